@@ -1,0 +1,74 @@
+// DOS services on the host: buffered file streams opened by DOS path names,
+// the calendar clock, a pause, the standard output channels and the exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct DosFile;  // an open stream
+
+inline constexpr int DosEndOfFile = -1;
+inline constexpr char DosCtrlZ = 0x1A;
+
+// Open a DOS path ("C:\TG\DATA\MAREAS.DAT", "zovek.dat", or a host path) in a
+// mode: "rt" (text: every CR byte dropped, a Ctrl-Z byte ends the file),
+// "rb" (read), "ab" (write, every write at the end), "wb" (create, emptying a
+// file that exists), "wbx" (create a file that must not exist yet, never
+// following a symbolic link). Gives null when the file cannot be opened.
+// A path on a drive that no ZOVEK_DRIVE_X maps does not open, and standard
+// error gets one hint line naming the variable to set.
+DosFile* DosOpen(const char* path, const char* mode);
+// The same with the DOS sharing mode deny-none (on the host, an ordinary open).
+DosFile* DosOpenShared(const char* path, const char* mode);
+
+// Read count blocks of size bytes; gives the number of whole blocks read. A
+// read that meets the end of the file sets the end-of-file indicator.
+size_t DosRead(void* buffer, size_t size, size_t count, DosFile* file);
+// Write count blocks of size bytes into the stream. A block that does not fit
+// in what is left of the stream's buffer flushes the buffer first, so one
+// block reaches the file in one piece. Gives the number of blocks taken.
+size_t DosWrite(const void* buffer, size_t size, size_t count, DosFile* file);
+// Send buffered output to the file: 0, or -1 when a write failed or fell short
+// (the error indicator is then set).
+int DosFlush(DosFile* file);
+int DosEof(DosFile* file);
+int DosError(DosFile* file);
+int DosGetc(DosFile* file);  // the next byte, or DosEndOfFile
+int DosUngetc(int byte, DosFile* file);
+// "%s" with a width of capacity - 1: skip whitespace (09h-0Dh, 20h), take bytes
+// up to the next whitespace byte, which stays unread, or until the width is
+// reached, leaving the rest of the word unread. Gives 1 when a word was read,
+// 0 when the end of the file came first.
+int DosScanWord(DosFile* file, char* word, size_t capacity);
+// fgets: at most size - 1 bytes, up to and including LF; null when the end of
+// the file came before any byte.
+char* DosReadLine(char* buffer, int size, DosFile* file);
+// Position 0 from the start; clears the end-of-file indicator. 0 or -1.
+int DosRewind(DosFile* file);
+// The stream's position (for an append stream, the file size after a flush).
+long DosTell(DosFile* file);
+// Flush, then cut the file to length bytes (an append stream keeps appending
+// at the new end). 0 or -1.
+int DosTruncate(DosFile* file, long length);
+// Size and modification time (nanoseconds since 1970) of the open file.
+int DosFileStamp(DosFile* file, long* size, int64_t* modified);
+int DosClose(DosFile* file);  // 0, or -1 when the final flush or the close failed
+// Close every stream the program opened; the standard streams stay open.
+void DosCloseAll();
+
+// 1 when a directory entry of that name exists (matched as opens match).
+int DosFileExists(const char* path);
+int DosRemove(const char* path);  // 0 or -1
+
+// Calendar time in whole seconds since 1970-01-01 00:00 UTC.
+int32_t DosTime();
+// Pause a whole number of seconds (the display is shown first).
+void DosPause(unsigned seconds);
+
+// Formatted output to standard output and standard error. On a terminal, code
+// page 437 bytes appear as their glyphs; redirected, the bytes go out as they are.
+void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// End the program: closes every stream, gives the terminal back, exits.
+[[noreturn]] void DosExit(int code);

@@ -1,0 +1,33 @@
+// Where the terminal bridge attaches to the emulated PC. The platform calls
+// these hooks at the moments a real PC screen and keyboard would matter; with
+// no hooks set (no terminal) nothing is drawn and no key is read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class LineChannel { Console, StandardOutput, StandardError };
+
+struct HostDisplayHooks {
+    // A keyboard check or a time-slice release: take waiting terminal keys into
+    // the BIOS keyboard buffer, redraw when due.
+    void (*idle)();
+    // INT 16h function 00h found the buffer empty: wait for a key. Returns at
+    // once when no key can ever come.
+    void (*waitForKey)();
+    // A pause is about to start: the screen as it is now must be visible.
+    void (*beforePause)();
+    // The console screen was cleared: the full-screen display goes up.
+    void (*screenCleared)();
+    // Console auto-scrolling was switched on or off.
+    void (*autoScrollChanged)(bool on);
+    // Line-mode text for the host: bytes as the program wrote them (code page
+    // 437), with the console text attribute for the console channel. Returns
+    // true when the bridge took the text; false sends it the default way.
+    bool (*lineOutput)(LineChannel channel, const char* bytes, size_t length, uint8_t attribute);
+    // Every way out of the program: give the terminal back.
+    void (*shutdown)();
+};
+
+void SetHostDisplayHooks(const HostDisplayHooks* hooks);  // null: none
+const HostDisplayHooks* GetHostDisplayHooks();
