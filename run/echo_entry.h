@@ -1,0 +1,58 @@
+// One echolist entry (BACKBONE.NA format: the area tag, blanks, a description)
+// and the names derived from it: the display text, the record description,
+// the message base name and the base path.
+#pragma once
+
+#include <cstddef>
+
+#include "areas/area_records.h"
+
+struct DosFile;
+
+inline constexpr size_t TagMaxLength = 39;
+inline constexpr size_t DescriptionMaxLength = 98;
+inline constexpr size_t DisplayTextMaxLength = 70;
+inline constexpr size_t RecordDescriptionMaxLength = 38;
+inline constexpr size_t BaseNameMaxLength = 8;
+// What is read of the rest of a line after its tag.
+inline constexpr size_t LineRestMaxLength = 99;
+// The message base directory (a whole directory field when it holds no zero
+// byte) followed by the base name.
+inline constexpr size_t BasePathMaxLength = DirectoryFieldSize + BaseNameMaxLength;
+
+using AreaTag = char[TagMaxLength + 1];
+using BaseName = char[BaseNameMaxLength + 1];
+
+struct EchoEntry {
+    AreaTag tag;
+    char description[DescriptionMaxLength + 1];
+    char displayText[DisplayTextMaxLength + 1];
+    char recordDescription[RecordDescriptionMaxLength + 1];
+    BaseName baseName;
+    char basePath[BasePathMaxLength + 1];
+};
+
+// Characters that cannot stand in a DOS file name.
+inline constexpr char BaseNameStripSet[] = "./\\><|&+^%:;=[]{}*";
+
+inline constexpr const char* ReservedDeviceNames[] = {
+    "NUL",  "PRN",  "CON",  "AUX",  "COM1", "COM2", "COM3", "COM4",   "COM5",
+    "COM6", "COM7", "COM8", "LPT1", "LPT2", "LPT3", "LPT4", "CLOCK$",
+};
+
+// Reads the next entry's tag and description. False when only whitespace was
+// left before the end of the echolist. A tag longer than TagMaxLength is cut
+// and the rest of its word dropped; a line whose rest runs past
+// LineRestMaxLength bytes keeps the first ones and the remainder is dropped.
+bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry);
+// Fills displayText, baseName, recordDescription and basePath.
+void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory);
+// Upper-cases baseName (a-z) in place; 1 when it names a DOS device, else 0.
+int IsReservedDeviceName(char* baseName);
+
+bool IsTextWhitespace(unsigned char byte);
+// Remove trailing, respectively leading, whitespace in place; null stays null.
+char* TrimRight(char* text);
+char* TrimLeft(char* text);
+// Remove in place every character of set from text; null text or set: no change.
+void RemoveCharacters(char* text, const char* set);
