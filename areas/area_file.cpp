@@ -1,0 +1,143 @@
+#include "areas/area_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "areas/area_config.h"
+#include "areas/area_records.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr long NoSize = -1;
+
+// The names of MAREAS.IDX as last read, folded to upper case, with the size
+// and modification time the file had then. The index is never written by
+// this program, so it is read again only when another program changed it.
+struct IndexCache {
+    bool loaded;
+    DosFile* stream;
+    long size;
+    int64_t modified;
+    std::unordered_set<std::string> names;
+};
+
+IndexCache indexCache;
+// The names areas were added under in this run, folded likewise.
+std::unordered_set<std::string> addedNames;
+AreaIndexEntry indexEntry;
+
+char FoldLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A name up to its first zero byte (at most length bytes), a-z folded to A-Z.
+std::string FoldedName(const char* name, size_t length) {
+    const void* zero = std::memchr(name, '\0', length);
+    if (zero != nullptr) {
+        length = static_cast<size_t>(static_cast<const char*>(zero) - name);
+    }
+    std::string folded(name, length);
+    std::transform(folded.begin(), folded.end(), folded.begin(), FoldLetter);
+    return folded;
+}
+
+std::string FoldedName(const char* name) {
+    return FoldedName(name, std::strlen(name));
+}
+
+// Every whole entry of the index; an entry whose length byte would run past
+// it names nothing, and a trailing fragment is not an entry.
+void LoadIndex(DosFile* stream, long size, int64_t modified) {
+    indexCache.names.clear();
+    DosRewind(stream);
+    while (DosRead(&indexEntry, sizeof indexEntry, 1, stream) == 1) {
+        if (indexEntry.length <= IndexNameMaxLength) {
+            indexCache.names.insert(FoldedName(indexEntry.indexName, indexEntry.length));
+        }
+    }
+    indexCache.loaded = true;
+    indexCache.stream = stream;
+    indexCache.size = size;
+    indexCache.modified = modified;
+}
+
+void RefreshIndex(DosFile* stream) {
+    long size = NoSize;
+    int64_t modified = 0;
+    bool stamped = DosFileStamp(stream, &size, &modified) == 0;
+    bool changed = !indexCache.loaded || indexCache.stream != stream ||
+                   (stamped && (size != indexCache.size || modified != indexCache.modified));
+    if (changed) {
+        LoadIndex(stream, stamped ? size : NoSize, modified);
+    }
+}
+
+// The zero-terminated value into the start of a field, bounded by it, with
+// its zero byte where it fits.
+void CopyWithZero(char* field, size_t fieldSize, const char* value) {
+    size_t length = 0;
+    while (length < fieldSize - 1 && value[length] != '\0') {
+        ++length;
+    }
+    std::memcpy(field, value, length);
+    field[length] = '\0';
+}
+
+long WholeRecordsSize(long size) {
+    long recordSize = static_cast<long>(MessageAreaRecordSize);
+    return size - size % recordSize;
+}
+
+}  // namespace
+
+int IsIndexed(DosFile* indexStream, const char* baseName) {
+    std::string key = FoldedName(baseName);
+    if (addedNames.count(key) != 0) {
+        return 1;
+    }
+    if (indexStream == nullptr) {
+        return 0;
+    }
+    RefreshIndex(indexStream);
+    return indexCache.names.count(key) != 0 ? 1 : 0;
+}
+
+int AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName) {
+    MessageAreaRecord& record = areaTemplate;
+    CopyWithZero(record.description, sizeof record.description, recordDescription);
+    CopyWithZero(record.baseName, sizeof record.baseName, baseName);
+    record.sequenceNumber = record.sequenceNumber + 1;
+    record.creationTime = static_cast<uint32_t>(DosTime());
+    ToLengthPrefixed(record.description, sizeof record.description);
+    ToLengthPrefixed(record.baseName, sizeof record.baseName);
+
+    // Every earlier record was flushed, so the file's size is what is on disk.
+    long sizeBefore = NoSize;
+    int64_t modified = 0;
+    if (DosFileStamp(areaStream, &sizeBefore, &modified) != 0) {
+        sizeBefore = DosTell(areaStream);
+    }
+    size_t written = DosWrite(&record, sizeof record, 1, areaStream);
+    int flushed = DosFlush(areaStream);
+    if (written != 1 || flushed != 0) {
+        if (sizeBefore >= 0) {
+            DosTruncate(areaStream, WholeRecordsSize(sizeBefore));
+        }
+        return 1;
+    }
+    addedNames.insert(
+        FoldedName(record.baseName + 1, static_cast<unsigned char>(record.baseName[0])));
+    return 0;
+}
+
+void ResetAreaFile() {
+    indexCache.loaded = false;
+    indexCache.stream = nullptr;
+    indexCache.size = NoSize;
+    indexCache.modified = 0;
+    indexCache.names.clear();
+    addedNames.clear();
+}
