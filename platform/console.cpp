@@ -1,0 +1,187 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/host_display.h"
+#include "platform/pc.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+inline constexpr uint8_t ForegroundMask = 0x0F;
+inline constexpr uint8_t BackgroundMask = 0xF0;
+inline constexpr char Bell = '\a';
+inline constexpr char Backspace = '\b';
+inline constexpr char Tab = '\t';
+inline constexpr char LineFeed = '\n';
+inline constexpr char CarriageReturn = '\r';
+inline constexpr uint8_t TabStop = 8;
+inline constexpr size_t FormatBufferSize = 1024;
+
+bool consoleStarted;
+uint8_t textAttribute;
+bool autoScroll = true;
+
+uint8_t Columns() {
+    return PeekByte(BiosDataSegment, BdaColumns);
+}
+uint8_t Rows() {
+    return static_cast<uint8_t>(PeekByte(BiosDataSegment, BdaRowsMinusOne) + 1);
+}
+uint8_t CursorColumn() {
+    return PeekByte(BiosDataSegment, BdaCursorColumn);
+}
+uint8_t CursorRow() {
+    return PeekByte(BiosDataSegment, BdaCursorRow);
+}
+
+uint16_t CellOffset(uint8_t column, uint8_t row) {
+    return static_cast<uint16_t>(2 * (Columns() * row + column));
+}
+
+// The console takes its attribute from the cell under the cursor the first
+// time it is used, as a DOS console library does at program start.
+void StartConsole() {
+    if (consoleStarted) {
+        return;
+    }
+    consoleStarted = true;
+    textAttribute = PeekByte(CurrentVideoSegment(),
+                             static_cast<uint16_t>(CellOffset(CursorColumn(), CursorRow()) + 1));
+}
+
+}  // namespace
+
+void ResetConsoleState() {
+    consoleStarted = false;
+    textAttribute = DefaultAttribute;
+    autoScroll = true;
+}
+
+void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_t attribute,
+                   bool scroll) {
+    const uint8_t columns = Columns();
+    const uint8_t rows = Rows();
+    if (length == 0 || columns == 0 || rows == 0) {
+        return;
+    }
+    const uint16_t segment = CurrentVideoSegment();
+    const uint8_t bottom = static_cast<uint8_t>(rows - 1);
+    int column = CursorColumn() < columns ? CursorColumn() : columns - 1;
+    int row = CursorRow() < rows ? CursorRow() : bottom;
+    // A line below the last: the screen scrolls up (the new row in the console
+    // attribute, or for DOS output the attribute of the cell at the cursor), or
+    // with scrolling off the bottom row is written again.
+    auto newLine = [&]() {
+        ++row;
+        if (row <= bottom) {
+            return;
+        }
+        row = bottom;
+        if (scroll) {
+            const uint8_t fill =
+                style == TeletypeStyle::Conio
+                    ? attribute
+                    : PeekByte(segment, static_cast<uint16_t>(
+                                            CellOffset(static_cast<uint8_t>(column), bottom) + 1));
+            ScrollVideoWindow(true, 1, fill, 0, 0, bottom, static_cast<uint8_t>(columns - 1));
+        }
+    };
+    auto put = [&](char c) {
+        const uint16_t offset = CellOffset(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+        PokeByte(segment, offset, static_cast<uint8_t>(c));
+        if (style == TeletypeStyle::Conio) {
+            PokeByte(segment, static_cast<uint16_t>(offset + 1), attribute);
+        }
+        if (++column >= columns) {
+            column = 0;
+            newLine();
+        }
+    };
+    for (size_t i = 0; i < length; ++i) {
+        const char c = bytes[i];
+        if (c == CarriageReturn) {
+            column = 0;
+        } else if (c == LineFeed) {
+            newLine();
+        } else if (c == Bell) {
+            // the PC beeps; nothing is shown
+        } else if (c == Backspace) {
+            column = column > 0 ? column - 1 : 0;
+        } else if (c == Tab && style == TeletypeStyle::DosConsole) {
+            do {
+                put(' ');
+            } while (column % TabStop != 0);
+        } else {
+            put(c);
+        }
+    }
+    SetBiosCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+    NotePlatformWork();
+}
+
+void ConsoleSetTextColour(uint8_t colour) {
+    StartConsole();
+    textAttribute =
+        static_cast<uint8_t>((textAttribute & BackgroundMask) | (colour & ForegroundMask));
+}
+
+void ConsolePrintf(const char* format, ...) {
+    StartConsole();
+    char fixed[FormatBufferSize];
+    std::string text;
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(fixed, sizeof fixed, format, arguments);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof fixed) {
+        text.assign(fixed, static_cast<size_t>(length));
+    } else if (length >= 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    va_end(arguments);
+    TeletypeWrite(text.data(), text.size(), TeletypeStyle::Conio, textAttribute, autoScroll);
+    HostLineOutput(LineChannel::Console, text.data(), text.size(), textAttribute);
+}
+
+uint8_t ConsoleCursorRow() {
+    return static_cast<uint8_t>(CursorRow() + 1);
+}
+
+void ConsoleClearScreen() {
+    StartConsole();
+    const uint16_t segment = CurrentVideoSegment();
+    const size_t cells = static_cast<size_t>(Columns()) * Rows();
+    for (size_t i = 0; i < cells; ++i) {
+        PokeByte(segment, static_cast<uint16_t>(2 * i), BlankCharacter);
+        PokeByte(segment, static_cast<uint16_t>(2 * i + 1), textAttribute);
+    }
+    SetBiosCursor(0, 0);
+    NotePlatformWork();
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->screenCleared != nullptr) {
+        hooks->screenCleared();
+    }
+}
+
+void ConsoleGotoXY(uint8_t column, uint8_t row) {
+    StartConsole();
+    if (column < 1 || row < 1 || column > Columns() || row > Rows()) {
+        return;  // outside the screen: the cursor stays
+    }
+    SetBiosCursor(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
+}
+
+void ConsoleSetAutoScroll(bool on) {
+    autoScroll = on;
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->autoScrollChanged != nullptr) {
+        hooks->autoScrollChanged(on);
+    }
+}

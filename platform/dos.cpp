@@ -1,0 +1,635 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/host_display.h"
+#include "platform/host_io.h"
+#include "platform/platform_internal.h"
+#include "platform/test_seams.h"
+
+namespace {
+
+inline constexpr size_t DosStreamCapacity = 40;  // as FILES=40 in CONFIG.SYS
+inline constexpr size_t DosStreamBufferSize = 4096;
+inline constexpr mode_t NewFilePermissions = 0666;
+inline constexpr char CarriageReturn = '\r';
+inline constexpr char LineFeed = '\n';
+inline constexpr int NoByte = -1;
+inline constexpr size_t FormatBufferSize = 1024;
+inline constexpr long NanosecondsPerSecond = 1000000000L;
+
+enum class StreamState { Idle, Reading, Writing };
+
+}  // namespace
+
+struct DosFile {
+    bool inUse;
+    int fd;
+    bool text;
+    bool readable;
+    bool writable;
+    bool append;
+    bool endOfFile;
+    bool failed;
+    bool ctrlZSeen;  // text: a Ctrl-Z ended the file, nothing after it is read
+    int pushedBack;  // DosUngetc's byte, or NoByte
+    StreamState state;
+    size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait
+    size_t readEnd;
+    size_t pending;  // Writing: bytes [0, pending) of buffer wait for the file
+    std::string hostPath;
+    uint8_t buffer[DosStreamBufferSize];
+};
+
+namespace {
+
+DosFile streams[DosStreamCapacity];
+int32_t (*clockOverride)();
+void (*pauseOverride)(unsigned seconds);
+
+bool IsDosWhitespace(int byte) {
+    return (byte >= '\t' && byte <= '\r') || byte == ' ';
+}
+
+// Every byte to the file, across short writes; false when a write fails or
+// takes nothing.
+bool WriteAll(DosFile* file, const uint8_t* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t written = HostWrite(file->fd, file->hostPath.c_str(), bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+int FlushPending(DosFile* file) {
+    if (file->state != StreamState::Writing || file->pending == 0) {
+        return 0;
+    }
+    const bool whole = WriteAll(file, file->buffer, file->pending);
+    file->pending = 0;
+    if (!whole) {
+        file->failed = true;
+        return -1;
+    }
+    return 0;
+}
+
+// Leaves reading for writing: the file position goes back to what the reader
+// has consumed.
+bool BeginWriting(DosFile* file) {
+    if (file->state == StreamState::Reading) {
+        const off_t unread =
+            static_cast<off_t>(file->readEnd - file->readBegin) + (file->pushedBack != NoByte);
+        if (!file->append && unread > 0 && lseek(file->fd, -unread, SEEK_CUR) < 0) {
+            file->failed = true;
+            return false;
+        }
+        file->readBegin = file->readEnd = 0;
+        file->pushedBack = NoByte;
+    }
+    file->state = StreamState::Writing;
+    return true;
+}
+
+bool BeginReading(DosFile* file) {
+    if (file->state == StreamState::Writing && FlushPending(file) != 0) {
+        return false;
+    }
+    file->state = StreamState::Reading;
+    return true;
+}
+
+bool Refill(DosFile* file) {
+    for (;;) {
+        const ssize_t got = read(file->fd, file->buffer, DosStreamBufferSize);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            file->failed = true;
+            return false;
+        }
+        if (got == 0) {
+            file->endOfFile = true;
+            return false;
+        }
+        file->readBegin = 0;
+        file->readEnd = static_cast<size_t>(got);
+        return true;
+    }
+}
+
+// The next byte as the stream's mode delivers it, or NoByte at the end.
+int NextByte(DosFile* file) {
+    if (file->pushedBack != NoByte) {
+        const int byte = file->pushedBack;
+        file->pushedBack = NoByte;
+        return byte;
+    }
+    if (!file->readable || !BeginReading(file)) {
+        file->failed = file->failed || !file->readable;
+        return NoByte;
+    }
+    if (file->ctrlZSeen) {
+        file->endOfFile = true;
+        return NoByte;
+    }
+    for (;;) {
+        if (file->readBegin == file->readEnd && !Refill(file)) {
+            return NoByte;
+        }
+        const uint8_t byte = file->buffer[file->readBegin++];
+        if (file->text && byte == CarriageReturn) {
+            continue;
+        }
+        if (file->text && byte == DosCtrlZ) {
+            file->ctrlZSeen = true;
+            file->endOfFile = true;
+            return NoByte;
+        }
+        return byte;
+    }
+}
+
+// One unit of output: into the buffer when it fits, after a flush when it does
+// not, straight to the file when it is larger than the buffer. So a unit never
+// reaches the file in two writes of the buffer.
+bool PutUnit(DosFile* file, const uint8_t* bytes, size_t length) {
+    if (length > DosStreamBufferSize - file->pending && FlushPending(file) != 0) {
+        return false;
+    }
+    if (length > DosStreamBufferSize) {
+        if (!WriteAll(file, bytes, length)) {
+            file->failed = true;
+            return false;
+        }
+        return true;
+    }
+    std::memcpy(file->buffer + file->pending, bytes, length);
+    file->pending += length;
+    return true;
+}
+
+struct OpenMode {
+    bool valid;
+    int flags;
+    bool text, readable, writable, append;
+};
+
+// "r", "w" or "a", then in any order "b" or "t", "+", and "x" (create only:
+// the file must not exist and a symbolic link is never followed).
+OpenMode ParseMode(const char* mode) {
+    OpenMode parsed{true, 0, true, false, false, false};
+    bool update = false;
+    bool exclusive = false;
+    for (const char* c = mode + 1; *c != '\0'; ++c) {
+        switch (*c) {
+            case 'b':
+                parsed.text = false;
+                break;
+            case 't':
+                parsed.text = true;
+                break;
+            case '+':
+                update = true;
+                break;
+            case 'x':
+                exclusive = true;
+                break;
+            default:
+                parsed.valid = false;
+                break;
+        }
+    }
+    switch (mode[0]) {
+        case 'r':
+            parsed.readable = true;
+            parsed.writable = update;
+            parsed.flags = update ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            parsed.writable = true;
+            parsed.readable = update;
+            parsed.flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            if (exclusive) {
+                parsed.flags |= O_EXCL | O_NOFOLLOW;
+            }
+            break;
+        case 'a':
+            parsed.writable = parsed.append = true;
+            parsed.readable = update;
+            parsed.flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            parsed.valid = false;
+            break;
+    }
+    if (exclusive && mode[0] != 'w') {
+        parsed.valid = false;
+    }
+    return parsed;
+}
+
+void CopyFormatted(std::string& out, const char* format, va_list arguments) {
+    char fixed[FormatBufferSize];
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(fixed, sizeof fixed, format, arguments);
+    if (length < 0) {
+        out.clear();
+    } else if (static_cast<size_t>(length) < sizeof fixed) {
+        out.assign(fixed, static_cast<size_t>(length));
+    } else {
+        out.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+}
+
+void PrintTo(LineChannel channel, const char* format, va_list arguments) {
+    std::string text;
+    CopyFormatted(text, format, arguments);
+    TeletypeWrite(text.data(), text.size(), TeletypeStyle::DosConsole, 0, true);
+    HostLineOutput(channel, text.data(), text.size(), 0);
+}
+
+}  // namespace
+
+// ---- Streams ------------------------------------------------------------
+
+DosFile* DosOpen(const char* path, const char* mode) {
+    NotePlatformWork();
+    const OpenMode parsed = ParseMode(mode);
+    if (!parsed.valid) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    DosFile* file = nullptr;
+    for (DosFile& slot : streams) {
+        if (!slot.inUse) {
+            file = &slot;
+            break;
+        }
+    }
+    if (file == nullptr) {
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);  // a directory is no file to DOS
+        errno = EISDIR;
+        return nullptr;
+    }
+    file->inUse = true;
+    file->fd = fd;
+    file->text = parsed.text;
+    file->readable = parsed.readable;
+    file->writable = parsed.writable;
+    file->append = parsed.append;
+    file->endOfFile = file->failed = file->ctrlZSeen = false;
+    file->pushedBack = NoByte;
+    file->state = StreamState::Idle;
+    file->readBegin = file->readEnd = file->pending = 0;
+    file->hostPath = host;
+    return file;
+}
+
+DosFile* DosOpenShared(const char* path, const char* mode) {
+    return DosOpen(path, mode);
+}
+
+size_t DosRead(void* buffer, size_t size, size_t count, DosFile* file) {
+    NotePlatformWork();
+    if (size == 0 || count == 0) {
+        return 0;
+    }
+    const size_t wanted = size * count;
+    if (wanted / count != size) {
+        return 0;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    if (file->text) {
+        while (got < wanted) {
+            const int byte = NextByte(file);
+            if (byte == NoByte) {
+                break;
+            }
+            out[got++] = static_cast<uint8_t>(byte);
+        }
+        return got / size;
+    }
+    if (file->pushedBack != NoByte) {
+        out[got++] = static_cast<uint8_t>(NextByte(file));
+    }
+    if (!file->readable || !BeginReading(file)) {
+        file->failed = true;
+        return got / size;
+    }
+    while (got < wanted) {
+        if (file->readBegin == file->readEnd && !Refill(file)) {
+            break;
+        }
+        const size_t take = std::min(wanted - got, file->readEnd - file->readBegin);
+        std::memcpy(out + got, file->buffer + file->readBegin, take);
+        file->readBegin += take;
+        got += take;
+    }
+    return got / size;
+}
+
+size_t DosWrite(const void* buffer, size_t size, size_t count, DosFile* file) {
+    NotePlatformWork();
+    if (size == 0 || count == 0) {
+        return 0;
+    }
+    const size_t total = size * count;
+    if (total / count != size || !file->writable) {
+        file->failed = true;
+        return 0;
+    }
+    if (!BeginWriting(file)) {
+        return 0;
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    if (!file->text) {
+        return PutUnit(file, bytes, total) ? count : 0;
+    }
+    // Text: each LF goes out as CR LF, a block at a time.
+    std::string block;
+    for (size_t i = 0; i < count; ++i) {
+        block.clear();
+        for (size_t j = 0; j < size; ++j) {
+            const char c = static_cast<char>(bytes[i * size + j]);
+            if (c == LineFeed) {
+                block += CarriageReturn;
+            }
+            block += c;
+        }
+        if (!PutUnit(file, reinterpret_cast<const uint8_t*>(block.data()), block.size())) {
+            return i;
+        }
+    }
+    return count;
+}
+
+int DosFlush(DosFile* file) {
+    NotePlatformWork();
+    return FlushPending(file);
+}
+
+int DosEof(DosFile* file) {
+    return file->endOfFile ? 1 : 0;
+}
+
+int DosError(DosFile* file) {
+    return file->failed ? 1 : 0;
+}
+
+int DosGetc(DosFile* file) {
+    NotePlatformWork();
+    const int byte = NextByte(file);
+    return byte == NoByte ? DosEndOfFile : byte;
+}
+
+int DosUngetc(int byte, DosFile* file) {
+    if (byte == DosEndOfFile || file->pushedBack != NoByte) {
+        return DosEndOfFile;
+    }
+    file->pushedBack = static_cast<uint8_t>(byte);
+    file->endOfFile = false;
+    return file->pushedBack;
+}
+
+int DosScanWord(DosFile* file, char* word, size_t capacity) {
+    NotePlatformWork();
+    if (capacity < 2) {
+        return 0;
+    }
+    int byte = NextByte(file);
+    while (byte != NoByte && IsDosWhitespace(byte)) {
+        byte = NextByte(file);
+    }
+    if (byte == NoByte) {
+        return 0;
+    }
+    size_t length = 0;
+    while (byte != NoByte && !IsDosWhitespace(byte) && length < capacity - 1) {
+        word[length++] = static_cast<char>(byte);
+        if (length < capacity - 1) {
+            byte = NextByte(file);
+        } else {
+            byte = NoByte;  // width reached: the rest of the word stays unread
+        }
+    }
+    if (byte != NoByte) {
+        DosUngetc(byte, file);
+    }
+    word[length] = '\0';
+    return 1;
+}
+
+char* DosReadLine(char* buffer, int size, DosFile* file) {
+    NotePlatformWork();
+    if (size <= 0) {
+        return nullptr;
+    }
+    int length = 0;
+    while (length < size - 1) {
+        const int byte = NextByte(file);
+        if (byte == NoByte) {
+            break;
+        }
+        buffer[length++] = static_cast<char>(byte);
+        if (byte == LineFeed) {
+            break;
+        }
+    }
+    if (length == 0 && size > 1) {
+        return nullptr;
+    }
+    buffer[length] = '\0';
+    return buffer;
+}
+
+int DosRewind(DosFile* file) {
+    NotePlatformWork();
+    const int flushed = FlushPending(file);
+    file->state = StreamState::Idle;
+    file->readBegin = file->readEnd = file->pending = 0;
+    file->pushedBack = NoByte;
+    file->endOfFile = file->ctrlZSeen = false;
+    if (lseek(file->fd, 0, SEEK_SET) < 0 || flushed != 0) {
+        return -1;
+    }
+    file->failed = false;
+    return 0;
+}
+
+long DosTell(DosFile* file) {
+    if (file->append) {
+        if (FlushPending(file) != 0) {
+            return -1;
+        }
+        return static_cast<long>(lseek(file->fd, 0, SEEK_END));
+    }
+    const off_t position = lseek(file->fd, 0, SEEK_CUR);
+    if (position < 0) {
+        return -1;
+    }
+    if (file->state == StreamState::Writing) {
+        return static_cast<long>(position) + static_cast<long>(file->pending);
+    }
+    const long unread =
+        static_cast<long>(file->readEnd - file->readBegin) + (file->pushedBack != NoByte ? 1 : 0);
+    return static_cast<long>(position) - unread;
+}
+
+int DosTruncate(DosFile* file, long length) {
+    NotePlatformWork();
+    if (FlushPending(file) != 0) {
+        return -1;
+    }
+    if (HostTruncate(file->fd, file->hostPath.c_str(), static_cast<off_t>(length)) != 0) {
+        file->failed = true;
+        return -1;
+    }
+    if (file->state == StreamState::Reading) {
+        file->readBegin = file->readEnd = 0;
+        file->pushedBack = NoByte;
+    }
+    return 0;
+}
+
+int DosFileStamp(DosFile* file, long* size, int64_t* modified) {
+    if (FlushPending(file) != 0) {
+        return -1;
+    }
+    struct stat info;
+    if (fstat(file->fd, &info) != 0) {
+        return -1;
+    }
+    *size = static_cast<long>(info.st_size);
+    *modified = static_cast<int64_t>(info.st_mtim.tv_sec) * NanosecondsPerSecond +
+                static_cast<int64_t>(info.st_mtim.tv_nsec);
+    return 0;
+}
+
+int DosClose(DosFile* file) {
+    if (file == nullptr || !file->inUse) {
+        return -1;
+    }
+    NotePlatformWork();
+    const int flushed = FlushPending(file);
+    const int closed = HostClose(file->fd, file->hostPath.c_str());
+    file->inUse = false;
+    file->fd = -1;
+    file->hostPath.clear();
+    return (flushed != 0 || closed != 0) ? -1 : 0;
+}
+
+void DosCloseAll() {
+    for (DosFile& file : streams) {
+        if (file.inUse) {
+            DosClose(&file);
+        }
+    }
+}
+
+int DosFileExists(const char* path) {
+    std::string host;
+    struct stat info;
+    return (ResolveDosPathForUse(path, host) && lstat(host.c_str(), &info) == 0) ? 1 : 0;
+}
+
+int DosRemove(const char* path) {
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        return -1;
+    }
+    return unlink(host.c_str()) == 0 ? 0 : -1;
+}
+
+// ---- Clock, pause, output, exit -------------------------------------------
+
+int32_t DosTime() {
+    if (clockOverride != nullptr) {
+        return clockOverride();
+    }
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+void DosPause(unsigned seconds) {
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->beforePause != nullptr) {
+        hooks->beforePause();
+    }
+    if (pauseOverride != nullptr) {
+        pauseOverride(seconds);
+        return;
+    }
+    timespec remaining = {static_cast<time_t>(seconds), 0};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+    }
+}
+
+void DosPrintf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    PrintTo(LineChannel::StandardOutput, format, arguments);
+    va_end(arguments);
+}
+
+void DosErrorPrintf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    PrintTo(LineChannel::StandardError, format, arguments);
+    va_end(arguments);
+}
+
+void DosExit(int code) {
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->shutdown != nullptr) {
+        hooks->shutdown();
+    }
+    DosCloseAll();
+    std::exit(code);
+}
+
+void SetClockOverride(int32_t (*clock)()) {
+    clockOverride = clock;
+}
+
+void SetPauseOverride(void (*pause)(unsigned seconds)) {
+    pauseOverride = pause;
+}

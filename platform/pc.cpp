@@ -1,0 +1,454 @@
+#include "platform/pc.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <cstring>
+
+#include "platform/host_display.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+// BIOS function numbers (AH) of the interrupts answered here.
+inline constexpr uint8_t VideoSetMode = 0x00;
+inline constexpr uint8_t VideoSetCursorShape = 0x01;
+inline constexpr uint8_t VideoSetCursorPosition = 0x02;
+inline constexpr uint8_t VideoReadCursor = 0x03;
+inline constexpr uint8_t VideoScrollUp = 0x06;
+inline constexpr uint8_t VideoScrollDown = 0x07;
+inline constexpr uint8_t VideoShadowBuffer = 0xFE;
+inline constexpr uint8_t KeyboardTakeKey = 0x00;
+inline constexpr uint8_t KeyboardKeyWaiting = 0x01;
+inline constexpr uint16_t DosDesqviewCheck = 0x2B01;
+inline constexpr uint16_t DesqviewCheckCx = 0x4445;  // 'DE'
+inline constexpr uint16_t DesqviewCheckDx = 0x5351;  // 'SQ'
+inline constexpr uint8_t DosInvalidDate = 0xFF;
+inline constexpr uint8_t DosGetVersion = 0x30;
+inline constexpr uint16_t MultiplexWindowsVersion = 0x160A;
+inline constexpr uint16_t MultiplexReleaseSlice = 0x1680;
+inline constexpr uint16_t SystemDesqviewPause = 0x1000;
+inline constexpr uint8_t OsTwoDosMajor = 10;
+
+// Video mode facts: mode 7 is monochrome text; modes 0, 1, 4 and 5 are 40 columns wide.
+inline constexpr uint8_t ModeNumberMask = 0x7F;
+inline constexpr uint8_t ModeKeepMemoryBit = 0x80;
+inline constexpr uint8_t NarrowColumns = 40;
+inline constexpr uint16_t NarrowPageSize = 2048;
+inline constexpr uint8_t MonoCursorStart = 11;
+inline constexpr uint8_t MonoCursorEnd = 12;
+inline constexpr uint8_t DisplayPages = 8;
+inline constexpr uint8_t CursorPageStride = 2;
+inline constexpr uint16_t BdaPageStart = 0x4E;  // word: offset of the active page
+
+// A time slice handed away with no work in between sleeps this long.
+inline constexpr long IdleSleepNanoseconds = 1000000;
+
+inline constexpr uint32_t AddressMask = ConventionalMemorySize - 1;
+inline constexpr unsigned SegmentShift = 4;
+
+uint8_t memory[ConventionalMemorySize];
+HostAnswers hostAnswers = PlainDosAnswers;
+InterruptRecord interruptLog[InterruptLogCapacity];
+size_t interruptLogCount;
+bool workSinceRelease;
+
+uint32_t Linear(uint16_t segment, uint16_t offset) {
+    return ((static_cast<uint32_t>(segment) << SegmentShift) + offset) & AddressMask;
+}
+
+uint8_t BdaByte(uint16_t offset) {
+    return PeekByte(BiosDataSegment, offset);
+}
+void SetBdaByte(uint16_t offset, uint8_t value) {
+    PokeByte(BiosDataSegment, offset, value);
+}
+uint16_t BdaWord(uint16_t offset) {
+    return PeekWord(BiosDataSegment, offset);
+}
+void SetBdaWord(uint16_t offset, uint16_t value) {
+    PokeWord(BiosDataSegment, offset, value);
+}
+
+uint8_t ScreenColumns() {
+    return BdaByte(BdaColumns);
+}
+uint8_t ScreenRows() {
+    return static_cast<uint8_t>(BdaByte(BdaRowsMinusOne) + 1);
+}
+
+uint16_t ActivePageStart() {
+    return static_cast<uint16_t>(BdaByte(BdaActivePage) * BdaWord(BdaPageSize));
+}
+
+uint16_t CellOffset(uint8_t row, uint8_t column) {
+    return static_cast<uint16_t>(ActivePageStart() + 2 * (ScreenColumns() * row + column));
+}
+
+void FillCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute) {
+    for (size_t i = 0; i < cells; ++i) {
+        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
+        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);
+    }
+}
+
+// Hand the host CPU away: a yield after work, a short sleep when the program
+// did nothing but poll since the last release.
+void ReleaseHostCpu() {
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->idle != nullptr) {
+        hooks->idle();
+    }
+    if (workSinceRelease) {
+        sched_yield();
+    } else {
+        timespec pause = {0, IdleSleepNanoseconds};
+        nanosleep(&pause, nullptr);
+    }
+    workSinceRelease = false;
+}
+
+// ---- INT 10h ------------------------------------------------------------
+
+void VideoModeSet(Registers& regs) {
+    const uint8_t mode = regs.al & ModeNumberMask;
+    const bool narrow = mode <= 1 || mode == 4 || mode == 5;
+    const uint8_t columns = narrow ? NarrowColumns : DefaultColumns;
+    SetBdaByte(BdaVideoMode, mode);
+    SetBdaWord(BdaColumns, columns);
+    SetBdaWord(BdaPageSize, narrow ? NarrowPageSize : DefaultPageSize);
+    SetBdaWord(BdaPageStart, 0);
+    SetBdaByte(BdaRowsMinusOne, DefaultRows - 1);
+    SetBdaByte(BdaActivePage, 0);
+    for (uint8_t page = 0; page < DisplayPages; ++page) {
+        SetBdaWord(static_cast<uint16_t>(BdaCursorColumn + CursorPageStride * page), 0);
+    }
+    const bool mono = mode == VideoModeMonoText;
+    SetBdaByte(BdaCursorStartLine, mono ? MonoCursorStart : DefaultCursorStart);
+    SetBdaByte(BdaCursorEndLine, mono ? MonoCursorEnd : DefaultCursorEnd);
+    if ((regs.al & ModeKeepMemoryBit) == 0) {
+        FillCells(CurrentVideoSegment(), 0, BdaWord(BdaPageSize) / 2u, DefaultAttribute);
+    }
+    NotePlatformWork();
+}
+
+void VideoCursorShapeSet(const Registers& regs) {
+    SetBdaByte(BdaCursorStartLine, regs.ch);
+    SetBdaByte(BdaCursorEndLine, regs.cl);
+}
+
+uint16_t CursorSlot(uint8_t page) {
+    return static_cast<uint16_t>(BdaCursorColumn + CursorPageStride * (page % DisplayPages));
+}
+
+void VideoCursorPositionSet(const Registers& regs) {
+    SetBdaByte(CursorSlot(regs.bh), regs.dl);
+    SetBdaByte(static_cast<uint16_t>(CursorSlot(regs.bh) + 1), regs.dh);
+}
+
+void VideoCursorRead(Registers& regs) {
+    regs.ch = BdaByte(BdaCursorStartLine);
+    regs.cl = BdaByte(BdaCursorEndLine);
+    regs.dl = BdaByte(CursorSlot(regs.bh));
+    regs.dh = BdaByte(static_cast<uint16_t>(CursorSlot(regs.bh) + 1));
+}
+
+void VideoShadowBufferGet(Registers& regs) {
+    if (hostAnswers.desqviewAl != DosInvalidDate) {
+        regs.es = hostAnswers.shadowSegment;
+    }
+}
+
+void VideoService(Registers& regs) {
+    switch (regs.ah) {
+        case VideoSetMode:  // set video mode
+            VideoModeSet(regs);
+            break;
+        case VideoSetCursorShape:  // set cursor shape (CH start, CL end line)
+            VideoCursorShapeSet(regs);
+            break;
+        case VideoSetCursorPosition:  // set cursor position of page BH
+            VideoCursorPositionSet(regs);
+            break;
+        case VideoReadCursor:  // read cursor shape and position of page BH
+            VideoCursorRead(regs);
+            break;
+        case VideoScrollUp:    // scroll window up
+        case VideoScrollDown:  // scroll window down
+            ScrollVideoWindow(regs.ah == VideoScrollUp, regs.al, regs.bh, regs.ch, regs.cl, regs.dh,
+                              regs.dl);
+            break;
+        case VideoShadowBuffer:  // DESQview: get shadow video buffer
+            VideoShadowBufferGet(regs);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- INT 16h ------------------------------------------------------------
+
+uint16_t NextKeySlot(uint16_t slot) {
+    const uint16_t next = static_cast<uint16_t>(slot + 2);
+    return next >= BdaKeyboardBufferEnd ? BdaKeyboardBufferStart : next;
+}
+
+bool KeyBufferEmpty() {
+    return BdaWord(BdaKeyboardHead) == BdaWord(BdaKeyboardTail);
+}
+
+void KeyboardTake(Registers& regs) {
+    if (KeyBufferEmpty()) {
+        const HostDisplayHooks* hooks = GetHostDisplayHooks();
+        if (hooks != nullptr && hooks->waitForKey != nullptr) {
+            hooks->waitForKey();
+        }
+    }
+    if (KeyBufferEmpty()) {
+        SetAx(regs, 0);  // no key can ever come
+        return;
+    }
+    const uint16_t head = BdaWord(BdaKeyboardHead);
+    SetAx(regs, BdaWord(head));
+    SetBdaWord(BdaKeyboardHead, NextKeySlot(head));
+}
+
+void KeyboardPeek(Registers& regs) {
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->idle != nullptr) {
+        hooks->idle();
+    }
+    if (KeyBufferEmpty()) {
+        regs.zeroFlag = true;
+        return;
+    }
+    regs.zeroFlag = false;
+    SetAx(regs, BdaWord(BdaWord(BdaKeyboardHead)));
+}
+
+void KeyboardService(Registers& regs) {
+    switch (regs.ah) {
+        case KeyboardTakeKey:  // read a keystroke, waiting for one
+            KeyboardTake(regs);
+            break;
+        case KeyboardKeyWaiting:  // keystroke status, the key stays in the buffer
+            KeyboardPeek(regs);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- INT 21h, 2Fh, 15h --------------------------------------------------
+
+void DosService(Registers& regs) {
+    if (RegAx(regs) == DosDesqviewCheck) {  // set date: DESQview installation check
+        const bool signature = RegCx(regs) == DesqviewCheckCx && RegDx(regs) == DesqviewCheckDx;
+        regs.al = signature ? hostAnswers.desqviewAl : DosInvalidDate;
+        return;
+    }
+    switch (regs.ah) {
+        case DosGetVersion:  // get DOS version
+            regs.al = hostAnswers.dosMajor;
+            regs.ah = hostAnswers.dosMinor;
+            break;
+        default:
+            break;
+    }
+}
+
+void MultiplexService(Registers& regs) {
+    switch (RegAx(regs)) {
+        case MultiplexWindowsVersion:  // Windows enhanced mode installation check
+            SetAx(regs, hostAnswers.windowsAx);
+            break;
+        case MultiplexReleaseSlice:  // release the current VM time slice
+            ReleaseHostCpu();
+            if (hostAnswers.windowsAx == 0 || hostAnswers.dosMajor >= OsTwoDosMajor) {
+                regs.al = 0;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SystemService(Registers& regs) {
+    switch (RegAx(regs)) {
+        case SystemDesqviewPause:  // DESQview: give up the time slice
+            ReleaseHostCpu();
+            break;
+        default:
+            break;
+    }
+}
+
+void LogInterrupt(uint8_t number, const Registers& regs) {
+    if (interruptLogCount < InterruptLogCapacity) {
+        interruptLog[interruptLogCount] = {number, regs};
+    }
+    ++interruptLogCount;
+}
+
+}  // namespace
+
+// ---- Memory -------------------------------------------------------------
+
+uint8_t PeekByte(uint16_t segment, uint16_t offset) {
+    return memory[Linear(segment, offset)];
+}
+
+void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory[Linear(segment, offset)] = value;
+    workSinceRelease = true;
+}
+
+uint16_t PeekWord(uint16_t segment, uint16_t offset) {
+    const uint8_t low = PeekByte(segment, offset);
+    const uint8_t high = PeekByte(segment, static_cast<uint16_t>(offset + 1));
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
+void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    PokeByte(segment, offset, static_cast<uint8_t>(value));
+    PokeByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
+const uint8_t* ConventionalMemory() {
+    return memory;
+}
+
+void NotePlatformWork() {
+    workSinceRelease = true;
+}
+
+uint16_t CurrentVideoSegment() {
+    return BdaByte(BdaVideoMode) == VideoModeMonoText ? MonoVideoSegment : ColourVideoSegment;
+}
+
+void SetBiosCursor(uint8_t row, uint8_t column) {
+    SetBdaByte(BdaCursorColumn, column);
+    SetBdaByte(BdaCursorRow, row);
+}
+
+void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t top, uint8_t left,
+                       uint8_t bottom, uint8_t right) {
+    const uint8_t columns = ScreenColumns();
+    const uint8_t rows = ScreenRows();
+    if (columns == 0 || rows == 0) {
+        return;
+    }
+    if (right >= columns) {
+        right = static_cast<uint8_t>(columns - 1);
+    }
+    if (bottom >= rows) {
+        bottom = static_cast<uint8_t>(rows - 1);
+    }
+    if (top > bottom || left > right) {
+        return;
+    }
+    const int height = bottom - top + 1;
+    const int width = right - left + 1;
+    const int shift = (lines == 0 || lines >= height) ? height : lines;
+    const uint16_t segment = CurrentVideoSegment();
+    // Row i of the window takes row i + shift (up) or i - shift (down); rows with
+    // no source become blank.
+    for (int step = 0; step < height; ++step) {
+        const int row = up ? top + step : bottom - step;
+        const int source = up ? row + shift : row - shift;
+        const uint16_t target = CellOffset(static_cast<uint8_t>(row), left);
+        if (source < top || source > bottom) {
+            FillCells(segment, target, static_cast<size_t>(width), fillAttribute);
+            continue;
+        }
+        const uint16_t from = CellOffset(static_cast<uint8_t>(source), left);
+        for (int byte = 0; byte < 2 * width; ++byte) {
+            PokeByte(segment, static_cast<uint16_t>(target + byte),
+                     PeekByte(segment, static_cast<uint16_t>(from + byte)));
+        }
+    }
+    NotePlatformWork();
+}
+
+// ---- Power-on -----------------------------------------------------------
+
+void ResetPc() {
+    std::memset(memory, 0, sizeof memory);
+    SetBdaByte(BdaVideoMode, VideoModeColourText);
+    SetBdaWord(BdaColumns, DefaultColumns);
+    SetBdaWord(BdaPageSize, DefaultPageSize);
+    SetBdaByte(BdaRowsMinusOne, DefaultRows - 1);
+    SetBdaByte(BdaCursorStartLine, DefaultCursorStart);
+    SetBdaByte(BdaCursorEndLine, DefaultCursorEnd);
+    SetBdaWord(BdaKeyboardHead, BdaKeyboardBufferStart);
+    SetBdaWord(BdaKeyboardTail, BdaKeyboardBufferStart);
+    SetBdaWord(BdaKeyboardBufferFirst, BdaKeyboardBufferStart);
+    SetBdaWord(BdaKeyboardBufferLast, BdaKeyboardBufferEnd);
+    FillCells(ColourVideoSegment, 0, DefaultPageSize / 2u, DefaultAttribute);
+    hostAnswers = PlainDosAnswers;
+    ClearInterruptLog();
+    ResetConsoleState();
+    workSinceRelease = false;
+}
+
+// ---- Interrupts ---------------------------------------------------------
+
+void Interrupt(uint8_t number, Registers& regs) {
+    LogInterrupt(number, regs);
+    switch (number) {
+        case IntVideo:  // BIOS video services
+            VideoService(regs);
+            break;
+        case IntSystem:  // BIOS system services (DESQview pause)
+            SystemService(regs);
+            break;
+        case IntKeyboard:  // BIOS keyboard services
+            KeyboardService(regs);
+            break;
+        case IntDos:  // DOS function calls
+            DosService(regs);
+            break;
+        case IntDosIdle:  // DOS idle: give the time slice away
+            ReleaseHostCpu();
+            break;
+        case IntMultiplex:  // multiplex: Windows and OS/2
+            MultiplexService(regs);
+            break;
+        default:
+            break;
+    }
+}
+
+bool PushKey(uint16_t keystroke) {
+    const uint16_t tail = BdaWord(BdaKeyboardTail);
+    const uint16_t next = NextKeySlot(tail);
+    if (next == BdaWord(BdaKeyboardHead)) {
+        return false;
+    }
+    SetBdaWord(tail, keystroke);
+    SetBdaWord(BdaKeyboardTail, next);
+    return true;
+}
+
+int KeysInBuffer() {
+    constexpr int Slots = (BdaKeyboardBufferEnd - BdaKeyboardBufferStart) / 2;
+    const int head = (BdaWord(BdaKeyboardHead) - BdaKeyboardBufferStart) / 2;
+    const int tail = (BdaWord(BdaKeyboardTail) - BdaKeyboardBufferStart) / 2;
+    return ((tail - head) % Slots + Slots) % Slots;
+}
+
+HostAnswers& PcHostAnswers() {
+    return hostAnswers;
+}
+
+void ClearInterruptLog() {
+    interruptLogCount = 0;
+}
+
+size_t InterruptLogCount() {
+    return interruptLogCount;
+}
+
+const InterruptRecord& InterruptLogEntry(size_t index) {
+    return interruptLog[index];
+}

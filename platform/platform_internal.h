@@ -1,0 +1,44 @@
+// Shared between the platform's own files only: nothing above platform/
+// includes this. The emulated PC's video helpers, the activity note that paces
+// the time-slice release, and the host output of line-mode text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host_display.h"
+
+// Something the program did since the last time-slice release (stream I/O,
+// console output, a change of video memory): the next release only yields the
+// CPU instead of sleeping.
+void NotePlatformWork();
+
+// The video memory segment of the current BIOS mode (B000h in mode 7).
+uint16_t CurrentVideoSegment();
+// Scroll the window (top, left)-(bottom, right) of the active page up or down
+// by lines, as INT 10h 06h / 07h do: 0 lines, or as many as the window is high,
+// blanks the window; the vacated rows get blanks in fillAttribute. The window
+// is clipped to the screen.
+void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t top, uint8_t left,
+                       uint8_t bottom, uint8_t right);
+// The page 0 cursor in the BIOS data area, as INT 10h 02h sets it.
+void SetBiosCursor(uint8_t row, uint8_t column);
+
+// Text output at the BIOS cursor, moving it. DosConsole is DOS CON output: the
+// cell attribute stays, tabs go to the next multiple of 8, the screen always
+// scrolls. Conio is the console layer: each cell gets attribute, and at the
+// bottom the screen scrolls only when scroll is set (otherwise the bottom row
+// is written over from its start).
+enum class TeletypeStyle { DosConsole, Conio };
+void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_t attribute,
+                   bool scroll);
+
+// The console layer's state back to program start (ResetPc calls it).
+void ResetConsoleState();
+
+// Line-mode text for the host: the bridge's lineOutput hook when it takes it,
+// else written to the channel's fd at once (on a terminal, code page 437 bytes
+// as UTF-8 glyphs and no control byte; redirected, the bytes as they are).
+void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute);
+// The default host writing of text to fd, as HostLineOutput does it.
+void WriteHostText(int fd, const char* bytes, size_t length);
