@@ -1,0 +1,543 @@
+#include "run/run.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "areas/area_config.h"
+#include "areas/area_file.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "platform/test_seams.h"
+#include "run/run_display.h"
+#include "screen/video_state.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+const std::string Banner =
+    "\r\nZovek v1.00\r\n"
+    "Automatically add message areas to your Telegard v3.02+ BBS using an echolist.\r\n\r\n";
+const std::string RunHead = " - Using echolist 'ECHOES.NA'\n - Reading configuration\n";
+const std::string ProgressMain = "   \xC3 Main configuration\n";
+const std::string ProgressDefaults = "   \xC3 Defaults configuration\n";
+const std::string ProgressTelegard = "   \xC3 Telegard configuration\n";
+const std::string ProgressAreas = "   \xC0 Telegard areas\n";
+const std::string AllProgress = ProgressMain + ProgressDefaults + ProgressTelegard + ProgressAreas;
+const std::string Reminder =
+    "Be sure to run Telegard's INDEX.EXE utility with the following command line:\n"
+    "'INDEX BUILD ALL'\n";
+
+// The screen at one pause of an in-process run.
+struct PauseShot {
+    unsigned seconds;
+    std::string cells;  // 4000 bytes, character then attribute per cell
+
+    std::string Row(int row) const {
+        std::string text;
+        for (int x = 0; x < ScreenColumns; ++x) {
+            text += cells[static_cast<size_t>(((row - 1) * ScreenColumns + x) * 2)];
+        }
+        return text;
+    }
+    uint8_t Attr(int column, int row) const {
+        return static_cast<uint8_t>(
+            cells[static_cast<size_t>(((row - 1) * ScreenColumns + column - 1) * 2 + 1)]);
+    }
+    // Row text from column 3 on, trailing blanks and the frame removed.
+    std::string Line(int row) const {
+        std::string text = Row(row).substr(2, 77);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+};
+
+struct RunResult {
+    int exitCode = -1;  // -1 when the child did not exit
+    int signal = 0;
+    std::string out;
+    std::string err;
+    std::vector<PauseShot> pauses;
+};
+
+std::string captureFile;  // where the child's pause override writes
+
+void RecordPause(unsigned seconds) {
+    std::string record(sizeof seconds, '\0');
+    memcpy(record.data(), &seconds, sizeof seconds);
+    for (uint16_t i = 0; i < ScreenBackupSize; ++i) {
+        record += static_cast<char>(PeekByte(ColourVideoSegment, i));
+    }
+    int fd = open(captureFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd >= 0) {
+        ssize_t written = write(fd, record.data(), record.size());
+        (void)written;
+        close(fd);
+    }
+}
+
+// Runs in a child with no controlling terminal, in root, its output in files.
+RunResult RunChild(const std::string& root, const std::function<void()>& child) {
+    std::string captures = MakeTempDir("capture");
+    std::string outPath = captures + "out";
+    std::string errPath = captures + "err";
+    captureFile = captures + "pauses";
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(root.c_str()) != 0) {
+            _exit(120);
+        }
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        child();
+        _exit(121);
+    }
+    RunResult result;
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    std::string shots = ReadFile(captureFile);
+    const size_t shotSize = sizeof(unsigned) + ScreenBackupSize;
+    for (size_t at = 0; at + shotSize <= shots.size(); at += shotSize) {
+        PauseShot shot;
+        memcpy(&shot.seconds, shots.data() + at, sizeof shot.seconds);
+        shot.cells = shots.substr(at + sizeof(unsigned), ScreenBackupSize);
+        result.pauses.push_back(shot);
+    }
+    RemoveTree(captures);
+    return result;
+}
+
+RunResult RunBinary(const std::string& root, std::vector<std::string> args) {
+    return RunChild(root, [&args] {
+        std::vector<char*> argv;
+        std::string program = ZOVEK_BINARY;
+        argv.push_back(program.data());
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        execv(ZOVEK_BINARY, argv.data());
+        _exit(122);
+    });
+}
+
+// ZovekMain in a forked child with the pauses recorded (and not waited).
+RunResult RunInProcess(const std::string& root, std::vector<std::string> args,
+                       const std::function<void()>& setup = {}) {
+    return RunChild(root, [&] {
+        ResetPc();
+        ResetScreenLibrary();
+        ResetConfiguration();
+        ResetAreaFile();
+        SetPauseOverride(RecordPause);
+        if (setup) {
+            setup();
+        }
+        std::vector<char*> argv;
+        std::string program = "zovek";
+        argv.push_back(program.data());
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        DosExit(ZovekMain(static_cast<int>(args.size() + 1), argv.data()));
+    });
+}
+
+std::string WithoutElapsed(std::string out) {
+    const std::string prefix = " - Elapsed time: ";
+    size_t at = out.find(prefix);
+    if (at != std::string::npos) {
+        size_t end = out.find(' ', at + prefix.size());
+        out.replace(at + prefix.size(), end - at - prefix.size(), "N");
+    }
+    return out;
+}
+
+const std::string NormalTail = " - Elapsed time: N seconds\n\n" + Reminder;
+
+MessageAreaRecord LastRecord() {
+    MessageAreaRecord record = MakeAreaRecord("Last existing area", "LASTAREA", 41);
+    SetLengthPrefixed(record.text91, "OLD91");
+    for (size_t i = 0; i < sizeof record.reserved340; ++i) {
+        record.reserved340[i] = static_cast<uint8_t>(0xA0 + i);
+    }
+    record.areaFlags = 0xF800;
+    return record;
+}
+
+TEST(RunTest, NormalRunOutputRecordsAndBases) {
+    InstallationOptions options;
+    options.records = {MakeAreaRecord("First", "FIRST", 40), LastRecord()};
+    options.indexNames = {"first", "INDEXED"};
+    options.relativeDirectories = true;
+    options.echolist =
+        "FIDONET   Fido news and views\n"
+        "INDEXED   already known\n"
+        "con       a device\n"
+        "LONGDESC  " +
+        std::string("abcdefghijklmnopqrstuvwxyz0123") +
+        "\n"
+        "SHORT     ShortDesc!\n"
+        "fidonet   the same base name again\n"
+        "lower     kept lower in the path\n";
+    Installation inst = MakeInstallation("run", options);
+    const std::string areasBefore = ReadFile(inst.areasFile);
+    const std::string indexBefore = ReadFile(inst.indexFile);
+    const int64_t startTime = time(nullptr);
+    RunResult run = RunBinary(inst.root, {"echoes.na"});
+    const int64_t endTime = time(nullptr);
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
+    EXPECT_EQ(ReadFile(inst.indexFile), indexBefore);
+
+    const std::string areas = ReadFile(inst.areasFile);
+    ASSERT_EQ(areas.size(), areasBefore.size() + 4 * MessageAreaRecordSize);
+    EXPECT_EQ(areas.substr(0, areasBefore.size()), areasBefore);
+    std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(areas);
+    const MessageAreaRecord last = LastRecord();
+    struct Added {
+        const char* description;
+        const char* baseName;
+    };
+    const Added added[] = {{"Fido news and views", "FIDONET"},
+                           {"abcdefghijklmnopqrstuvwxyz0123", "LONGDESC"},
+                           {"ShortDesc!", "SHORT"},
+                           {"kept lower in the path", "LOWER"}};
+    for (size_t i = 0; i < 4; ++i) {
+        const MessageAreaRecord& r = records[2 + i];
+        SCOPED_TRACE(added[i].baseName);
+        EXPECT_EQ(LengthPrefixedText(r.description), added[i].description);
+        EXPECT_EQ(LengthPrefixedText(r.baseName), added[i].baseName);
+        EXPECT_EQ(static_cast<uint32_t>(r.sequenceNumber), 42 + i);
+        EXPECT_GE(static_cast<int64_t>(r.creationTime), startTime);
+        EXPECT_LE(static_cast<int64_t>(r.creationTime), endTime);
+        EXPECT_EQ(r.text91[0], 0);
+        EXPECT_EQ(memcmp(r.text91 + 1, last.text91 + 1, sizeof r.text91 - 1), 0);
+        EXPECT_EQ(memcmp(r.reserved340, last.reserved340, sizeof r.reserved340), 0);
+        EXPECT_EQ(r.setting272, 1);
+        EXPECT_EQ(r.setting273, 1);
+        EXPECT_EQ(r.baseFormat, 1);
+        EXPECT_EQ(static_cast<uint16_t>(r.areaFlags), 0);
+        EXPECT_EQ(LengthPrefixedText(r.baseDirectory), "msgbase/");
+    }
+    // The shorter description keeps the longer one's bytes after its own.
+    EXPECT_EQ(std::string(records[4].description + 11, 20), "klmnopqrstuvwxyz0123");
+    EXPECT_EQ(std::string(records[5].description + 1, 22), "kept lower in the path");
+
+    for (const char* base : {"FIDONET", "LONGDESC", "SHORT", "lower"}) {
+        for (const char* ext : {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"}) {
+            EXPECT_TRUE(FileExists(inst.baseDirectory + base + ext)) << base << ext;
+        }
+    }
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "CON.JHR"));
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "INDEXED.JHR"));
+    EXPECT_EQ(ReadFile(inst.baseDirectory + "FIDONET.JHR").size(), 1024u);
+    RemoveTree(inst.root);
+}
+
+TEST(RunTest, UsageWithoutAnArgument) {
+    Installation inst = MakeInstallation("usage");
+    RunResult run = RunBinary(inst.root, {});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Invalid command line!  Proper usage:\n\n");
+    EXPECT_EQ(run.out, Banner +
+                           "ZOVEK <echolist>\n\n"
+                           "<echolist> should be the listing of areas to add to Telegard, in a "
+                           "BACKBONE.NA\n"
+                           "format.  The BACKBONE.NA format is just like this:\n\n"
+                           "AREATAG   Description\n");
+    RemoveTree(inst.root);
+}
+
+TEST(RunTest, FatalBeforeTheDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(InstallationOptions&)> prepare;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"no zovek.dat", [](InstallationOptions& o) { o.writeMainConfig = false; },
+         "Error opening configuration!\n"},
+        {"no default.dat", [](InstallationOptions& o) { o.writeDefaults = false; },
+         ProgressMain + "Error opening defaults configuration!\n"},
+        {"no CONFIG.TG", [](InstallationOptions& o) { o.writeTelegardConfig = false; },
+         ProgressMain + ProgressDefaults + "Error opening Telegard configuration!\n"},
+        {"no MAREAS.DAT", [](InstallationOptions& o) { o.writeAreaFile = false; },
+         ProgressMain + ProgressDefaults + ProgressTelegard +
+             "Error opening Telegard areas file!\n"},
+        {"damaged MAREAS.DAT",
+         [](InstallationOptions& o) {
+             o.areaFileBytes = AreaFileBytes({LastRecord()}) + std::string(7, 'x');
+         },
+         ProgressMain + ProgressDefaults + ProgressTelegard +
+             "Error: Telegard areas file is damaged!\n"},
+    };
+    for (const Case& c : cases) {
+        InstallationOptions options;
+        options.echolist = "FIDONET news\n";
+        c.prepare(options);
+        Installation inst = MakeInstallation("before", options);
+        const std::string areasBefore = ReadFile(inst.areasFile);
+        RunResult run = RunBinary(inst.root, {"echoes.na"});
+        EXPECT_EQ(run.exitCode, 2) << c.name;
+        EXPECT_EQ(run.out, Banner + RunHead + c.output) << c.name;
+        EXPECT_EQ(ReadFile(inst.areasFile), areasBefore) << c.name;
+        EXPECT_FALSE(FileExists(inst.baseDirectory + "FIDONET.JHR")) << c.name;
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(RunTest, MissingEcholistEndsOnTheDisplay) {
+    Installation inst = MakeInstallation("noecho");
+    const std::string areasBefore = ReadFile(inst.areasFile);
+    RunResult run = RunBinary(inst.root, {"missing.na"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, Banner + " - Using echolist 'MISSING.NA'\n - Reading configuration\n" +
+                           AllProgress + "\n");
+    EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
+    RemoveTree(inst.root);
+}
+
+TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
+    struct Case {
+        const char* name;
+        bool writeEcholist;
+        bool writeIndex;
+        bool refuseAppendOpen;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no echolist", false, true, false, "Error opening echolist!"},
+        {"MAREAS.DAT refuses the append", true, true, true, "Error opening Telegard areas file!"},
+        {"no MAREAS.IDX", true, false, false, "Error opening Telegard areas index!"},
+    };
+    for (const Case& c : cases) {
+        InstallationOptions options;
+        if (c.writeEcholist) {
+            options.echolist = "FIDONET news\n";
+        }
+        options.writeIndex = c.writeIndex;
+        options.records = {LastRecord()};
+        Installation inst = MakeInstallation("ondisp", options);
+        const std::string areasBefore = ReadFile(inst.areasFile);
+        RunResult run = RunInProcess(inst.root, {"echoes.na"}, [&] {
+            if (c.refuseAppendOpen) {
+                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 2, EACCES);
+            }
+        });
+        EXPECT_EQ(run.exitCode, 2) << c.name;
+        EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
+        EXPECT_EQ(ReadFile(inst.areasFile), areasBefore) << c.name;
+        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
+        const PauseShot& shot = run.pauses[0];
+        EXPECT_EQ(shot.seconds, 5u) << c.name;
+        EXPECT_EQ(shot.Line(22), "Opening echolist (ECHOES.NA)") << c.name;
+        EXPECT_EQ(shot.Line(23), c.message) << c.name;
+        EXPECT_EQ(shot.Attr(3, 23), 0x0C) << c.name;
+        EXPECT_EQ(shot.Line(6), c.writeEcholist ? "Adding areas . . ." : "Beginning operations")
+            << c.name;
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        size_t recordsAdded;
+    };
+    const Case cases[] = {
+        {"Escape waiting before the display", {0x011B}, 1},
+        {"Escape behind three other keys", {0x1E61, 0x3B00, 0x4800, 0x011B}, 4},
+    };
+    for (const Case& c : cases) {
+        InstallationOptions options;
+        options.echolist = EcholistBytes(
+            {{"E1", "one"}, {"E2", "two"}, {"E3", "three"}, {"E4", "four"}, {"E5", "five"}});
+        Installation inst = MakeInstallation("escape", options);
+        RunResult run = RunInProcess(inst.root, {"echoes.na"}, [&] {
+            for (uint16_t key : c.keys) {
+                PushKey(key);
+            }
+        });
+        EXPECT_EQ(run.exitCode, 0) << c.name;
+        EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail) << c.name;
+        EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.recordsAdded) << c.name;
+        ASSERT_EQ(run.pauses.size(), 2u) << c.name;
+        const PauseShot& escape = run.pauses[0];
+        EXPECT_EQ(escape.seconds, 1u);
+        EXPECT_EQ(escape.Line(21), "Added E" + std::to_string(c.recordsAdded) + ":" +
+                                       (c.recordsAdded == 1 ? " one" : " four"))
+            << c.name;
+        EXPECT_EQ(escape.Line(22), "Closing echolist (ECHOES.NA)") << c.name;
+        EXPECT_EQ(escape.Line(23), "Escape pressed -- aborting") << c.name;
+        const PauseShot& end = run.pauses[1];
+        EXPECT_EQ(end.seconds, 1u);
+        EXPECT_EQ(end.Line(6), "Finished; exiting") << c.name;
+        EXPECT_EQ(end.Line(23), "Escape pressed -- aborting") << c.name;
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(RunTest, EmptyEcholistEndsNormally) {
+    InstallationOptions options;
+    options.echolist = "";
+    Installation inst = MakeInstallation("empty", options);
+    const std::string areasBefore = ReadFile(inst.areasFile);
+    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
+    EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
+    ASSERT_EQ(run.pauses.size(), 1u);
+    EXPECT_EQ(run.pauses[0].Line(23), "Opening echolist (ECHOES.NA)");
+    EXPECT_EQ(run.pauses[0].Line(22), "");
+}
+
+TEST(RunTest, BaseCreationFollowsTheWholeSixteenBitSettings) {
+    struct Case {
+        uint16_t createBases;
+        uint16_t baseFormat;
+        const char* expectedFile;  // null: no base at all
+    };
+    const Case cases[] = {
+        {1, 1, "FIDONET.JHR"}, {1, 2, "FIDONET.SQD"}, {2, 1, nullptr},
+        {0, 2, nullptr},       {1, 0x0101, nullptr},  {0x0101, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        InstallationOptions options;
+        options.createBases = c.createBases;
+        options.baseFormat = c.baseFormat;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("bases", options);
+        RunResult run = RunInProcess(inst.root, {"echoes.na"});
+        std::string label = std::to_string(c.createBases) + "/" + std::to_string(c.baseFormat);
+        EXPECT_EQ(run.exitCode, 0) << label;
+        EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 1u) << label;
+        for (const char* file : {"FIDONET.JHR", "FIDONET.SQD", "FIDONET.MSI"}) {
+            bool expected = c.expectedFile != nullptr &&
+                            (strcmp(file, c.expectedFile) == 0 || strcmp(file, "FIDONET.MSI") == 0);
+            EXPECT_EQ(FileExists(inst.baseDirectory + file), expected) << label << " " << file;
+        }
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\nSECOND more\n";
+    Installation inst = MakeInstallation("basefail", options);
+    const std::string missing = inst.root + "none/";
+    WriteFile(inst.root + "default.dat", RecordBytes(MakeDefaultsConfig(missing, 1)));
+    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
+    ASSERT_EQ(run.pauses.size(), 1u);
+    const PauseShot& shot = run.pauses[0];
+    EXPECT_EQ(shot.Line(20), "Added FIDONET: news");
+    EXPECT_EQ(shot.Line(21), "Error creating message base " + missing + "FIDONET!");
+    EXPECT_EQ(shot.Line(22), "Added SECOND: more");
+    EXPECT_EQ(shot.Line(23), "Error creating message base " + missing + "SECOND!");
+    EXPECT_EQ(shot.Attr(3, 22), 0x03);
+    EXPECT_EQ(shot.Attr(3, 23), 0x0C);
+    RemoveTree(inst.root);
+}
+
+TEST(RunTest, SameBaseNameTwiceInOneRunIsSkipped) {
+    InstallationOptions options;
+    options.createBases = 0;
+    options.echolist = "COMP.LANG.C first\nCOMP.LANG.PASCAL second\nCONFIG no device\n";
+    Installation inst = MakeInstallation("dup", options);
+    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(LengthPrefixedText(records[0].baseName), "COMPLAN");
+    EXPECT_EQ(LengthPrefixedText(records[1].baseName), "CONFIG");
+    EXPECT_EQ(static_cast<uint32_t>(records[1].sequenceNumber), 2u);
+    ASSERT_EQ(run.pauses.size(), 1u);
+    EXPECT_EQ(run.pauses[0].Line(21), "Added COMP.LANG.C: first");
+    EXPECT_EQ(run.pauses[0].Line(22), "Skipped COMP.LANG.PASCAL: second");
+    EXPECT_EQ(run.pauses[0].Line(23), "Added CONFIG: no device");
+    RemoveTree(inst.root);
+}
+
+TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
+    InstallationOptions options;
+    options.records = {LastRecord()};
+    options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
+    Installation inst = MakeInstallation("short", options);
+    const std::string areasBefore = ReadFile(inst.areasFile);
+    RunResult run = RunInProcess(inst.root, {"echoes.na"}, [] {
+        InjectIoFault(IoOperation::Write, "MAREAS.DAT", 2, ENOSPC, 100);
+    });
+    EXPECT_EQ(run.exitCode, 2);
+    const std::string areas = ReadFile(inst.areasFile);
+    ASSERT_EQ(areas.size(), areasBefore.size() + MessageAreaRecordSize);
+    EXPECT_EQ(LengthPrefixedText(AreaRecordsFromBytes(areas)[1].baseName), "FIRST");
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "SECOND.JHR"));
+    ASSERT_EQ(run.pauses.size(), 1u);
+    EXPECT_EQ(run.pauses[0].seconds, 5u);
+    EXPECT_EQ(run.pauses[0].Line(22), "Added FIRST: one");
+    EXPECT_EQ(run.pauses[0].Line(23), "Error writing Telegard areas file!");
+    EXPECT_EQ(run.pauses[0].Attr(3, 23), 0x0C);
+    EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n");
+    RemoveTree(inst.root);
+}
+
+// The clock is read once before the loop and once per appended record; the
+// signal arrives while the second record is being stamped.
+int clockCalls;
+int32_t SignallingClock() {
+    if (++clockCalls == 3) {
+        raise(SIGTERM);
+    }
+    return 1000000;
+}
+
+TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
+    InstallationOptions options;
+    options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
+    Installation inst = MakeInstallation("signal", options);
+    RunResult run = RunInProcess(inst.root, {"echoes.na"}, [] {
+        clockCalls = 0;
+        SetClockOverride(SignallingClock);
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+    std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(ReadFile(inst.areasFile).size(), 2 * MessageAreaRecordSize);
+    EXPECT_EQ(LengthPrefixedText(records[1].baseName), "SECOND");
+    EXPECT_TRUE(FileExists(inst.baseDirectory + "SECOND.JHR"));
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "THIRD.JHR"));
+    EXPECT_EQ(run.out, Banner + RunHead + AllProgress);
+    RemoveTree(inst.root);
+}
+
+}  // namespace
