@@ -1,6 +1,6 @@
-// Text output, clears and frames on top of the cell operations. Prints format
-// into a 512-byte stack buffer (longer output is cut to 511 characters) and
-// write consecutive cells without clipping or moving the cursor.
+// Text output, clears and frames on top of the cell operations. The prints
+// format into a 512-byte stack buffer (longer output is cut to 511 characters)
+// and write consecutive cells without clipping or moving the cursor.
 #pragma once
 
 #include <cstdint>
