@@ -1,0 +1,139 @@
+#include "tools/zovekcfg/area_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "areas/area_records.h"
+#include "tools/zovekcfg/config_fields.h"
+#include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/text_codec.h"
+
+namespace {
+
+constexpr const char* ConfigTgName = "CONFIG.TG";
+constexpr const char* AreasFileName = "MAREAS.DAT";
+constexpr size_t NumberWidth = 4;
+constexpr size_t SequenceWidth = 8;
+constexpr size_t BaseNameWidth = 10;
+constexpr size_t FormatWidth = 8;
+
+template <size_t N>
+std::string LengthPrefixedText(const char (&field)[N]) {
+    char copy[N];
+    std::memcpy(copy, field, N);
+    ToZeroTerminated(copy, N);
+    return std::string(copy);
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+    size_t shown = Utf8Width(text);
+    return shown >= width ? text + " " : text + std::string(width - shown, ' ');
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// A host path in JSON: quote, backslash and control bytes escaped, the rest
+// passed through as the host spells it.
+std::string HostForJson(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+bool FindAreasFile(std::string* hostPath, std::string* error) {
+    std::string mainBytes;
+    if (!ReadHostFile(MainConfigFileName, &mainBytes, error)) {
+        *error += " (run zovekcfg areas in the directory of zovek.dat, or name the file)";
+        return false;
+    }
+    mainBytes.resize(std::max(mainBytes.size(), MainConfigSize), '\0');
+    std::string systemDirectory = ZeroTerminatedText(
+        mainBytes, offsetof(MainConfig, systemDirectory), sizeof(MainConfig::systemDirectory));
+    std::string configPath;
+    if (!ResolveHostPath(systemDirectory + ConfigTgName, &configPath, error)) {
+        return false;
+    }
+    std::string configBytes;
+    if (!ReadHostFile(configPath, &configBytes, error)) {
+        *error = "Telegard configuration " + *error + " (systemDirectory in zovek.dat is '" +
+                 Cp437ForTerminal(systemDirectory) + "')";
+        return false;
+    }
+    configBytes.resize(std::max(configBytes.size(), TelegardConfigSize), '\0');
+    TelegardConfig config;
+    std::memcpy(&config, configBytes.data(), sizeof config);
+    ToZeroTerminated(config.dataPath, sizeof config.dataPath);
+    std::string dataPath = config.dataPath;
+    return ResolveHostPath(dataPath + AreasFileName, hostPath, error);
+}
+
+AreaListing ListAreas(const std::string& fileBytes) {
+    AreaListing listing{{}, fileBytes.size() % MessageAreaRecordSize};
+    size_t count = fileBytes.size() / MessageAreaRecordSize;
+    for (size_t i = 0; i < count; ++i) {
+        MessageAreaRecord record;
+        std::memcpy(&record, fileBytes.data() + i * MessageAreaRecordSize, sizeof record);
+        listing.rows.push_back({i + 1, record.sequenceNumber, record.baseFormat,
+                                LengthPrefixedText(record.baseName),
+                                LengthPrefixedText(record.description)});
+    }
+    return listing;
+}
+
+std::string FormatName(uint8_t baseFormat) {
+    if (baseFormat == BaseFormatJam) {
+        return "JAM";
+    }
+    if (baseFormat == BaseFormatSquish) {
+        return "Squish";
+    }
+    return "other (" + std::to_string(baseFormat) + ")";
+}
+
+std::string AreaTable(const AreaListing& listing) {
+    std::string table = PadLeft("#", NumberWidth) + PadLeft("Seq", SequenceWidth) + "  " +
+                        PadRight("Base", BaseNameWidth) + PadRight("Format", FormatWidth) +
+                        "Description\n";
+    for (const AreaRow& row : listing.rows) {
+        table += PadLeft(std::to_string(row.number), NumberWidth) +
+                 PadLeft(std::to_string(row.sequenceNumber), SequenceWidth) + "  " +
+                 PadRight(Cp437ForTerminal(row.baseName), BaseNameWidth) +
+                 PadRight(FormatName(row.baseFormat), FormatWidth) +
+                 Cp437ForTerminal(row.description) + "\n";
+    }
+    return table;
+}
+
+std::string AreaJson(const std::string& path, const AreaListing& listing) {
+    std::string json = "{\n  \"file\": " + HostForJson(path) + ",\n  \"areas\": [";
+    for (size_t i = 0; i < listing.rows.size(); ++i) {
+        const AreaRow& row = listing.rows[i];
+        json += i == 0 ? "\n" : ",\n";
+        json += "    {\"number\": " + std::to_string(row.number) +
+                ", \"sequenceNumber\": " + std::to_string(row.sequenceNumber) +
+                ", \"baseName\": " + Cp437ForJson(row.baseName) +
+                ", \"baseFormat\": " + std::to_string(row.baseFormat) + ", \"format\": \"" +
+                FormatName(row.baseFormat) +
+                "\", \"description\": " + Cp437ForJson(row.description) + "}";
+    }
+    json += listing.rows.empty() ? "],\n" : "\n  ],\n";
+    json += "  \"fragmentBytes\": " + std::to_string(listing.fragmentBytes) + "\n}\n";
+    return json;
+}

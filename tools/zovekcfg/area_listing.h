@@ -1,0 +1,32 @@
+// The records of a MAREAS.DAT as a table or as JSON.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AreaRow {
+    size_t number;  // 1-based place in the file
+    uint32_t sequenceNumber;
+    uint8_t baseFormat;
+    std::string baseName;     // code page 437 bytes
+    std::string description;  // code page 437 bytes
+};
+
+struct AreaListing {
+    std::vector<AreaRow> rows;
+    size_t fragmentBytes;  // bytes after the last whole record: a damaged file
+};
+
+// The MAREAS.DAT that zovek.dat in the current directory leads to:
+// systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT. False with the reason.
+bool FindAreasFile(std::string* hostPath, std::string* error);
+
+AreaListing ListAreas(const std::string& fileBytes);
+
+// "JAM", "Squish", or "other (N)".
+std::string FormatName(uint8_t baseFormat);
+
+std::string AreaTable(const AreaListing& listing);
+std::string AreaJson(const std::string& path, const AreaListing& listing);

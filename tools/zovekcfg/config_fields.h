@@ -1,0 +1,70 @@
+// The fields of zovek.dat and default.dat by name: their place in the
+// records, how their values are shown, and what a new value must satisfy.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum ConfigFileId { ConfigMain, ConfigDefaults };
+
+inline constexpr const char* MainConfigFileName = "zovek.dat";
+inline constexpr const char* DefaultsConfigFileName = "default.dat";
+
+enum FieldKind {
+    FieldNumber,     // unsigned 16-bit, limited to minimum..maximum
+    FieldSigned,     // signed 16-bit
+    FieldSwitch,     // 0 or 1
+    FieldFormat,     // a number, or jam, squish, none
+    FieldDirectory,  // a text ending with its separator, or empty
+    FieldText,
+};
+
+struct ConfigField {
+    const char* name;
+    ConfigFileId file;
+    size_t offset;
+    size_t size;
+    FieldKind kind;
+    long minimum;
+    long maximum;
+    size_t maxLength;  // characters, for texts
+};
+
+extern const ConfigField ConfigFields[];
+extern const size_t ConfigFieldCount;
+
+const ConfigField* FindConfigField(const std::string& name);
+
+// Both files as bytes; each holds at least its record (a shorter file reads
+// as if padded with zeros) and keeps the bytes of a longer one.
+struct ConfigImage {
+    std::string main;
+    std::string defaults;
+};
+
+inline constexpr int BaseFormatNone = 0;
+inline constexpr int BaseFormatJam = 1;
+inline constexpr int BaseFormatSquish = 2;
+
+// The files zovekcfg init writes: createBases 1 unless format is none.
+ConfigImage NewConfigImage(const std::string& systemDirectory, const std::string& baseDirectory,
+                           int format);
+
+std::string& ConfigBytes(ConfigImage* image, ConfigFileId file);
+const char* ConfigFileName(ConfigFileId file);
+size_t ConfigRecordSize(ConfigFileId file);
+
+// The value for show: a number, or the text with control bytes escaped.
+std::string FieldValueText(const ConfigImage& image, const ConfigField& field);
+
+// The zero-terminated text of a field, bounded by the field.
+std::string ZeroTerminatedText(const std::string& bytes, size_t offset, size_t size);
+
+// Checks value (UTF-8, as typed) against the field and stores it. Gives false,
+// with what is wrong in error, and leaves the image as it was.
+bool SetFieldValue(ConfigImage* image, const ConfigField& field, const std::string& value,
+                   std::string* error);
+
+// Checks a directory in code page 437: at most 40 characters, and empty or
+// ending with '\' or '/'.
+bool CheckDirectory(const std::string& directory, std::string* error);

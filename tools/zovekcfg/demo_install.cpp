@@ -1,0 +1,191 @@
+#include "tools/zovekcfg/demo_install.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "areas/area_records.h"
+#include "tools/zovekcfg/config_fields.h"
+#include "tools/zovekcfg/host_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The areas the demo system already has: a local one and three echoes, with
+// a gap in the sequence numbers where an area was removed.
+struct DemoArea {
+    const char* description;
+    const char* baseName;
+    uint32_t sequenceNumber;
+};
+
+const DemoArea DemoAreas[] = {
+    {"Local chatter for callers", "GENERAL", 1},
+    {"FidoNet weekly news and views", "FIDONEWS", 2},
+    {"Bulletin board system adverts", "BBS_ADS", 3},
+    {"Vintage computers and restoration", "RETROCOM", 5},
+};
+
+struct DemoEcho {
+    const char* tag;
+    const char* description;
+};
+
+// The echolist: three echoes the system carries already (FIDONEWS, BBS_ADS,
+// and RETROCOMPUTING, whose base name is RETROCOM), one whose name is a DOS
+// device (CON), one whose tag loses its points (COMP.DOS.MISC gives COMPDOS).
+const DemoEcho DemoEchoes[] = {
+    {"FIDONEWS", "FidoNet weekly news and views"},
+    {"SYSOP_CHAT", "Sysops talking shop"},
+    {"DOS_HELP", "MS-DOS questions and answers"},
+    {"TELEGARD", "Telegard BBS software support"},
+    {"BBS_ADS", "Advertisements for bulletin board systems"},
+    {"ECHO_NEW", "Announcements of new echoes"},
+    {"NODELIST", "Nodelist updates and discussion"},
+    {"ASM_CODE", "Assembly language programming"},
+    {"C_ECHO", "C programming, compilers and libraries"},
+    {"PASCAL", "Turbo Pascal and its friends"},
+    {"MODEMS", "Modems, init strings and line noise"},
+    {"ANSI_ART", "ANSI and ASCII art, the scene and its tools"},
+    {"CON", "Conventions, meetups and gatherings"},
+    {"DOORGAME", "BBS door games"},
+    {"TRADEWAR", "Trade Wars strategy and tips"},
+    {"RETROCOMPUTING", "Vintage computers, restoration and repair"},
+    {"HAM_RADIO", "Amateur radio operators"},
+    {"WEATHER", "Weather watchers and storm chasers"},
+    {"GARDENS", "Gardens, seeds and compost"},
+    {"COOKING", "Recipes and kitchen talk"},
+    {"SCIFI", "Science fiction books, films and television"},
+    {"MUSIC_GEAR", "Synthesizers, trackers and MIDI"},
+    {"OS2_USER", "OS/2 users helping each other"},
+    {"COMP.DOS.MISC", "Miscellaneous DOS topics"},
+    {"FLIGHT_SIM", "Flight simulators and virtual airlines"},
+    {"CHESS", "Chess by mail and over the wire"},
+    {"HUMOR", "Jokes and light reading"},
+    {"PHOTO", "Cameras, darkrooms and scanners"},
+    {"BIKES", "Bicycles and motorcycles"},
+    {"AQUARIUM", "Fish keeping and aquariums"},
+    {"FIX_IT", "Electronics repair"},
+    {"SHAREWARE", "Shareware authors and registrations"},
+    {"VIRUS_ALERT", "Virus alerts and system security"},
+    {"GENEALOGY", "Family history research"},
+    {"ASTRONOMY", "Telescopes, stars and the night sky"},
+    {"BOOKS", "Books, reviews and recommendations"},
+};
+
+constexpr uint16_t DemoMaxMessages = 500;
+constexpr uint32_t DemoCreationTime = 788918400;  // 1995-01-01 00:00 UTC
+constexpr size_t EcholistTagColumn = 16;
+
+template <size_t N>
+void PutLengthPrefixed(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    std::strncpy(field, text, N - 1);
+    ToLengthPrefixed(field, N);
+}
+
+std::string AreasFileBytes() {
+    std::string bytes;
+    for (const DemoArea& area : DemoAreas) {
+        MessageAreaRecord record{};
+        PutLengthPrefixed(record.description, area.description);
+        PutLengthPrefixed(record.baseDirectory, DemoBaseDirectory);
+        PutLengthPrefixed(record.baseName, area.baseName);
+        record.maxMessages = DemoMaxMessages;
+        record.baseFormat = BaseFormatJam;
+        record.setting272 = 1;
+        record.setting273 = 1;
+        record.creationTime = DemoCreationTime;
+        record.sequenceNumber = area.sequenceNumber;
+        bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+    return bytes;
+}
+
+std::string IndexFileBytes() {
+    std::string bytes;
+    for (const DemoArea& area : DemoAreas) {
+        AreaIndexEntry entry{};
+        std::strncpy(entry.indexName, area.baseName, sizeof entry.indexName);
+        entry.length = static_cast<uint8_t>(std::strlen(area.baseName));
+        bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    }
+    return bytes;
+}
+
+std::string ConfigTgBytes() {
+    std::string bytes(TelegardConfigSize, '\0');
+    TelegardConfig config{};
+    std::strncpy(config.dataPath, DemoDataDirectory, sizeof config.dataPath - 1);
+    ToLengthPrefixed(config.dataPath, sizeof config.dataPath);
+    std::memcpy(bytes.data(), &config, sizeof config);
+    return bytes;
+}
+
+// BACKBONE.NA: the tag, blanks up to a column, the description; DOS line ends.
+std::string EcholistBytes() {
+    std::string bytes;
+    for (const DemoEcho& echo : DemoEchoes) {
+        std::string line = echo.tag;
+        line.append(line.size() < EcholistTagColumn ? EcholistTagColumn - line.size() : 1, ' ');
+        bytes += line + echo.description + "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool CreateDemo(const std::string& directory, bool force, std::string* summary,
+                std::string* error) {
+    std::error_code ec;
+    fs::path root(directory);
+    if (fs::exists(root, ec)) {
+        if (!fs::is_directory(root, ec)) {
+            *error = directory + ": exists and is not a directory";
+            return false;
+        }
+        if (!force && !fs::is_empty(root, ec)) {
+            *error = directory + ": is not empty; name a new or empty directory, or add --force";
+            return false;
+        }
+    }
+    for (const char* sub : {DemoDataDirectory, DemoBaseDirectory}) {
+        fs::create_directories(root / sub, ec);
+        if (ec) {
+            *error = (root / sub).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    ConfigImage image = NewConfigImage(DemoSystemDirectory, DemoBaseDirectory, BaseFormatJam);
+    struct DemoFile {
+        fs::path path;
+        std::string bytes;
+    };
+    const DemoFile files[] = {
+        {root / MainConfigFileName, image.main},
+        {root / DefaultsConfigFileName, image.defaults},
+        {root / DemoSystemDirectory / "CONFIG.TG", ConfigTgBytes()},
+        {root / DemoDataDirectory / "MAREAS.DAT", AreasFileBytes()},
+        {root / DemoDataDirectory / "MAREAS.IDX", IndexFileBytes()},
+        {root / DemoEcholistName, EcholistBytes()},
+    };
+    for (const DemoFile& file : files) {
+        if (!ReplaceFile(file.path.string(), file.bytes, error)) {
+            return false;
+        }
+    }
+    size_t areaCount = sizeof DemoAreas / sizeof DemoAreas[0];
+    size_t echoCount = sizeof DemoEchoes / sizeof DemoEchoes[0];
+    *summary = "Demo installation in " + directory + ":\n" +
+               "  zovek.dat, default.dat  configuration (zovekcfg show)\n" +
+               "  tg/CONFIG.TG            Telegard's system configuration\n" +
+               "  tg/data/MAREAS.DAT      " + std::to_string(areaCount) +
+               " message areas (zovekcfg areas)\n" + "  tg/data/MAREAS.IDX      their index\n" +
+               "  msgbase/                the message bases\n" +
+               "  BACKBONE.NA             an echolist of " + std::to_string(echoCount) +
+               " echoes\n" + "Run it:  cd " + directory + " && zovek BACKBONE.NA\n";
+    return true;
+}

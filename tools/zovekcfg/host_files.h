@@ -1,0 +1,31 @@
+// Files on the host: DOS paths resolved as the program resolves them, whole
+// files read, and files replaced atomically through a temporary file.
+#pragma once
+
+#include <string>
+
+// The host path of a DOS path ("C:\TG\DATA\MAREAS.DAT") or of a host path
+// ("/srv/tg/", "tg/data/"), resolved as zovek resolves it (ZOVEK_DRIVE_X maps
+// drive X:). Gives false, with the reason in error, for a drive that no
+// variable maps.
+bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error);
+
+// The whole file, or false with "PATH: reason" in error.
+bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);
+
+// A file written in full beside its target, not yet in place.
+struct StagedFile {
+    std::string target;
+    std::string temporary;
+};
+
+// Writes bytes to a new temporary file in the target's directory.
+bool StageFile(const std::string& target, const std::string& bytes, StagedFile* staged,
+               std::string* error);
+// Renames the temporary file over the target.
+bool CommitStagedFile(StagedFile* staged, std::string* error);
+// Removes the temporary file of a write that will not happen.
+void DiscardStagedFile(StagedFile* staged);
+
+// Stage, then commit: the target holds either its old or its new bytes.
+bool ReplaceFile(const std::string& target, const std::string& bytes, std::string* error);

@@ -1,0 +1,166 @@
+#include "tools/zovekcfg/text_codec.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr unsigned char FirstPrintable = 0x20;
+constexpr unsigned char Delete = 0x7F;
+constexpr unsigned char FirstHighByte = 0x80;
+
+bool IsControlByte(unsigned char byte) {
+    return byte < FirstPrintable || byte == Delete;
+}
+
+void AppendGlyph(std::string* out, unsigned char byte) {
+    char glyph[4];
+    size_t length = Cp437ToUtf8(byte, glyph);
+    out->append(glyph, length);
+}
+
+// \xNN, \u00NN or 0xNN.
+enum HexForm { HexEscape, HexJson, HexPlain };
+
+std::string Hex(HexForm form, unsigned char byte) {
+    char text[8];
+    unsigned value = byte;
+    if (form == HexEscape) {
+        std::snprintf(text, sizeof text, "\\x%02X", value);
+    } else if (form == HexJson) {
+        std::snprintf(text, sizeof text, "\\u%04x", value);
+    } else {
+        std::snprintf(text, sizeof text, "0x%02X", value);
+    }
+    return text;
+}
+
+// Decodes one UTF-8 sequence at *at; gives false on a malformed one.
+bool DecodeUtf8(const std::string& text, size_t* at, char32_t* codePoint) {
+    auto lead = static_cast<unsigned char>(text[*at]);
+    size_t extra = 0;
+    char32_t value = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80) {
+        value = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        value = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        value = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        value = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        return false;
+    }
+    if (*at + extra >= text.size()) {
+        return false;
+    }
+    for (size_t i = 1; i <= extra; ++i) {
+        auto next = static_cast<unsigned char>(text[*at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return false;
+        }
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return false;
+    }
+    *at += extra + 1;
+    *codePoint = value;
+    return true;
+}
+
+}  // namespace
+
+std::string Cp437ForTerminal(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (IsControlByte(byte)) {
+            out += Hex(HexEscape, byte);
+        } else {
+            AppendGlyph(&out, byte);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ForTerminal(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        out += IsControlByte(byte) ? Hex(HexEscape, byte) : std::string(1, c);
+    }
+    return out;
+}
+
+std::string Cp437ForJson(const std::string& bytes) {
+    std::string out = "\"";
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (IsControlByte(byte)) {
+            out += Hex(HexJson, byte);
+        } else {
+            AppendGlyph(&out, byte);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error) {
+    bytes->clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        char32_t codePoint = 0;
+        if (!DecodeUtf8(text, &at, &codePoint)) {
+            *error = "is not valid UTF-8";
+            return false;
+        }
+        if (codePoint < FirstHighByte) {
+            if (IsControlByte(static_cast<unsigned char>(codePoint))) {
+                *error = "holds a control character (" +
+                         Hex(HexPlain, static_cast<unsigned char>(codePoint)) + ")";
+                return false;
+            }
+            *bytes += static_cast<char>(codePoint);
+            continue;
+        }
+        bool found = false;
+        for (unsigned byte = FirstHighByte; byte <= 0xFF; ++byte) {
+            if (Cp437ToUnicode[byte] == codePoint) {
+                *bytes += static_cast<char>(static_cast<unsigned char>(byte));
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+            *error = std::string("holds the character ") + name + ", which code page 437 lacks";
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t Utf8Width(const std::string& text) {
+    size_t width = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++width;
+        }
+    }
+    return width;
+}

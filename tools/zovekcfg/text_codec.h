@@ -1,0 +1,23 @@
+// Code page 437 texts of the configuration and area files, shown on a UTF-8
+// terminal, written as JSON, and taken from a UTF-8 command line.
+#pragma once
+
+#include <string>
+
+// Each byte as its code page 437 glyph in UTF-8; control bytes (00h-1Fh, 7Fh)
+// as \xNN, so nothing read from a file ever steers the terminal.
+std::string Cp437ForTerminal(const std::string& bytes);
+
+// A text as typed (UTF-8) with its control bytes as \xNN, for messages.
+std::string Utf8ForTerminal(const std::string& text);
+
+// A JSON string literal, quotes included: the glyphs in UTF-8, control bytes
+// as \u00NN, quote and backslash escaped.
+std::string Cp437ForJson(const std::string& bytes);
+
+// A UTF-8 text as code page 437 bytes. Gives false, with the reason in error,
+// for invalid UTF-8, a control character or a character the code page lacks.
+bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error);
+
+// The number of characters of a UTF-8 text (for lining up table columns).
+size_t Utf8Width(const std::string& text);
