@@ -1,0 +1,150 @@
+// The per-echo loop without a terminal: N echoes against an index of M names,
+// half of the echoes listed in the index, no message bases, no pauses. Prints
+// the time per echo.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "areas/area_config.h"
+#include "areas/area_file.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "platform/test_seams.h"
+#include "run/run.h"
+#include "run/run_display.h"
+#include "screen/video_state.h"
+
+namespace {
+
+void NoPause(unsigned) {}
+void IgnoreProgress(const char*) {}
+void FailLoad(const char* message) {
+    fprintf(stderr, "configuration: %s", message);
+    std::exit(1);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <class R>
+std::string Bytes(const R& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// A Telegard installation in a fresh directory: the program's two files in
+// the root, CONFIG.TG in tg/, MAREAS.DAT (one record) and MAREAS.IDX in tg/.
+std::filesystem::path MakeInstallation(const std::vector<std::string>& indexNames,
+                                       const std::string& echolist) {
+    char pattern[] = "/tmp/zvk-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "tg");
+    MainConfig mainFile{};
+    std::strcpy(mainFile.systemDirectory, "tg/");
+    DefaultsConfig defaultsFile{};
+    defaultsFile.baseFormat = 1;
+    std::strcpy(defaultsFile.baseDirectory, "msgbase/");
+    TelegardConfig telegard{};
+    telegard.dataPath[0] = 3;
+    std::memcpy(telegard.dataPath + 1, "tg/", 3);
+    MessageAreaRecord last{};
+    last.sequenceNumber = 1;
+    std::string index;
+    for (const std::string& name : indexNames) {
+        AreaIndexEntry entry{};
+        entry.length = static_cast<uint8_t>(name.size());
+        std::memcpy(entry.indexName, name.data(), name.size());
+        index += Bytes(entry);
+    }
+    WriteBytes(root / "zovek.dat", Bytes(mainFile));
+    WriteBytes(root / "default.dat", Bytes(defaultsFile));
+    WriteBytes(root / "tg" / "CONFIG.TG", Bytes(telegard));
+    WriteBytes(root / "tg" / "MAREAS.DAT", Bytes(last));
+    WriteBytes(root / "tg" / "MAREAS.IDX", index);
+    WriteBytes(root / "ECHOES.NA", echolist);
+    return root;
+}
+
+std::string Name(char prefix, long number) {
+    char name[24];
+    snprintf(name, sizeof name, "%c%07ld", prefix, number);
+    return name;
+}
+
+void BM_EchoLoop(benchmark::State& state) {
+    const long echoes = state.range(0);
+    const long indexed = state.range(1);
+    std::vector<std::string> indexNames;
+    for (long i = 0; i < indexed; ++i) {
+        indexNames.push_back(Name('I', i));
+    }
+    std::string echolist;
+    for (long i = 0; i < echoes; ++i) {
+        // Even echoes are listed in the index (while it has names), odd ones are new.
+        std::string tag = (i % 2 == 0 && i / 2 < indexed) ? Name('I', i / 2) : Name('E', i);
+        echolist += tag + "   Description of echo " + tag + "\n";
+    }
+    const std::filesystem::path root = MakeInstallation(indexNames, echolist);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    const std::filesystem::path areasFile = root / "tg" / "MAREAS.DAT";
+    const auto areasSize = std::filesystem::file_size(areasFile);
+    SetPauseOverride(NoPause);
+    const ConfigReporter reporter = {IgnoreProgress, FailLoad};
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetPc();
+        ResetScreenLibrary();
+        ResetConfiguration();
+        ResetAreaFile();
+        LoadConfiguration(reporter);
+        OpenRunDisplay("ECHOES.NA");
+        RunStreams streams{};
+        streams.echolist = DosOpen("ECHOES.NA", "rt");
+        streams.areaFile = DosOpen(AreasFilePath(), "ab");
+        std::string indexPath = std::string(DataPath()) + "MAREAS.IDX";
+        streams.areaIndex = DosOpenShared(indexPath.c_str(), "rb");
+        if (streams.echolist == nullptr || streams.areaFile == nullptr ||
+            streams.areaIndex == nullptr) {
+            state.SkipWithError("cannot open the run's streams");
+            break;
+        }
+        state.ResumeTiming();
+
+        ProcessEchoes(streams, "ECHOES.NA");
+
+        state.PauseTiming();
+        DosClose(streams.echolist);
+        DosClose(streams.areaFile);
+        DosClose(streams.areaIndex);
+        std::filesystem::resize_file(areasFile, areasSize);
+        state.ResumeTiming();
+    }
+    state.counters["per_echo"] = benchmark::Counter(
+        static_cast<double>(echoes),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(root);
+}
+
+BENCHMARK(BM_EchoLoop)
+    ->ArgNames({"echoes", "index"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
