@@ -228,11 +228,14 @@ TEST(CrashmailPeer, RefusesBrokenBases) {
     struct Case {
         const char* name;
         void (*breakBase)(const std::string& basePath);
+        const char* peerSays;
     };
     const Case cases[] = {
-        {"missing .JDX", [](const std::string& basePath) { fs::remove(basePath + ".JDX"); }},
+        {"missing .JDX", [](const std::string& basePath) { fs::remove(basePath + ".JDX"); },
+         "Failed to open messagebase"},
         {"short .JHR",
-         [](const std::string& basePath) { fs::resize_file(basePath + ".JHR", 1023); }},
+         [](const std::string& basePath) { fs::resize_file(basePath + ".JHR", 1023); },
+         "Failed to read header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +245,7 @@ TEST(CrashmailPeer, RefusesBrokenBases) {
         c.breakBase(basePath);
         PeerVerdict verdict = CheckJamBaseWithCrashmail(basePath);
         EXPECT_FALSE(verdict.accepted) << verdict.reason;
+        EXPECT_NE(verdict.reason.find(c.peerSays), std::string::npos) << verdict.reason;
         RemoveTree(dir);
     }
 }
