@@ -16,9 +16,9 @@ inline constexpr size_t TelegardConfigSize = 7076;
 inline constexpr size_t MessageAreaRecordSize = 380;
 inline constexpr size_t AreaIndexEntrySize = 11;
 
-inline constexpr size_t DirectoryFieldSize = 41;    // 40 characters and a zero byte
+inline constexpr size_t DirectoryFieldSize = 41;  // 40 characters and a zero byte
 inline constexpr size_t DirectoryMaxLength = 40;
-inline constexpr size_t PathBufferSize = 80;        // 79 characters and a zero byte
+inline constexpr size_t PathBufferSize = 80;  // 79 characters and a zero byte
 inline constexpr size_t IndexNameMaxLength = 10;
 
 #pragma pack(push, 1)
