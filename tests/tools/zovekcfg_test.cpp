@@ -1,0 +1,446 @@
+// zovekcfg run as a program: its files byte for byte, its output, its exit
+// codes, and a demo installation that zovek itself runs on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "areas/area_records.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// Runs a program in directory with no terminal: standard input from
+// /dev/null, both outputs into files. environment is put before the command.
+RunResult RunIn(const std::string& directory, const std::string& program,
+                const std::vector<std::string>& args, const std::string& environment = "") {
+    std::string command = "cd " + Quote(directory) + " && " + environment + " " + Quote(program);
+    for (const std::string& arg : args) {
+        command += " " + Quote(arg);
+    }
+    std::string out = directory + ".out";
+    std::string err = directory + ".err";
+    std::string status = directory + ".status";
+    command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(status);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    RunResult result{std::atoi(ReadFile(status).c_str()), ReadFile(out), ReadFile(err)};
+    for (const std::string& file : {out, err, status}) {
+        std::remove(file.c_str());
+    }
+    return result;
+}
+
+RunResult Zovekcfg(const std::string& directory, const std::vector<std::string>& args,
+                   const std::string& environment = "") {
+    return RunIn(directory, ZOVEKCFG_BINARY, args, environment);
+}
+
+std::string WithoutSlash(const std::string& directory) {
+    return directory.substr(0, directory.size() - 1);
+}
+
+class ZovekcfgTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = MakeTempDir("zcfg"); }
+    void TearDown() override { RemoveTree(dir); }
+    // The directory without its trailing '/' (RunIn appends to the name).
+    std::string Here() const { return WithoutSlash(dir); }
+    std::string dir;
+};
+
+TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
+    RunResult init = Zovekcfg(
+        Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/", "--format", "squish"});
+    ASSERT_EQ(init.status, 0) << init.err;
+
+    std::string mainBytes = ReadFile(dir + "zovek.dat");
+    std::string defaultsBytes = ReadFile(dir + "default.dat");
+    ASSERT_EQ(mainBytes.size(), MainConfigSize);
+    ASSERT_EQ(defaultsBytes.size(), DefaultsConfigSize);
+    auto mainRecord = RecordFromBytes<MainConfig>(mainBytes);
+    auto defaults = RecordFromBytes<DefaultsConfig>(defaultsBytes);
+    EXPECT_STREQ(mainRecord.systemDirectory, "C:\\BBS\\TG\\");
+    EXPECT_EQ(mainRecord.createBases, 1);
+    EXPECT_EQ(defaults.baseFormat, 2);
+    EXPECT_EQ(defaults.maxMessages, 500);
+    EXPECT_STREQ(defaults.baseDirectory, "/srv/msgs/");
+
+    RunResult show = Zovekcfg(Here(), {"show"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out,
+              "systemDirectory = C:\\BBS\\TG\\\n"
+              "createBases = 1\n"
+              "baseFormat = 2\n"
+              "setting271 = 0\nsetting330 = 0\nsetting329 = 0\nsetting325 = 0\n"
+              "setting326 = 0\nsetting339 = 0\nsetting327 = 0\nsetting328 = 0\n"
+              "maxMessages = 500\n"
+              "maxDays = 0\n"
+              "flag0 = 0\nflag1 = 0\nflag2 = 0\nflag3 = 0\nflag4 = 0\nflag5 = 0\n"
+              "flag6 = 0\nflag7 = 0\nflag8 = 0\nflag9 = 0\nflag10 = 0\n"
+              "baseDirectory = /srv/msgs/\n"
+              "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
+}
+
+TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", "none"}).status, 0);
+    EXPECT_EQ(RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
+}
+
+TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
+    WriteFile(dir + "default.dat", "kept");
+    RunResult again = Zovekcfg(Here(), {"init"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("default.dat exists already"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadFile(dir + "default.dat"), "kept");
+    EXPECT_FALSE(FileExists(dir + "zovek.dat"));
+
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--force"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "default.dat").size(), DefaultsConfigSize);
+}
+
+TEST_F(ZovekcfgTest, InitRefusesBadUseAndWritesNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"init", "--system", "C:\\TG"},
+        {"init", "--bases", "/" + std::string(40, 'b') + "/"},
+        {"init", "--format", "hudson"},
+        {"init", "--system"},
+        {"init", "--colour"},
+    };
+    for (const auto& args : cases) {
+        RunResult result = Zovekcfg(Here(), args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_NE(result.err.find("zovekcfg: init: "), std::string::npos) << result.err;
+        EXPECT_FALSE(FileExists(dir + "zovek.dat")) << args.back();
+        EXPECT_FALSE(FileExists(dir + "default.dat")) << args.back();
+    }
+}
+
+TEST_F(ZovekcfgTest, SetChangesOnlyTheNamedFields) {
+    MainConfig mainRecord = MakeMainConfig("C:\\TG\\", 1);
+    std::memset(mainRecord.reserved43, 0xAB, sizeof mainRecord.reserved43);
+    WriteFile(dir + "zovek.dat", RecordBytes(mainRecord));
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--force"}).status, 0);
+    WriteFile(dir + "zovek.dat", RecordBytes(mainRecord));
+
+    std::string text274(50, 'x');
+    RunResult set = Zovekcfg(Here(), {"set", "createBases=0", "maxMessages=-32768", "flag3=1",
+                                      "baseFormat=squish", "setting339=255", "maxDays=65535",
+                                      "text274=" + text274, "text100=Grüße ░",
+                                      "baseDirectory=D:\\MSGS\\"});
+    ASSERT_EQ(set.status, 0) << set.err;
+
+    auto changedMain = RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat"));
+    EXPECT_EQ(changedMain.createBases, 0);
+    EXPECT_STREQ(changedMain.systemDirectory, "C:\\TG\\");
+    EXPECT_EQ(std::string(changedMain.reserved43, changedMain.reserved43 + 91),
+              std::string(91, '\xAB'));
+    auto defaults = RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat"));
+    EXPECT_EQ(defaults.maxMessages, -32768);
+    EXPECT_EQ(defaults.flag3, 1);
+    EXPECT_EQ(defaults.flag2, 0);
+    EXPECT_EQ(defaults.baseFormat, 2);
+    EXPECT_EQ(defaults.setting339, 255);
+    EXPECT_EQ(defaults.maxDays, 65535);
+    EXPECT_EQ(std::string(defaults.text274), text274);
+    // Typed in UTF-8, stored in code page 437.
+    EXPECT_STREQ(defaults.text100, "Gr\x81\xE1" "e \xB0");
+    EXPECT_STREQ(defaults.baseDirectory, "D:\\MSGS\\");
+
+    RunResult show = Zovekcfg(Here(), {"show"});
+    EXPECT_NE(show.out.find("\ntext100 = Grüße ░\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("\nmaxMessages = -32768\n"), std::string::npos) << show.out;
+}
+
+TEST_F(ZovekcfgTest, SetRefusesEachBadValueAndWritesNothing) {
+    ASSERT_EQ(Zovekcfg(Here(), {"init"}).status, 0);
+    const std::string mainBefore = ReadFile(dir + "zovek.dat");
+    const std::string defaultsBefore = ReadFile(dir + "default.dat");
+    struct Case {
+        std::string assignment;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"maxMessages=32768", "maxMessages: '32768' is out of range (-32768 to 32767)"},
+        {"maxMessages=-32769", "maxMessages: '-32769' is out of range (-32768 to 32767)"},
+        {"maxDays=65536", "maxDays: '65536' is out of range (0 to 65535)"},
+        {"maxDays=-1", "maxDays: '-1' is out of range (0 to 65535)"},
+        {"maxDays=99999999999999999999", "is out of range (0 to 65535)"},
+        {"maxDays=12abc", "maxDays: '12abc' is not a whole number"},
+        {"maxDays=", "maxDays: '' is not a whole number"},
+        {"setting271=256", "setting271: '256' is out of range (0 to 255)"},
+        {"baseFormat=hudson", "baseFormat: 'hudson' is not a whole number (nor jam, squish"},
+        {"flag3=2", "flag3: '2' must be 0 or 1"},
+        {"createBases=2", "createBases: '2' must be 0 or 1"},
+        {"systemDirectory=C:\\TG", "systemDirectory: 'C:\\TG' must end with its separator"},
+        {"baseDirectory=/" + std::string(39, 'm') + "/",
+         "baseDirectory: '/" + std::string(39, 'm') + "/' has 41 characters"},
+        {"text100=" + std::string(41, 't'), "text100: '" + std::string(41, 't') +
+                                                "' has 41 characters; this text holds at most 40"},
+        {"text274=" + std::string(51, 't'), "holds at most 50"},
+        {"text141=tab\there", "text141: 'tab\\x09here' holds a control character (0x09)"},
+        {"text182=5 \xE2\x82\xAC", "holds the character U+20AC, which code page 437 lacks"},
+        {"text223=\xFF", "text223: '\\xFF' is not valid UTF-8"},
+        {"nosuchfield=1", "no field is named 'nosuchfield'"},
+        {"maxDays", "'maxDays' is not NAME=VALUE"},
+    };
+    for (const Case& c : cases) {
+        // A valid assignment beside the bad one is not applied either.
+        RunResult result = Zovekcfg(Here(), {"set", "maxDays=7", c.assignment});
+        EXPECT_EQ(result.status, 2) << c.assignment;
+        EXPECT_NE(result.err.find("zovekcfg: set: " + c.message), std::string::npos)
+            << c.assignment << "\n" << result.err;
+        EXPECT_NE(result.err.find("nothing was written"), std::string::npos) << c.assignment;
+        EXPECT_EQ(ReadFile(dir + "zovek.dat"), mainBefore) << c.assignment;
+        EXPECT_EQ(ReadFile(dir + "default.dat"), defaultsBefore) << c.assignment;
+    }
+    // Every problem of one command is named.
+    RunResult both = Zovekcfg(Here(), {"set", "flag1=7", "text100=" + std::string(45, 'x')});
+    EXPECT_NE(both.err.find("flag1"), std::string::npos) << both.err;
+    EXPECT_NE(both.err.find("text100"), std::string::npos) << both.err;
+}
+
+TEST_F(ZovekcfgTest, SetAndShowFailWithoutTheFiles) {
+    RunResult set = Zovekcfg(Here(), {"set", "maxDays=3"});
+    EXPECT_EQ(set.status, 1);
+    EXPECT_NE(set.err.find("default.dat"), std::string::npos) << set.err;
+    EXPECT_FALSE(FileExists(dir + "default.dat"));
+    EXPECT_EQ(Zovekcfg(Here(), {"show"}).status, 1);
+}
+
+TEST_F(ZovekcfgTest, ShowEscapesControlBytesAndReadsShortFilesAsZeros) {
+    WriteFile(dir + "zovek.dat", RecordBytes(MakeMainConfig("C:\\TG\\", 1)));
+    DefaultsConfig defaults = MakeDefaultsConfig("C:\\MSGS\\", 1);
+    SetZeroTerminated(defaults.text100, "A\x1B[2J\x7F\xB0");
+    std::memset(defaults.text274, 'z', sizeof defaults.text274);  // no zero byte at all
+    WriteFile(dir + "default.dat", RecordBytes(defaults));
+    RunResult show = Zovekcfg(Here(), {"show"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(show.out.find("\ntext100 = A\\x1B[2J\\x7F░\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("\ntext274 = " + std::string(81, 'z') + "\n"), std::string::npos);
+
+    WriteFile(dir + "zovek.dat", "C:\\");
+    show = Zovekcfg(Here(), {"show"});
+    EXPECT_EQ(show.status, 0);
+    EXPECT_NE(show.out.find("systemDirectory = C:\\\ncreateBases = 0\n"), std::string::npos);
+    EXPECT_NE(show.err.find("zovek.dat holds 3 bytes"), std::string::npos) << show.err;
+}
+
+// Four records: JAM, Squish, another format, and texts that need escaping.
+std::string KnownAreasFile() {
+    std::vector<MessageAreaRecord> records = {
+        MakeAreaRecord("FidoNet news", "FIDONEWS", 1),
+        MakeAreaRecord("Squish \"quoted\" \\ area", "SQ_AREA", 41),
+        MakeAreaRecord("Hudson base", "HUDSON", 42),
+        MakeAreaRecord("Bell\x07 and \xB0", "ODD", 4294967295u),
+    };
+    records[0].baseFormat = 1;
+    records[1].baseFormat = 2;
+    records[2].baseFormat = 7;
+    records[3].baseFormat = 1;
+    return AreaFileBytes(records);
+}
+
+TEST_F(ZovekcfgTest, AreasListsAKnownFileAsTableAndJson) {
+    WriteFile(dir + "MAREAS.DAT", KnownAreasFile());
+    RunResult table = Zovekcfg(Here(), {"areas", "MAREAS.DAT"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.out,
+              "   #     Seq  Base      Format  Description\n"
+              "   1       1  FIDONEWS  JAM     FidoNet news\n"
+              "   2      41  SQ_AREA   Squish  Squish \"quoted\" \\ area\n"
+              "   3      42  HUDSON    other (7) Hudson base\n"
+              "   4 4294967295  ODD       JAM     Bell\\x07 and ░\n"
+              "4 areas in MAREAS.DAT\n");
+
+    RunResult json = Zovekcfg(Here(), {"areas", "--json", "MAREAS.DAT"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\n"
+              "  \"file\": \"MAREAS.DAT\",\n"
+              "  \"areas\": [\n"
+              "    {\"number\": 1, \"sequenceNumber\": 1, \"baseName\": \"FIDONEWS\", "
+              "\"baseFormat\": 1, \"format\": \"JAM\", \"description\": \"FidoNet news\"},\n"
+              "    {\"number\": 2, \"sequenceNumber\": 41, \"baseName\": \"SQ_AREA\", "
+              "\"baseFormat\": 2, \"format\": \"Squish\", "
+              "\"description\": \"Squish \\\"quoted\\\" \\\\ area\"},\n"
+              "    {\"number\": 3, \"sequenceNumber\": 42, \"baseName\": \"HUDSON\", "
+              "\"baseFormat\": 7, \"format\": \"other (7)\", \"description\": \"Hudson base\"},\n"
+              "    {\"number\": 4, \"sequenceNumber\": 4294967295, \"baseName\": \"ODD\", "
+              "\"baseFormat\": 1, \"format\": \"JAM\", \"description\": \"Bell\\u0007 and ░\"}\n"
+              "  ],\n"
+              "  \"fragmentBytes\": 0\n"
+              "}\n");
+}
+
+TEST_F(ZovekcfgTest, AreasReportsADamagedFileAfterItsWholeRecords) {
+    WriteFile(dir + "MAREAS.DAT", KnownAreasFile() + std::string(17, '\0'));
+    RunResult table = Zovekcfg(Here(), {"areas", "MAREAS.DAT"});
+    EXPECT_EQ(table.status, 1);
+    EXPECT_NE(table.out.find("4 areas in MAREAS.DAT"), std::string::npos) << table.out;
+    EXPECT_NE(table.err.find("damaged: its 1537 bytes are not a whole number of 380-byte "
+                             "records (17 bytes follow the last whole record)"),
+              std::string::npos)
+        << table.err;
+    RunResult json = Zovekcfg(Here(), {"areas", "MAREAS.DAT", "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"fragmentBytes\": 17\n"), std::string::npos) << json.out;
+
+    WriteFile(dir + "EMPTY.DAT", "");
+    RunResult empty = Zovekcfg(Here(), {"areas", "--json", "EMPTY.DAT"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_NE(empty.out.find("\"areas\": [],\n"), std::string::npos) << empty.out;
+}
+
+TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
+    // The host directories in lower case, the DOS paths in upper case.
+    std::string data = dir + "tg/data/";
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(data)).c_str()), 0);
+    WriteFile(dir + "zovek.dat", RecordBytes(MakeMainConfig("X:\\TG\\", 1)));
+    WriteFile(dir + "tg/CONFIG.TG", ConfigTgBytes("X:\\TG\\DATA\\"));
+    WriteFile(data + "MAREAS.DAT", KnownAreasFile());
+
+    RunResult mapped = Zovekcfg(Here(), {"areas"}, "ZOVEK_DRIVE_X=" + Quote(Here()));
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
+        << mapped.out;
+
+    RunResult unmapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    EXPECT_EQ(unmapped.status, 1);
+    EXPECT_NE(unmapped.err.find("set ZOVEK_DRIVE_X"), std::string::npos) << unmapped.err;
+
+    RunResult missing = Zovekcfg(Here(), {"areas", "NOSUCH.DAT"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("NOSUCH.DAT"), std::string::npos) << missing.err;
+}
+
+TEST_F(ZovekcfgTest, HelpAndBadUse) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string text;  // expected in standard output (0) or standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: zovekcfg COMMAND"},
+        {{"help", "set"}, 0, "Usage: zovekcfg set NAME=VALUE"},
+        {{"areas", "--help"}, 0, "Usage: zovekcfg areas"},
+        {{"--version"}, 0, "zovekcfg 1.00"},
+        {{}, 2, "Usage: zovekcfg COMMAND"},
+        {{"frobnicate"}, 2, "zovekcfg: unknown command 'frobnicate'"},
+        {{"help", "frobnicate"}, 2, "no command is named 'frobnicate'"},
+        {{"show", "extra"}, 2, "zovekcfg: show: takes no arguments"},
+        {{"set"}, 2, "zovekcfg: set: needs at least one NAME=VALUE"},
+        {{"areas", "--xml"}, 2, "zovekcfg: areas: unknown option '--xml'"},
+        {{"demo"}, 2, "zovekcfg: demo: needs the directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult result = Zovekcfg(Here(), c.args);
+        EXPECT_EQ(result.status, c.status) << c.text;
+        const std::string& shown = c.status == 0 ? result.out : result.err;
+        EXPECT_NE(shown.find(c.text), std::string::npos) << c.text << "\n" << shown;
+    }
+}
+
+TEST_F(ZovekcfgTest, DemoRefusesADirectoryThatIsNotEmpty) {
+    WriteFile(dir + "demo/notes.txt", "mine");
+    RunResult demo = Zovekcfg(Here(), {"demo", "demo"});
+    EXPECT_EQ(demo.status, 1);
+    EXPECT_NE(demo.err.find("is not empty"), std::string::npos) << demo.err;
+    EXPECT_FALSE(FileExists(dir + "demo/zovek.dat"));
+    ASSERT_EQ(Zovekcfg(Here(), {"demo", "demo", "--force"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "demo/notes.txt"), "mine");
+    EXPECT_TRUE(FileExists(dir + "demo/zovek.dat"));
+}
+
+#ifdef ZOVEK_BINARY
+struct NewArea {
+    const char* baseName;
+    const char* description;
+};
+
+// What the demo's echolist adds: every echo but FIDONEWS, BBS_ADS and
+// RETROCOMPUTING (indexed) and CON (a device), numbered on from 5.
+const NewArea DemoNewAreas[] = {
+    {"SYSOP_CH", "Sysops talking shop"},
+    {"DOS_HELP", "MS-DOS questions and answers"},
+    {"TELEGARD", "Telegard BBS software support"},
+    {"ECHO_NEW", "Announcements of new echoes"},
+    {"NODELIST", "Nodelist updates and discussion"},
+    {"ASM_CODE", "Assembly language programming"},
+    {"C_ECHO", "C programming, compilers and libraries"},
+    {"PASCAL", "Turbo Pascal and its friends"},
+    {"MODEMS", "Modems, init strings and line noise"},
+    {"ANSI_ART", "ANSI and ASCII art, the scene and its "},
+    {"DOORGAME", "BBS door games"},
+    {"TRADEWAR", "Trade Wars strategy and tips"},
+    {"HAM_RADI", "Amateur radio operators"},
+    {"WEATHER", "Weather watchers and storm chasers"},
+    {"GARDENS", "Gardens, seeds and compost"},
+    {"COOKING", "Recipes and kitchen talk"},
+    {"SCIFI", "Science fiction books, films and telev"},
+    {"MUSIC_GE", "Synthesizers, trackers and MIDI"},
+    {"OS2_USER", "OS/2 users helping each other"},
+    {"COMPDOS", "Miscellaneous DOS topics"},
+    {"FLIGHT_S", "Flight simulators and virtual airlines"},
+    {"CHESS", "Chess by mail and over the wire"},
+    {"HUMOR", "Jokes and light reading"},
+    {"PHOTO", "Cameras, darkrooms and scanners"},
+    {"BIKES", "Bicycles and motorcycles"},
+    {"AQUARIUM", "Fish keeping and aquariums"},
+    {"FIX_IT", "Electronics repair"},
+    {"SHAREWAR", "Shareware authors and registrations"},
+    {"VIRUS_AL", "Virus alerts and system security"},
+    {"GENEALOG", "Family history research"},
+    {"ASTRONOM", "Telescopes, stars and the night sky"},
+    {"BOOKS", "Books, reviews and recommendations"},
+};
+
+TEST_F(ZovekcfgTest, DemoRunAddsExactlyTheEchoesItLacks) {
+    ASSERT_EQ(Zovekcfg(Here(), {"demo", "demo"}).status, 0);
+    std::string demo = dir + "demo/";
+    const std::string indexBefore = ReadFile(demo + "tg/data/MAREAS.IDX");
+    RunResult before = Zovekcfg(WithoutSlash(demo), {"areas"});
+    ASSERT_EQ(before.status, 0) << before.err;
+    ASSERT_NE(before.out.find("4 areas in tg/data/MAREAS.DAT"), std::string::npos);
+
+    RunResult run = RunIn(WithoutSlash(demo), ZOVEK_BINARY, {"BACKBONE.NA"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("INDEX BUILD ALL"), std::string::npos) << run.out;
+
+    RunResult after = Zovekcfg(WithoutSlash(demo), {"areas"});
+    ASSERT_EQ(after.status, 0) << after.err;
+    std::string expected = before.out.substr(0, before.out.rfind("4 areas"));
+    uint32_t sequence = 6;
+    for (const NewArea& area : DemoNewAreas) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%4zu%8u  %-10sJAM     %s\n",
+                      static_cast<size_t>(sequence - 1), sequence, area.baseName,
+                      area.description);
+        expected += line;
+        ++sequence;
+        EXPECT_TRUE(FileExists(demo + "msgbase/" + area.baseName + ".JDT")) << area.baseName;
+    }
+    expected += "36 areas in tg/data/MAREAS.DAT\n";
+    EXPECT_EQ(after.out, expected);
+    EXPECT_EQ(ReadFile(demo + "tg/data/MAREAS.IDX"), indexBefore);
+    EXPECT_FALSE(FileExists(demo + "msgbase/CON.JDT"));
+}
+#endif
+
+}  // namespace
