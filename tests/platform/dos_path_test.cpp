@@ -1,0 +1,121 @@
+#include "platform/dos_path.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/platform/platform_fixture.h"
+
+namespace {
+
+class DosPaths : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        std::filesystem::create_directories(Path("bbs/tg/Data"));
+        std::filesystem::create_directories(Path("bbs/tg/data"));
+        std::filesystem::create_directories(Path("bbs/tg/DATA"));
+        std::filesystem::create_directories(Path("bbs/Msgs"));
+        WriteBytes("bbs/tg/data/mareas.dat", "m");
+        WriteBytes("bbs/tg/CONFIG.TG", "c");
+        setenv("ZOVEK_DRIVE_C", Path("bbs").c_str(), 1);
+        setenv("ZOVEK_DRIVE_D", (Path("bbs/tg") + "/").c_str(), 1);
+        unsetenv("ZOVEK_DRIVE_Q");
+        ResetDosPathHints();
+    }
+    void TearDown() override {
+        unsetenv("ZOVEK_DRIVE_C");
+        unsetenv("ZOVEK_DRIVE_D");
+        TempDirTest::TearDown();
+    }
+};
+
+TEST_F(DosPaths, Resolution) {
+    const std::string bbs = Path("bbs");
+    struct {
+        std::string dos;
+        std::string host;
+    } const cases[] = {
+        {"C:\\TG\\CONFIG.TG", bbs + "/tg/CONFIG.TG"},
+        {"c:\\tg\\config.tg", bbs + "/tg/CONFIG.TG"},
+        {"C:/TG/CONFIG.TG", bbs + "/tg/CONFIG.TG"},
+        {"C:\\TG\\\\CONFIG.TG", bbs + "/tg/CONFIG.TG"},
+        {"\\TG\\CONFIG.TG", bbs + "/tg/CONFIG.TG"},  // a leading '\' is drive C:
+        {"C:TG\\CONFIG.TG", bbs + "/tg/CONFIG.TG"},
+        {"D:\\CONFIG.TG", bbs + "/tg/CONFIG.TG"},  // the variable's own trailing '/'
+        // Exact spelling first, then the first case-blind match in byte order.
+        {"C:\\TG\\data\\MAREAS.DAT", bbs + "/tg/data/mareas.dat"},
+        {"C:\\TG\\Data\\", bbs + "/tg/Data/"},
+        {"C:\\TG\\dAtA\\", bbs + "/tg/DATA/"},
+        // Names that do not exist are kept as given, below them too.
+        {"C:\\MSGS\\FIDONET.JHR", bbs + "/Msgs/FIDONET.JHR"},
+        {"C:\\MSGS\\New\\Sub\\X.JDT", bbs + "/Msgs/New/Sub/X.JDT"},
+        {"C:\\", bbs + "/"},
+        {"C:", bbs},
+        // Host paths, matched the same way.
+        {bbs + "/TG/config.tg", bbs + "/tg/CONFIG.TG"},
+        {bbs + "/tg\\CONFIG.TG", bbs + "/tg/CONFIG.TG"},
+    };
+    for (const auto& c : cases) {
+        const ResolvedDosPath resolved = ResolveDosPath(c.dos.c_str());
+        EXPECT_TRUE(resolved.mapped) << c.dos;
+        EXPECT_EQ(resolved.host, c.host) << c.dos;
+    }
+    EXPECT_EQ(ResolveDosPath("c:\\x").drive, 'C');
+    EXPECT_EQ(ResolveDosPath("x").drive, 0);
+}
+
+TEST_F(DosPaths, RelativeToTheCurrentDirectory) {
+    const std::string before = std::filesystem::current_path();
+    ASSERT_EQ(chdir(Path("bbs").c_str()), 0);
+    const ResolvedDosPath config = ResolveDosPath("TG\\config.TG");
+    const ResolvedDosPath fresh = ResolveDosPath("zovek.dat");
+    ASSERT_EQ(chdir(before.c_str()), 0);
+    EXPECT_EQ(config.host, "tg/CONFIG.TG");
+    EXPECT_EQ(fresh.host, "zovek.dat");
+}
+
+TEST_F(DosPaths, OpensFindAndCreateThroughDrives) {
+    DosFile* file = DosOpen("c:\\TG\\data\\MAREAS.dat", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosGetc(file), 'm');
+    DosClose(file);
+    file = DosOpen("C:\\MSGS\\FidoNet.JHR", "wbx");
+    ASSERT_NE(file, nullptr);
+    DosClose(file);
+    EXPECT_TRUE(std::filesystem::exists(Path("bbs/Msgs/FidoNet.JHR")));
+    // The same name in another case is the same DOS file.
+    EXPECT_EQ(DosOpen("C:\\MSGS\\FIDONET.JHR", "wbx"), nullptr);
+    EXPECT_EQ(DosFileExists("c:\\msgs\\fidonet.jhr"), 1);
+    EXPECT_EQ(DosRemove("C:\\MSGS\\FIDONET.JHR"), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("bbs/Msgs/FidoNet.JHR")));
+}
+
+TEST_F(DosPaths, UnmappedDriveFailsWithOneHintPerDrive) {
+    EXPECT_FALSE(ResolveDosPath("Q:\\X").mapped);
+    const std::string errors = Path("stderr.txt");
+    const int saved = dup(2);
+    const int capture = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 2);
+    close(capture);
+    const DosFile* first = DosOpen("Q:\\TG\\CONFIG.TG", "rb");
+    const DosFile* second = DosOpen("q:\\OTHER", "wb");
+    const int exists = DosFileExists("Q:\\TG");
+    unsetenv("ZOVEK_DRIVE_C");
+    const DosFile* third = DosOpen("\\TG\\CONFIG.TG", "rb");
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(exists, 0);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(ReadBytes("stderr.txt"),
+              "zovek: drive Q: is not mapped to a host directory; set ZOVEK_DRIVE_Q\n"
+              "zovek: drive C: is not mapped to a host directory; set ZOVEK_DRIVE_C\n");
+}
+
+}  // namespace

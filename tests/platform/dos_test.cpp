@@ -1,0 +1,305 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/host_display.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+using DosStreams = TempDirTest;
+
+std::string ReadAllGetc(DosFile* file) {
+    std::string out;
+    for (int c = DosGetc(file); c != DosEndOfFile; c = DosGetc(file)) {
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+TEST_F(DosStreams, TextModeDropsEveryCarriageReturnAndStopsAtCtrlZ) {
+    WriteBytes("T.TXT",
+               "one\r\ntwo\rthree\r\n\x1A"
+               "after\r\n"s);
+    DosFile* file = DosOpen(Path("T.TXT").c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAllGetc(file), "one\ntwothree\n");
+    EXPECT_EQ(DosEof(file), 1);
+    // Nothing after the Ctrl-Z is ever read, by any reader.
+    char line[32];
+    EXPECT_EQ(DosReadLine(line, sizeof line, file), nullptr);
+    char word[16];
+    EXPECT_EQ(DosScanWord(file, word, sizeof word), 0);
+    char block[8];
+    EXPECT_EQ(DosRead(block, 1, sizeof block, file), 0u);
+    // Rewind starts over and clears the indicator.
+    EXPECT_EQ(DosRewind(file), 0);
+    EXPECT_EQ(DosEof(file), 0);
+    EXPECT_EQ(DosRead(block, 1, 5, file), 5u);
+    EXPECT_EQ(std::string(block, 5), "one\nt");
+    EXPECT_EQ(DosClose(file), 0);
+
+    // The same bytes in binary: everything, as it is.
+    file = DosOpen(Path("T.TXT").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAllGetc(file), ReadBytes("T.TXT"));
+}
+
+TEST_F(DosStreams, ReadCountsWholeBlocksAndSetsEndOfFile) {
+    WriteBytes("R.DAT", std::string(380 * 2 + 100, 'r'));
+    DosFile* file = DosOpen(Path("R.DAT").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<char> record(380);
+    EXPECT_EQ(DosRead(record.data(), 380, 1, file), 1u);
+    EXPECT_EQ(DosEof(file), 0);
+    EXPECT_EQ(DosRead(record.data(), 380, 1, file), 1u);
+    EXPECT_EQ(DosEof(file), 0);
+    EXPECT_EQ(DosRead(record.data(), 380, 1, file), 0u);  // only 100 bytes left
+    EXPECT_EQ(DosEof(file), 1);
+    EXPECT_EQ(DosError(file), 0);
+    EXPECT_EQ(DosTell(file), 860);
+    EXPECT_EQ(DosRewind(file), 0);
+    std::vector<char> big(10000);
+    EXPECT_EQ(DosRead(big.data(), 1, big.size(), file), 860u);
+    EXPECT_EQ(DosEof(file), 1);
+}
+
+TEST_F(DosStreams, WriteModes) {
+    WriteBytes("A.DAT", "old");
+    DosFile* file = DosOpen(Path("A.DAT").c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosWrite("+new", 4, 1, file), 1u);
+    EXPECT_EQ(DosTell(file), 7);
+    EXPECT_EQ(DosClose(file), 0);
+    EXPECT_EQ(ReadBytes("A.DAT"), "old+new");
+
+    file = DosOpen(Path("A.DAT").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosWrite("x\ny", 1, 3, file), 3u);
+    EXPECT_EQ(DosClose(file), 0);
+    EXPECT_EQ(ReadBytes("A.DAT"), "x\ny");
+
+    // A new file that exists, or any symbolic link, is refused untouched.
+    EXPECT_EQ(DosOpen(Path("A.DAT").c_str(), "wbx"), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadBytes("A.DAT"), "x\ny");
+    ASSERT_EQ(symlink(Path("A.DAT").c_str(), Path("LINK.JHR").c_str()), 0);
+    ASSERT_EQ(symlink(Path("NOWHERE").c_str(), Path("DANGLE.JHR").c_str()), 0);
+    EXPECT_EQ(DosOpen(Path("LINK.JHR").c_str(), "wbx"), nullptr);
+    EXPECT_EQ(DosOpen(Path("DANGLE.JHR").c_str(), "wbx"), nullptr);
+    EXPECT_EQ(ReadBytes("A.DAT"), "x\ny");
+    struct stat info;
+    EXPECT_NE(lstat(Path("NOWHERE").c_str(), &info), 0);
+    file = DosOpen(Path("NEW.JHR").c_str(), "wbx");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosClose(file), 0);
+    EXPECT_EQ(DosFileExists(Path("NEW.JHR").c_str()), 1);
+
+    // Text writing turns LF into CR LF, as DOS does.
+    file = DosOpen(Path("W.TXT").c_str(), "wt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosWrite("a\nb\n", 1, 4, file), 4u);
+    EXPECT_EQ(DosClose(file), 0);
+    EXPECT_EQ(ReadBytes("W.TXT"), "a\r\nb\r\n");
+}
+
+TEST_F(DosStreams, OpenFailures) {
+    EXPECT_EQ(DosOpen(Path("MISSING.DAT").c_str(), "rb"), nullptr);
+    EXPECT_EQ(DosOpen(dir.c_str(), "rb"), nullptr);  // a directory is no file
+    WriteBytes("F.DAT", "f");
+    EXPECT_EQ(DosOpen(Path("F.DAT").c_str(), "q"), nullptr);
+    EXPECT_EQ(DosOpen(Path("F.DAT").c_str(), "rx"), nullptr);
+    EXPECT_NE(DosOpenShared(Path("F.DAT").c_str(), "rb"), nullptr);
+}
+
+TEST_F(DosStreams, ScanWordWidthAndWhitespace) {
+    // Whitespace is exactly 09h-0Dh and 20h; FFh and 00h are word bytes.
+    WriteBytes("W.TXT", "\t\v\f\r\n FIDO\xFFNET\x00X  desc\nABCDEFGHIJ K"s);
+    DosFile* file = DosOpen(Path("W.TXT").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char word[8];
+    ASSERT_EQ(DosScanWord(file, word, sizeof word), 1);
+    EXPECT_EQ(std::string(word), "FIDO\xFFNE");  // width 7: the rest stays
+    ASSERT_EQ(DosScanWord(file, word, sizeof word), 1);
+    EXPECT_EQ(std::string(word, 3), std::string("T\0X", 3));
+    EXPECT_EQ(DosGetc(file), ' ');  // the byte that ended the word stays unread
+    ASSERT_EQ(DosScanWord(file, word, sizeof word), 1);
+    EXPECT_EQ(std::string(word), "desc");
+    EXPECT_EQ(DosGetc(file), '\n');
+    ASSERT_EQ(DosScanWord(file, word, sizeof word), 1);
+    EXPECT_EQ(std::string(word), "ABCDEFG");
+    ASSERT_EQ(DosScanWord(file, word, sizeof word), 1);
+    EXPECT_EQ(std::string(word), "HIJ");
+    ASSERT_EQ(DosScanWord(file, word, sizeof word), 1);
+    EXPECT_EQ(std::string(word), "K");
+    EXPECT_EQ(DosEof(file), 1);  // the word ran into the end of the file
+    EXPECT_EQ(DosScanWord(file, word, sizeof word), 0);
+
+    WriteBytes("BLANK.TXT", " \n\t \n");
+    DosFile* blank = DosOpen(Path("BLANK.TXT").c_str(), "rt");
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(DosScanWord(blank, word, sizeof word), 0);
+    EXPECT_EQ(DosEof(blank), 1);
+}
+
+TEST_F(DosStreams, ReadLineAsFgets) {
+    WriteBytes("L.TXT", "abc\r\nlonger line\nlast");
+    DosFile* file = DosOpen(Path("L.TXT").c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    char line[8];
+    ASSERT_NE(DosReadLine(line, sizeof line, file), nullptr);
+    EXPECT_EQ(std::string(line), "abc\n");
+    ASSERT_NE(DosReadLine(line, sizeof line, file), nullptr);
+    EXPECT_EQ(std::string(line), "longer ");  // size - 1 bytes, the rest stays
+    ASSERT_NE(DosReadLine(line, sizeof line, file), nullptr);
+    EXPECT_EQ(std::string(line), "line\n");
+    EXPECT_EQ(DosEof(file), 0);
+    ASSERT_NE(DosReadLine(line, sizeof line, file), nullptr);
+    EXPECT_EQ(std::string(line), "last");
+    EXPECT_EQ(DosEof(file), 1);
+    EXPECT_EQ(DosReadLine(line, sizeof line, file), nullptr);
+}
+
+TEST_F(DosStreams, UngetcAndTell) {
+    WriteBytes("U.DAT", "xyz");
+    DosFile* file = DosOpen(Path("U.DAT").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosGetc(file), 'x');
+    EXPECT_EQ(DosTell(file), 1);
+    EXPECT_EQ(DosUngetc('Q', file), 'Q');
+    EXPECT_EQ(DosTell(file), 0);
+    EXPECT_EQ(ReadAllGetc(file), "Qyz");
+    EXPECT_EQ(DosEof(file), 1);
+    EXPECT_EQ(DosUngetc('z', file), 'z');
+    EXPECT_EQ(DosEof(file), 0);
+}
+
+TEST_F(DosStreams, CloseAllClosesEveryStreamAndFlushesIt) {
+    std::vector<DosFile*> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(DosOpen(Path("C" + std::to_string(i)).c_str(), "wb"));
+        ASSERT_NE(files.back(), nullptr);
+        ASSERT_EQ(DosWrite("data", 4, 1, files.back()), 1u);
+    }
+    const int countBefore = IoOperationCount(IoOperation::Close, "");
+    DosCloseAll();
+    EXPECT_EQ(IoOperationCount(IoOperation::Close, "") - countBefore, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadBytes("C" + std::to_string(i)), "data");
+    }
+    // Standard output and error stay open.
+    EXPECT_NE(fcntl(1, F_GETFD), -1);
+    EXPECT_NE(fcntl(2, F_GETFD), -1);
+    // Every slot is free again.
+    for (int i = 0; i < 40; ++i) {
+        DosFile* file = DosOpen(Path("C0").c_str(), "rb");
+        ASSERT_NE(file, nullptr) << "stream " << i;
+    }
+    EXPECT_EQ(DosOpen(Path("C0").c_str(), "rb"), nullptr);  // FILES=40 reached
+}
+
+TEST_F(DosStreams, RecordsNeverSplitAcrossFlushes) {
+    // Whichever write fails, the file holds whole 380-byte records only.
+    for (int failing = 1; failing <= 4; ++failing) {
+        WriteBytes("MAREAS.DAT", "");
+        ClearIoFaults();
+        InjectIoFault(IoOperation::Write, "mareas.dat", failing, ENOSPC);
+        DosFile* file = DosOpen(Path("MAREAS.DAT").c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        std::string record(380, static_cast<char>('a' + failing));
+        for (int i = 0; i < 50; ++i) {
+            DosWrite(record.data(), record.size(), 1, file);
+        }
+        EXPECT_EQ(DosError(file), 1) << "failing write " << failing;
+        DosClose(file);
+        const size_t size = ReadBytes("MAREAS.DAT").size();
+        EXPECT_EQ(size % 380, 0u) << "failing write " << failing << ": " << size << " bytes";
+        EXPECT_GT(IoOperationCount(IoOperation::Write, "MAREAS.DAT"), failing);
+    }
+    // A block larger than the buffer goes out in one write of its own.
+    ClearIoFaults();
+    DosFile* file = DosOpen(Path("BIG.DAT").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string small(100, 's');
+    const std::string big(10000, 'b');
+    ASSERT_EQ(DosWrite(small.data(), 1, small.size(), file), small.size());
+    ASSERT_EQ(DosWrite(big.data(), big.size(), 1, file), 1u);
+    EXPECT_EQ(IoOperationCount(IoOperation::Write, "BIG.DAT"), 2);
+    EXPECT_EQ(DosClose(file), 0);
+    EXPECT_EQ(ReadBytes("BIG.DAT"), small + big);
+}
+
+TEST_F(DosStreams, FlushReportsFailureAndShortWrites) {
+    InjectIoFault(IoOperation::Write, "OUT.DAT", 1, EIO, 3);
+    DosFile* file = DosOpen(Path("OUT.DAT").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(DosWrite("abcdef", 6, 1, file), 1u);
+    EXPECT_EQ(DosError(file), 0);
+    EXPECT_EQ(DosFlush(file), -1);
+    EXPECT_EQ(DosError(file), 1);
+    EXPECT_EQ(ReadBytes("OUT.DAT"), "abc");  // the part that landed before the failure
+    EXPECT_EQ(DosWrite("gh", 2, 1, file), 1u);
+    EXPECT_EQ(DosFlush(file), 0);
+    EXPECT_EQ(ReadBytes("OUT.DAT"), "abcgh");
+}
+
+TEST_F(DosStreams, TruncateCutsAndAppendGoesOnAtTheNewEnd) {
+    WriteBytes("M.DAT", "0123456789");
+    DosFile* file = DosOpen(Path("M.DAT").c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DosWrite("XYZ", 3, 1, file), 1u);
+    EXPECT_EQ(DosTruncate(file, 11), 0);  // flushes first, then cuts
+    EXPECT_EQ(ReadBytes("M.DAT"), "0123456789X");
+    ASSERT_EQ(DosWrite("!", 1, 1, file), 1u);
+    long size = 0;
+    int64_t modified = 0;
+    ASSERT_EQ(DosFileStamp(file, &size, &modified), 0);
+    EXPECT_EQ(size, 12);
+    EXPECT_GT(modified, int64_t{1600000000} * 1000000000);
+    EXPECT_EQ(DosClose(file), 0);
+    EXPECT_EQ(ReadBytes("M.DAT"), "0123456789X!");
+}
+
+TEST_F(DosStreams, ExistsAndRemove) {
+    WriteBytes("E.DAT", "e");
+    EXPECT_EQ(DosFileExists(Path("E.DAT").c_str()), 1);
+    EXPECT_EQ(DosFileExists(Path("e.dat").c_str()), 1);  // matched as opens match
+    ASSERT_EQ(symlink("/nonexistent", Path("D.LNK").c_str()), 0);
+    EXPECT_EQ(DosFileExists(Path("D.LNK").c_str()), 1);  // an entry, though it leads nowhere
+    EXPECT_EQ(DosRemove(Path("e.DAT").c_str()), 0);
+    EXPECT_EQ(DosFileExists(Path("E.DAT").c_str()), 0);
+    EXPECT_EQ(DosRemove(Path("E.DAT").c_str()), -1);
+}
+
+int32_t FixedClock() {
+    return 1234567;
+}
+std::vector<std::string> pauseEvents;
+
+TEST(DosClock, OverridesAndPauseOrder) {
+    const int32_t now = DosTime();
+    EXPECT_GT(now, 1600000000);
+    SetClockOverride(FixedClock);
+    EXPECT_EQ(DosTime(), 1234567);
+    SetClockOverride(nullptr);
+    EXPECT_GE(DosTime(), now);
+
+    pauseEvents.clear();
+    HostDisplayHooks hooks{};
+    hooks.beforePause = [] { pauseEvents.push_back("shown"); };
+    SetHostDisplayHooks(&hooks);
+    SetPauseOverride([](unsigned seconds) { pauseEvents.push_back(std::to_string(seconds)); });
+    DosPause(5);
+    SetPauseOverride(nullptr);
+    SetHostDisplayHooks(nullptr);
+    EXPECT_EQ(pauseEvents, (std::vector<std::string>{"shown", "5"}));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Runs output with standard output on a fresh terminal (a pty in raw mode, so
+// the bytes read back are exactly those written) and gives what arrived.
+template <typename Output>
+std::string OnTerminal(Output output) {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "openpty failed";
+        return {};
+    }
+    termios mode;
+    tcgetattr(slave, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(slave, TCSANOW, &mode);
+    const int saved = dup(1);
+    dup2(slave, 1);
+    output();
+    dup2(saved, 1);
+    close(saved);
+    close(slave);
+    std::string arrived;
+    char chunk[256];
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        arrived.append(chunk, static_cast<size_t>(got));
+    }
+    close(master);
+    return arrived;
+}
+
+using HostOutput = TempDirTest;
+
+TEST_F(HostOutput, TerminalShowsGlyphsAndNoControlBytes) {
+    const std::string shown = OnTerminal([] {
+        DosPrintf("tag\xC3\x1B[2J\x07\t%cz\r\n", 0);
+        DosPrintf("%s",
+                  "\xFF\x7F"
+                  "a\rb\n");
+        ConsolePrintf("\r\nZovek\r\n");
+    });
+    EXPECT_EQ(shown, "tag\u251C\u2190[2J\u2022\u25CB z\n"s + "\u00A0\u2302a\rb\n" + "\nZovek\n");
+    for (const char c : shown) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || c == '\n' || c == '\r') << "control byte " << int(byte);
+    }
+}
+
+TEST_F(HostOutput, RedirectedOutputIsTheBytesAsWritten) {
+    const int saved = dup(1);
+    const int file = open(Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 1);
+    close(file);
+    DosPrintf("%s %ld\r\n", "a\xC3\x1B", 42L);
+    ConsolePrintf("\r\nc\x07");
+    dup2(saved, 1);
+    close(saved);
+    EXPECT_EQ(ReadBytes("out.txt"), "a\xC3\x1B 42\r\n\r\nc\x07");
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Temporary directories and whole-file helpers for the platform tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "platform/test_seams.h"
+
+class TempDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zovek-platform-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ResetPc();
+        ClearIoFaults();
+    }
+    void TearDown() override {
+        DosCloseAll();
+        ClearIoFaults();
+        std::filesystem::remove_all(dir);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    void WriteBytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string ReadBytes(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string dir;
+};
