@@ -510,11 +510,12 @@ TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
     RemoveTree(inst.root);
 }
 
-// The clock is read once before the loop and once per appended record; the
-// signal arrives while the second record is being stamped.
+// The clock is read once before the loop, then for each added area by the
+// append and by the JAM header; the signal arrives while the second record is
+// being stamped.
 int clockCalls;
 int32_t SignallingClock() {
-    if (++clockCalls == 3) {
+    if (++clockCalls == 4) {
         raise(SIGTERM);
     }
     return 1000000;
