@@ -57,7 +57,7 @@ std::string WithoutSlash(const std::string& directory) {
 }
 
 class ZovekcfgTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = MakeTempDir("zcfg"); }
     void TearDown() override { RemoveTree(dir); }
     // The directory without its trailing '/' (RunIn appends to the name).
@@ -77,9 +77,9 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     auto mainRecord = RecordFromBytes<MainConfig>(mainBytes);
     auto defaults = RecordFromBytes<DefaultsConfig>(defaultsBytes);
     EXPECT_STREQ(mainRecord.systemDirectory, "C:\\BBS\\TG\\");
-    EXPECT_EQ(mainRecord.createBases, 1);
-    EXPECT_EQ(defaults.baseFormat, 2);
-    EXPECT_EQ(defaults.maxMessages, 500);
+    EXPECT_EQ(+mainRecord.createBases, 1);
+    EXPECT_EQ(+defaults.baseFormat, 2);
+    EXPECT_EQ(+defaults.maxMessages, 500);
     EXPECT_STREQ(defaults.baseDirectory, "/srv/msgs/");
 
     RunResult show = Zovekcfg(Here(), {"show"});
@@ -100,7 +100,7 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
 
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
     ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", "none"}).status, 0);
-    EXPECT_EQ(RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
+    EXPECT_EQ(+RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
 }
 
 TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
@@ -117,10 +117,8 @@ TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
 
 TEST_F(ZovekcfgTest, InitRefusesBadUseAndWritesNothing) {
     const std::vector<std::vector<std::string>> cases = {
-        {"init", "--system", "C:\\TG"},
-        {"init", "--bases", "/" + std::string(40, 'b') + "/"},
-        {"init", "--format", "hudson"},
-        {"init", "--system"},
+        {"init", "--system", "C:\\TG"}, {"init", "--bases", "/" + std::string(40, 'b') + "/"},
+        {"init", "--format", "hudson"}, {"init", "--system"},
         {"init", "--colour"},
     };
     for (const auto& args : cases) {
@@ -140,27 +138,29 @@ TEST_F(ZovekcfgTest, SetChangesOnlyTheNamedFields) {
     WriteFile(dir + "zovek.dat", RecordBytes(mainRecord));
 
     std::string text274(50, 'x');
-    RunResult set = Zovekcfg(Here(), {"set", "createBases=0", "maxMessages=-32768", "flag3=1",
-                                      "baseFormat=squish", "setting339=255", "maxDays=65535",
-                                      "text274=" + text274, "text100=Grüße ░",
-                                      "baseDirectory=D:\\MSGS\\"});
+    RunResult set =
+        Zovekcfg(Here(), {"set", "createBases=0", "maxMessages=-32768", "flag3=1",
+                          "baseFormat=squish", "setting339=255", "maxDays=65535",
+                          "text274=" + text274, "text100=Grüße ░", "baseDirectory=D:\\MSGS\\"});
     ASSERT_EQ(set.status, 0) << set.err;
 
     auto changedMain = RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat"));
-    EXPECT_EQ(changedMain.createBases, 0);
+    EXPECT_EQ(+changedMain.createBases, 0);
     EXPECT_STREQ(changedMain.systemDirectory, "C:\\TG\\");
     EXPECT_EQ(std::string(changedMain.reserved43, changedMain.reserved43 + 91),
               std::string(91, '\xAB'));
     auto defaults = RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat"));
-    EXPECT_EQ(defaults.maxMessages, -32768);
-    EXPECT_EQ(defaults.flag3, 1);
-    EXPECT_EQ(defaults.flag2, 0);
-    EXPECT_EQ(defaults.baseFormat, 2);
-    EXPECT_EQ(defaults.setting339, 255);
-    EXPECT_EQ(defaults.maxDays, 65535);
+    EXPECT_EQ(+defaults.maxMessages, -32768);
+    EXPECT_EQ(+defaults.flag3, 1);
+    EXPECT_EQ(+defaults.flag2, 0);
+    EXPECT_EQ(+defaults.baseFormat, 2);
+    EXPECT_EQ(+defaults.setting339, 255);
+    EXPECT_EQ(+defaults.maxDays, 65535);
     EXPECT_EQ(std::string(defaults.text274), text274);
     // Typed in UTF-8, stored in code page 437.
-    EXPECT_STREQ(defaults.text100, "Gr\x81\xE1" "e \xB0");
+    EXPECT_STREQ(defaults.text100,
+                 "Gr\x81\xE1"
+                 "e \xB0");
     EXPECT_STREQ(defaults.baseDirectory, "D:\\MSGS\\");
 
     RunResult show = Zovekcfg(Here(), {"show"});
@@ -181,7 +181,8 @@ TEST_F(ZovekcfgTest, SetRefusesEachBadValueAndWritesNothing) {
         {"maxMessages=-32769", "maxMessages: '-32769' is out of range (-32768 to 32767)"},
         {"maxDays=65536", "maxDays: '65536' is out of range (0 to 65535)"},
         {"maxDays=-1", "maxDays: '-1' is out of range (0 to 65535)"},
-        {"maxDays=99999999999999999999", "is out of range (0 to 65535)"},
+        {"maxDays=99999999999999999999",
+         "maxDays: '99999999999999999999' is out of range (0 to 65535)"},
         {"maxDays=12abc", "maxDays: '12abc' is not a whole number"},
         {"maxDays=", "maxDays: '' is not a whole number"},
         {"setting271=256", "setting271: '256' is out of range (0 to 255)"},
@@ -191,11 +192,13 @@ TEST_F(ZovekcfgTest, SetRefusesEachBadValueAndWritesNothing) {
         {"systemDirectory=C:\\TG", "systemDirectory: 'C:\\TG' must end with its separator"},
         {"baseDirectory=/" + std::string(39, 'm') + "/",
          "baseDirectory: '/" + std::string(39, 'm') + "/' has 41 characters"},
-        {"text100=" + std::string(41, 't'), "text100: '" + std::string(41, 't') +
-                                                "' has 41 characters; this text holds at most 40"},
-        {"text274=" + std::string(51, 't'), "holds at most 50"},
+        {"text100=" + std::string(41, 't'),
+         "text100: '" + std::string(41, 't') + "' has 41 characters; this text holds at most 40"},
+        {"text274=" + std::string(51, 't'),
+         "text274: '" + std::string(51, 't') + "' has 51 characters; this text holds at most 50"},
         {"text141=tab\there", "text141: 'tab\\x09here' holds a control character (0x09)"},
-        {"text182=5 \xE2\x82\xAC", "holds the character U+20AC, which code page 437 lacks"},
+        {"text182=5 \xE2\x82\xAC",
+         "text182: '5 \xE2\x82\xAC' holds the character U+20AC, which code page 437 lacks"},
         {"text223=\xFF", "text223: '\\xFF' is not valid UTF-8"},
         {"nosuchfield=1", "no field is named 'nosuchfield'"},
         {"maxDays", "'maxDays' is not NAME=VALUE"},
@@ -205,7 +208,8 @@ TEST_F(ZovekcfgTest, SetRefusesEachBadValueAndWritesNothing) {
         RunResult result = Zovekcfg(Here(), {"set", "maxDays=7", c.assignment});
         EXPECT_EQ(result.status, 2) << c.assignment;
         EXPECT_NE(result.err.find("zovekcfg: set: " + c.message), std::string::npos)
-            << c.assignment << "\n" << result.err;
+            << c.assignment << "\n"
+            << result.err;
         EXPECT_NE(result.err.find("nothing was written"), std::string::npos) << c.assignment;
         EXPECT_EQ(ReadFile(dir + "zovek.dat"), mainBefore) << c.assignment;
         EXPECT_EQ(ReadFile(dir + "default.dat"), defaultsBefore) << c.assignment;
@@ -262,11 +266,11 @@ TEST_F(ZovekcfgTest, AreasListsAKnownFileAsTableAndJson) {
     RunResult table = Zovekcfg(Here(), {"areas", "MAREAS.DAT"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_EQ(table.out,
-              "   #     Seq  Base      Format  Description\n"
-              "   1       1  FIDONEWS  JAM     FidoNet news\n"
-              "   2      41  SQ_AREA   Squish  Squish \"quoted\" \\ area\n"
-              "   3      42  HUDSON    other (7) Hudson base\n"
-              "   4 4294967295  ODD       JAM     Bell\\x07 and ░\n"
+              "#         Seq  Base      Format     Description\n"
+              "1           1  FIDONEWS  JAM        FidoNet news\n"
+              "2          41  SQ_AREA   Squish     Squish \"quoted\" \\ area\n"
+              "3          42  HUDSON    other (7)  Hudson base\n"
+              "4  4294967295  ODD       JAM        Bell\\x07 and ░\n"
               "4 areas in MAREAS.DAT\n");
 
     RunResult json = Zovekcfg(Here(), {"areas", "--json", "MAREAS.DAT"});
@@ -358,6 +362,7 @@ TEST_F(ZovekcfgTest, HelpAndBadUse) {
 }
 
 TEST_F(ZovekcfgTest, DemoRefusesADirectoryThatIsNotEmpty) {
+    ASSERT_EQ(std::system(("mkdir " + Quote(dir + "demo")).c_str()), 0);
     WriteFile(dir + "demo/notes.txt", "mine");
     RunResult demo = Zovekcfg(Here(), {"demo", "demo"});
     EXPECT_EQ(demo.status, 1);
@@ -425,13 +430,18 @@ TEST_F(ZovekcfgTest, DemoRunAddsExactlyTheEchoesItLacks) {
 
     RunResult after = Zovekcfg(WithoutSlash(demo), {"areas"});
     ASSERT_EQ(after.status, 0) << after.err;
-    std::string expected = before.out.substr(0, before.out.rfind("4 areas"));
+    // The areas the demo starts with, then the new ones numbered on.
+    std::string expected =
+        " #  Seq  Base      Format  Description\n"
+        " 1    1  GENERAL   JAM     Local chatter for callers\n"
+        " 2    2  FIDONEWS  JAM     FidoNet weekly news and views\n"
+        " 3    3  BBS_ADS   JAM     Bulletin board system adverts\n"
+        " 4    5  RETROCOM  JAM     Vintage computers and restoration\n";
     uint32_t sequence = 6;
     for (const NewArea& area : DemoNewAreas) {
         char line[128];
-        std::snprintf(line, sizeof line, "%4zu%8u  %-10sJAM     %s\n",
-                      static_cast<size_t>(sequence - 1), sequence, area.baseName,
-                      area.description);
+        std::snprintf(line, sizeof line, "%2zu  %3u  %-8s  JAM     %s\n",
+                      static_cast<size_t>(sequence - 1), sequence, area.baseName, area.description);
         expected += line;
         ++sequence;
         EXPECT_TRUE(FileExists(demo + "msgbase/" + area.baseName + ".JDT")) << area.baseName;

@@ -13,10 +13,7 @@ namespace {
 
 constexpr const char* ConfigTgName = "CONFIG.TG";
 constexpr const char* AreasFileName = "MAREAS.DAT";
-constexpr size_t NumberWidth = 4;
-constexpr size_t SequenceWidth = 8;
-constexpr size_t BaseNameWidth = 10;
-constexpr size_t FormatWidth = 8;
+constexpr const char* ColumnGap = "  ";
 
 template <size_t N>
 std::string LengthPrefixedText(const char (&field)[N]) {
@@ -28,7 +25,7 @@ std::string LengthPrefixedText(const char (&field)[N]) {
 
 std::string PadRight(const std::string& text, size_t width) {
     size_t shown = Utf8Width(text);
-    return shown >= width ? text + " " : text + std::string(width - shown, ' ');
+    return shown >= width ? text : text + std::string(width - shown, ' ');
 }
 
 std::string PadLeft(const std::string& text, size_t width) {
@@ -108,15 +105,35 @@ std::string FormatName(uint8_t baseFormat) {
 }
 
 std::string AreaTable(const AreaListing& listing) {
-    std::string table = PadLeft("#", NumberWidth) + PadLeft("Seq", SequenceWidth) + "  " +
-                        PadRight("Base", BaseNameWidth) + PadRight("Format", FormatWidth) +
-                        "Description\n";
+    struct Cells {
+        std::string number, sequence, baseName, format, description;
+    };
+    std::vector<Cells> lines = {{"#", "Seq", "Base", "Format", "Description"}};
     for (const AreaRow& row : listing.rows) {
-        table += PadLeft(std::to_string(row.number), NumberWidth) +
-                 PadLeft(std::to_string(row.sequenceNumber), SequenceWidth) + "  " +
-                 PadRight(Cp437ForTerminal(row.baseName), BaseNameWidth) +
-                 PadRight(FormatName(row.baseFormat), FormatWidth) +
-                 Cp437ForTerminal(row.description) + "\n";
+        lines.push_back({std::to_string(row.number), std::to_string(row.sequenceNumber),
+                         Cp437ForTerminal(row.baseName), FormatName(row.baseFormat),
+                         Cp437ForTerminal(row.description)});
+    }
+    size_t numberWidth = 0;
+    size_t sequenceWidth = 0;
+    size_t baseNameWidth = 0;
+    size_t formatWidth = 0;
+    for (const Cells& cells : lines) {
+        numberWidth = std::max(numberWidth, cells.number.size());
+        sequenceWidth = std::max(sequenceWidth, cells.sequence.size());
+        baseNameWidth = std::max(baseNameWidth, Utf8Width(cells.baseName));
+        formatWidth = std::max(formatWidth, cells.format.size());
+    }
+    std::string table;
+    for (const Cells& cells : lines) {
+        std::string line = PadLeft(cells.number, numberWidth) + ColumnGap +
+                           PadLeft(cells.sequence, sequenceWidth) + ColumnGap +
+                           PadRight(cells.baseName, baseNameWidth) + ColumnGap +
+                           PadRight(cells.format, formatWidth) + ColumnGap + cells.description;
+        if (cells.description.empty()) {
+            line.erase(line.find_last_not_of(' ') + 1);
+        }
+        table += line + "\n";
     }
     return table;
 }

@@ -95,9 +95,19 @@ std::string Cp437ForTerminal(const std::string& bytes) {
 
 std::string Utf8ForTerminal(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        out += IsControlByte(byte) ? Hex(HexEscape, byte) : std::string(1, c);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t start = at;
+        char32_t codePoint = 0;
+        if (!DecodeUtf8(text, &at, &codePoint)) {
+            out += Hex(HexEscape, static_cast<unsigned char>(text[start]));
+            at = start + 1;
+        } else if (codePoint < FirstHighByte &&
+                   IsControlByte(static_cast<unsigned char>(codePoint))) {
+            out += Hex(HexEscape, static_cast<unsigned char>(codePoint));
+        } else {
+            out.append(text, start, at - start);
+        }
     }
     return out;
 }
