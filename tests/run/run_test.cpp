@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -417,6 +418,25 @@ TEST(RunTest, EmptyEcholistEndsNormally) {
     ASSERT_EQ(run.pauses.size(), 1u);
     EXPECT_EQ(run.pauses[0].Line(23), "Opening echolist (ECHOES.NA)");
     EXPECT_EQ(run.pauses[0].Line(22), "");
+}
+
+TEST(RunTest, LongDataPathWorks) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\n";
+    options.indexNames = {"INDEXED"};
+    Installation inst = MakeInstallation("longdata", options);
+    // A data directory of well over 80 characters, holding both area files.
+    const std::string dataDirectory =
+        inst.root + std::string(60, 'd') + "/" + std::string(60, 'e') + "/";
+    std::filesystem::create_directories(dataDirectory);
+    std::filesystem::rename(inst.areasFile, dataDirectory + "MAREAS.DAT");
+    std::filesystem::rename(inst.indexFile, dataDirectory + "MAREAS.IDX");
+    WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes(dataDirectory));
+    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(dataDirectory + "MAREAS.DAT")).size(), 1u);
+    RemoveTree(inst.root);
 }
 
 TEST(RunTest, BaseCreationFollowsTheWholeSixteenBitSettings) {
