@@ -249,7 +249,8 @@ OpenMode ParseMode(const char* mode) {
     return parsed;
 }
 
-void CopyFormatted(std::string& out, const char* format, va_list arguments) {
+__attribute__((format(printf, 2, 0))) void CopyFormatted(std::string& out, const char* format,
+                                                         va_list arguments) {
     char fixed[FormatBufferSize];
     va_list again;
     va_copy(again, arguments);
@@ -266,7 +267,8 @@ void CopyFormatted(std::string& out, const char* format, va_list arguments) {
     va_end(again);
 }
 
-void PrintTo(LineChannel channel, const char* format, va_list arguments) {
+__attribute__((format(printf, 2, 0))) void PrintTo(LineChannel channel, const char* format,
+                                                   va_list arguments) {
     std::string text;
     CopyFormatted(text, format, arguments);
     TeletypeWrite(text.data(), text.size(), TeletypeStyle::DosConsole, 0, true);
@@ -296,13 +298,17 @@ DosFile* DosOpen(const char* path, const char* mode) {
         return nullptr;
     }
     std::string host;
-    if (!ResolveDosPathForUse(path, host)) {
+    bool existed = false;
+    if (!ResolveDosPathForUse(path, host, &existed)) {
         errno = ENOENT;
         return nullptr;
     }
     const int fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
     if (fd < 0) {
         return nullptr;
+    }
+    if (!existed && (parsed.flags & O_CREAT) != 0) {
+        NoteDosPathCreated(host);
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -577,7 +583,11 @@ int DosRemove(const char* path) {
     if (!ResolveDosPathForUse(path, host)) {
         return -1;
     }
-    return unlink(host.c_str()) == 0 ? 0 : -1;
+    if (unlink(host.c_str()) != 0) {
+        return -1;
+    }
+    NoteDosPathRemoved(host);
+    return 0;
 }
 
 // ---- Clock, pause, output, exit -------------------------------------------

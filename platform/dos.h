@@ -16,7 +16,9 @@ inline constexpr char DosCtrlZ = 0x1A;
 // file that exists), "wbx" (create a file that must not exist yet, never
 // following a symbolic link). Gives null when the file cannot be opened.
 // A path on a drive that no ZOVEK_DRIVE_X maps does not open, and standard
-// error gets one hint line naming the variable to set.
+// error gets one hint line naming the variable to set. Also accepted: "r",
+// "w", "a" with "+", and "t" for text ("wt" writes each LF as CR LF). A
+// directory does not open. At most 40 streams are open at once (FILES=40).
 DosFile* DosOpen(const char* path, const char* mode);
 // The same with the DOS sharing mode deny-none (on the host, an ordinary open).
 DosFile* DosOpenShared(const char* path, const char* mode);
@@ -34,6 +36,8 @@ int DosFlush(DosFile* file);
 int DosEof(DosFile* file);
 int DosError(DosFile* file);
 int DosGetc(DosFile* file);  // the next byte, or DosEndOfFile
+// Push one byte back (clears the end-of-file indicator); a second one before
+// it is read again is refused with DosEndOfFile.
 int DosUngetc(int byte, DosFile* file);
 // "%s" with a width of capacity - 1: skip whitespace (09h-0Dh, 20h), take bytes
 // up to the next whitespace byte, which stays unread, or until the width is
@@ -50,7 +54,8 @@ long DosTell(DosFile* file);
 // Flush, then cut the file to length bytes (an append stream keeps appending
 // at the new end). 0 or -1.
 int DosTruncate(DosFile* file, long length);
-// Size and modification time (nanoseconds since 1970) of the open file.
+// Size and modification time (nanoseconds since 1970) of the open file, after
+// a flush of its buffered output.
 int DosFileStamp(DosFile* file, long* size, int64_t* modified);
 int DosClose(DosFile* file);  // 0, or -1 when the final flush or the close failed
 // Close every stream the program opened; the standard streams stay open.
@@ -60,13 +65,18 @@ void DosCloseAll();
 int DosFileExists(const char* path);
 int DosRemove(const char* path);  // 0 or -1
 
-// Calendar time in whole seconds since 1970-01-01 00:00 UTC.
+// Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).
 int32_t DosTime();
-// Pause a whole number of seconds (the display is shown first).
+// Pause a whole number of seconds (the display is shown first); signals that
+// interrupt the sleep do not shorten it.
 void DosPause(unsigned seconds);
 
-// Formatted output to standard output and standard error. On a terminal, code
-// page 437 bytes appear as their glyphs; redirected, the bytes go out as they are.
+// Formatted output to standard output and standard error. The text also goes
+// into the emulated screen as DOS CON output does (teletype at the BIOS cursor,
+// cell attributes kept, tabs to the next multiple of 8, scrolling at the
+// bottom). On a terminal, code page 437 bytes appear as their glyphs and no
+// control byte but the line end reaches it; redirected, the bytes go out as
+// they are, at once and in order with the console's output.
 void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

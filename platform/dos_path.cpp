@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/platform_internal.h"
 
@@ -32,16 +33,6 @@ bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool EqualCaseBlind(const char* a, const std::string& b) {
-    size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-    }
-    return a[i] == '\0' && i == b.size();
-}
-
 std::string Join(const std::string& base, const std::string& name) {
     if (base.empty()) {
         return name;
@@ -52,6 +43,75 @@ std::string Join(const std::string& base, const std::string& name) {
     return base + HostSeparator + name;
 }
 
+std::string Folded(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        c = FoldAscii(c);
+    }
+    return folded;
+}
+
+// A directory's names by their folded form, each folded form giving the
+// smallest name in byte order. Kept while the directory's stamp is unchanged,
+// and updated for the entries this program creates, so that creating many
+// files in one large directory does not read it again for every file.
+struct DirectoryListing {
+    dev_t device;
+    ino_t inode;
+    timespec modified;
+    off_t size;
+    std::map<std::string, std::string> byFoldedName;
+};
+inline constexpr size_t ListingCacheLimit = 64;
+std::map<std::string, DirectoryListing> listings;
+
+bool SameStamp(const DirectoryListing& listing, const struct stat& info) {
+    return listing.device == info.st_dev && listing.inode == info.st_ino &&
+           listing.modified.tv_sec == info.st_mtim.tv_sec &&
+           listing.modified.tv_nsec == info.st_mtim.tv_nsec && listing.size == info.st_size;
+}
+
+void TakeStamp(DirectoryListing& listing, const struct stat& info) {
+    listing.device = info.st_dev;
+    listing.inode = info.st_ino;
+    listing.modified = info.st_mtim;
+    listing.size = info.st_size;
+}
+
+const char* DirectoryName(const std::string& directory) {
+    return directory.empty() ? "." : directory.c_str();
+}
+
+const DirectoryListing* Listing(const std::string& directory) {
+    struct stat info;
+    if (stat(DirectoryName(directory), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return nullptr;
+    }
+    const auto cached = listings.find(directory);
+    if (cached != listings.end() && SameStamp(cached->second, info)) {
+        return &cached->second;
+    }
+    DIR* stream = opendir(DirectoryName(directory));
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    if (cached == listings.end() && listings.size() >= ListingCacheLimit) {
+        listings.clear();
+    }
+    DirectoryListing& listing = listings[directory];
+    listing.byFoldedName.clear();
+    TakeStamp(listing, info);
+    while (const dirent* entry = readdir(stream)) {
+        const std::string name = entry->d_name;
+        auto [slot, added] = listing.byFoldedName.emplace(Folded(name), name);
+        if (!added && name < slot->second) {
+            slot->second = name;
+        }
+    }
+    closedir(stream);
+    return &listing;
+}
+
 // The entry of directory that names component: itself when it exists as
 // given, else the first case-blind match in byte order; empty when none.
 std::string FindEntry(const std::string& directory, const std::string& component) {
@@ -59,25 +119,29 @@ std::string FindEntry(const std::string& directory, const std::string& component
     if (lstat(Join(directory, component).c_str(), &info) == 0) {
         return component;
     }
-    DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+    const DirectoryListing* listing = Listing(directory);
     if (listing == nullptr) {
         return {};
     }
-    std::string best;
-    while (const dirent* entry = readdir(listing)) {
-        if (EqualCaseBlind(entry->d_name, component) &&
-            (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0)) {
-            best = entry->d_name;
-        }
+    const auto match = listing->byFoldedName.find(Folded(component));
+    return match == listing->byFoldedName.end() ? std::string() : match->second;
+}
+
+void SplitHostPath(const std::string& host, std::string& directory, std::string& name) {
+    const size_t slash = host.rfind(HostSeparator);
+    if (slash == std::string::npos) {
+        directory.clear();
+        name = host;
+    } else {
+        directory = host.substr(0, slash == 0 ? 1 : slash);
+        name = host.substr(slash + 1);
     }
-    closedir(listing);
-    return best;
 }
 
 }  // namespace
 
 ResolvedDosPath ResolveDosPath(const char* dosPath) {
-    ResolvedDosPath result{true, 0, {}};
+    ResolvedDosPath result{true, 0, {}, false};
     const char* rest = dosPath;
     std::string base;
     if (rest[0] == HostSeparator) {
@@ -97,6 +161,9 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
                 return result;
             }
             base = mapped;
+            while (base.size() > 1 && base.back() == HostSeparator) {
+                base.pop_back();
+            }
         }
     }
     std::string host = base;
@@ -129,10 +196,11 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
         host += HostSeparator;
     }
     result.host = host;
+    result.exists = exists;
     return result;
 }
 
-bool ResolveDosPathForUse(const char* dosPath, std::string& host) {
+bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists) {
     const ResolvedDosPath resolved = ResolveDosPath(dosPath);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
@@ -147,6 +215,9 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host) {
         return false;
     }
     host = resolved.host;
+    if (exists != nullptr) {
+        *exists = resolved.exists;
+    }
     return !host.empty();
 }
 
@@ -154,4 +225,31 @@ void ResetDosPathHints() {
     for (bool& given : hintGiven) {
         given = false;
     }
+}
+
+void NoteDosPathCreated(const std::string& host) {
+    std::string directory;
+    std::string name;
+    SplitHostPath(host, directory, name);
+    const auto cached = listings.find(directory);
+    struct stat info;
+    if (cached == listings.end()) {
+        return;
+    }
+    if (stat(DirectoryName(directory), &info) != 0) {
+        listings.erase(cached);
+        return;
+    }
+    TakeStamp(cached->second, info);
+    auto [slot, added] = cached->second.byFoldedName.emplace(Folded(name), name);
+    if (!added && name < slot->second) {
+        slot->second = name;
+    }
+}
+
+void NoteDosPathRemoved(const std::string& host) {
+    std::string directory;
+    std::string name;
+    SplitHostPath(host, directory, name);
+    listings.erase(directory);
 }

@@ -57,10 +57,18 @@ struct Registers {
     bool zeroFlag;
 };
 
-inline uint16_t RegAx(const Registers& r) { return static_cast<uint16_t>(r.ah << 8 | r.al); }
-inline uint16_t RegBx(const Registers& r) { return static_cast<uint16_t>(r.bh << 8 | r.bl); }
-inline uint16_t RegCx(const Registers& r) { return static_cast<uint16_t>(r.ch << 8 | r.cl); }
-inline uint16_t RegDx(const Registers& r) { return static_cast<uint16_t>(r.dh << 8 | r.dl); }
+inline uint16_t RegAx(const Registers& r) {
+    return static_cast<uint16_t>(r.ah << 8 | r.al);
+}
+inline uint16_t RegBx(const Registers& r) {
+    return static_cast<uint16_t>(r.bh << 8 | r.bl);
+}
+inline uint16_t RegCx(const Registers& r) {
+    return static_cast<uint16_t>(r.ch << 8 | r.cl);
+}
+inline uint16_t RegDx(const Registers& r) {
+    return static_cast<uint16_t>(r.dh << 8 | r.dl);
+}
 inline void SetAx(Registers& r, uint16_t v) {
     r.ah = static_cast<uint8_t>(v >> 8);
     r.al = static_cast<uint8_t>(v);
@@ -95,9 +103,32 @@ void ResetPc();
 
 // The interrupt dispatcher: INT 10h, 15h, 16h, 21h, 28h and 2Fh with the
 // functions the program uses; any other call leaves the registers alone.
+//   INT 10h 00h  set mode AL (bit 7 set: video memory kept): BDA mode, columns
+//                (40 for modes 0, 1, 4, 5, else 80), page size, rows - 1 = 24,
+//                cursors home, cursor lines 6-7 (11-12 in mode 7), page blank
+//        01h  cursor shape CH/CL into BDA 61h/60h
+//        02h  cursor of page BH to DH, DL      03h  CH/CL shape, DH/DL of page BH
+//        06h/07h  scroll the window CH,CL-DH,DL (clipped to the screen) up/down
+//                by AL lines, vacated rows blank in BH; AL = 0 or AL >= the
+//                window's height blanks it
+//        FEh  under DESQview ES = shadowSegment; plain DOS leaves ES alone
+//   INT 16h 00h  take a key into AX; on an empty buffer the waitForKey hook
+//                runs, and if still empty AX = 0 (no key can come)
+//        01h  idle hook, then zero flag clear and AX = the next key, or zero
+//                flag set; the key stays
+//   INT 21h AX = 2B01h  AL = desqviewAl with CX = 4445h, DX = 5351h, else FFh
+//        AH = 30h  AL = dosMajor, AH = dosMinor
+//   INT 2Fh AX = 160Ah  AX = windowsAx
+//        AX = 1680h  time-slice release; AL = 0 under Windows or OS/2
+//   INT 15h AX = 1000h, INT 28h  time-slice release
+// A release runs the idle hook, then yields the host CPU; when nothing but
+// polling happened since the previous release (no stream I/O, console or DOS
+// output, memory store or video interrupt), it sleeps up to a millisecond, so
+// a key-wait loop never spins a core while a busy run loses no time.
 void Interrupt(uint8_t number, Registers& regs);
 
-// BIOS keyboard buffer (15 keys). A keystroke is scan code << 8 | character.
+// BIOS keyboard buffer (15 keys in the 16 words at 001Eh-003Dh, head and tail
+// wrapping). A keystroke is scan code << 8 | character.
 bool PushKey(uint16_t keystroke);  // false when the buffer is full
 int KeysInBuffer();
 
@@ -113,12 +144,14 @@ inline constexpr HostAnswers PlainDosAnswers = {0xFF, 0, 6, 22, 0x160A};
 HostAnswers& PcHostAnswers();
 
 // A record of every interrupt call since the last reset or clear, with the
-// registers as they were passed in; tests check what an operation passed.
+// registers as they were passed in; tests check what an operation passed. The
+// first InterruptLogCapacity calls are kept. The console layer and DOS output
+// work on the BIOS state directly, so they add nothing here.
 struct InterruptRecord {
     uint8_t number;
     Registers in;
 };
 inline constexpr size_t InterruptLogCapacity = 512;
 void ClearInterruptLog();
-size_t InterruptLogCount();                    // calls made (may exceed the capacity)
+size_t InterruptLogCount();                              // calls made (may exceed the capacity)
 const InterruptRecord& InterruptLogEntry(size_t index);  // index < min(count, capacity)

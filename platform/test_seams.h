@@ -11,8 +11,10 @@ void SetPauseOverride(void (*pause)(unsigned seconds));
 enum class IoOperation { Open, Write, Close, Truncate };
 
 // Make the nth (1-based) operation of that kind on a file whose host name ends
-// with fileName (ASCII case ignored) fail with errno value error. For a write,
-// partialBytes bytes reach the file before the failure (a short write).
+// with fileName (ASCII case ignored) fail with errno value error; the fault
+// fires once. For a write, partialBytes bytes reach the file and then the
+// write fails (a disk filling part-way): the stream sees a failed write.
+// Operations are counted from the first call of any of these three.
 void InjectIoFault(IoOperation operation, const char* fileName, int nth, int error,
                    int partialBytes = 0);
 void ClearIoFaults();

@@ -94,6 +94,23 @@ TEST_F(DosPaths, OpensFindAndCreateThroughDrives) {
     EXPECT_FALSE(std::filesystem::exists(Path("bbs/Msgs/FidoNet.JHR")));
 }
 
+TEST_F(DosPaths, CaseBlindMatchingFollowsDirectoryChanges) {
+    const std::string msgs = Path("bbs/Msgs/");
+    auto resolve = [](const char* dos) { return ResolveDosPath(dos).host; };
+    EXPECT_EQ(resolve("C:\\MSGS\\ABC.JHR"), msgs + "ABC.JHR");
+    DosFile* created = DosOpen("C:\\MSGS\\Abc.JHR", "wbx");
+    ASSERT_NE(created, nullptr);
+    DosClose(created);
+    EXPECT_EQ(resolve("C:\\MSGS\\ABC.jhr"), msgs + "Abc.JHR");
+    WriteBytes("bbs/Msgs/zz.TXT", "made by another program");
+    EXPECT_EQ(resolve("C:\\MSGS\\ZZ.txt"), msgs + "zz.TXT");
+    ASSERT_EQ(rename((msgs + "zz.TXT").c_str(), (msgs + "yy.TXT").c_str()), 0);
+    EXPECT_EQ(resolve("C:\\MSGS\\ZZ.txt"), msgs + "ZZ.txt");
+    EXPECT_EQ(resolve("C:\\MSGS\\YY.txt"), msgs + "yy.TXT");
+    EXPECT_EQ(DosRemove("C:\\MSGS\\abc.jhr"), 0);
+    EXPECT_EQ(resolve("C:\\MSGS\\ABC.JHR"), msgs + "ABC.JHR");
+}
+
 TEST_F(DosPaths, UnmappedDriveFailsWithOneHintPerDrive) {
     EXPECT_FALSE(ResolveDosPath("Q:\\X").mapped);
     const std::string errors = Path("stderr.txt");
