@@ -1,4 +1,530 @@
 #include "platform/terminal_bridge.h"
 
-// No terminal support yet: line mode only, the emulated screen is not shown.
-void StartTerminalBridge() {}
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/host_display.h"
+#include "platform/pc.h"
+#include "platform/platform_internal.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_colours.h"
+#include "platform/terminal_glyphs.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_screen.h"
+#include "platform/terminal_state.h"
+#include "platform/termination.h"
+
+namespace {
+
+constexpr int StandardInputFd = 0;
+constexpr int StandardOutputFd = 1;
+constexpr int StandardErrorFd = 2;
+constexpr int EscapeDelayMilliseconds = 25;
+constexpr int64_t NanosecondsPerSecond = 1000000000;
+constexpr int64_t NanosecondsPerMillisecond = 1000000;
+constexpr int64_t RedrawInterval = NanosecondsPerSecond / 30;  // at most 30 redraws a second
+constexpr int KeyWaitMilliseconds = 33;
+constexpr int AttributeCount = 256;
+constexpr int PcColours = 16;
+constexpr uint8_t PlainAttribute = 0x07;  // grey on black: the terminal's own colours
+constexpr uint8_t ForegroundMask = 0x0F;
+constexpr int BackgroundShift = 4;
+constexpr short PairUnset = -1;
+constexpr char CarriageReturn = '\r';
+constexpr char LineFeed = '\n';
+
+struct QueuedText {
+    int fd;
+    std::string bytes;
+};
+
+// The one terminal this program runs on.
+struct Bridge {
+    bool attached;
+    bool utf8;
+    bool keysReadable;  // standard input is the terminal
+    termios found;      // as the program found it
+    termios lineMode;   // no echo, no line editing: keys wait for the display
+    int colours;
+    std::string plainStyle;  // sgr0
+
+    SCREEN* screen;
+    bool displayUp;
+    bool leaving;       // auto-scrolling came back on: leave at the next output
+    bool rowsLeftOpen;  // the final rows were printed and the cursor waits on the last
+    bool frontValid;    // shown matches the terminal's alternate screen
+    int64_t lastPresent;
+    ScreenImage shown;       // the cells last drawn
+    ScreenImage lineScreen;  // the emulated screen as the last line-mode output left it
+    short pairs[AttributeCount];
+    short nextPair;
+    wchar_t glyphs[AttributeCount];
+    char lineDrawing[AttributeCount];
+    std::vector<QueuedText> queued;  // line-mode text that came while the display was up
+};
+
+Bridge bridge;
+
+int64_t NowNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+}
+
+void WriteOut(const std::string& text) {
+    const char* bytes = text.data();
+    size_t length = text.size();
+    while (length > 0) {
+        const ssize_t written = write(StandardOutputFd, bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+// ---- Colours and glyphs -------------------------------------------------
+
+// The control strings that show attribute in line mode, after a reset. With
+// plainDefaults, grey foreground and black background stay the terminal's own.
+std::string AttributeStyle(uint8_t attribute, bool plainDefaults) {
+    std::string out = bridge.plainStyle;
+    const TerminalCellStyle style = MapPcAttribute(attribute, bridge.colours);
+    const bool plainForeground = plainDefaults && (attribute & ForegroundMask) == PlainAttribute;
+    const bool plainBackground = plainDefaults && (attribute >> BackgroundShift) == 0;
+    if (style.bold) {
+        out += TerminfoString("bold");
+    }
+    if (style.reverse && !plainBackground) {
+        out += TerminfoString("rev");
+    }
+    if (style.foreground != ColourNone && !plainForeground) {
+        out += TerminfoString("setaf", style.foreground);
+    }
+    if (style.background != ColourNone && !plainBackground) {
+        out += TerminfoString("setab", style.background);
+    }
+    return out;
+}
+
+bool IsUtf8Locale() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// What each byte is drawn as: its glyph where the locale has it as one cell,
+// else the line-drawing character, else an ASCII stand-in.
+void ChooseGlyphs() {
+    for (int byte = 0; byte < AttributeCount; ++byte) {
+        const auto b = static_cast<uint8_t>(byte);
+        const auto glyph = static_cast<wchar_t>(Cp437ToUnicode[b]);
+        char encoded[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const bool encodable = std::wcrtomb(encoded, glyph, &state) != static_cast<size_t>(-1);
+        const bool oneCell = encodable && wcwidth(glyph) == 1;
+        bridge.lineDrawing[b] = 0;
+        if (!bridge.utf8 && !oneCell) {
+            bridge.lineDrawing[b] = Cp437LineDrawingKey(b);
+        }
+        bridge.glyphs[b] = oneCell ? glyph : static_cast<wchar_t>(Cp437AsciiStandIn(b));
+    }
+}
+
+// ---- The display --------------------------------------------------------
+
+short PairFor(short foreground, short background) {
+    if (foreground == ColourNone || background == ColourNone) {
+        return 0;
+    }
+    const int key = foreground % PcColours * PcColours + background % PcColours;
+    if (bridge.pairs[key] == PairUnset) {
+        if (bridge.nextPair >= COLOR_PAIRS ||
+            init_pair(bridge.nextPair, foreground, background) != OK) {
+            return 0;
+        }
+        bridge.pairs[key] = bridge.nextPair++;
+    }
+    return bridge.pairs[key];
+}
+
+void DrawCell(int row, int column, uint8_t character, uint8_t attribute, bool mono) {
+    const TerminalCellStyle style = MapPcAttribute(attribute, mono ? 0 : bridge.colours);
+    attr_t attributes = A_NORMAL;
+    if (style.bold) {
+        attributes |= A_BOLD;
+    }
+    if (style.reverse) {
+        attributes |= A_REVERSE;
+    }
+    const short pair = PairFor(style.foreground, style.background);
+    const char key = bridge.lineDrawing[character];
+    if (key != 0) {
+        mvaddch(row, column, NCURSES_ACS(key) | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+        return;
+    }
+    const wchar_t text[2] = {bridge.glyphs[character], L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair, nullptr);
+    mvadd_wch(row, column, &cell);
+}
+
+// Draw the cells that changed since the last redraw and send them.
+void Present() {
+    if (!bridge.displayUp) {
+        return;
+    }
+    if (TakeRepaintRequest()) {
+        clearok(curscr, TRUE);
+        bridge.frontValid = false;
+    }
+    ScreenImage now;
+    CopyEmulatedScreen(now);
+    bridge.lastPresent = NowNanoseconds();
+    if (bridge.frontValid && std::memcmp(now.cells, bridge.shown.cells, ScreenBytes) == 0) {
+        return;
+    }
+    const bool mono = PeekByte(BiosDataSegment, BdaVideoMode) == VideoModeMonoText;
+    const int rows = LINES < ScreenRows ? LINES : ScreenRows;
+    const int columns = COLS < ScreenColumns ? COLS : ScreenColumns;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
+                              static_cast<size_t>(column) * ScreenCellBytes;
+            if (bridge.frontValid && now.cells[at] == bridge.shown.cells[at] &&
+                now.cells[at + 1] == bridge.shown.cells[at + 1]) {
+                continue;
+            }
+            DrawCell(row, column, now.cells[at], now.cells[at + 1], mono);
+        }
+    }
+    bridge.shown = now;
+    bridge.frontValid = true;
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void PresentWhenDue() {
+    if (bridge.displayUp && NowNanoseconds() - bridge.lastPresent >= RedrawInterval) {
+        Present();
+    }
+}
+
+void Resized() {
+    bridge.frontValid = false;
+    werase(stdscr);
+    Present();
+}
+
+// Take the keys the terminal has into the BIOS keyboard buffer. A key that
+// does not fit stays with curses for the next time.
+void ReadKeys() {
+    if (!bridge.displayUp || !bridge.keysReadable) {
+        return;
+    }
+    for (;;) {
+        wint_t key = 0;
+        const int status = get_wch(&key);
+        if (status == ERR) {
+            return;
+        }
+        const bool isKeyCode = status == KEY_CODE_YES;
+        if (isKeyCode && key == KEY_RESIZE) {
+            Resized();
+            continue;
+        }
+        const uint16_t keystroke = TranslateTerminalKey(isKeyCode, static_cast<uint32_t>(key));
+        if (keystroke == KeystrokeNone) {
+            continue;
+        }
+        if (!PushKey(keystroke)) {
+            if (isKeyCode) {
+                ungetch(static_cast<int>(key));
+            } else {
+                unget_wch(static_cast<wchar_t>(key));
+            }
+            return;
+        }
+    }
+}
+
+std::string EnterDisplayStrings() {
+    return TerminfoString("smcup") + TerminfoString("civis") + TerminfoString("smkx");
+}
+
+std::string LeaveDisplayStrings() {
+    return TerminfoString("sgr0") + TerminfoString("op") + TerminfoString("cnorm") +
+           TerminfoString("rmkx") + TerminfoString("rmcup");
+}
+
+void DisplayModeSaved() {
+    termios used{};
+    if (tcgetattr(StandardOutputFd, &used) != 0) {
+        used = bridge.lineMode;
+    }
+    const std::string leave = LeaveDisplayStrings();
+    const std::string enter = EnterDisplayStrings();
+    TerminalStateSetMode(used, leave.data(), leave.size(), enter.data(), enter.size());
+}
+
+void LineModeSaved() {
+    TerminalStateSetMode(bridge.lineMode, nullptr, 0, nullptr, 0);
+}
+
+bool OpenScreen() {
+    if (bridge.screen != nullptr) {
+        return true;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    set_escdelay(EscapeDelayMilliseconds);
+    bridge.screen = newterm(nullptr, stdout, stdin);
+    if (bridge.screen == nullptr) {
+        tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode);
+        return false;
+    }
+    if (has_colors()) {
+        start_color();
+        bridge.colours = COLORS;
+    } else {
+        bridge.colours = 0;
+    }
+    for (short& pair : bridge.pairs) {
+        pair = PairUnset;
+    }
+    bridge.nextPair = 1;
+    // Ctrl-C, Ctrl-Z and Ctrl-\ stay signals: the run finishes the echo in hand.
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    leaveok(stdscr, TRUE);
+    scrollok(stdscr, FALSE);
+    return true;
+}
+
+void OnScreenCleared() {
+    if (bridge.displayUp) {
+        return;
+    }
+    const bool reopened = bridge.screen != nullptr;
+    if (!OpenScreen()) {
+        return;
+    }
+    if (reopened) {
+        reset_prog_mode();
+        clearok(curscr, TRUE);
+    }
+    curs_set(0);
+    bridge.displayUp = true;
+    bridge.leaving = false;
+    bridge.frontValid = false;
+    DisplayModeSaved();
+    Present();
+    ReadKeys();
+}
+
+// ---- Leaving the display ------------------------------------------------
+
+void PrintFinalRows() {
+    std::string out;
+    uint8_t current = 0;
+    bool styled = false;
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int column = 0; column < ScreenColumns; ++column) {
+            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
+                              static_cast<size_t>(column) * ScreenCellBytes;
+            const uint8_t attribute = bridge.shown.cells[at + 1];
+            if (!styled || attribute != current) {
+                out += AttributeStyle(attribute, false);
+                current = attribute;
+                styled = true;
+            }
+            AppendTerminalText(out, reinterpret_cast<const char*>(&bridge.shown.cells[at]), 1,
+                               bridge.utf8, false);
+        }
+        out += bridge.plainStyle;
+        styled = false;
+        out += row + 1 < ScreenRows ? "\r\n" : "\r";
+    }
+    WriteOut(out);
+    bridge.rowsLeftOpen = true;
+}
+
+void FlushQueued() {
+    for (const QueuedText& text : bridge.queued) {
+        WriteHostText(text.fd, text.bytes.data(), text.bytes.size());
+    }
+    bridge.queued.clear();
+}
+
+void LeaveDisplay() {
+    if (!bridge.displayUp) {
+        return;
+    }
+    ScreenImage now;
+    CopyEmulatedScreen(now);
+    const bool restored = ScreenShowsBefore(now, bridge.lineScreen, bridge.shown);
+    endwin();
+    bridge.displayUp = false;
+    bridge.leaving = false;
+    tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode);
+    LineModeSaved();
+    if (!restored) {
+        PrintFinalRows();
+    }
+    FlushQueued();
+}
+
+// ---- The hooks ----------------------------------------------------------
+
+void OnIdle() {
+    ReadKeys();
+    PresentWhenDue();
+}
+
+void OnWaitForKey() {
+    if (!bridge.displayUp || !bridge.keysReadable) {
+        return;  // no key can come
+    }
+    Present();
+    const int before = KeysInBuffer();
+    while (KeysInBuffer() == before && PendingTermination() == 0) {
+        pollfd input{StandardInputFd, POLLIN, 0};
+        poll(&input, 1, KeyWaitMilliseconds);
+        ReadKeys();
+        PresentWhenDue();
+        if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return;
+        }
+    }
+}
+
+void OnBeforePause() {
+    Present();
+}
+
+void OnAutoScrollChanged(bool on) {
+    if (on && bridge.displayUp) {
+        Present();  // the display as it stands is what a fatal end leaves
+        bridge.leaving = true;
+    }
+}
+
+bool OnLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute) {
+    const int fd = channel == LineChannel::StandardError ? StandardErrorFd : StandardOutputFd;
+    if (bridge.displayUp && bridge.leaving) {
+        LeaveDisplay();
+    }
+    if (bridge.displayUp) {
+        // Text for the terminal while the display covers it waits for the way out.
+        if (!isatty(fd)) {
+            return false;
+        }
+        bridge.queued.push_back({fd, std::string(bytes, length)});
+        return true;
+    }
+    bridge.rowsLeftOpen = false;
+    CopyEmulatedScreen(bridge.lineScreen);
+    if (channel != LineChannel::Console) {
+        return false;
+    }
+    WriteOut(AttributeStyle(attribute, true));
+    WriteHostText(StandardOutputFd, bytes, length);
+    WriteOut(bridge.plainStyle);
+    return true;
+}
+
+void OnShutdown() {
+    if (!bridge.attached) {
+        return;
+    }
+    if (bridge.displayUp) {
+        if (!bridge.leaving) {
+            Present();
+        }
+        LeaveDisplay();
+    }
+    if (bridge.rowsLeftOpen) {
+        WriteOut(std::string(1, LineFeed));
+        bridge.rowsLeftOpen = false;
+    }
+    FlushQueued();
+    if (bridge.screen != nullptr) {
+        delscreen(bridge.screen);
+        bridge.screen = nullptr;
+    }
+    tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.found);
+    TerminalStateDetach();
+    bridge.attached = false;
+    SetHostDisplayHooks(nullptr);
+}
+
+void AtExit() {
+    OnShutdown();
+}
+
+constexpr HostDisplayHooks BridgeHooks = {
+    OnIdle,       OnWaitForKey, OnBeforePause, OnScreenCleared, OnAutoScrollChanged,
+    OnLineOutput, OnShutdown,
+};
+
+bool UsableTerminalName() {
+    const char* name = std::getenv("TERM");
+    return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
+}
+
+}  // namespace
+
+void StartTerminalBridge() {
+    if (bridge.attached || !isatty(StandardOutputFd) || !UsableTerminalName()) {
+        return;
+    }
+    if (tcgetattr(StandardOutputFd, &bridge.found) != 0) {
+        return;
+    }
+    std::setlocale(LC_CTYPE, "");
+    if (!LoadTerminfo(StandardOutputFd)) {
+        std::setlocale(LC_CTYPE, "C");
+        return;
+    }
+    bridge.utf8 = IsUtf8Locale();
+    bridge.keysReadable = isatty(StandardInputFd) != 0;
+    bridge.colours = TerminfoColours();
+    bridge.plainStyle = TerminfoString("sgr0");
+    ChooseGlyphs();
+    bridge.lineMode = bridge.found;
+    bridge.lineMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    bridge.lineMode.c_cc[VMIN] = 1;
+    bridge.lineMode.c_cc[VTIME] = 0;
+    if (tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode) != 0) {
+        tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.found);
+        std::setlocale(LC_CTYPE, "C");
+        return;
+    }
+    TerminalStateAttach(StandardOutputFd, bridge.found, bridge.lineMode);
+    CopyEmulatedScreen(bridge.lineScreen);
+    bridge.attached = true;
+    SetHostDisplayHooks(&BridgeHooks);
+    std::atexit(AtExit);
+}

@@ -4,4 +4,13 @@
 
 // Attach to the terminal when standard output is one and TERM names a usable
 // terminal; otherwise nothing is drawn and no key is read.
+//
+// Line mode: console text in its colours, code page 437 as glyphs. The display
+// goes up on the alternate screen when the console screen is cleared and is
+// left at the first line-mode output after auto-scrolling is switched back on
+// (or at exit). Leaving, the bridge compares the emulated screen with the one
+// the last line-mode output left: when the run put it back, the terminal shows
+// what it showed before; otherwise the display's 25 rows are printed into the
+// normal screen. Keys typed before the display goes up stay queued in the
+// terminal and reach the BIOS keyboard buffer once it is up.
 void StartTerminalBridge();

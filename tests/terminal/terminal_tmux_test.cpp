@@ -1,0 +1,365 @@
+// The program in a real terminal: an 80 x 25 tmux pane running a shell, typed
+// at with send-keys and read with capture-pane.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/terminal/tmux_session.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds ShortWait{10000};
+constexpr milliseconds LongWait{30000};
+constexpr size_t RecordSize = sizeof(MessageAreaRecord);
+
+bool PeersRequired() {
+    const char* value = std::getenv("ZOVEK_REQUIRE_PEERS");
+    return value != nullptr && std::string(value) == "1";
+}
+
+#define REQUIRE_TMUX()                             \
+    do {                                           \
+        std::string reason;                        \
+        if (!TmuxAvailable(reason)) {              \
+            if (PeersRequired()) {                 \
+                FAIL() << reason;                  \
+            }                                      \
+            GTEST_SKIP() << "SKIPPED: " << reason; \
+        }                                          \
+    } while (0)
+
+std::string EchoTag(int n) {
+    std::string digits = std::to_string(n);
+    return "ECHO" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
+std::vector<std::pair<std::string, std::string>> Echoes(int count) {
+    std::vector<std::pair<std::string, std::string>> echoes;
+    for (int n = 1; n <= count; ++n) {
+        echoes.emplace_back(EchoTag(n), "Echo number " + std::to_string(n));
+    }
+    return echoes;
+}
+
+// Many index names make every duplicate check read a long file: the run then
+// takes long enough to be caught with the display up.
+std::vector<std::string> LongIndex() {
+    std::vector<std::string> names;
+    for (int n = 0; n < 40000; ++n) {
+        names.push_back("IDX" + std::to_string(n));
+    }
+    return names;
+}
+
+// A shell in a tmux pane at the root of an installation, and the program.
+struct PaneRun {
+    Installation installation;
+    TmuxSession session;
+    bool ready = false;
+
+    PaneRun(const std::string& label, const InstallationOptions& options, int columns = 80,
+            int rows = 25) {
+        installation = MakeInstallation(label, options);
+        ready = StartTmuxSession(session, installation.root, columns, rows);
+        std::string capture;
+        ready = ready && WaitForText(session, "$ ", ShortWait, capture);
+    }
+    ~PaneRun() {
+        StopTmuxSession(session);
+        RemoveTree(installation.root);
+    }
+    PaneRun(const PaneRun&) = delete;
+    PaneRun& operator=(const PaneRun&) = delete;
+
+    // A marker line, then the program with its exit code after it. The program
+    // writes its process id first, so that a test can signal it.
+    void Run(const std::string& echolist) {
+        std::string capture;
+        TypeLine(session, "echo BEFORE-RUN");
+        WaitForText(session, "\nBEFORE-RUN", ShortWait, capture);
+        TypeLine(session, "sh -c 'echo $$ > zovek.pid; exec \"$0\" \"$@\"' " +
+                              ShellQuote(ZOVEK_BINARY) + " " + ShellQuote(echolist) +
+                              "; echo EXIT=$?");
+    }
+
+    bool WaitForExit(std::string& capture, milliseconds deadline = LongWait) {
+        return WaitForPane(
+            session, [](const std::string& c) { return c.find("\nEXIT=") != std::string::npos; },
+            deadline, capture);
+    }
+
+    size_t AreaFileSize() const { return ReadFile(installation.areasFile).size(); }
+};
+
+InstallationOptions BasicOptions(int echoes) {
+    InstallationOptions options;
+    options.records = {MakeAreaRecord("Existing area", "EXISTING", 1)};
+    options.indexNames = {"EXISTING"};
+    options.createBases = 0;
+    options.echolist = EcholistBytes(Echoes(echoes));
+    return options;
+}
+
+int LineIndex(const std::vector<std::string>& lines, const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(text) != std::string::npos) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool DisplayGone(const std::string& capture) {
+    return capture.find("Activity") == std::string::npos &&
+           capture.find("Press <Escape> to abort") == std::string::npos &&
+           capture.find("\u250C") == std::string::npos;
+}
+
+// The closing lines follow the earlier lines on the normal screen.
+void ExpectPreRunScreenBack(const std::string& capture) {
+    const std::vector<std::string> lines = PaneLines(capture);
+    EXPECT_TRUE(DisplayGone(capture)) << capture;
+    const int marker = LineIndex(lines, "BEFORE-RUN");
+    const int reading = LineIndex(lines, " - Reading configuration");
+    const int elapsed = LineIndex(lines, " - Elapsed time: ");
+    const int reminder = LineIndex(lines, "'INDEX BUILD ALL'");
+    EXPECT_GE(marker, 0) << capture;
+    EXPECT_LT(marker, reading) << capture;
+    EXPECT_LT(reading, elapsed) << capture;
+    EXPECT_LT(elapsed, reminder) << capture;
+}
+
+TEST(TerminalTmux, DisplayShowsTheRunThenThePreRunScreenComesBack) {
+    REQUIRE_TMUX();
+    PaneRun pane("tmdisp", BasicOptions(20));
+    ASSERT_TRUE(pane.ready);
+    pane.Run("echoes.na");
+
+    std::string capture;
+    ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+    std::vector<std::string> rows = PaneLines(capture);
+    ASSERT_GE(rows.size(), 25u) << capture;
+    std::string horizontal;
+    for (int i = 0; i < 78; ++i) {
+        horizontal += "\u2500";
+    }
+    EXPECT_EQ(rows[0], "\u250C" + horizontal + "\u2510");
+    EXPECT_EQ(rows[1].rfind("\u2502 Zovek v1.00", 0), 0u) << rows[1];
+    EXPECT_EQ(
+        rows[2].rfind("\u2502 Automatically add message areas to your Telegard v3.02+ BBS", 0), 0u)
+        << rows[2];
+    EXPECT_EQ(rows[3], "\u2514" + horizontal + "\u2518");
+    EXPECT_EQ(rows[4].rfind("\u250C\u2500 Messages \u2500", 0), 0u) << rows[4];
+    EXPECT_EQ(rows[5].rfind("\u2502 Finished; exiting", 0), 0u) << rows[5];
+    EXPECT_EQ(rows[7].rfind("\u250C\u2500 Activity \u2500", 0), 0u) << rows[7];
+    // Twenty activity lines after the opening one: the pane's 15 rows hold the
+    // last fifteen, the first five and the opening line scrolled away.
+    for (int n = 6; n <= 20; ++n) {
+        const std::string& row = rows[static_cast<size_t>(8 + n - 6)];
+        EXPECT_EQ(row.rfind("\u2502 Added " + EchoTag(n) + ": Echo number " + std::to_string(n), 0),
+                  0u)
+            << row;
+        EXPECT_EQ(row.substr(row.size() - 3), "\u2502") << row;
+    }
+    EXPECT_EQ(capture.find("Opening echolist"), std::string::npos);
+    EXPECT_EQ(rows[24].rfind(" Press <Escape> to abort", 0), 0u) << rows[24];
+
+    // Colours: the status line white on blue, the frames blue.
+    const std::vector<std::string> coloured = PaneLines(CapturePane(pane.session, true));
+    ASSERT_GE(coloured.size(), 25u);
+    EXPECT_NE(coloured[24].find("44"), std::string::npos) << coloured[24];
+    EXPECT_NE(coloured[0].find("34"), std::string::npos) << coloured[0];
+
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    ExpectPreRunScreenBack(capture);
+    EXPECT_EQ(pane.AreaFileSize(), 21 * RecordSize);
+}
+
+TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
+    REQUIRE_TMUX();
+    InstallationOptions options = BasicOptions(3000);
+    options.indexNames = LongIndex();
+    PaneRun pane("tmesc", options);
+    ASSERT_TRUE(pane.ready);
+    pane.Run("echoes.na");
+
+    std::string capture;
+    ASSERT_TRUE(WaitForText(pane.session, "Added ECHO0002", LongWait, capture)) << capture;
+    TypeKeys(pane.session, "Escape");
+    ASSERT_TRUE(WaitForText(pane.session, "Escape pressed -- aborting", LongWait, capture))
+        << capture;
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    ExpectPreRunScreenBack(capture);
+    const size_t size = pane.AreaFileSize();
+    EXPECT_EQ(size % RecordSize, 0u);
+    EXPECT_LT(size, 3001 * RecordSize);
+}
+
+TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
+    REQUIRE_TMUX();
+    InstallationOptions options = BasicOptions(0);
+    options.echolist.reset();
+    PaneRun pane("tmfatal", options);
+    ASSERT_TRUE(pane.ready);
+    pane.Run("missing.na");
+
+    std::string capture;
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    const std::string history = CapturePane(pane.session, false, true);
+    const std::vector<std::string> lines = PaneLines(history);
+    EXPECT_NE(history.find("EXIT=2"), std::string::npos) << history;
+    const int marker = LineIndex(lines, "BEFORE-RUN");
+    const int title = LineIndex(lines, "\u2502 Zovek v1.00");
+    const int error = LineIndex(lines, "\u2502 Error opening echolist!");
+    const int status = LineIndex(lines, " Press <Escape> to abort");
+    const int exitLine = LineIndex(lines, "EXIT=2");
+    EXPECT_LT(marker, title) << history;
+    EXPECT_LT(title, error) << history;
+    EXPECT_EQ(status, title + 23) << history;
+    EXPECT_EQ(exitLine, status + 1) << history;
+    EXPECT_EQ(lines[static_cast<size_t>(title - 1)].rfind("\u250C", 0), 0u) << history;
+
+    // Printed in its colours: the status line still white on blue.
+    const std::vector<std::string> coloured = PaneLines(CapturePane(pane.session, true, true));
+    const int colouredStatus = LineIndex(coloured, "Press <Escape> to abort");
+    ASSERT_GE(colouredStatus, 0);
+    EXPECT_NE(coloured[static_cast<size_t>(colouredStatus)].find("44"), std::string::npos);
+}
+
+TEST(TerminalTmux, EscapeTypedBeforeTheDisplayEndsTheRunAfterTheFirstEcho) {
+    REQUIRE_TMUX();
+    InstallationOptions options = BasicOptions(10);
+    options.writeMainConfig = false;
+    PaneRun pane("tmearly", options);
+    ASSERT_TRUE(pane.ready);
+    // zovek.dat as a pipe: the configuration load waits on it while Escape is typed.
+    const std::string mainConfig = pane.installation.root + "zovek.dat";
+    ASSERT_EQ(mkfifo(mainConfig.c_str(), 0600), 0);
+    pane.Run("echoes.na");
+    std::string capture;
+    ASSERT_TRUE(WaitForText(pane.session, " - Reading configuration", ShortWait, capture))
+        << capture;
+    TypeKeys(pane.session, "Escape");
+    std::this_thread::sleep_for(milliseconds(300));  // the key reaches the terminal first
+    const std::string bytes = RecordBytes(MakeMainConfig(pane.installation.systemDirectory, 0));
+    const int fd = open(mainConfig.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    EXPECT_EQ(capture.find("^["), std::string::npos) << capture;
+    ExpectPreRunScreenBack(capture);
+    EXPECT_EQ(pane.AreaFileSize(), 2 * RecordSize);
+}
+
+TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
+    REQUIRE_TMUX();
+    InstallationOptions options = BasicOptions(3000);
+    options.indexNames = LongIndex();
+    PaneRun pane("tmsig", options);
+    ASSERT_TRUE(pane.ready);
+    pane.Run("echoes.na");
+
+    std::string capture;
+    ASSERT_TRUE(WaitForText(pane.session, "Added ECHO0002", LongWait, capture)) << capture;
+    const std::string pidText = ReadFile(pane.installation.root + "zovek.pid");
+    const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=143"), std::string::npos) << capture;
+    EXPECT_TRUE(DisplayGone(capture)) << capture;
+    EXPECT_NE(capture.find("BEFORE-RUN"), std::string::npos) << capture;
+
+    const std::string areas = ReadFile(pane.installation.areasFile);
+    EXPECT_EQ(areas.size() % RecordSize, 0u);
+    const std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(areas);
+    ASSERT_GE(records.size(), 2u);
+    ASSERT_LT(records.size(), 3001u);
+    for (size_t i = 1; i < records.size(); ++i) {
+        EXPECT_EQ(LengthPrefixedText(records[i].baseName), EchoTag(static_cast<int>(i)));
+    }
+
+    TypeLine(pane.session,
+             "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo"
+             " | tr '\\n' ' '; echo STTY-DONE");
+    ASSERT_TRUE(WaitForText(pane.session, "STTY-DONE\n", ShortWait, capture)) << capture;
+    EXPECT_NE(capture.find("icanon echo STTY-DONE"), std::string::npos) << capture;
+}
+
+TEST(TerminalTmux, ControlBytesInTheEcholistShowAsGlyphs) {
+    REQUIRE_TMUX();
+    InstallationOptions options = BasicOptions(0);
+    options.echolist = EcholistBytes({
+        {"CLEAR\x1B[2J\x1B[H", "desc\x1B]2;PWNED\x07\x01\x7F"},
+        {"CSI\x9B"
+         "2J\x1B"
+         "c",
+         "\x1B[31mRED\x1B[5n\x0E\x1B(0lqk"},
+    });
+    PaneRun pane("tmctrl", options);
+    ASSERT_TRUE(pane.ready);
+    const std::string titleBefore = PaneFormat(pane.session, "#{pane_title}");
+    pane.Run("echoes.na");
+
+    std::string capture;
+    ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+    const std::vector<std::string> rows = PaneLines(capture);
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[0].rfind("\u250C\u2500", 0), 0u) << capture;  // nothing cleared the screen
+    EXPECT_NE(capture.find("Added CLEAR\u2190[2J\u2190[H: desc\u2190]2;PWNED\u2022\u263A\u2302"),
+              std::string::npos)
+        << capture;
+    EXPECT_NE(capture.find("Added CSI\u00A22J\u2190c: \u2190[31mRED\u2190[5n\u266B\u2190(0lqk"),
+              std::string::npos)
+        << capture;
+    EXPECT_EQ(PaneFormat(pane.session, "#{pane_title}"), titleBefore);
+
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    ExpectPreRunScreenBack(capture);
+}
+
+TEST(TerminalTmux, SmallTerminalShowsTheTopLeftOfTheDisplay) {
+    REQUIRE_TMUX();
+    PaneRun pane("tmsmall", BasicOptions(5), 60, 20);
+    ASSERT_TRUE(pane.ready);
+    pane.Run("echoes.na");
+
+    std::string capture;
+    ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+    const std::vector<std::string> rows = PaneLines(capture);
+    ASSERT_GE(rows.size(), 20u);
+    std::string horizontal;
+    for (int i = 0; i < 59; ++i) {
+        horizontal += "\u2500";
+    }
+    EXPECT_EQ(rows[0], "\u250C" + horizontal) << capture;
+    EXPECT_EQ(rows[1].rfind("\u2502 Zovek v1.00", 0), 0u) << capture;
+    EXPECT_EQ(rows[19].rfind("\u2502 Added ECHO0002", 0), 0u) << capture;
+    EXPECT_EQ(capture.find("Press <Escape> to abort"), std::string::npos) << capture;
+
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    EXPECT_TRUE(DisplayGone(capture)) << capture;
+}
+
+}  // namespace
