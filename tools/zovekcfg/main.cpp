@@ -252,11 +252,15 @@ int RunInit(const std::vector<std::string>& args) {
                 return UsageError("init", error);
             }
         } else if (TakeOptionValue(args, &at, "--format", &value, &missing)) {
-            if (value == "jam") {
+            std::string word = value;
+            for (char& c : word) {
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+            if (word == "jam") {
                 format = BaseFormatJam;
-            } else if (value == "squish") {
+            } else if (word == "squish") {
                 format = BaseFormatSquish;
-            } else if (value == "none") {
+            } else if (word == "none") {
                 format = BaseFormatNone;
             } else {
                 return UsageError("init",
