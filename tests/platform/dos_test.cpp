@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -300,6 +303,38 @@ TEST(DosClock, OverridesAndPauseOrder) {
     SetPauseOverride(nullptr);
     SetHostDisplayHooks(nullptr);
     EXPECT_EQ(pauseEvents, (std::vector<std::string>{"shown", "5"}));
+}
+
+TEST(DosClock, PauseIsNotShortenedBySignals) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};  // no SA_RESTART: the sleep sees EINTR
+    struct sigaction previous {};
+    sigaction(SIGALRM, &action, &previous);
+    const auto start = std::chrono::steady_clock::now();
+    ualarm(100000, 0);
+    DosPause(1);
+    const auto slept = std::chrono::steady_clock::now() - start;
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_GE(slept, std::chrono::seconds(1));
+}
+
+TEST_F(DosStreams, ExitShutsDownThenClosesEveryStream) {
+    const std::string data = Path("DATA.DAT");
+    const std::string marker = Path("SHUTDOWN");
+    EXPECT_EXIT(
+        {
+            static std::string markerPath;
+            markerPath = marker;
+            HostDisplayHooks hooks{};
+            hooks.shutdown = [] { std::ofstream(markerPath) << "down"; };
+            SetHostDisplayHooks(&hooks);
+            DosFile* file = DosOpen(data.c_str(), "wb");
+            DosWrite("buffered", 8, 1, file);
+            DosExit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadBytes("DATA.DAT"), "buffered");
+    EXPECT_EQ(ReadBytes("SHUTDOWN"), "down");
 }
 
 }  // namespace
