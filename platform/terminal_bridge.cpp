@@ -296,6 +296,7 @@ bool OpenScreen() {
     std::fflush(stdout);
     std::fflush(stderr);
     set_escdelay(EscapeDelayMilliseconds);
+    ReleaseTerminfo();  // the screen loads its own description
     bridge.screen = newterm(nullptr, stdout, stdin);
     if (bridge.screen == nullptr) {
         tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode);

@@ -49,6 +49,12 @@ bool LoadTerminfo(int fd) {
     return true;
 }
 
+void ReleaseTerminfo() {
+    if (cur_term != nullptr) {
+        del_curterm(cur_term);
+    }
+}
+
 int TerminfoColours() {
     const int colours = tigetnum("colors");
     return colours > 0 ? colours : 0;

@@ -26,6 +26,12 @@ constexpr milliseconds ShortWait{10000};
 constexpr milliseconds LongWait{30000};
 constexpr size_t RecordSize = sizeof(MessageAreaRecord);
 
+// The program under test; ZOVEK_TEST_BINARY names another build of it.
+std::string ProgramPath() {
+    const char* other = std::getenv("ZOVEK_TEST_BINARY");
+    return other != nullptr ? other : ZOVEK_BINARY;
+}
+
 bool PeersRequired() {
     const char* value = std::getenv("ZOVEK_REQUIRE_PEERS");
     return value != nullptr && std::string(value) == "1";
@@ -55,16 +61,6 @@ std::vector<std::pair<std::string, std::string>> Echoes(int count) {
     return echoes;
 }
 
-// Many index names make every duplicate check read a long file: the run then
-// takes long enough to be caught with the display up.
-std::vector<std::string> LongIndex() {
-    std::vector<std::string> names;
-    for (int n = 0; n < 40000; ++n) {
-        names.push_back("IDX" + std::to_string(n));
-    }
-    return names;
-}
-
 // A shell in a tmux pane at the root of an installation, and the program.
 struct PaneRun {
     Installation installation;
@@ -76,11 +72,13 @@ struct PaneRun {
         installation = MakeInstallation(label, options);
         ready = StartTmuxSession(session, installation.root, columns, rows);
         std::string capture;
-        ready = ready && WaitForText(session, "$ ", ShortWait, capture);
+        ready = ready && WaitForText(session, "$", ShortWait, capture);
     }
     ~PaneRun() {
         StopTmuxSession(session);
-        RemoveTree(installation.root);
+        if (std::getenv("ZOVEK_TMUX_KEEP") == nullptr) {
+            RemoveTree(installation.root);
+        }
     }
     PaneRun(const PaneRun&) = delete;
     PaneRun& operator=(const PaneRun&) = delete;
@@ -92,7 +90,7 @@ struct PaneRun {
         TypeLine(session, "echo BEFORE-RUN");
         WaitForText(session, "\nBEFORE-RUN", ShortWait, capture);
         TypeLine(session, "sh -c 'echo $$ > zovek.pid; exec \"$0\" \"$@\"' " +
-                              ShellQuote(ZOVEK_BINARY) + " " + ShellQuote(echolist) +
+                              ShellQuote(ProgramPath()) + " " + ShellQuote(echolist) +
                               "; echo EXIT=$?");
     }
 
@@ -113,6 +111,46 @@ InstallationOptions BasicOptions(int echoes) {
     options.echolist = EcholistBytes(Echoes(echoes));
     return options;
 }
+
+// The echolist as a pipe the test writes entry by entry: the run waits on it
+// with the display up, at a point the test chooses.
+struct EcholistPipe {
+    std::string path;
+    int fd = -1;
+    explicit EcholistPipe(const std::string& root) : path(root + "ECHOES.NA") {
+        signal(SIGPIPE, SIG_IGN);
+        made = mkfifo(path.c_str(), 0600) == 0;
+    }
+    ~EcholistPipe() { Close(); }
+    EcholistPipe(const EcholistPipe&) = delete;
+    EcholistPipe& operator=(const EcholistPipe&) = delete;
+    // Wait for the run to open the pipe.
+    bool Open(milliseconds deadline) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (fd < 0 && std::chrono::steady_clock::now() < end) {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {
+                std::this_thread::sleep_for(milliseconds(20));
+            }
+        }
+        return fd >= 0;
+    }
+    bool Write(int first, int last) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int n = first; n <= last; ++n) {
+            entries.emplace_back(EchoTag(n), "Echo number " + std::to_string(n));
+        }
+        const std::string bytes = EcholistBytes(entries);
+        return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    void Close() {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    bool made = false;
+};
 
 int LineIndex(const std::vector<std::string>& lines, const std::string& text) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -157,7 +195,7 @@ TEST(TerminalTmux, DisplayShowsTheRunThenThePreRunScreenComesBack) {
     for (int i = 0; i < 78; ++i) {
         horizontal += "\u2500";
     }
-    EXPECT_EQ(rows[0], "\u250C" + horizontal + "\u2510");
+    EXPECT_EQ(rows[0], "\u250C" + horizontal + "\u2510") << capture;
     EXPECT_EQ(rows[1].rfind("\u2502 Zovek v1.00", 0), 0u) << rows[1];
     EXPECT_EQ(
         rows[2].rfind("\u2502 Automatically add message areas to your Telegard v3.02+ BBS", 0), 0u)
@@ -192,23 +230,30 @@ TEST(TerminalTmux, DisplayShowsTheRunThenThePreRunScreenComesBack) {
 
 TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
     REQUIRE_TMUX();
-    InstallationOptions options = BasicOptions(3000);
-    options.indexNames = LongIndex();
+    InstallationOptions options = BasicOptions(0);
+    options.echolist.reset();
     PaneRun pane("tmesc", options);
     ASSERT_TRUE(pane.ready);
+    EcholistPipe echolist(pane.installation.root);
+    ASSERT_TRUE(echolist.made);
     pane.Run("echoes.na");
+    ASSERT_TRUE(echolist.Open(ShortWait));
+    ASSERT_TRUE(echolist.Write(1, 3));
 
+    // The pipe is opened once the display is up; the run takes the three
+    // entries and waits for the next.
+    std::this_thread::sleep_for(milliseconds(300));
     std::string capture;
-    ASSERT_TRUE(WaitForText(pane.session, "Added ECHO0002", LongWait, capture)) << capture;
     TypeKeys(pane.session, "Escape");
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(echolist.Write(4, 4));
     ASSERT_TRUE(WaitForText(pane.session, "Escape pressed -- aborting", LongWait, capture))
         << capture;
+    echolist.Close();
     ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
     EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
     ExpectPreRunScreenBack(capture);
-    const size_t size = pane.AreaFileSize();
-    EXPECT_EQ(size % RecordSize, 0u);
-    EXPECT_LT(size, 3001 * RecordSize);
+    EXPECT_EQ(pane.AreaFileSize(), 5 * RecordSize);
 }
 
 TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
@@ -272,18 +317,28 @@ TEST(TerminalTmux, EscapeTypedBeforeTheDisplayEndsTheRunAfterTheFirstEcho) {
 
 TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
     REQUIRE_TMUX();
-    InstallationOptions options = BasicOptions(3000);
-    options.indexNames = LongIndex();
+    InstallationOptions options = BasicOptions(0);
+    options.echolist.reset();
     PaneRun pane("tmsig", options);
     ASSERT_TRUE(pane.ready);
+    EcholistPipe echolist(pane.installation.root);
+    ASSERT_TRUE(echolist.made);
     pane.Run("echoes.na");
+    ASSERT_TRUE(echolist.Open(ShortWait));
+    ASSERT_TRUE(echolist.Write(1, 3));
 
+    // The pipe is opened once the display is up; the run takes the three
+    // entries and waits for the next.
+    std::this_thread::sleep_for(milliseconds(300));
     std::string capture;
-    ASSERT_TRUE(WaitForText(pane.session, "Added ECHO0002", LongWait, capture)) << capture;
     const std::string pidText = ReadFile(pane.installation.root + "zovek.pid");
     const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
+    // The signal is only noted: the run finishes the next echo, then ends.
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(echolist.Write(4, 4));
+    echolist.Close();
     ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
     EXPECT_NE(capture.find("EXIT=143"), std::string::npos) << capture;
     EXPECT_TRUE(DisplayGone(capture)) << capture;
@@ -292,8 +347,7 @@ TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
     const std::string areas = ReadFile(pane.installation.areasFile);
     EXPECT_EQ(areas.size() % RecordSize, 0u);
     const std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(areas);
-    ASSERT_GE(records.size(), 2u);
-    ASSERT_LT(records.size(), 3001u);
+    ASSERT_EQ(records.size(), 5u);
     for (size_t i = 1; i < records.size(); ++i) {
         EXPECT_EQ(LengthPrefixedText(records[i].baseName), EchoTag(static_cast<int>(i)));
     }
