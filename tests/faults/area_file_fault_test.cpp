@@ -1,0 +1,100 @@
+// MAREAS.DAT under write faults: every write of a run failing in turn, whole
+// or short, with a full disk, an I/O error or a refused access.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/test_seams.h"
+#include "run/run_display.h"
+#include "tests/faults/run_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr char AreasFile[] = "MAREAS.DAT";
+constexpr char WriteError[] = "Error writing Telegard areas file!";
+constexpr unsigned FatalPause = 5;
+constexpr int ExitFatal = 2;
+
+struct WriteFault {
+    int error;
+    int partialBytes;
+};
+// A failure with nothing written, and short writes of one byte, half a record
+// and all but the last byte.
+constexpr WriteFault WriteFaults[] = {
+    {ENOSPC, 0},
+    {EIO, 1},
+    {EACCES, 190},
+    {ENOSPC, 379},
+};
+
+void ExpectFatalWriteError(const ChildResult& run) {
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, ExitFatal);
+    ASSERT_FALSE(run.pauses.empty());
+    EXPECT_EQ(run.pauses.back().seconds, FatalPause);
+    EXPECT_TRUE(run.pauses.back().HasLine(WriteError, AttrActivityError));
+    EXPECT_EQ(run.out.find("Elapsed time"), std::string::npos);
+}
+
+TEST(AreaFileFaults, EveryWriteFailingLeavesWholeExpectedRecords) {
+    PreparedRun clean = PrepareRun("fltclean", 1);
+    const ChildResult counted = RunZovekInProcess(clean.installation.root, {"ECHOES.NA"}, {}, [] {
+        return std::to_string(IoOperationCount(IoOperation::Write, AreasFile));
+    });
+    ASSERT_EQ(counted.exitCode, 0) << counted.out;
+    const std::vector<std::string> expected =
+        ExpectedRecords(clean.defaultsBytes, clean.areaFileBytes, clean.added,
+                        static_cast<uint32_t>(FixedClockTime));
+    EXPECT_TRUE(AreaFileIs(ReadFile(clean.installation.areasFile), clean.areaFileBytes, expected,
+                           expected.size()));
+    // One write per record.
+    const int writes = std::stoi(counted.note);
+    ASSERT_EQ(writes, static_cast<int>(clean.added.size()));
+    RemoveTree(clean.installation.root);
+
+    for (int nth = 1; nth <= writes; ++nth) {
+        for (const WriteFault& fault : WriteFaults) {
+            SCOPED_TRACE("write " + std::to_string(nth) + " errno " + std::to_string(fault.error) +
+                         " partial " + std::to_string(fault.partialBytes));
+            PreparedRun prepared = PrepareRun("fltwrite", 1);
+            const TreeSnapshot before = SnapshotTree(prepared.installation.root);
+            const ChildResult run =
+                RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"}, [&] {
+                    InjectIoFault(IoOperation::Write, AreasFile, nth, fault.error,
+                                  fault.partialBytes);
+                });
+            ExpectFatalWriteError(run);
+            const size_t kept = static_cast<size_t>(nth - 1);
+            EXPECT_TRUE(AreaFileIs(ReadFile(prepared.installation.areasFile),
+                                   prepared.areaFileBytes, expected, kept));
+            const std::vector<std::string> basesMade(prepared.basePaths.begin(),
+                                                     prepared.basePaths.begin() + nth - 1);
+            EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)),
+                      ExpectedDifferences(kept, basesMade,
+                                          {std::begin(JamExtensions), std::end(JamExtensions)}));
+            RemoveTree(prepared.installation.root);
+        }
+    }
+}
+
+// The append stream's close at the end of the run: the records were each
+// flushed whole, and the failure is still reported.
+TEST(AreaFileFaults, FailingFinalCloseIsReported) {
+    PreparedRun prepared = PrepareRun("fltclose", 1);
+    // The first close is that of the reading during the configuration load.
+    const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"}, [] {
+        InjectIoFault(IoOperation::Close, AreasFile, 2, EIO);
+    });
+    ExpectFatalWriteError(run);
+    const std::vector<std::string> expected =
+        ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added,
+                        static_cast<uint32_t>(FixedClockTime));
+    EXPECT_TRUE(AreaFileIs(ReadFile(prepared.installation.areasFile), prepared.areaFileBytes,
+                           expected, expected.size()));
+    RemoveTree(prepared.installation.root);
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+#include "tests/faults/run_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "areas/area_config.h"
+#include "areas/area_file.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "platform/test_seams.h"
+#include "run/run.h"
+#include "run/run_display.h"
+#include "screen/video_state.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr int ChildSetupFailed = 120;
+constexpr int ChildFellThrough = 121;
+constexpr auto WaitStep = std::chrono::milliseconds(2);
+
+std::string pauseFile;
+
+void RecordPause(unsigned seconds) {
+    std::string record(sizeof seconds, '\0');
+    std::memcpy(record.data(), &seconds, sizeof seconds);
+    for (uint16_t i = 0; i < ScreenBackupSize; ++i) {
+        record += static_cast<char>(PeekByte(ColourVideoSegment, i));
+    }
+    int fd = open(pauseFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd >= 0) {
+        ssize_t written = write(fd, record.data(), record.size());
+        static_cast<void>(written);
+        close(fd);
+    }
+}
+
+int32_t FixedClock() {
+    return FixedClockTime;
+}
+
+void WriteNote(const std::string& path, const std::string& note) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        ssize_t written = write(fd, note.data(), note.size());
+        static_cast<void>(written);
+        close(fd);
+    }
+}
+
+uint8_t Byte(const std::string& bytes, size_t offset) {
+    return static_cast<uint8_t>(bytes[offset]);
+}
+
+std::string FieldText(const std::string& record, size_t offset, size_t size) {
+    const std::string field = record.substr(offset, size);
+    return field.substr(0, field.find('\0'));
+}
+
+// A length-prefixed value into a field: the length byte and the characters;
+// the rest of the field keeps its bytes.
+void PutLengthPrefixed(std::string& record, size_t offset, const std::string& text) {
+    record[offset] = static_cast<char>(text.size());
+    record.replace(offset + 1, text.size(), text);
+}
+
+}  // namespace
+
+std::string ScreenShot::Row(int row) const {
+    std::string text;
+    for (int x = 0; x < ScreenColumns; ++x) {
+        text += cells[static_cast<size_t>(((row - 1) * ScreenColumns + x) * 2)];
+    }
+    return text;
+}
+
+bool ScreenShot::HasLine(const std::string& text, uint8_t attribute) const {
+    const size_t column = ActivityLineColumn - 1;
+    for (int row = 1; row <= ScreenRows; ++row) {
+        if (Row(row).compare(column, text.size(), text) != 0) {
+            continue;
+        }
+        const size_t cell = static_cast<size_t>((row - 1) * ScreenColumns) + column;
+        if (static_cast<uint8_t>(cells[cell * 2 + 1]) == attribute) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
+                              const std::function<void()>& setup,
+                              const std::function<std::string()>& afterRun) {
+    const std::string captures = MakeTempDir("capture");
+    const std::string outPath = captures + "out";
+    const std::string errPath = captures + "err";
+    const std::string notePath = captures + "note";
+    pauseFile = captures + "pauses";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(root.c_str()) != 0) {
+            _exit(ChildSetupFailed);
+        }
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        ResetPc();
+        ResetScreenLibrary();
+        ResetConfiguration();
+        ResetAreaFile();
+        ClearIoFaults();
+        SetPauseOverride(RecordPause);
+        SetClockOverride(FixedClock);
+        if (setup) {
+            setup();
+        }
+        std::vector<std::string> arguments = {"zovek"};
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const int code = ZovekMain(static_cast<int>(arguments.size()), argv.data());
+        if (afterRun) {
+            WriteNote(notePath, afterRun());
+        }
+        DosExit(code);
+        _exit(ChildFellThrough);
+    }
+    ChildResult result;
+    int status = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(ChildTimeoutSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(WaitStep);
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    result.note = ReadFile(notePath);
+    const std::string shots = ReadFile(pauseFile);
+    const size_t shotSize = sizeof(unsigned) + ScreenBackupSize;
+    for (size_t at = 0; at + shotSize <= shots.size(); at += shotSize) {
+        ScreenShot shot;
+        std::memcpy(&shot.seconds, shots.data() + at, sizeof shot.seconds);
+        shot.cells = shots.substr(at + sizeof(unsigned), ScreenBackupSize);
+        result.pauses.push_back(shot);
+    }
+    RemoveTree(captures);
+    return result;
+}
+
+TreeSnapshot SnapshotTree(const std::string& root) {
+    namespace fs = std::filesystem;
+    TreeSnapshot snapshot;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path& path = it->path();
+        const std::string name = fs::relative(path, root).string();
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        TreeEntry entry{'?', ""};
+        if (S_ISLNK(info.st_mode)) {
+            entry = {'l', fs::read_symlink(path, error).string()};
+        } else if (S_ISDIR(info.st_mode)) {
+            entry = {'d', ""};
+        } else if (S_ISREG(info.st_mode)) {
+            entry = {'f', ReadFile(path.string())};
+        }
+        snapshot[name] = entry;
+    }
+    return snapshot;
+}
+
+std::vector<std::string> TreeDifferences(const TreeSnapshot& before, const TreeSnapshot& after) {
+    std::vector<std::string> differences;
+    for (const auto& [name, entry] : before) {
+        auto found = after.find(name);
+        if (found == after.end()) {
+            differences.push_back("removed " + name);
+        } else if (!(found->second == entry)) {
+            differences.push_back("changed " + name);
+        }
+    }
+    for (const auto& [name, entry] : after) {
+        if (before.count(name) == 0) {
+            differences.push_back("created " + name);
+        }
+    }
+    std::sort(differences.begin(), differences.end());
+    return differences;
+}
+
+std::vector<std::string> ExpectedRecords(const std::string& defaultsBytes,
+                                         const std::string& areaFileBytes,
+                                         const std::vector<AddedArea>& areas,
+                                         uint32_t creationTime) {
+    using D = DefaultsConfig;
+    using R = MessageAreaRecord;
+    struct TextCopy {
+        size_t from, fromSize, to, toSize;
+    };
+    const TextCopy texts[] = {
+        {offsetof(D, baseDirectory), sizeof D::baseDirectory, offsetof(R, baseDirectory),
+         sizeof R::baseDirectory},
+        {offsetof(D, text100), sizeof D::text100, offsetof(R, text100), sizeof R::text100},
+        {offsetof(D, text141), sizeof D::text141, offsetof(R, text141), sizeof R::text141},
+        {offsetof(D, text182), sizeof D::text182, offsetof(R, text182), sizeof R::text182},
+        {offsetof(D, text223), sizeof D::text223, offsetof(R, text223), sizeof R::text223},
+        {offsetof(D, text274), sizeof D::text274, offsetof(R, text274), sizeof R::text274},
+    };
+    // Low bytes of the default words, and where they go.
+    const size_t lowBytes[][2] = {
+        {offsetof(D, baseFormat), offsetof(R, baseFormat)},
+        {offsetof(D, setting271), offsetof(R, setting271)},
+        {offsetof(D, setting330), offsetof(R, setting330)},
+        {offsetof(D, setting329), offsetof(R, setting329)},
+        {offsetof(D, setting325), offsetof(R, setting325)},
+        {offsetof(D, setting326), offsetof(R, setting326)},
+        {offsetof(D, setting339), offsetof(R, setting339)},
+        {offsetof(D, setting327), offsetof(R, setting327)},
+        {offsetof(D, setting328), offsetof(R, setting328)},
+    };
+    constexpr size_t WordSize = 2;
+    constexpr size_t RecordDescriptionLength = 38;
+    constexpr size_t FlagCount = 11;
+    std::string defaults = defaultsBytes.substr(0, DefaultsConfigSize);
+    defaults.resize(DefaultsConfigSize, '\0');
+    std::string record(MessageAreaRecordSize, '\0');
+    if (areaFileBytes.size() >= MessageAreaRecordSize) {
+        record = areaFileBytes.substr(areaFileBytes.size() - MessageAreaRecordSize);
+    }
+    for (const TextCopy& copy : texts) {
+        std::string text = FieldText(defaults, copy.from, copy.fromSize);
+        text = text.substr(0, std::min(copy.fromSize, copy.toSize) - 1);
+        PutLengthPrefixed(record, copy.to, text);
+        if (!text.empty() && text.size() < copy.toSize - 1) {
+            record[copy.to + 1 + text.size()] = '\0';
+        }
+    }
+    record.replace(offsetof(R, maxMessages), WordSize,
+                   defaults.substr(offsetof(D, maxMessages), WordSize));
+    record.replace(offsetof(R, maxDays), WordSize, defaults.substr(offsetof(D, maxDays), WordSize));
+    uint16_t flags = 0;
+    for (size_t bit = 0; bit < FlagCount; ++bit) {
+        if ((Byte(defaults, offsetof(D, flag0) + WordSize * bit) & 1) != 0) {
+            flags = static_cast<uint16_t>(flags | (1u << bit));
+        }
+    }
+    std::memcpy(record.data() + offsetof(R, areaFlags), &flags, sizeof flags);
+    for (const auto& [from, to] : lowBytes) {
+        record[to] = defaults[from];
+    }
+    record[offsetof(R, setting272)] = 1;
+    record[offsetof(R, setting273)] = 1;
+    record[offsetof(R, text91)] = 0;  // emptied by the run
+
+    std::vector<std::string> expected;
+    uint32_t sequence = 0;
+    std::memcpy(&sequence, record.data() + offsetof(R, sequenceNumber), sizeof sequence);
+    for (const AddedArea& area : areas) {
+        PutLengthPrefixed(record, offsetof(R, description),
+                          area.description.substr(0, RecordDescriptionLength));
+        PutLengthPrefixed(record, offsetof(R, baseName),
+                          area.baseName.substr(0, sizeof R::baseName - 1));
+        ++sequence;
+        std::memcpy(record.data() + offsetof(R, creationTime), &creationTime, sizeof creationTime);
+        std::memcpy(record.data() + offsetof(R, sequenceNumber), &sequence, sizeof sequence);
+        expected.push_back(record);
+    }
+    return expected;
+}
+
+PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases) {
+    MessageAreaRecord first = MakeAreaRecord("The first existing area", "FIRST", 40);
+    MessageAreaRecord last =
+        MakeAreaRecord("The last existing area, its description long", "LASTAREA", 41);
+    SetLengthPrefixed(last.text91, "OLD91");
+    SetLengthPrefixed(last.text100, "An inherited text of forty characters!!!");
+    last.areaFlags = 0xF800;
+    for (size_t i = 0; i < sizeof last.reserved340; ++i) {
+        last.reserved340[i] = static_cast<uint8_t>(0xA0 + i);
+    }
+    DefaultsConfig defaults = MakeDefaultsConfig("msgbase/", baseFormat);
+    defaults.setting271 = 0x0102;
+    defaults.setting325 = 0x0203;
+    defaults.setting339 = 0x0304;
+    defaults.maxMessages = 500;
+    defaults.maxDays = 30;
+    defaults.flag3 = 1;
+    defaults.flag4 = 2;
+    defaults.flag10 = 3;
+    SetZeroTerminated(defaults.text100, "Five!");
+    SetZeroTerminated(defaults.text141, std::string(40, 'F'));
+    SetZeroTerminated(defaults.text274, std::string(60, 'L'));
+
+    InstallationOptions options;
+    options.records = {first, last};
+    options.indexNames = {"INDEXED"};
+    options.createBases = createBases;
+    options.baseFormat = baseFormat;
+    options.defaults = defaults;
+    options.relativeDirectories = true;
+    options.echolist =
+        "FIRSTAREA   A description of more than thirty-eight characters\n"
+        "INDEXED     Listed in the index already\n"
+        "SECOND      Short\n"
+        "con         A device\n"
+        "THIRD       Of middling length\n";
+    PreparedRun run;
+    run.installation = MakeInstallation(label, options);
+    run.defaultsBytes = RecordBytes(defaults);
+    run.areaFileBytes = ReadFile(run.installation.areasFile);
+    run.added = {{"A description of more than thirty-eight characters", "FIRSTARE"},
+                 {"Short", "SECOND"},
+                 {"Of middling length", "THIRD"}};
+    for (const AddedArea& area : run.added) {
+        run.basePaths.push_back("msgbase/" + area.baseName);
+    }
+    return run;
+}
+
+std::vector<std::string> ExpectedDifferences(size_t recordCount,
+                                             const std::vector<std::string>& bases,
+                                             const std::vector<const char*>& extensions) {
+    std::vector<std::string> differences;
+    if (recordCount > 0) {
+        differences.push_back("changed tg/data/MAREAS.DAT");
+    }
+    for (const std::string& base : bases) {
+        for (const char* extension : extensions) {
+            differences.push_back("created " + base + extension);
+        }
+    }
+    std::sort(differences.begin(), differences.end());
+    return differences;
+}
+
+::testing::AssertionResult AreaFileIs(const std::string& actual, const std::string& original,
+                                      const std::vector<std::string>& expected, size_t count) {
+    if (actual.compare(0, original.size(), original) != 0) {
+        return ::testing::AssertionFailure() << "the original records changed";
+    }
+    if (actual.size() != original.size() + count * MessageAreaRecordSize) {
+        return ::testing::AssertionFailure()
+               << "size " << actual.size() << ", expected " << original.size() << " and " << count
+               << " new records of " << MessageAreaRecordSize << " bytes";
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string record =
+            actual.substr(original.size() + i * MessageAreaRecordSize, MessageAreaRecordSize);
+        for (size_t offset = 0; offset < MessageAreaRecordSize; ++offset) {
+            if (record[offset] != expected[i][offset]) {
+                return ::testing::AssertionFailure()
+                       << "new record " << i + 1 << " differs first at offset " << offset << ": "
+                       << static_cast<int>(static_cast<uint8_t>(record[offset])) << ", expected "
+                       << static_cast<int>(static_cast<uint8_t>(expected[i][offset]));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,100 @@
+// Running zovek under test: in-process in a forked child (with the pauses
+// recorded instead of waited, a fixed clock, and whatever seams the test sets
+// up) or as the binary; snapshots of every file under a directory; and the
+// records a run is expected to append, computed from the template rules.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "areas/area_records.h"
+#include "tests/support/fixtures.h"
+
+inline constexpr int32_t FixedClockTime = 0x3A2B1C0D;
+inline constexpr int ChildTimeoutSeconds = 120;
+
+// The emulated screen at one pause of an in-process run.
+struct ScreenShot {
+    unsigned seconds;
+    std::string cells;  // character then attribute, cell by cell, row by row
+
+    std::string Row(int row) const;  // the 80 characters of a row, 1-based
+    // Whether a row holds text, starting at the activity column, in attribute.
+    bool HasLine(const std::string& text, uint8_t attribute) const;
+};
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when the child did not exit by itself
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+    std::vector<ScreenShot> pauses;
+    std::string note;  // what the child's after-run hook wrote
+};
+
+// Runs ZovekMain in a forked child in directory root, standard output and
+// error into files, standard input from /dev/null. setup runs in the child
+// before the run (fault injection); afterRun runs when ZovekMain returned and
+// gives a note for the parent. The clock reads FixedClockTime.
+ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
+                              const std::function<void()>& setup = {},
+                              const std::function<std::string()>& afterRun = {});
+
+// Every file, directory and symbolic link under root (relative names), with
+// file contents and link targets.
+struct TreeEntry {
+    char kind;  // 'f' file, 'd' directory, 'l' link, '?' other
+    std::string content;
+    bool operator==(const TreeEntry&) const = default;
+};
+using TreeSnapshot = std::map<std::string, TreeEntry>;
+TreeSnapshot SnapshotTree(const std::string& root);
+// The names that differ between two snapshots, each with what changed.
+std::vector<std::string> TreeDifferences(const TreeSnapshot& before, const TreeSnapshot& after);
+
+// One area the run adds: its record description and its base name.
+struct AddedArea {
+    std::string description;
+    std::string baseName;
+};
+// The template as default.dat and the last record of MAREAS.DAT give it (with
+// text91 emptied), then stamped in turn for each area with creationTime.
+std::vector<std::string> ExpectedRecords(const std::string& defaultsBytes,
+                                         const std::string& areaFileBytes,
+                                         const std::vector<AddedArea>& areas,
+                                         uint32_t creationTime);
+
+// A small installation for whole runs under faults: two existing areas (the
+// last with inherited bytes everywhere the template does not write), defaults
+// with every kind of field set, an index listing one echo, and an echolist
+// whose entries are added, skipped as indexed, and skipped as a device. The
+// directories in the files are relative to the root.
+struct PreparedRun {
+    Installation installation;
+    std::string defaultsBytes;
+    std::string areaFileBytes;           // MAREAS.DAT before the run
+    std::vector<AddedArea> added;        // in the order of the echolist
+    std::vector<std::string> basePaths;  // relative to the root, no extension
+};
+PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases = 1);
+
+inline constexpr const char* JamExtensions[] = {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"};
+inline constexpr const char* SquishExtensions[] = {".SQL", ".SQI", ".MSI", ".SQD"};
+
+// The differences a run makes when it appends records for the first
+// recordCount areas and creates the bases named (relative paths, no
+// extension) with these extensions.
+std::vector<std::string> ExpectedDifferences(size_t recordCount,
+                                             const std::vector<std::string>& bases,
+                                             const std::vector<const char*>& extensions);
+
+// MAREAS.DAT holds the original bytes followed by exactly the first count
+// expected records.
+::testing::AssertionResult AreaFileIs(const std::string& actual, const std::string& original,
+                                      const std::vector<std::string>& expected, size_t count);
