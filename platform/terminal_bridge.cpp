@@ -36,9 +36,11 @@ constexpr int StandardOutputFd = 1;
 constexpr int StandardErrorFd = 2;
 constexpr int EscapeDelayMilliseconds = 25;
 constexpr int64_t NanosecondsPerSecond = 1000000000;
-constexpr int64_t NanosecondsPerMillisecond = 1000000;
 constexpr int64_t RedrawInterval = NanosecondsPerSecond / 30;  // at most 30 redraws a second
 constexpr int KeyWaitMilliseconds = 33;
+// Keys are looked for at most this often from the idle hook: a read of the
+// terminal per poll would cost more than the echo the run processes.
+constexpr int64_t KeyReadInterval = NanosecondsPerSecond / 100;
 constexpr int AttributeCount = 256;
 constexpr int PcColours = 16;
 constexpr uint8_t PlainAttribute = 0x07;  // grey on black: the terminal's own colours
@@ -69,6 +71,7 @@ struct Bridge {
     bool rowsLeftOpen;  // the final rows were printed and the cursor waits on the last
     bool frontValid;    // shown matches the terminal's alternate screen
     int64_t lastPresent;
+    int64_t lastKeyRead;
     ScreenImage shown;       // the cells last drawn
     ScreenImage lineScreen;  // the emulated screen as the last line-mode output left it
     short pairs[AttributeCount];
@@ -400,8 +403,14 @@ void LeaveDisplay() {
 // ---- The hooks ----------------------------------------------------------
 
 void OnIdle() {
-    ReadKeys();
-    PresentWhenDue();
+    const int64_t now = NowNanoseconds();
+    if (now - bridge.lastKeyRead >= KeyReadInterval) {
+        bridge.lastKeyRead = now;
+        ReadKeys();
+    }
+    if (bridge.displayUp && now - bridge.lastPresent >= RedrawInterval) {
+        Present();
+    }
 }
 
 void OnWaitForKey() {
