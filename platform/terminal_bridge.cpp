@@ -47,7 +47,6 @@ constexpr uint8_t PlainAttribute = 0x07;  // grey on black: the terminal's own c
 constexpr uint8_t ForegroundMask = 0x0F;
 constexpr int BackgroundShift = 4;
 constexpr short PairUnset = -1;
-constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 
 struct QueuedText {
