@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -305,7 +306,8 @@ std::vector<std::string> ExpectedRecords(const std::string& defaultsBytes,
     return expected;
 }
 
-PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases) {
+PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases,
+                       size_t extraEchoes) {
     MessageAreaRecord first = MakeAreaRecord("The first existing area", "FIRST", 40);
     MessageAreaRecord last =
         MakeAreaRecord("The last existing area, its description long", "LASTAREA", 41);
@@ -341,6 +343,14 @@ PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t c
         "SECOND      Short\n"
         "con         A device\n"
         "THIRD       Of middling length\n";
+    std::vector<AddedArea> extra;
+    for (size_t i = 0; i < extraEchoes; ++i) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "E%07zu", i);
+        const std::string description = "Echo " + std::to_string(i) + std::string(i % 30, '.');
+        *options.echolist += std::string(tag) + "  " + description + "\n";
+        extra.push_back({description, tag});
+    }
     PreparedRun run;
     run.installation = MakeInstallation(label, options);
     run.defaultsBytes = RecordBytes(defaults);
@@ -348,6 +358,7 @@ PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t c
     run.added = {{"A description of more than thirty-eight characters", "FIRSTARE"},
                  {"Short", "SECOND"},
                  {"Of middling length", "THIRD"}};
+    run.added.insert(run.added.end(), extra.begin(), extra.end());
     for (const AddedArea& area : run.added) {
         run.basePaths.push_back("msgbase/" + area.baseName);
     }
@@ -371,7 +382,10 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
 }
 
 ::testing::AssertionResult AreaFileIs(const std::string& actual, const std::string& original,
-                                      const std::vector<std::string>& expected, size_t count) {
+                                      const std::vector<std::string>& expected, size_t count,
+                                      uint32_t earliest, uint32_t latest) {
+    constexpr size_t TimeOffset = offsetof(MessageAreaRecord, creationTime);
+    constexpr size_t TimeSize = sizeof(uint32_t);
     if (actual.compare(0, original.size(), original) != 0) {
         return ::testing::AssertionFailure() << "the original records changed";
     }
@@ -381,8 +395,17 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
                << " new records of " << MessageAreaRecordSize << " bytes";
     }
     for (size_t i = 0; i < count; ++i) {
-        const std::string record =
+        std::string record =
             actual.substr(original.size() + i * MessageAreaRecordSize, MessageAreaRecordSize);
+        if (latest != 0) {
+            uint32_t time = 0;
+            std::memcpy(&time, record.data() + TimeOffset, TimeSize);
+            if (time < earliest || time > latest) {
+                return ::testing::AssertionFailure()
+                       << "new record " << i + 1 << " stamped " << time << ", outside the run";
+            }
+            record.replace(TimeOffset, TimeSize, expected[i], TimeOffset, TimeSize);
+        }
         for (size_t offset = 0; offset < MessageAreaRecordSize; ++offset) {
             if (record[offset] != expected[i][offset]) {
                 return ::testing::AssertionFailure()

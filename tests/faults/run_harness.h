@@ -82,7 +82,9 @@ struct PreparedRun {
     std::vector<AddedArea> added;        // in the order of the echolist
     std::vector<std::string> basePaths;  // relative to the root, no extension
 };
-PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases = 1);
+// extraEchoes more entries follow, all added: E0000000, E0000001 ...
+PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases = 1,
+                       size_t extraEchoes = 0);
 
 inline constexpr const char* JamExtensions[] = {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"};
 inline constexpr const char* SquishExtensions[] = {".SQL", ".SQI", ".MSI", ".SQD"};
@@ -95,6 +97,8 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
                                              const std::vector<const char*>& extensions);
 
 // MAREAS.DAT holds the original bytes followed by exactly the first count
-// expected records.
+// expected records. With latest set, each record's creation time must lie in
+// [earliest, latest] and is not compared otherwise.
 ::testing::AssertionResult AreaFileIs(const std::string& actual, const std::string& original,
-                                      const std::vector<std::string>& expected, size_t count);
+                                      const std::vector<std::string>& expected, size_t count,
+                                      uint32_t earliest = 0, uint32_t latest = 0);

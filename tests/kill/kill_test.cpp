@@ -1,0 +1,260 @@
+// The binary on a run of a few thousand echoes, killed (SIGKILL) or asked to
+// stop (SIGTERM, SIGINT, SIGHUP) at moments spread over the run: after a time,
+// or once MAREAS.DAT has grown to a number of records. Standard output is a
+// pipe, so no terminal is involved.
+//
+// After SIGKILL: MAREAS.DAT holds whole records only, each new one exactly the
+// expected one, and every appended area but the last has its complete base;
+// no area after it has any file. After the other signals: exit code 128 + the
+// signal, and every appended area has its complete base.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/faults/run_harness.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr size_t EchoCount = 3000;
+constexpr uint16_t FormatJam = 1;
+constexpr uint16_t FormatSquish = 2;
+constexpr int ExitSignalBase = 128;
+constexpr auto PollStep = std::chrono::microseconds(200);
+constexpr auto RunLimit = std::chrono::seconds(60);
+
+// When the signal is sent: after a time from the start, or once MAREAS.DAT
+// holds this many new records. A time counts from the first line of standard
+// output when afterBanner is set: the program's handlers are in place then,
+// and a stop signal earlier would meet the default action of a process that
+// has not started yet.
+struct Moment {
+    int milliseconds;
+    size_t records;
+    bool afterBanner = false;
+};
+constexpr char FirstLine[] = " - Using echolist";
+
+struct SignalledRun {
+    int exitCode = -1;
+    int signal = 0;
+    bool signalSent = false;  // false: the run ended before the moment came
+    uint32_t startTime = 0;
+    uint32_t endTime = 0;
+    std::string out;
+};
+
+long FileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+void Drain(int fd, std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        into.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+SignalledRun RunAndSignal(const PreparedRun& prepared, int signal, Moment moment) {
+    int pipeFds[2];
+    EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    SignalledRun run;
+    run.startTime = static_cast<uint32_t>(std::time(nullptr));
+    const long originalSize = static_cast<long>(prepared.areaFileBytes.size());
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int in = open("/dev/null", O_RDONLY);
+        if (in < 0 || chdir(prepared.installation.root.c_str()) != 0) {
+            _exit(120);
+        }
+        dup2(in, STDIN_FILENO);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        char program[] = "zovek";
+        char echolist[] = "ECHOES.NA";
+        char* argv[] = {program, echolist, nullptr};
+        execv(ZOVEK_BINARY, argv);
+        _exit(122);
+    }
+    close(pipeFds[1]);
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    int status = 0;
+    auto timeFrom = start;
+    bool bannerSeen = false;
+    for (;;) {
+        Drain(pipeFds[0], run.out);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const auto elapsed = now - start;
+        if (moment.afterBanner && !bannerSeen && run.out.find(FirstLine) != std::string::npos) {
+            bannerSeen = true;
+            timeFrom = now;
+        }
+        if (!run.signalSent && (bannerSeen || !moment.afterBanner)) {
+            const bool due =
+                moment.records > 0
+                    ? FileSize(prepared.installation.areasFile) >=
+                          originalSize + static_cast<long>(moment.records * MessageAreaRecordSize)
+                    : now - timeFrom >= std::chrono::milliseconds(moment.milliseconds);
+            if (due) {
+                kill(pid, signal);
+                run.signalSent = true;
+            }
+        }
+        if (elapsed > RunLimit) {
+            ADD_FAILURE() << "the run did not end";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(PollStep);
+    }
+    Drain(pipeFds[0], run.out);
+    close(pipeFds[0]);
+    run.endTime = static_cast<uint32_t>(std::time(nullptr));
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
+    }
+    return run;
+}
+
+struct BaseFile {
+    const char* extension;
+    size_t size;
+};
+const std::vector<BaseFile> JamFiles = {
+    {".JDT", 0}, {".JDX", 0}, {".MSI", 2}, {".JHR", 1024}, {".JLR", 0}};
+const std::vector<BaseFile> SquishFiles = {{".SQL", 0}, {".SQI", 0}, {".MSI", 2}, {".SQD", 256}};
+
+// Bases complete for the first complete areas, none at all from the first
+// absent one on; the area between (the last appended one when killed) may
+// have part of its files.
+void ExpectBases(const PreparedRun& prepared, const std::vector<BaseFile>& files, size_t complete,
+                 size_t firstAbsent) {
+    const std::string& root = prepared.installation.root;
+    for (size_t area = 0; area < prepared.basePaths.size(); ++area) {
+        const std::string base = root + prepared.basePaths[area];
+        for (const BaseFile& file : files) {
+            const long size = FileSize(base + file.extension);
+            if (area < complete) {
+                EXPECT_EQ(size, static_cast<long>(file.size)) << base << file.extension;
+            } else if (area >= firstAbsent) {
+                EXPECT_EQ(size, -1) << base << file.extension << " exists";
+            }
+        }
+    }
+}
+
+// Whole expected records only; gives their number.
+size_t ExpectWholeRecords(const PreparedRun& prepared, const SignalledRun& run) {
+    const std::string areas = ReadFile(prepared.installation.areasFile);
+    const size_t added = (areas.size() - prepared.areaFileBytes.size()) / MessageAreaRecordSize;
+    const std::vector<std::string> expected =
+        ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added, 0);
+    EXPECT_TRUE(
+        AreaFileIs(areas, prepared.areaFileBytes, expected, added, run.startTime, run.endTime));
+    return added;
+}
+
+// Only MAREAS.DAT and files of the message base directory may have changed.
+void ExpectNothingElseWritten(const TreeSnapshot& before, const PreparedRun& prepared) {
+    for (const std::string& difference :
+         TreeDifferences(before, SnapshotTree(prepared.installation.root))) {
+        const bool allowed = difference == "changed tg/data/MAREAS.DAT" ||
+                             difference.rfind("created msgbase/", 0) == 0;
+        EXPECT_TRUE(allowed) << difference;
+    }
+}
+
+const Moment KillMoments[] = {{5, 0}, {20, 0}, {60, 0}, {0, 1}, {0, 200}, {0, 1500}, {0, 2900}};
+
+void KillAtEveryMoment(uint16_t createBases) {
+    for (const Moment& moment : KillMoments) {
+        SCOPED_TRACE("kill at " + std::to_string(moment.milliseconds) + " ms / " +
+                     std::to_string(moment.records) + " records");
+        PreparedRun prepared = PrepareRun("kill", FormatJam, createBases, EchoCount);
+        const TreeSnapshot before = SnapshotTree(prepared.installation.root);
+        const SignalledRun run = RunAndSignal(prepared, SIGKILL, moment);
+        if (run.signalSent) {
+            EXPECT_TRUE(run.signal == SIGKILL || run.exitCode == 0);
+        }
+        const size_t added = ExpectWholeRecords(prepared, run);
+        if (moment.records > 0) {
+            EXPECT_GE(added, moment.records);
+            EXPECT_LT(added, prepared.added.size()) << "the run ended before the kill";
+        }
+        if (createBases == 1) {
+            ExpectBases(prepared, JamFiles, added == 0 ? 0 : added - 1, added);
+        } else {
+            ExpectBases(prepared, JamFiles, 0, 0);
+        }
+        ExpectNothingElseWritten(before, prepared);
+        RemoveTree(prepared.installation.root);
+    }
+}
+
+TEST(KillTest, SigkillLeavesWholeRecordsAndCompleteBases) {
+    KillAtEveryMoment(1);
+}
+
+TEST(KillTest, SigkillWithoutBasesLeavesWholeRecords) {
+    KillAtEveryMoment(0);
+}
+
+// A stop signal ends the run after the echo in hand, with every base whole.
+void StopAt(int signal, uint16_t baseFormat, const std::vector<Moment>& moments) {
+    const std::vector<BaseFile>& files = baseFormat == FormatJam ? JamFiles : SquishFiles;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE("signal " + std::to_string(signal) + " at " +
+                     std::to_string(moment.milliseconds) + " ms / " +
+                     std::to_string(moment.records) + " records");
+        PreparedRun prepared = PrepareRun("stop", baseFormat, 1, EchoCount);
+        const TreeSnapshot before = SnapshotTree(prepared.installation.root);
+        const SignalledRun run = RunAndSignal(prepared, signal, moment);
+        ASSERT_TRUE(run.signalSent);
+        EXPECT_EQ(run.signal, 0) << "killed by the signal instead of ending on it";
+        EXPECT_EQ(run.exitCode, ExitSignalBase + signal) << run.out;
+        const size_t added = ExpectWholeRecords(prepared, run);
+        ExpectBases(prepared, files, added, added);
+        if (moment.records > 0) {
+            EXPECT_GE(added, moment.records);
+            EXPECT_LT(added, prepared.added.size());
+        }
+        ExpectNothingElseWritten(before, prepared);
+        RemoveTree(prepared.installation.root);
+    }
+}
+
+TEST(KillTest, SigtermFinishesTheEchoInHand) {
+    StopAt(SIGTERM, FormatJam, {{0, 0, true}, {0, 300}, {0, 2000}});
+}
+
+TEST(KillTest, SigintFinishesTheEchoInHand) {
+    StopAt(SIGINT, FormatJam, {{10, 0, true}, {0, 1000}});
+}
+
+TEST(KillTest, SighupFinishesTheEchoInHand) {
+    StopAt(SIGHUP, FormatSquish, {{30, 0, true}, {0, 700}});
+}
+
+}  // namespace
