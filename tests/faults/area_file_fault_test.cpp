@@ -97,4 +97,43 @@ TEST(AreaFileFaults, FailingFinalCloseIsReported) {
     RemoveTree(prepared.installation.root);
 }
 
+// An open that fails, for each file the run needs: nothing is written
+// anywhere, and the failure is reported where the run stands.
+TEST(AreaFileFaults, FailingOpensWriteNothing) {
+    struct OpenFault {
+        const char* file;
+        int nth;  // MAREAS.DAT: 1 is the reading at load time, 2 the append
+        const char* message;
+        bool onDisplay;
+    };
+    const OpenFault faults[] = {
+        {"zovek.dat", 1, "Error opening configuration!\n", false},
+        {"default.dat", 1, "Error opening defaults configuration!\n", false},
+        {"CONFIG.TG", 1, "Error opening Telegard configuration!\n", false},
+        {AreasFile, 1, "Error opening Telegard areas file!\n", false},
+        {"ECHOES.NA", 1, "Error opening echolist!", true},
+        {AreasFile, 2, "Error opening Telegard areas file!", true},
+        {"MAREAS.IDX", 1, "Error opening Telegard areas index!", true},
+    };
+    for (const OpenFault& fault : faults) {
+        SCOPED_TRACE(std::string(fault.file) + " open #" + std::to_string(fault.nth));
+        PreparedRun prepared = PrepareRun("fltopen", 1);
+        const TreeSnapshot before = SnapshotTree(prepared.installation.root);
+        const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"}, [&] {
+            InjectIoFault(IoOperation::Open, fault.file, fault.nth, EACCES);
+        });
+        EXPECT_EQ(run.exitCode, ExitFatal);
+        if (fault.onDisplay) {
+            ASSERT_FALSE(run.pauses.empty());
+            EXPECT_EQ(run.pauses.back().seconds, FatalPause);
+            EXPECT_TRUE(run.pauses.back().HasLine(fault.message, AttrActivityError));
+        } else {
+            EXPECT_NE(run.out.find(fault.message), std::string::npos) << run.out;
+            EXPECT_TRUE(run.pauses.empty());
+        }
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(prepared.installation.root)).empty());
+        RemoveTree(prepared.installation.root);
+    }
+}
+
 }  // namespace
