@@ -14,6 +14,27 @@ namespace {
 
 constexpr uint16_t FormatJam = 1;
 constexpr size_t Megabyte = 1 << 20;
+constexpr char FrameVertical = '\xB3';
+constexpr uint8_t FrameAttribute = 0x01;
+constexpr int ActivityFirstRow = 9;
+constexpr int ActivityLastRow = 23;
+constexpr int FrameColumns[] = {1, 80};
+
+// The activity pane's frame at the closing pause: no echolist byte moved the
+// text out of its pane.
+::testing::AssertionResult FrameWhole(const ScreenShot& shot) {
+    for (int row = ActivityFirstRow; row <= ActivityLastRow; ++row) {
+        for (int column : FrameColumns) {
+            const size_t cell = static_cast<size_t>((row - 1) * 80 + column - 1) * 2;
+            if (shot.cells[cell] != FrameVertical ||
+                static_cast<uint8_t>(shot.cells[cell + 1]) != FrameAttribute) {
+                return ::testing::AssertionFailure()
+                       << "frame cell at column " << column << " row " << row << " overwritten";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 struct HostileEcholist {
     const char* name;
@@ -40,6 +61,25 @@ std::vector<HostileEcholist> Echolists() {
          {{"desc", "AB"}, {"after", "XXXXXXXX"}, {"one", "LAST"}},
          true},
         {"every byte value", EveryByteValue(), {}, false},
+        {"control bytes inside descriptions",
+         "CTRL  a\tb\x0B"
+         "c\x0C"
+         "d\x08"
+         "e\x07"
+         "f\x1B"
+         "g\x7F"
+         "h" +
+             std::string(60, '\t') + "i\n",
+         {{"a\tb\x0B"
+           "c\x0C"
+           "d\x08"
+           "e\x07"
+           "f\x1B"
+           "g\x7F"
+           "h" +
+               std::string(23, '\t'),
+           "CTRL"}},
+         true},
         {"escape sequences",
          "\x1B[2J\x1B[H   \x1B]0;title\x07 \x1B[31mred\x1B[0m\n"
          "BELL\x07\x08  \x1B"
@@ -76,6 +116,8 @@ TEST(HostileEcholist, RunsEndCleanlyWithWellFormedRecords) {
         const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"});
         EXPECT_EQ(run.exitCode, 0);
         const std::vector<MessageAreaRecord> added = ExpectSaneRun(prepared, before, run);
+        ASSERT_FALSE(run.pauses.empty());
+        EXPECT_TRUE(FrameWhole(run.pauses.back()));
         if (echolist.recordsKnown) {
             ASSERT_EQ(added.size(), echolist.records.size());
             for (size_t i = 0; i < added.size(); ++i) {
