@@ -214,7 +214,7 @@ void CheckLengthBytes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzScratchDirectory();
+    EnterScratchDirectory();
     std::string files[FileCount];
     size_t at = FileCount * LengthBytes;
     for (size_t i = 0; i < FileCount; ++i) {

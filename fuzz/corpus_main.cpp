@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <corpus directory>...\n", argv[0]);
         return 1;
     }
-    int inputs = 0;
+    // Every input is read before the first run: a target may change the
+    // current directory.
+    std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
         std::vector<std::filesystem::path> files;
         for (const auto& item : std::filesystem::directory_iterator(argv[i])) {
@@ -28,14 +30,16 @@ int main(int argc, char** argv) {
             std::ifstream in(path, std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            ++inputs;
+            inputs.push_back(bytes);
         }
     }
-    if (inputs == 0) {
+    for (const std::string& bytes : inputs) {
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    if (inputs.empty()) {
         std::fprintf(stderr, "no corpus inputs found\n");
         return 1;
     }
-    std::printf("%d corpus inputs passed\n", inputs);
+    std::printf("%zu corpus inputs passed\n", inputs.size());
     return 0;
 }

@@ -204,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string directory = Directories[size % std::size(Directories)];
     const std::vector<ModelEntry> model = ModelEntries(TextStream(data, size));
 
-    DosFile* echolist = DosOpen(EcholistName, "rt");
+    const std::string path = FuzzScratchDirectory() + EcholistName;
+    DosFile* echolist = DosOpen(path.c_str(), "rt");
     FuzzCheck(echolist != nullptr, "echolist opens");
     static GuardedEntry guarded;
     size_t count = 0;

@@ -28,10 +28,13 @@ const std::string& FuzzScratchDirectory() {
         char name[] = "/tmp/zovek-fuzz-XXXXXX";
         FuzzCheck(mkdtemp(name) != nullptr, "scratch directory created");
         scratchDirectory = std::string(name) + "/";
-        std::filesystem::current_path(scratchDirectory);
         std::atexit(RemoveScratch);
     }
     return scratchDirectory;
+}
+
+void EnterScratchDirectory() {
+    std::filesystem::current_path(FuzzScratchDirectory());
 }
 
 void WriteScratchFile(const char* name, const uint8_t* bytes, size_t size) {
