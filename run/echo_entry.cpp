@@ -95,9 +95,9 @@ bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
     if (DosScanWord(echolist, entry.tag, sizeof entry.tag) != 1) {
         return false;
     }
-    if (strlen(entry.tag) == TagMaxLength) {
-        SkipRestOfWord(echolist);
-    }
+    // A word longer than the tag loses its remainder (a zero byte inside the
+    // word can make the kept part look short, so the check is by the stream).
+    SkipRestOfWord(echolist);
     // The rest of the line, from the whitespace byte that ended the tag, up
     // to and including its line feed. A last line without a line end still
     // counts; a rest too long for the buffer loses its remainder.
