@@ -250,7 +250,6 @@ TEST(CrashmailPeer, RefusesBrokenBases) {
     }
 }
 
-#ifdef ZOVEK_BINARY
 TEST(CrashmailPeer, TossesIntoABaseFromARun) {
     REQUIRE_PEERS();
     InstallationOptions options;
@@ -269,6 +268,5 @@ TEST(CrashmailPeer, TossesIntoABaseFromARun) {
     EXPECT_TRUE(verdict.accepted) << verdict.reason;
     RemoveTree(installation.root);
 }
-#endif
 
 }  // namespace

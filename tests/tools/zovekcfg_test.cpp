@@ -373,7 +373,6 @@ TEST_F(ZovekcfgTest, DemoRefusesADirectoryThatIsNotEmpty) {
     EXPECT_TRUE(FileExists(dir + "demo/zovek.dat"));
 }
 
-#ifdef ZOVEK_BINARY
 struct NewArea {
     const char* baseName;
     const char* description;
@@ -451,6 +450,5 @@ TEST_F(ZovekcfgTest, DemoRunAddsExactlyTheEchoesItLacks) {
     EXPECT_EQ(ReadFile(demo + "tg/data/MAREAS.IDX"), indexBefore);
     EXPECT_FALSE(FileExists(demo + "msgbase/CON.JDT"));
 }
-#endif
 
 }  // namespace
