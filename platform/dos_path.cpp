@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/platform_internal.h"
 
@@ -166,8 +168,18 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
             }
         }
     }
-    std::string host = base;
-    bool exists = true;  // every component so far names an existing entry
+    // On a drive, "." and ".." are taken by name as DOS takes them, and ".." at
+    // the drive's root stays there: no path leaves the directory a drive maps.
+    const bool onDrive = result.drive != 0;
+    std::vector<std::string> names;  // the components below base
+    size_t existing = 0;             // how many leading names are existing entries
+    auto hostOf = [&base, &names]() {
+        std::string joined = base;
+        for (const std::string& name : names) {
+            joined = Join(joined, name);
+        }
+        return joined;
+    };
     size_t i = 0;
     const size_t length = std::strlen(rest);
     while (i < length) {
@@ -180,17 +192,29 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
             ++end;
         }
         const std::string component(rest + i, end - i);
-        std::string name = component;
-        if (exists && component != "." && component != "..") {
-            name = FindEntry(host, component);
-            if (name.empty()) {
-                exists = false;
-                name = component;
-            }
-        }
-        host = Join(host, name);
         i = end;
+        const bool dots = component == "." || component == "..";
+        if (onDrive && dots) {
+            if (component == ".." && !names.empty()) {
+                names.pop_back();
+                existing = std::min(existing, names.size());
+            }
+            continue;
+        }
+        const bool allExist = existing == names.size();
+        std::string name = component;
+        if (allExist && !dots) {
+            name = FindEntry(hostOf(), component);
+        }
+        if (name.empty()) {
+            name = component;
+        } else if (allExist) {
+            ++existing;
+        }
+        names.push_back(name);
     }
+    std::string host = hostOf();
+    const bool exists = existing == names.size();
     if (length > 0 && IsSeparator(rest[length - 1]) && !host.empty() &&
         host.back() != HostSeparator) {
         host += HostSeparator;

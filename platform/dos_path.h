@@ -2,7 +2,9 @@
 // letter X: stands for the host directory in the environment variable
 // ZOVEK_DRIVE_X; a path that starts with '\' is on drive C:; a path with no
 // drive is relative to the current directory; a path that starts with '/' is a
-// host path. Each component that exists is found without regard to ASCII case
+// host path. On a drive, "." and ".." are resolved by name and ".." at the
+// drive's root stays at the root, so a drive path never leaves the directory
+// its variable names. Each component that exists is found without regard to ASCII case
 // (an exact match first, then the first case-blind match in byte order of the
 // names); a component that does not exist keeps its name as given. Directory
 // listings are kept while a directory's time stamp is unchanged.

@@ -68,6 +68,31 @@ TEST_F(DosPaths, Resolution) {
     EXPECT_EQ(ResolveDosPath("x").drive, 0);
 }
 
+TEST_F(DosPaths, DotsStayInsideTheDrive) {
+    const std::string bbs = Path("bbs");
+    WriteBytes("SECRET.TXT", "outside every drive");
+    struct {
+        const char* dos;
+        std::string host;
+        bool exists;
+    } const cases[] = {
+        {"C:\\..\\SECRET.TXT", bbs + "/SECRET.TXT", false},
+        {"C:\\TG\\..\\..\\..\\SECRET.TXT", bbs + "/SECRET.TXT", false},
+        {"\\..\\TG\\config.tg", bbs + "/tg/CONFIG.TG", true},
+        {"C:..\\TG\\.\\config.tg", bbs + "/tg/CONFIG.TG", true},
+        {"C:\\TG\\..\\MSGS\\", bbs + "/Msgs/", true},
+        {"C:\\NEW\\..\\TG\\CONFIG.TG", bbs + "/tg/CONFIG.TG", true},
+        {"D:\\..\\..\\config.tg", bbs + "/tg/CONFIG.TG", true},
+    };
+    for (const auto& c : cases) {
+        const ResolvedDosPath resolved = ResolveDosPath(c.dos);
+        EXPECT_EQ(resolved.host, c.host) << c.dos;
+        EXPECT_EQ(resolved.exists, c.exists) << c.dos;
+    }
+    EXPECT_EQ(DosOpen("C:\\..\\SECRET.TXT", "rb"), nullptr);
+    EXPECT_EQ(DosFileExists("D:\\..\\..\\SECRET.TXT"), 0);
+}
+
 TEST_F(DosPaths, RelativeToTheCurrentDirectory) {
     const std::string before = std::filesystem::current_path();
     ASSERT_EQ(chdir(Path("bbs").c_str()), 0);
