@@ -252,6 +252,23 @@ TEST_F(MessageBaseTest, FailureAtAnyFileUndoesTheWholeBase) {
     }
 }
 
+// A file of the base made by someone else while the call runs (here, while
+// the JAM header takes its time stamp): the exclusive create finds it, the
+// call removes only the files it made and gives 1, and that file stays as it was.
+std::string racingFile;
+int32_t ClockThatMakesAFile() {
+    WriteFile(racingFile, "someone else's header");
+    return FixedClock();
+}
+
+TEST_F(MessageBaseTest, FileThatAppearsMeanwhileIsKeptAndTheCallUndone) {
+    racingFile = dir + "RACE.JHR";
+    SetClockOverride(ClockThatMakesAFile);
+    EXPECT_EQ(CreateJamBase((dir + "RACE").c_str()), 1);
+    EXPECT_EQ(DirectoryFiles(dir),
+              (std::map<std::string, std::string>{{"RACE.JHR", "someone else's header"}}));
+}
+
 // Any one file of a base already there, under a name of other letter case:
 // nothing is created or changed, and the base counts as there.
 TEST_F(MessageBaseTest, ExistingFileKeepsTheBaseUntouched) {
