@@ -27,10 +27,10 @@ void WriteWhole(int fd, const char* bytes, size_t length) {
     }
 }
 
-// For a terminal: lines end with LF (a CR right before it is dropped, a CR
-// alone returns to the line's start as on DOS), every other byte outside
-// 20h-7Eh becomes its code page 437 glyph, so no control byte or escape
-// sequence of the program's text ever reaches the terminal.
+// For a terminal: lines end with LF (a CR right before it is dropped), every
+// other byte outside 20h-7Eh, a CR alone included, becomes its code page 437
+// glyph, so no control byte or escape sequence of the program's text, nor a
+// CR inside a path it prints, ever reaches the terminal.
 std::string TerminalText(const char* bytes, size_t length) {
     std::string out;
     out.reserve(length);
@@ -38,10 +38,8 @@ std::string TerminalText(const char* bytes, size_t length) {
         const uint8_t byte = static_cast<uint8_t>(bytes[i]);
         if (byte == '\n') {
             out += '\n';
-        } else if (byte == '\r') {
-            if (i + 1 == length || bytes[i + 1] != '\n') {
-                out += '\r';
-            }
+        } else if (byte == '\r' && i + 1 < length && bytes[i + 1] == '\n') {
+            continue;
         } else if (byte < FirstPrintable || byte > LastPrintable) {
             char glyph[4];
             out.append(glyph, Cp437ToUtf8(byte, glyph));

@@ -56,12 +56,14 @@ TEST_F(HostOutput, TerminalShowsGlyphsAndNoControlBytes) {
         DosPrintf("%s",
                   "\xFF\x7F"
                   "a\rb\n");
+        DosPrintf(" - Using echolist '%s'\n", "X\rY\r");
         ConsolePrintf("\r\nZovek\r\n");
     });
-    EXPECT_EQ(shown, "tag\u251C\u2190[2J\u2022\u25CB z\n"s + "\u00A0\u2302a\rb\n" + "\nZovek\n");
+    EXPECT_EQ(shown, "tag\u251C\u2190[2J\u2022\u25CB z\n"s + "\u00A0\u2302a\u266Ab\n" +
+                         " - Using echolist 'X\u266AY\u266A'\n" + "\nZovek\n");
     for (const char c : shown) {
         const unsigned char byte = static_cast<unsigned char>(c);
-        EXPECT_TRUE(byte >= 0x20 || c == '\n' || c == '\r') << "control byte " << int(byte);
+        EXPECT_TRUE(byte >= 0x20 || c == '\n') << "control byte " << int(byte);
     }
 }
 
