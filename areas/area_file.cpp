@@ -12,6 +12,8 @@
 namespace {
 
 constexpr long NoSize = -1;
+// A cut back that fails (a busy network share, say) is tried this often.
+constexpr int CutBackAttempts = 3;
 
 // The names of MAREAS.IDX as last read, folded to upper case, with the size
 // and modification time the file had then. The index is never written by
@@ -91,6 +93,19 @@ long WholeRecordsSize(long size) {
     return size - size % recordSize;
 }
 
+// Cuts the file back to the whole records it had before a failed write.
+bool CutBack(DosFile* areaStream, long sizeBefore) {
+    if (sizeBefore < 0) {
+        return false;
+    }
+    for (int attempt = 0; attempt < CutBackAttempts; ++attempt) {
+        if (DosTruncate(areaStream, WholeRecordsSize(sizeBefore)) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int IsIndexed(DosFile* indexStream, const char* baseName) {
@@ -123,14 +138,11 @@ int AppendArea(DosFile* areaStream, const char* recordDescription, const char* b
     size_t written = DosWrite(&record, sizeof record, 1, areaStream);
     int flushed = DosFlush(areaStream);
     if (written != 1 || flushed != 0) {
-        if (sizeBefore >= 0) {
-            DosTruncate(areaStream, WholeRecordsSize(sizeBefore));
-        }
-        return 1;
+        return CutBack(areaStream, sizeBefore) ? AppendCutBack : AppendPartialLeft;
     }
     addedNames.insert(
         FoldedName(record.baseName + 1, static_cast<unsigned char>(record.baseName[0])));
-    return 0;
+    return AppendWritten;
 }
 
 void ResetAreaFile() {

@@ -9,10 +9,16 @@ struct DosFile;
 // this run.
 int IsIndexed(DosFile* indexStream, const char* baseName);
 
+// What AppendArea gives.
+inline constexpr int AppendWritten = 0;      // the record reached the file whole
+inline constexpr int AppendCutBack = 1;      // the write failed; the file holds whole records
+inline constexpr int AppendPartialLeft = 2;  // the write failed and so did every cut back
+
 // Stamp areaTemplate with the description, the upper-case base name, the next
 // sequence number and the current time, and append it to MAREAS.DAT as one
-// write. 0 when the record reached the file whole; 1 when the write failed or
-// fell short, after the file was cut back to its last whole record.
+// write. A failed or short write cuts the file back to its last whole record;
+// a cut that fails is tried again a few times before the partial record is
+// given up as left at the end of the file.
 int AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName);
 
 // Forget the loaded index and the names added so far, for tests.

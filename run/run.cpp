@@ -25,13 +25,13 @@ constexpr uint16_t CreateBasesOn = 1;
 constexpr uint16_t BaseFormatJam = 1;
 constexpr uint16_t BaseFormatSquish = 2;
 constexpr int BaseCreationFailed = 1;
-constexpr int AppendFailed = 1;
 
 constexpr unsigned PauseShort = 1;
 constexpr unsigned PauseFatal = 5;
 constexpr uint8_t FatalCursorRow = 25;
 
 constexpr char IndexFileName[] = "MAREAS.IDX";
+constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 // A length-prefixed dataPath holds at most 255 characters.
 constexpr size_t DataPathMaxLength = 255;
 
@@ -126,9 +126,13 @@ bool ProcessEchoes(const RunStreams& streams, const char* echolistPath) {
         if (indexed != 0 || reserved != 0) {
             WriteActivityLine(AttrActivity, "Skipped %s", entry.displayText);
         } else {
-            if (AppendArea(streams.areaFile, entry.recordDescription, entry.baseName) ==
-                AppendFailed) {
-                FatalOnDisplay("Error writing Telegard areas file!");
+            int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
+            if (appended == AppendPartialLeft) {
+                WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
+                FatalOnDisplay("Error cutting Telegard areas file back to its last whole record!");
+            }
+            if (appended != AppendWritten) {
+                FatalOnDisplay(WriteErrorMessage);
             }
             int created = CreateBase(entry);
             WriteActivityLine(AttrActivity, "Added %s", entry.displayText);
@@ -196,7 +200,7 @@ int ZovekMain(int argc, char** argv) {
     int areaFileClosed = DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
-        FatalOnDisplay("Error writing Telegard areas file!");
+        FatalOnDisplay(WriteErrorMessage);
     }
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();

@@ -258,10 +258,14 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
         int failingWrite;
         int partialBytes;
         int error;
+        int failingCuts;  // the first cuts back that fail
+        int result;
     } cases[] = {
-        {"first write fails outright", 1, 0, ENOSPC},
-        {"first write falls short", 1, 100, ENOSPC},
-        {"second write falls short", 2, 379, EIO},
+        {"first write fails outright", 1, 0, ENOSPC, 0, AppendCutBack},
+        {"first write falls short", 1, 100, ENOSPC, 0, AppendCutBack},
+        {"second write falls short", 2, 379, EIO, 0, AppendCutBack},
+        {"a failed cut is tried again", 1, 100, ENOSPC, 2, AppendCutBack},
+        {"every cut fails", 2, 100, ENOSPC, 3, AppendPartialLeft},
     };
     for (const auto& c : cases) {
         DosClose(areaStream);
@@ -273,15 +277,19 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
         ASSERT_NE(areaStream, nullptr);
         ClearIoFaults();
         InjectIoFault(IoOperation::Write, "MAREAS.DAT", c.failingWrite, c.error, c.partialBytes);
+        for (int cut = 1; cut <= c.failingCuts; ++cut) {
+            InjectIoFault(IoOperation::Truncate, "MAREAS.DAT", cut, EIO);
+        }
 
         int wholeWrites = c.failingWrite - 1;
         for (int i = 0; i < wholeWrites; ++i) {
-            EXPECT_EQ(AppendArea(areaStream, "Good", "GOOD"), 0) << c.name;
+            EXPECT_EQ(AppendArea(areaStream, "Good", "GOOD"), AppendWritten) << c.name;
         }
-        EXPECT_EQ(AppendArea(areaStream, "Bad", "BAD"), 1) << c.name;
+        EXPECT_EQ(AppendArea(areaStream, "Bad", "BAD"), c.result) << c.name;
         std::string bytes = ReadFile(installation.areasFile);
+        size_t whole = original.size() + static_cast<size_t>(wholeWrites) * MessageAreaRecordSize;
         EXPECT_EQ(bytes.size(),
-                  original.size() + static_cast<size_t>(wholeWrites) * MessageAreaRecordSize)
+                  whole + (c.result == AppendPartialLeft ? static_cast<size_t>(c.partialBytes) : 0))
             << c.name;
         EXPECT_EQ(bytes.substr(0, original.size()), original) << c.name;
         EXPECT_FALSE(IsIndexed(nullptr, "BAD")) << c.name;

@@ -508,26 +508,46 @@ TEST(RunTest, SameBaseNameTwiceInOneRunIsSkipped) {
 }
 
 TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
-    InstallationOptions options;
-    options.records = {LastRecord()};
-    options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
-    Installation inst = MakeInstallation("short", options);
-    const std::string areasBefore = ReadFile(inst.areasFile);
-    RunResult run = RunInProcess(inst.root, {"echoes.na"}, [] {
-        InjectIoFault(IoOperation::Write, "MAREAS.DAT", 2, ENOSPC, 100);
-    });
-    EXPECT_EQ(run.exitCode, 2);
-    const std::string areas = ReadFile(inst.areasFile);
-    ASSERT_EQ(areas.size(), areasBefore.size() + MessageAreaRecordSize);
-    EXPECT_EQ(LengthPrefixedText(AreaRecordsFromBytes(areas)[1].baseName), "FIRST");
-    EXPECT_FALSE(FileExists(inst.baseDirectory + "SECOND.JHR"));
-    ASSERT_EQ(run.pauses.size(), 1u);
-    EXPECT_EQ(run.pauses[0].seconds, 5u);
-    EXPECT_EQ(run.pauses[0].Line(22), "Added FIRST: one");
-    EXPECT_EQ(run.pauses[0].Line(23), "Error writing Telegard areas file!");
-    EXPECT_EQ(run.pauses[0].Attr(3, 23), 0x0C);
-    EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n");
-    RemoveTree(inst.root);
+    const std::string writeError = "Error writing Telegard areas file!";
+    struct Case {
+        const char* name;
+        int failingCuts;
+        size_t bytesLeft;  // past the whole records
+        std::string lineAbove;
+        std::string lastLine;
+    };
+    const Case cases[] = {
+        {"cut back", 0, 0, "Added FIRST: one", writeError},
+        {"every cut back fails", 3, 100, writeError,
+         "Error cutting Telegard areas file back to its last whole record!"},
+    };
+    for (const Case& c : cases) {
+        InstallationOptions options;
+        options.records = {LastRecord()};
+        options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
+        Installation inst = MakeInstallation("short", options);
+        const std::string areasBefore = ReadFile(inst.areasFile);
+        RunResult run = RunInProcess(inst.root, {"echoes.na"}, [&c] {
+            InjectIoFault(IoOperation::Write, "MAREAS.DAT", 2, ENOSPC, 100);
+            for (int cut = 1; cut <= c.failingCuts; ++cut) {
+                InjectIoFault(IoOperation::Truncate, "MAREAS.DAT", cut, EIO);
+            }
+        });
+        EXPECT_EQ(run.exitCode, 2) << c.name;
+        const std::string areas = ReadFile(inst.areasFile);
+        ASSERT_EQ(areas.size(), areasBefore.size() + MessageAreaRecordSize + c.bytesLeft) << c.name;
+        EXPECT_EQ(LengthPrefixedText(AreaRecordsFromBytes(areas)[1].baseName), "FIRST") << c.name;
+        EXPECT_FALSE(FileExists(inst.baseDirectory + "SECOND.JHR")) << c.name;
+        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
+        const PauseShot& shot = run.pauses[0];
+        EXPECT_EQ(shot.seconds, 5u) << c.name;
+        EXPECT_EQ(shot.Line(22), c.lineAbove) << c.name;
+        EXPECT_EQ(shot.Line(23), c.lastLine) << c.name;
+        EXPECT_EQ(shot.Attr(3, 23), 0x0C) << c.name;
+        EXPECT_EQ(shot.Line(21).find("SECOND"), std::string::npos) << c.name;
+        EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
+        RemoveTree(inst.root);
+    }
 }
 
 // The clock is read once before the loop, then for each added area by the
