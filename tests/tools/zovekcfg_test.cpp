@@ -334,6 +334,37 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
     EXPECT_NE(missing.err.find("NOSUCH.DAT"), std::string::npos) << missing.err;
 }
 
+// A data directory in CONFIG.TG with an escape sequence and a byte that is
+// not UTF-8: the table and the messages show them as \xNN, the JSON as \u00NN.
+TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
+    const std::string dataPath = "d\x1B[31m\xFFX/";
+    ASSERT_EQ(std::system(("mkdir " + Quote(dir + dataPath)).c_str()), 0);
+    WriteFile(dir + "zovek.dat", RecordBytes(MakeMainConfig("", 1)));
+    WriteFile(dir + "CONFIG.TG", ConfigTgBytes(dataPath));
+    WriteFile(dir + dataPath + "MAREAS.DAT", KnownAreasFile());
+    auto hasRawByte = [](const std::string& text) {
+        return text.find_first_of("\x1B\xFF") != std::string::npos;
+    };
+
+    RunResult table = Zovekcfg(Here(), {"areas"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("4 areas in d\\x1B[31m\\xFFX/MAREAS.DAT\n"), std::string::npos)
+        << table.out;
+    EXPECT_FALSE(hasRawByte(table.out));
+
+    RunResult json = Zovekcfg(Here(), {"areas", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"file\": \"d\\u001b[31m\\u00ffX/MAREAS.DAT\","), std::string::npos)
+        << json.out;
+    EXPECT_FALSE(hasRawByte(json.out));
+
+    RemoveTree(dir + dataPath);
+    RunResult missing = Zovekcfg(Here(), {"areas"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("d\\x1B[31m\\xFFX/MAREAS.DAT"), std::string::npos) << missing.err;
+    EXPECT_FALSE(hasRawByte(missing.err));
+}
+
 TEST_F(ZovekcfgTest, HelpAndBadUse) {
     struct Case {
         std::vector<std::string> args;

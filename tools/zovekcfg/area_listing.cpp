@@ -32,26 +32,6 @@ std::string PadLeft(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// A host path in JSON: quote, backslash and control bytes escaped, the rest
-// passed through as the host spells it.
-std::string HostForJson(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
 bool FindAreasFile(std::string* hostPath, std::string* error) {
@@ -139,7 +119,7 @@ std::string AreaTable(const AreaListing& listing) {
 }
 
 std::string AreaJson(const std::string& path, const AreaListing& listing) {
-    std::string json = "{\n  \"file\": " + HostForJson(path) + ",\n  \"areas\": [";
+    std::string json = "{\n  \"file\": " + Utf8ForJson(path) + ",\n  \"areas\": [";
     for (size_t i = 0; i < listing.rows.size(); ++i) {
         const AreaRow& row = listing.rows[i];
         json += i == 0 ? "\n" : ",\n";

@@ -9,6 +9,7 @@
 #include "areas/area_records.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/text_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -179,13 +180,14 @@ bool CreateDemo(const std::string& directory, bool force, std::string* summary,
     }
     size_t areaCount = sizeof DemoAreas / sizeof DemoAreas[0];
     size_t echoCount = sizeof DemoEchoes / sizeof DemoEchoes[0];
-    *summary = "Demo installation in " + directory + ":\n" +
+    const std::string shown = Utf8ForTerminal(directory);
+    *summary = "Demo installation in " + shown + ":\n" +
                "  zovek.dat, default.dat  configuration (zovekcfg show)\n" +
                "  tg/CONFIG.TG            Telegard's system configuration\n" +
                "  tg/data/MAREAS.DAT      " + std::to_string(areaCount) +
                " message areas (zovekcfg areas)\n" + "  tg/data/MAREAS.IDX      their index\n" +
                "  msgbase/                the message bases\n" +
                "  BACKBONE.NA             an echolist of " + std::to_string(echoCount) +
-               " echoes\n" + "Run it:  cd " + directory + " && zovek BACKBONE.NA\n";
+               " echoes\n" + "Run it:  cd " + shown + " && zovek BACKBONE.NA\n";
     return true;
 }

@@ -132,14 +132,17 @@ const char* FindCommandHelp(const std::string& name) {
     return nullptr;
 }
 
+// Messages name paths read from files (CONFIG.TG's data directory, zovek.dat's
+// system directory): their control bytes are shown as \xNN, never sent.
 int UsageError(const char* command, const std::string& message) {
-    std::fprintf(stderr, "zovekcfg: %s%s%s\n", command, *command ? ": " : "", message.c_str());
+    std::fprintf(stderr, "zovekcfg: %s%s%s\n", command, *command ? ": " : "",
+                 Utf8ForTerminal(message).c_str());
     std::fprintf(stderr, "Try 'zovekcfg help%s%s'.\n", *command ? " " : "", command);
     return ExitUsage;
 }
 
 int Failure(const char* command, const std::string& message) {
-    std::fprintf(stderr, "zovekcfg: %s: %s\n", command, message.c_str());
+    std::fprintf(stderr, "zovekcfg: %s: %s\n", command, Utf8ForTerminal(message).c_str());
     return ExitFailure;
 }
 
@@ -337,7 +340,7 @@ int RunSet(const std::vector<std::string>& args) {
     }
     if (!problems.empty()) {
         for (const std::string& problem : problems) {
-            std::fprintf(stderr, "zovekcfg: set: %s\n", problem.c_str());
+            std::fprintf(stderr, "zovekcfg: set: %s\n", Utf8ForTerminal(problem).c_str());
         }
         std::fprintf(stderr, "zovekcfg: set: nothing was written\n");
         return ExitUsage;
@@ -400,7 +403,7 @@ int RunAreas(const std::vector<std::string>& args) {
     } else {
         std::fputs(AreaTable(listing).c_str(), stdout);
         std::printf("%zu area%s in %s\n", listing.rows.size(), listing.rows.size() == 1 ? "" : "s",
-                    hostPath.c_str());
+                    Utf8ForTerminal(hostPath).c_str());
     }
     if (listing.fragmentBytes != 0) {
         std::fflush(stdout);

@@ -112,6 +112,29 @@ std::string Utf8ForTerminal(const std::string& text) {
     return out;
 }
 
+std::string Utf8ForJson(const std::string& text) {
+    std::string out = "\"";
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t start = at;
+        char32_t codePoint = 0;
+        if (!DecodeUtf8(text, &at, &codePoint)) {
+            out += Hex(HexJson, static_cast<unsigned char>(text[start]));
+            at = start + 1;
+        } else if (codePoint == '"' || codePoint == '\\') {
+            out += '\\';
+            out += static_cast<char>(codePoint);
+        } else if (codePoint < FirstHighByte &&
+                   IsControlByte(static_cast<unsigned char>(codePoint))) {
+            out += Hex(HexJson, static_cast<unsigned char>(codePoint));
+        } else {
+            out.append(text, start, at - start);
+        }
+    }
+    out += '"';
+    return out;
+}
+
 std::string Cp437ForJson(const std::string& bytes) {
     std::string out = "\"";
     for (char c : bytes) {

@@ -15,6 +15,11 @@ std::string Utf8ForTerminal(const std::string& text);
 // as \u00NN, quote and backslash escaped.
 std::string Cp437ForJson(const std::string& bytes);
 
+// A host text (a path) as a JSON string literal: valid UTF-8 as it is, quote
+// and backslash escaped, control bytes and each byte that is not UTF-8 as
+// \u00NN (its Latin-1 reading), so that the output is always valid JSON.
+std::string Utf8ForJson(const std::string& text);
+
 // A UTF-8 text as code page 437 bytes. Gives false, with the reason in error,
 // for invalid UTF-8, a control character or a character the code page lacks.
 bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error);
