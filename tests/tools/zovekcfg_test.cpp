@@ -379,6 +379,7 @@ TEST_F(ZovekcfgTest, HelpAndBadUse) {
         {{}, 2, "Usage: zovekcfg COMMAND"},
         {{"frobnicate"}, 2, "zovekcfg: unknown command 'frobnicate'"},
         {{"help", "frobnicate"}, 2, "no command is named 'frobnicate'"},
+        {{"help", "help"}, 0, "Usage: zovekcfg help [COMMAND]"},
         {{"show", "extra"}, 2, "zovekcfg: show: takes no arguments"},
         {{"set"}, 2, "zovekcfg: set: needs at least one NAME=VALUE"},
         {{"areas", "--xml"}, 2, "zovekcfg: areas: unknown option '--xml'"},

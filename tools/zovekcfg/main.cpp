@@ -121,6 +121,11 @@ const CommandHelp CommandHelps[] = {
      "\n"
      "  --force   write into a DIR that is not empty (the demo's files are\n"
      "            replaced, others are left alone)\n"},
+    {"help",
+     "Usage: zovekcfg help [COMMAND]\n"
+     "\n"
+     "Show the usage of zovekcfg, or the help of one command (the same as\n"
+     "zovekcfg COMMAND --help). The commands: init, show, set, areas, demo.\n"},
 };
 
 const char* FindCommandHelp(const std::string& name) {
@@ -473,7 +478,7 @@ int main(int argc, char** argv) {
             std::fputs(MainHelp, stdout);
             return ExitSuccess;
         }
-        const char* help = FindCommandHelp(args[0]);
+        const char* help = FindCommandHelp(HasHelpOption(args) ? "help" : args[0]);
         if (help == nullptr) {
             return UsageError("help", "no command is named '" + args[0] + "'");
         }
