@@ -108,6 +108,11 @@ bool CutBack(DosFile* areaStream, long sizeBefore) {
 
 }  // namespace
 
+void LoadAreaIndex(DosFile* indexStream) {
+    indexCache.loaded = false;
+    RefreshIndex(indexStream);
+}
+
 int IsIndexed(DosFile* indexStream, const char* baseName) {
     std::string key = FoldedName(baseName);
     if (addedNames.count(key) != 0) {

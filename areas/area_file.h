@@ -4,6 +4,11 @@
 
 struct DosFile;
 
+// Reads the names of MAREAS.IDX from the index stream just opened; IsIndexed
+// reads them again only when the file changes (and reads them itself when
+// this was not called).
+void LoadAreaIndex(DosFile* indexStream);
+
 // Non-zero when MAREAS.IDX (through the open index stream) lists baseName,
 // letters a-z folded, or when an area was added under that name earlier in
 // this run.

@@ -1,6 +1,6 @@
 // The per-echo loop without a terminal: N echoes against an index of M names,
 // half of the echoes listed in the index, no message bases, no pauses. Prints
-// the time per echo.
+// the time per echo, and apart from it the time of the one read of the index.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -121,6 +121,8 @@ void BM_EchoLoop(benchmark::State& state) {
             state.SkipWithError("cannot open the run's streams");
             break;
         }
+        // Read once when the run opens the index; measured on its own below.
+        LoadAreaIndex(streams.areaIndex);
         state.ResumeTiming();
 
         ProcessEchoes(streams, "ECHOES.NA");
@@ -142,6 +144,46 @@ void BM_EchoLoop(benchmark::State& state) {
 BENCHMARK(BM_EchoLoop)
     ->ArgNames({"echoes", "index"})
     ->ArgsProduct({{1000, 10000, 100000}, {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reading MAREAS.IDX of M names into the set, once per run.
+void BM_IndexLoad(benchmark::State& state) {
+    const long indexed = state.range(0);
+    std::vector<std::string> indexNames;
+    for (long i = 0; i < indexed; ++i) {
+        indexNames.push_back(Name('I', i));
+    }
+    const std::filesystem::path root = MakeInstallation(indexNames, "");
+    const std::string indexPath = (root / "tg" / "MAREAS.IDX").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetPc();
+        ResetAreaFile();
+        DosFile* index = DosOpenShared(indexPath.c_str(), "rb");
+        if (index == nullptr) {
+            state.SkipWithError("cannot open the index");
+            break;
+        }
+        state.ResumeTiming();
+
+        LoadAreaIndex(index);
+
+        state.PauseTiming();
+        DosClose(index);
+        state.ResumeTiming();
+    }
+    state.counters["per_name"] = benchmark::Counter(
+        static_cast<double>(indexed),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    std::filesystem::remove_all(root);
+}
+
+BENCHMARK(BM_IndexLoad)
+    ->ArgNames({"index"})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

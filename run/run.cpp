@@ -193,6 +193,7 @@ int ZovekMain(int argc, char** argv) {
     if (streams.areaIndex == nullptr) {
         FatalOnDisplay("Error opening Telegard areas index!");
     }
+    LoadAreaIndex(streams.areaIndex);
 
     ProcessEchoes(streams, echolistPath);
 

@@ -141,6 +141,15 @@ TEST_F(AreaFileTest, IndexIsReadAgainWhenItChanges) {
     WriteFile(path, IndexBytes({"ONE"}));
     DosFile* stream = DosOpenShared(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
+    LoadAreaIndex(stream);
+    // Read at the load: other bytes under the same size and time are not seen.
+    auto loadedStamp = std::filesystem::last_write_time(path);
+    WriteFile(path, IndexBytes({"SIX"}));
+    std::filesystem::last_write_time(path, loadedStamp);
+    EXPECT_TRUE(IsIndexed(stream, "ONE"));
+    EXPECT_FALSE(IsIndexed(stream, "SIX"));
+    WriteFile(path, IndexBytes({"ONE"}));
+    std::filesystem::last_write_time(path, loadedStamp);
     EXPECT_TRUE(IsIndexed(stream, "ONE"));
     EXPECT_FALSE(IsIndexed(stream, "TWO"));
 
