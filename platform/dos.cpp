@@ -271,7 +271,17 @@ __attribute__((format(printf, 2, 0))) void PrintTo(LineChannel channel, const ch
                                                    va_list arguments) {
     std::string text;
     CopyFormatted(text, format, arguments);
-    TeletypeWrite(text.data(), text.size(), TeletypeStyle::DosConsole, 0, true);
+    // The standard streams are text streams: on the screen each LF arrives as
+    // CR LF, so every line starts in column 1.
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        if (c == LineFeed) {
+            shown += CarriageReturn;
+        }
+        shown += c;
+    }
+    TeletypeWrite(shown.data(), shown.size(), TeletypeStyle::DosConsole, 0, true);
     HostLineOutput(channel, text.data(), text.size(), 0);
 }
 

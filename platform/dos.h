@@ -72,11 +72,11 @@ int32_t DosTime();
 void DosPause(unsigned seconds);
 
 // Formatted output to standard output and standard error. The text also goes
-// into the emulated screen as DOS CON output does (teletype at the BIOS cursor,
-// cell attributes kept, tabs to the next multiple of 8, scrolling at the
-// bottom). On a terminal, code page 437 bytes appear as their glyphs and no
-// control byte but the line end reaches it; redirected, the bytes go out as
-// they are, at once and in order with the console's output.
+// into the emulated screen as a DOS text stream on CON puts it (each LF as
+// CR LF, teletype at the BIOS cursor, cell attributes kept, tabs to the next
+// multiple of 8, scrolling at the bottom). On a terminal, code page 437 bytes appear as their
+// glyphs and no control byte but the line end reaches it; redirected, the bytes go out as they are,
+// at once and in order with the console's output.
 void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -159,7 +159,7 @@ TEST_F(ConsoleTest, DosOutputGoesToTheScreenKeepingAttributes) {
     EXPECT_EQ(Cell(1, 3), 0x0720);  // the tab runs to column 8
     EXPECT_EQ(Cell(8, 3), 0x0762);
     EXPECT_EQ(Cell(9, 3), 0x2F63);
-    EXPECT_EQ(RowText(4), std::string(10, ' ') + "err");  // LF alone kept the column
+    EXPECT_EQ(RowText(4), "err");  // a text stream's LF is CR LF on the screen
     EXPECT_EQ(CursorRow(), 5);
     EXPECT_EQ(CursorColumn(), 0);
     ASSERT_EQ(captured.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(ConsoleTest, DosOutputGoesToTheScreenKeepingAttributes) {
     ConsoleGotoXY(1, 25);
     DosPrintf("bottom\n");
     EXPECT_EQ(RowText(23), "bottom");
-    EXPECT_EQ(RowText(3), std::string(10, ' ') + "err");
+    EXPECT_EQ(RowText(3), "err");
 }
 
 }  // namespace
