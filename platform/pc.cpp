@@ -33,6 +33,7 @@ inline constexpr uint8_t OsTwoDosMajor = 10;
 // Video mode facts: mode 7 is monochrome text; modes 0, 1, 4 and 5 are 40 columns wide.
 inline constexpr uint8_t ModeNumberMask = 0x7F;
 inline constexpr uint8_t ModeKeepMemoryBit = 0x80;
+inline constexpr uint8_t NarrowModes[] = {0x00, 0x01, 0x04, 0x05};
 inline constexpr uint8_t NarrowColumns = 40;
 inline constexpr uint16_t NarrowPageSize = 2048;
 inline constexpr uint8_t MonoCursorStart = 11;
@@ -112,7 +113,10 @@ void ReleaseHostCpu() {
 
 void VideoModeSet(Registers& regs) {
     const uint8_t mode = regs.al & ModeNumberMask;
-    const bool narrow = mode <= 1 || mode == 4 || mode == 5;
+    bool narrow = false;
+    for (const uint8_t narrowMode : NarrowModes) {
+        narrow = narrow || mode == narrowMode;
+    }
     const uint8_t columns = narrow ? NarrowColumns : DefaultColumns;
     SetBdaByte(BdaVideoMode, mode);
     SetBdaWord(BdaColumns, columns);
