@@ -19,6 +19,9 @@ constexpr uint8_t VideoScrollUp = 0x06;
 constexpr uint8_t VideoScrollDown = 0x07;
 
 constexpr int8_t TitleBoxBottom = 4;
+constexpr int8_t TitleColumn = 2;
+constexpr int8_t TitleRow = 2;
+constexpr int8_t SubtitleRow = 3;
 constexpr int8_t MessagesBoxTop = 5;
 constexpr int8_t MessagesBoxBottom = 7;
 constexpr int8_t ActivityBoxTop = 8;
@@ -60,9 +63,9 @@ void OpenRunDisplay(const char* echolistPath) {
     ConsoleSetAutoScroll(false);
 
     DrawBox(1, 1, ScreenColumns, TitleBoxBottom, AttrFrame, BoxSingle);
-    ClearRect(2, 2, ScreenColumns - 1, TitleBoxBottom - 1, AttrTitleBand);
-    PrintAtAttr(2, 2, AttrTitle, TitleFormat, ZovekVersion);
-    PrintAtAttr(2, 3, AttrTitleBand, "%s", Subtitle);
+    ClearRect(TitleColumn, TitleRow, ScreenColumns - 1, TitleBoxBottom - 1, AttrTitleBand);
+    PrintAtAttr(TitleColumn, TitleRow, AttrTitle, TitleFormat, ZovekVersion);
+    PrintAtAttr(TitleColumn, SubtitleRow, AttrTitleBand, "%s", Subtitle);
     DrawBox(1, MessagesBoxTop, ScreenColumns, MessagesBoxBottom, AttrFrame, BoxSingle);
     PrintAtAttr(PaneTitleColumn, MessagesBoxTop, AttrPaneTitle, " Messages ");
     DrawBox(1, ActivityBoxTop, ScreenColumns, ActivityBoxBottom, AttrFrame, BoxSingle);

@@ -11,7 +11,8 @@
 
 inline constexpr int8_t ScreenColumns = 80;
 inline constexpr int8_t ScreenRows = 25;
-inline constexpr size_t ScreenBackupSize = 2 * 80 * 25;
+inline constexpr size_t CellBytes = 2;  // the character, then its attribute
+inline constexpr size_t ScreenBackupSize = CellBytes * ScreenColumns * ScreenRows;
 
 // Attributes: background in the high four bits, foreground in the low four.
 inline constexpr uint8_t AttrFrame = 0x01;          // blue on black

@@ -418,6 +418,7 @@ TEST(RunTest, EmptyEcholistEndsNormally) {
     ASSERT_EQ(run.pauses.size(), 1u);
     EXPECT_EQ(run.pauses[0].Line(23), "Opening echolist (ECHOES.NA)");
     EXPECT_EQ(run.pauses[0].Line(22), "");
+    RemoveTree(inst.root);
 }
 
 TEST(RunTest, LongDataPathWorks) {
