@@ -403,6 +403,18 @@ TEST_F(ZovekcfgTest, DemoRefusesADirectoryThatIsNotEmpty) {
     ASSERT_EQ(Zovekcfg(Here(), {"demo", "demo", "--force"}).status, 0);
     EXPECT_EQ(ReadFile(dir + "demo/notes.txt"), "mine");
     EXPECT_TRUE(FileExists(dir + "demo/zovek.dat"));
+
+    // Even with --force, a directory where a demo file goes stops it before
+    // any file is written.
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(dir + "other/tg/data/MAREAS.IDX")).c_str()), 0);
+    RunResult blocked = Zovekcfg(Here(), {"demo", "other", "--force"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.err.find("other/tg/data/MAREAS.IDX: is a directory"), std::string::npos)
+        << blocked.err;
+    for (const char* file :
+         {"zovek.dat", "default.dat", "tg/CONFIG.TG", "tg/data/MAREAS.DAT", "BACKBONE.NA"}) {
+        EXPECT_FALSE(FileExists(dir + "other/" + file)) << file;
+    }
 }
 
 struct NewArea {

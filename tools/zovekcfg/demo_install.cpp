@@ -153,13 +153,6 @@ bool CreateDemo(const std::string& directory, bool force, std::string* summary,
             return false;
         }
     }
-    for (const char* sub : {DemoDataDirectory, DemoBaseDirectory}) {
-        fs::create_directories(root / sub, ec);
-        if (ec) {
-            *error = (root / sub).string() + ": " + ec.message();
-            return false;
-        }
-    }
     ConfigImage image = NewConfigImage(DemoSystemDirectory, DemoBaseDirectory, BaseFormatJam);
     struct DemoFile {
         fs::path path;
@@ -173,8 +166,35 @@ bool CreateDemo(const std::string& directory, bool force, std::string* summary,
         {root / DemoDataDirectory / "MAREAS.IDX", IndexFileBytes()},
         {root / DemoEcholistName, EcholistBytes()},
     };
+    // A directory where a file of the demo goes is found before anything is
+    // written, and every file is staged before any is put in place.
     for (const DemoFile& file : files) {
-        if (!ReplaceFile(file.path.string(), file.bytes, error)) {
+        if (fs::is_directory(fs::symlink_status(file.path, ec))) {
+            *error = file.path.string() + ": is a directory; the demo puts a file there";
+            return false;
+        }
+    }
+    for (const char* sub : {DemoDataDirectory, DemoBaseDirectory}) {
+        fs::create_directories(root / sub, ec);
+        if (ec) {
+            *error = (root / sub).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    std::vector<StagedFile> staged(std::size(files));
+    for (size_t i = 0; i < std::size(files); ++i) {
+        if (!StageFile(files[i].path.string(), files[i].bytes, &staged[i], error)) {
+            for (size_t j = 0; j < i; ++j) {
+                DiscardStagedFile(&staged[j]);
+            }
+            return false;
+        }
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!CommitStagedFile(&staged[i], error)) {
+            for (size_t j = i + 1; j < staged.size(); ++j) {
+                DiscardStagedFile(&staged[j]);
+            }
             return false;
         }
     }

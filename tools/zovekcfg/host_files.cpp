@@ -99,8 +99,3 @@ void DiscardStagedFile(StagedFile* staged) {
         staged->temporary.clear();
     }
 }
-
-bool ReplaceFile(const std::string& target, const std::string& bytes, std::string* error) {
-    StagedFile staged;
-    return StageFile(target, bytes, &staged, error) && CommitStagedFile(&staged, error);
-}

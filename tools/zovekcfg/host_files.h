@@ -26,6 +26,3 @@ bool StageFile(const std::string& target, const std::string& bytes, StagedFile* 
 bool CommitStagedFile(StagedFile* staged, std::string* error);
 // Removes the temporary file of a write that will not happen.
 void DiscardStagedFile(StagedFile* staged);
-
-// Stage, then commit: the target holds either its old or its new bytes.
-bool ReplaceFile(const std::string& target, const std::string& bytes, std::string* error);
