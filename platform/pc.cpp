@@ -335,6 +335,24 @@ void SetBiosCursor(uint8_t row, uint8_t column) {
     SetBdaByte(BdaCursorRow, row);
 }
 
+// A row of cells moved within the segment: one block move when neither range
+// wraps at the end of the segment or of memory, else byte by byte.
+static void CopyVideoBytes(uint16_t segment, uint16_t target, uint16_t from, size_t length) {
+    const size_t segmentEnd = 0x10000;
+    const uint32_t linearTarget = Linear(segment, target);
+    const uint32_t linearFrom = Linear(segment, from);
+    if (target + length <= segmentEnd && from + length <= segmentEnd &&
+        linearTarget + length <= ConventionalMemorySize &&
+        linearFrom + length <= ConventionalMemorySize) {
+        std::memmove(memory + linearTarget, memory + linearFrom, length);
+        return;
+    }
+    for (size_t byte = 0; byte < length; ++byte) {
+        PokeByte(segment, static_cast<uint16_t>(target + byte),
+                 PeekByte(segment, static_cast<uint16_t>(from + byte)));
+    }
+}
+
 void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right) {
     const uint8_t columns = ScreenColumns();
@@ -366,10 +384,7 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
             continue;
         }
         const uint16_t from = CellOffset(static_cast<uint8_t>(source), left);
-        for (int byte = 0; byte < 2 * width; ++byte) {
-            PokeByte(segment, static_cast<uint16_t>(target + byte),
-                     PeekByte(segment, static_cast<uint16_t>(from + byte)));
-        }
+        CopyVideoBytes(segment, target, from, static_cast<size_t>(2 * width));
     }
     NotePlatformWork();
 }

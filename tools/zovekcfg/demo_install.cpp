@@ -1,5 +1,6 @@
 #include "tools/zovekcfg/demo_install.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -110,8 +111,9 @@ std::string IndexFileBytes() {
     std::string bytes;
     for (const DemoArea& area : DemoAreas) {
         AreaIndexEntry entry{};
-        std::strncpy(entry.indexName, area.baseName, sizeof entry.indexName);
-        entry.length = static_cast<uint8_t>(std::strlen(area.baseName));
+        const size_t length = std::min(std::strlen(area.baseName), sizeof entry.indexName);
+        std::memcpy(entry.indexName, area.baseName, length);
+        entry.length = static_cast<uint8_t>(length);
         bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
     }
     return bytes;
