@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -349,29 +350,41 @@ void OnScreenCleared() {
 
 // ---- Leaving the display ------------------------------------------------
 
-void PrintFinalRows() {
+// The terminal's width now, at most the display's: a row printed wider
+// would wrap.
+int PrintableColumns() {
+    winsize size{};
+    if (ioctl(StandardOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+        size.ws_col < ScreenColumns) {
+        return size.ws_col;
+    }
+    return ScreenColumns;
+}
+
+// Print the first rows of image into the normal screen in their colours. With
+// lastOpen the cursor stays on the last row; otherwise each row ends its line.
+void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool lastOpen) {
     std::string out;
-    uint8_t current = 0;
-    bool styled = false;
-    for (int row = 0; row < ScreenRows; ++row) {
-        for (int column = 0; column < ScreenColumns; ++column) {
+    const int columns = PrintableColumns();
+    for (int row = 0; row < rows; ++row) {
+        bool styled = false;
+        uint8_t current = 0;
+        for (int column = 0; column < columns; ++column) {
             const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
                               static_cast<size_t>(column) * ScreenCellBytes;
-            const uint8_t attribute = bridge.shown.cells[at + 1];
+            const uint8_t attribute = image.cells[at + 1];
             if (!styled || attribute != current) {
-                out += AttributeStyle(attribute, false);
+                out += AttributeStyle(attribute, plainDefaults);
                 current = attribute;
                 styled = true;
             }
-            AppendTerminalText(out, reinterpret_cast<const char*>(&bridge.shown.cells[at]), 1,
-                               bridge.utf8, false);
+            AppendTerminalText(out, reinterpret_cast<const char*>(&image.cells[at]), 1, bridge.utf8,
+                               false);
         }
         out += bridge.plainStyle;
-        styled = false;
-        out += row + 1 < ScreenRows ? "\r\n" : "\r";
+        out += lastOpen && row + 1 == rows ? "\r" : "\r\n";
     }
     WriteOut(out);
-    bridge.rowsLeftOpen = true;
 }
 
 void FlushQueued() {
@@ -394,7 +407,8 @@ void LeaveDisplay() {
     tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode);
     LineModeSaved();
     if (!restored) {
-        PrintFinalRows();
+        PrintRows(bridge.shown, ScreenRows, false, true);
+        bridge.rowsLeftOpen = true;
     }
     FlushQueued();
 }

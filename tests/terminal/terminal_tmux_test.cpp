@@ -83,13 +83,14 @@ struct PaneRun {
     PaneRun(const PaneRun&) = delete;
     PaneRun& operator=(const PaneRun&) = delete;
 
-    // A marker line, then the program with its exit code after it. The program
-    // writes its process id first, so that a test can signal it.
-    void Run(const std::string& echolist) {
+    // A marker line, then the program (with environment settings before it)
+    // and its exit code after it. The program writes its process id first, so
+    // that a test can signal it.
+    void Run(const std::string& echolist, const std::string& environment = "") {
         std::string capture;
         TypeLine(session, "echo BEFORE-RUN");
         WaitForText(session, "\nBEFORE-RUN", ShortWait, capture);
-        TypeLine(session, "sh -c 'echo $$ > zovek.pid; exec \"$0\" \"$@\"' " +
+        TypeLine(session, environment + " sh -c 'echo $$ > zovek.pid; exec \"$0\" \"$@\"' " +
                               ShellQuote(ProgramPath()) + " " + ShellQuote(echolist) +
                               "; echo EXIT=$?");
     }
@@ -167,16 +168,22 @@ bool DisplayGone(const std::string& capture) {
            capture.find("\u250C") == std::string::npos;
 }
 
-// The closing lines follow the earlier lines on the normal screen.
-void ExpectPreRunScreenBack(const std::string& capture) {
+// The closing lines follow the program's earlier lines on the normal screen,
+// and with keepsShellLines the shell's lines before the run too.
+void ExpectPreRunScreenBack(const std::string& capture, bool keepsShellLines = true) {
     const std::vector<std::string> lines = PaneLines(capture);
     EXPECT_TRUE(DisplayGone(capture)) << capture;
     const int marker = LineIndex(lines, "BEFORE-RUN");
+    const int banner = LineIndex(lines, "Zovek v1.00");
     const int reading = LineIndex(lines, " - Reading configuration");
     const int elapsed = LineIndex(lines, " - Elapsed time: ");
     const int reminder = LineIndex(lines, "'INDEX BUILD ALL'");
-    EXPECT_GE(marker, 0) << capture;
-    EXPECT_LT(marker, reading) << capture;
+    if (keepsShellLines) {
+        EXPECT_GE(marker, 0) << capture;
+        EXPECT_LT(marker, banner) << capture;
+    }
+    EXPECT_GE(banner, 0) << capture;
+    EXPECT_LT(banner, reading) << capture;
     EXPECT_LT(reading, elapsed) << capture;
     EXPECT_LT(elapsed, reminder) << capture;
 }
@@ -258,33 +265,41 @@ TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
 
 TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
     REQUIRE_TMUX();
-    InstallationOptions options = BasicOptions(0);
-    options.echolist.reset();
-    PaneRun pane("tmfatal", options);
-    ASSERT_TRUE(pane.ready);
-    pane.Run("missing.na");
+    struct PaneSize {
+        int columns;
+        int rows;
+    };
+    // In a narrower pane each row is cut to its width, never wrapped.
+    for (const PaneSize size : {PaneSize{80, 25}, PaneSize{60, 20}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        InstallationOptions options = BasicOptions(0);
+        options.echolist.reset();
+        PaneRun pane("tmfatal", options, size.columns, size.rows);
+        ASSERT_TRUE(pane.ready);
+        pane.Run("missing.na");
 
-    std::string capture;
-    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
-    const std::string history = CapturePane(pane.session, false, true);
-    const std::vector<std::string> lines = PaneLines(history);
-    EXPECT_NE(history.find("EXIT=2"), std::string::npos) << history;
-    const int marker = LineIndex(lines, "BEFORE-RUN");
-    const int title = LineIndex(lines, "\u2502 Zovek v1.00");
-    const int error = LineIndex(lines, "\u2502 Error opening echolist!");
-    const int status = LineIndex(lines, " Press <Escape> to abort");
-    const int exitLine = LineIndex(lines, "EXIT=2");
-    EXPECT_LT(marker, title) << history;
-    EXPECT_LT(title, error) << history;
-    EXPECT_EQ(status, title + 23) << history;
-    EXPECT_EQ(exitLine, status + 1) << history;
-    EXPECT_EQ(lines[static_cast<size_t>(title - 1)].rfind("\u250C", 0), 0u) << history;
+        std::string capture;
+        ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+        const std::string history = CapturePane(pane.session, false, true);
+        const std::vector<std::string> lines = PaneLines(history);
+        EXPECT_NE(history.find("EXIT=2"), std::string::npos) << history;
+        const int marker = LineIndex(lines, "BEFORE-RUN");
+        const int title = LineIndex(lines, "\u2502 Zovek v1.00");
+        const int error = LineIndex(lines, "\u2502 Error opening echolist!");
+        const int status = LineIndex(lines, " Press <Escape> to abort");
+        const int exitLine = LineIndex(lines, "EXIT=2");
+        EXPECT_LT(marker, title) << history;
+        EXPECT_LT(title, error) << history;
+        EXPECT_EQ(status, title + 23) << history;
+        EXPECT_EQ(exitLine, status + 1) << history;
+        EXPECT_EQ(lines[static_cast<size_t>(title - 1)].rfind("\u250C", 0), 0u) << history;
 
-    // Printed in its colours: the status line still white on blue.
-    const std::vector<std::string> coloured = PaneLines(CapturePane(pane.session, true, true));
-    const int colouredStatus = LineIndex(coloured, "Press <Escape> to abort");
-    ASSERT_GE(colouredStatus, 0);
-    EXPECT_NE(coloured[static_cast<size_t>(colouredStatus)].find("44"), std::string::npos);
+        // Printed in its colours: the status line still white on blue.
+        const std::vector<std::string> coloured = PaneLines(CapturePane(pane.session, true, true));
+        const int colouredStatus = LineIndex(coloured, "Press <Escape> to abort");
+        ASSERT_GE(colouredStatus, 0);
+        EXPECT_NE(coloured[static_cast<size_t>(colouredStatus)].find("44"), std::string::npos);
+    }
 }
 
 TEST(TerminalTmux, EscapeTypedBeforeTheDisplayEndsTheRunAfterTheFirstEcho) {
