@@ -60,6 +60,7 @@ struct Bridge {
     bool attached;
     bool utf8;
     bool keysReadable;  // standard input is the terminal
+    bool ownScreen;     // the terminal has an alternate screen for the display
     termios found;      // as the program found it
     termios lineMode;   // no echo, no line editing: keys wait for the display
     int colours;
@@ -74,6 +75,7 @@ struct Bridge {
     int64_t lastKeyRead;
     ScreenImage shown;       // the cells last drawn
     ScreenImage lineScreen;  // the emulated screen as the last line-mode output left it
+    int lineCursorRow;       // and the row its cursor was on, from 0
     short pairs[AttributeCount];
     short nextPair;
     wchar_t glyphs[AttributeCount];
@@ -315,6 +317,7 @@ bool OpenScreen() {
         pair = PairUnset;
     }
     bridge.nextPair = 1;
+    bridge.ownScreen = !TerminfoString("smcup").empty();
     // Ctrl-C, Ctrl-Z and Ctrl-\ stay signals: the run finishes the echo in hand.
     cbreak();
     noecho();
@@ -406,6 +409,14 @@ void LeaveDisplay() {
     bridge.leaving = false;
     tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode);
     LineModeSaved();
+    if (!bridge.ownScreen) {
+        // The display is still on the terminal's only screen: clear it, and
+        // when the run put its screen back, show the lines it held again.
+        WriteOut(TerminfoString("clear"));
+        if (restored) {
+            PrintRows(bridge.lineScreen, bridge.lineCursorRow, true, false);
+        }
+    }
     if (!restored) {
         PrintRows(bridge.shown, ScreenRows, false, true);
         bridge.rowsLeftOpen = true;
@@ -469,6 +480,7 @@ bool OnLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t
     }
     bridge.rowsLeftOpen = false;
     CopyEmulatedScreen(bridge.lineScreen);
+    bridge.lineCursorRow = PeekByte(BiosDataSegment, BdaCursorRow);
     if (channel != LineChannel::Console) {
         return false;
     }
@@ -547,6 +559,7 @@ void StartTerminalBridge() {
     }
     TerminalStateAttach(StandardOutputFd, bridge.found, bridge.lineMode);
     CopyEmulatedScreen(bridge.lineScreen);
+    bridge.lineCursorRow = PeekByte(BiosDataSegment, BdaCursorRow);
     bridge.attached = true;
     SetHostDisplayHooks(&BridgeHooks);
     std::atexit(AtExit);

@@ -302,6 +302,28 @@ TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
     }
 }
 
+// xterm has 8 colours; linux and vt100 have no alternate screen, so the
+// program's own lines are drawn again where the display stood.
+TEST(TerminalTmux, ThePreRunScreenComesBackOnOtherTerminalTypes) {
+    REQUIRE_TMUX();
+    struct TerminalType {
+        const char* term;
+        bool keepsShellLines;
+    };
+    for (const TerminalType type : {TerminalType{"xterm", true}, TerminalType{"linux", false},
+                                    TerminalType{"vt100", false}}) {
+        SCOPED_TRACE(type.term);
+        PaneRun pane("tmterm", BasicOptions(20));
+        ASSERT_TRUE(pane.ready);
+        pane.Run("echoes.na", std::string("TERM=") + type.term);
+        std::string capture;
+        ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+        ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+        EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+        ExpectPreRunScreenBack(capture, type.keepsShellLines);
+    }
+}
+
 TEST(TerminalTmux, EscapeTypedBeforeTheDisplayEndsTheRunAfterTheFirstEcho) {
     REQUIRE_TMUX();
     InstallationOptions options = BasicOptions(10);
