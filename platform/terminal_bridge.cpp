@@ -49,6 +49,7 @@ constexpr uint8_t ForegroundMask = 0x0F;
 constexpr int BackgroundShift = 4;
 constexpr short PairUnset = -1;
 constexpr char LineFeed = '\n';
+constexpr wint_t CharacterEscape = 0x1B;
 
 struct QueuedText {
     int fd;
@@ -239,6 +240,14 @@ void Resized() {
     Present();
 }
 
+void Unget(bool isKeyCode, wint_t key) {
+    if (isKeyCode) {
+        ungetch(static_cast<int>(key));
+    } else {
+        unget_wch(static_cast<wchar_t>(key));
+    }
+}
+
 // Take the keys the terminal has into the BIOS keyboard buffer. A key that
 // does not fit stays with curses for the next time.
 void ReadKeys() {
@@ -256,16 +265,29 @@ void ReadKeys() {
             Resized();
             continue;
         }
-        const uint16_t keystroke = TranslateTerminalKey(isKeyCode, static_cast<uint32_t>(key));
+        uint16_t keystroke = TranslateTerminalKey(isKeyCode, static_cast<uint32_t>(key));
+        // curses gives an Escape that came with a key it does not know as a
+        // sequence, Alt and a letter among them, before that key: such an
+        // Escape is no Escape key of its own.
+        wint_t next = 0;
+        int nextStatus = ERR;
+        bool combined = false;
+        if (!isKeyCode && key == CharacterEscape) {
+            nextStatus = get_wch(&next);
+            combined = nextStatus != ERR && TranslateAltKey(nextStatus == KEY_CODE_YES,
+                                                            static_cast<uint32_t>(next), keystroke);
+            if (nextStatus != ERR && !combined) {
+                Unget(nextStatus == KEY_CODE_YES, next);
+            }
+        }
         if (keystroke == KeystrokeNone) {
             continue;
         }
         if (!PushKey(keystroke)) {
-            if (isKeyCode) {
-                ungetch(static_cast<int>(key));
-            } else {
-                unget_wch(static_cast<wchar_t>(key));
+            if (combined) {
+                Unget(nextStatus == KEY_CODE_YES, next);
             }
+            Unget(isKeyCode, key);
             return;
         }
     }

@@ -40,6 +40,10 @@ constexpr uint8_t ScanDown = 0x50;
 constexpr uint8_t ScanPageDown = 0x51;
 constexpr uint8_t ScanInsert = 0x52;
 constexpr uint8_t ScanDelete = 0x53;
+constexpr uint8_t ScanAltOne = 0x78;  // Alt-1 to Alt-9, then Alt-0, Alt-minus, Alt-equals
+constexpr uint8_t ScanAltZero = 0x81;
+constexpr uint8_t ScanAltMinus = 0x82;
+constexpr uint8_t ScanAltEquals = 0x83;
 
 constexpr uint8_t CharBackspace = 0x08;
 constexpr uint8_t CharTab = 0x09;
@@ -189,6 +193,26 @@ uint16_t TranslateCharacter(uint32_t character) {
 }
 
 }  // namespace
+
+bool TranslateAltKey(bool isKeyCode, uint32_t value, uint16_t& keystroke) {
+    if (isKeyCode || value == CharEscape) {
+        return false;
+    }
+    keystroke = KeystrokeNone;
+    const bool letter = (value >= 'a' && value <= 'z') || (value >= 'A' && value <= 'Z');
+    if (letter) {
+        keystroke = Keystroke(AsciiScanCodes[value - CharSpace], 0);
+    } else if (value >= '1' && value <= '9') {
+        keystroke = Keystroke(static_cast<uint8_t>(ScanAltOne + (value - '1')), 0);
+    } else if (value == '0') {
+        keystroke = Keystroke(ScanAltZero, 0);
+    } else if (value == '-') {
+        keystroke = Keystroke(ScanAltMinus, 0);
+    } else if (value == '=') {
+        keystroke = Keystroke(ScanAltEquals, 0);
+    }
+    return true;
+}
 
 uint16_t TranslateTerminalKey(bool isKeyCode, uint32_t value) {
     if (isKeyCode) {

@@ -68,4 +68,36 @@ TEST(TerminalKeys, EveryPrintableAsciiCharacterKeepsItsCodeWithAScanCode) {
     }
 }
 
+// What came with an Escape in one burst: Alt and a key, or the next key.
+TEST(TerminalKeys, AnEscapeWithAKeyIsAltAndThatKey) {
+    struct AltCase {
+        const char* name;
+        bool isKeyCode;
+        uint32_t value;
+        bool combined;
+        uint16_t keystroke;
+    };
+    const AltCase cases[] = {
+        {"Alt-x", false, 'x', true, 0x2D00},
+        {"Alt-Shift-X", false, 'X', true, 0x2D00},
+        {"Alt-1", false, '1', true, 0x7800},
+        {"Alt-9", false, '9', true, 0x8000},
+        {"Alt-0", false, '0', true, 0x8100},
+        {"Alt-minus", false, '-', true, 0x8200},
+        {"Alt-equals", false, '=', true, 0x8300},
+        {"an unknown sequence", false, '[', true, KeystrokeNone},
+        {"Alt-Enter", false, 0x0D, true, KeystrokeNone},
+        {"a second Escape", false, 0x1B, false, 0},
+        {"a key code", true, KEY_UP, false, 0},
+        {"a resize", true, KEY_RESIZE, false, 0},
+    };
+    for (const AltCase& c : cases) {
+        uint16_t keystroke = 0xFFFF;
+        EXPECT_EQ(TranslateAltKey(c.isKeyCode, c.value, keystroke), c.combined) << c.name;
+        if (c.combined) {
+            EXPECT_EQ(keystroke, c.keystroke) << c.name;
+        }
+    }
+}
+
 }  // namespace

@@ -263,6 +263,33 @@ TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
     EXPECT_EQ(pane.AreaFileSize(), 5 * RecordSize);
 }
 
+// Alt and a key, or a key sequence curses does not know, come as an Escape
+// and more in one burst: neither is the Escape key.
+TEST(TerminalTmux, AltKeysAndUnknownSequencesDoNotAbort) {
+    REQUIRE_TMUX();
+    InstallationOptions options = BasicOptions(0);
+    options.echolist.reset();
+    PaneRun pane("tmalt", options);
+    ASSERT_TRUE(pane.ready);
+    EcholistPipe echolist(pane.installation.root);
+    ASSERT_TRUE(echolist.made);
+    pane.Run("echoes.na");
+    ASSERT_TRUE(echolist.Open(ShortWait));
+    ASSERT_TRUE(echolist.Write(1, 3));
+    std::this_thread::sleep_for(milliseconds(300));
+    TypeKeys(pane.session, "M-x");
+    TypeKeys(pane.session, "-l " + ShellQuote("\x1B[99~"));
+    TypeKeys(pane.session, "M-1");
+    std::this_thread::sleep_for(milliseconds(300));
+    // One key is taken after each entry: enough entries for all of them.
+    ASSERT_TRUE(echolist.Write(4, 12));
+    echolist.Close();
+    std::string capture;
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    EXPECT_EQ(pane.AreaFileSize(), 13 * RecordSize);
+}
+
 TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
     REQUIRE_TMUX();
     struct PaneSize {
