@@ -297,9 +297,11 @@ std::string EnterDisplayStrings() {
     return TerminfoString("smcup") + TerminfoString("civis") + TerminfoString("smkx");
 }
 
+// Written by a signal handler that gives the terminal back. A terminal without
+// an alternate screen is cleared: the shell's lines would land in the display.
 std::string LeaveDisplayStrings() {
     return TerminfoString("sgr0") + TerminfoString("op") + TerminfoString("cnorm") +
-           TerminfoString("rmkx") + TerminfoString("rmcup");
+           TerminfoString("rmkx") + TerminfoString(bridge.ownScreen ? "rmcup" : "clear");
 }
 
 void DisplayModeSaved() {

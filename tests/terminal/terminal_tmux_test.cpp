@@ -423,6 +423,50 @@ TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
     EXPECT_NE(capture.find("icanon echo STTY-DONE"), std::string::npos) << capture;
 }
 
+// Ctrl-Z gives the shell a sane terminal without the display on it, also on a
+// terminal without an alternate screen; fg brings the display back.
+TEST(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+    REQUIRE_TMUX();
+    for (const char* term : {"tmux-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        InstallationOptions options = BasicOptions(0);
+        options.echolist.reset();
+        PaneRun pane("tmstop", options);
+        ASSERT_TRUE(pane.ready);
+        EcholistPipe echolist(pane.installation.root);
+        ASSERT_TRUE(echolist.made);
+        pane.Run("echoes.na", std::string("TERM=") + term);
+        ASSERT_TRUE(echolist.Open(ShortWait));
+        // Redraws are coalesced: the second entry comes late enough to be drawn.
+        ASSERT_TRUE(echolist.Write(1, 1));
+        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_TRUE(echolist.Write(2, 3));
+        std::string capture;
+        ASSERT_TRUE(WaitForText(pane.session, "Press <Escape> to abort", ShortWait, capture))
+            << capture;
+
+        TypeKeys(pane.session, "C-z");
+        ASSERT_TRUE(WaitForText(pane.session, "Stopped", ShortWait, capture)) << capture;
+        EXPECT_TRUE(DisplayGone(capture)) << capture;
+        TypeLine(pane.session,
+                 "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo"
+                 " | tr '\\n' ' '; echo STTY-DONE");
+        ASSERT_TRUE(WaitForText(pane.session, "STTY-DONE\n", ShortWait, capture)) << capture;
+        EXPECT_NE(capture.find("icanon echo STTY-DONE"), std::string::npos) << capture;
+
+        // The run waits for its next entry: the display is redrawn once it comes.
+        TypeLine(pane.session, "fg");
+        std::this_thread::sleep_for(milliseconds(300));
+        ASSERT_TRUE(echolist.Write(4, 4));
+        ASSERT_TRUE(WaitForText(pane.session, "Added ECHO0004", ShortWait, capture)) << capture;
+        EXPECT_NE(capture.find("Press <Escape> to abort"), std::string::npos) << capture;
+        echolist.Close();
+        ASSERT_TRUE(WaitForText(pane.session, "INDEX BUILD ALL", LongWait, capture)) << capture;
+        EXPECT_TRUE(DisplayGone(capture)) << capture;
+        EXPECT_EQ(pane.AreaFileSize(), 5 * RecordSize);
+    }
+}
+
 TEST(TerminalTmux, ControlBytesInTheEcholistShowAsGlyphs) {
     REQUIRE_TMUX();
     InstallationOptions options = BasicOptions(0);
