@@ -44,6 +44,7 @@ struct DosFile {
     bool endOfFile;
     bool failed;
     bool ctrlZSeen;  // text: a Ctrl-Z ended the file, nothing after it is read
+    bool mayBlock;   // a pipe or a device: a read can wait for its writer
     int pushedBack;  // DosUngetc's byte, or NoByte
     StreamState state;
     size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait
@@ -119,6 +120,13 @@ bool BeginReading(DosFile* file) {
 }
 
 bool Refill(DosFile* file) {
+    if (file->mayBlock) {
+        // The read may wait: whatever the screen shows now must be visible meanwhile.
+        const HostDisplayHooks* hooks = GetHostDisplayHooks();
+        if (hooks != nullptr && hooks->beforePause != nullptr) {
+            hooks->beforePause();
+        }
+    }
     for (;;) {
         const ssize_t got = read(file->fd, file->buffer, DosStreamBufferSize);
         if (got < 0 && errno == EINTR) {
@@ -333,6 +341,7 @@ DosFile* DosOpen(const char* path, const char* mode) {
     file->writable = parsed.writable;
     file->append = parsed.append;
     file->endOfFile = file->failed = file->ctrlZSeen = false;
+    file->mayBlock = !S_ISREG(info.st_mode);
     file->pushedBack = NoByte;
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -303,6 +304,37 @@ TEST(DosClock, OverridesAndPauseOrder) {
     SetPauseOverride(nullptr);
     SetHostDisplayHooks(nullptr);
     EXPECT_EQ(pauseEvents, (std::vector<std::string>{"shown", "5"}));
+}
+
+// A read that may wait (a pipe) first shows the screen; a plain file never does.
+TEST_F(DosStreams, AReadThatMayWaitShowsTheScreenFirst) {
+    static int shown;
+    shown = 0;
+    HostDisplayHooks hooks{};
+    hooks.beforePause = [] { ++shown; };
+    SetHostDisplayHooks(&hooks);
+
+    WriteBytes("PLAIN.TXT", "plain\n");
+    DosFile* plain = DosOpen(Path("PLAIN.TXT").c_str(), "rt");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(ReadAllGetc(plain), "plain\n");
+    DosClose(plain);
+    EXPECT_EQ(shown, 0);
+
+    ASSERT_EQ(mkfifo(Path("PIPE").c_str(), 0600), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(Path("PIPE").c_str(), O_WRONLY);
+        _exit(fd >= 0 && write(fd, "piped\n", 6) == 6 ? 0 : 1);
+    }
+    DosFile* piped = DosOpen(Path("PIPE").c_str(), "rt");
+    ASSERT_NE(piped, nullptr);
+    EXPECT_EQ(ReadAllGetc(piped), "piped\n");
+    DosClose(piped);
+    SetHostDisplayHooks(nullptr);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_GE(shown, 1);
 }
 
 TEST(DosClock, PauseIsNotShortenedBySignals) {
