@@ -13,20 +13,6 @@ inline constexpr int StandardErrorFd = 2;
 inline constexpr uint8_t FirstPrintable = 0x20;
 inline constexpr uint8_t LastPrintable = 0x7E;
 
-void WriteWhole(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // nowhere else to report it
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-}
-
 // For a terminal: lines end with LF (a CR right before it is dropped), every
 // other byte outside 20h-7Eh, a CR alone included, becomes its code page 437
 // glyph, so no control byte or escape sequence of the program's text, nor a
@@ -52,15 +38,29 @@ std::string TerminalText(const char* bytes, size_t length) {
 
 }  // namespace
 
+void WriteWholeToFd(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
 void WriteHostText(int fd, const char* bytes, size_t length) {
     if (length == 0) {
         return;
     }
     if (isatty(fd)) {
         const std::string shown = TerminalText(bytes, length);
-        WriteWhole(fd, shown.data(), shown.size());
+        WriteWholeToFd(fd, shown.data(), shown.size());
     } else {
-        WriteWhole(fd, bytes, length);
+        WriteWholeToFd(fd, bytes, length);
     }
 }
 

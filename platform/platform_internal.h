@@ -40,5 +40,8 @@ void ResetConsoleState();
 // else written to the channel's fd at once (on a terminal, code page 437 bytes
 // as UTF-8 glyphs and no control byte; redirected, the bytes as they are).
 void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute);
+// Every byte to fd, across short writes and EINTR; only write(2), so signal
+// handlers may call it. A failure has nowhere to be reported and ends it.
+void WriteWholeToFd(int fd, const char* bytes, size_t length);
 // The default host writing of text to fd, as HostLineOutput does it.
 void WriteHostText(int fd, const char* bytes, size_t length);

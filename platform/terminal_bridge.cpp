@@ -93,19 +93,7 @@ int64_t NowNanoseconds() {
 }
 
 void WriteOut(const std::string& text) {
-    const char* bytes = text.data();
-    size_t length = text.size();
-    while (length > 0) {
-        const ssize_t written = write(StandardOutputFd, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
+    WriteWholeToFd(StandardOutputFd, text.data(), text.size());
 }
 
 // ---- Colours and glyphs -------------------------------------------------

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/platform_internal.h"
+
 namespace {
 
 constexpr size_t ControlStringCapacity = 256;
@@ -44,20 +46,6 @@ struct SignalGuard {
     SignalGuard(const SignalGuard&) = delete;
     SignalGuard& operator=(const SignalGuard&) = delete;
 };
-
-void WriteAll(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-}
 
 size_t CopyControlString(char* field, const char* text, size_t length) {
     const size_t kept = length < ControlStringCapacity ? length : 0;  // too long: none at all
@@ -99,7 +87,7 @@ void GiveTerminalBack() {
         return;
     }
     const int savedErrno = errno;
-    WriteAll(saved.fd, saved.leave, saved.leaveLength);
+    WriteWholeToFd(saved.fd, saved.leave, saved.leaveLength);
     tcsetattr(saved.fd, TCSANOW, &saved.found);
     saved.givenBack = 1;
     errno = savedErrno;
@@ -112,7 +100,7 @@ void TakeTerminalAgain() {
     const int savedErrno = errno;
     tcsetattr(saved.fd, TCSANOW, &saved.used);
     if (saved.givenBack != 0) {
-        WriteAll(saved.fd, saved.enter, saved.enterLength);
+        WriteWholeToFd(saved.fd, saved.enter, saved.enterLength);
     }
     saved.givenBack = 0;
     saved.repaint = 1;
