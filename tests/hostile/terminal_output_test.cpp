@@ -71,6 +71,16 @@ TerminalRun RunOnTerminal(const std::string& root, const std::string& echolist, 
             break;
         }
     }
+    // What the run wrote just before it ended is still in the terminal.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    for (;;) {
+        char buffer[4096];
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        run.bytes.append(buffer, static_cast<size_t>(got));
+    }
     close(master);
     if (WIFEXITED(status)) {
         run.exitCode = WEXITSTATUS(status);
