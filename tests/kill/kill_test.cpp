@@ -1,7 +1,9 @@
 // The binary on a run of a few thousand echoes, killed (SIGKILL) or asked to
 // stop (SIGTERM, SIGINT, SIGHUP) at moments spread over the run: after a time,
 // or once MAREAS.DAT has grown to a number of records. Standard output is a
-// pipe, so no terminal is involved.
+// pipe, so no terminal is involved. The echolist is a named pipe the test
+// feeds; its last entries come only once the signal is sent, so the run is
+// still going at the moment however slowly the test is scheduled.
 //
 // After SIGKILL: MAREAS.DAT holds whole records only, each new one exactly the
 // expected one, and every appended area but the last has its complete base;
@@ -14,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -31,6 +35,9 @@ constexpr uint16_t FormatSquish = 2;
 constexpr int ExitSignalBase = 128;
 constexpr auto PollStep = std::chrono::microseconds(200);
 constexpr auto RunLimit = std::chrono::seconds(60);
+// Entries held back until the signal: two, so a stop signal that meets the
+// run waiting for input still leaves one unread after the echo in hand.
+constexpr size_t HeldBackEntries = 2;
 
 // When the signal is sent: after a time from the start, or once MAREAS.DAT
 // holds this many new records. A time counts from the first line of standard
@@ -58,6 +65,67 @@ long FileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
 }
 
+// The echolist as a named pipe: its bytes, to be fed by RunAndSignal.
+std::string EcholistAsPipe(const PreparedRun& prepared) {
+    const std::string bytes = ReadFile(prepared.installation.echolistPath);
+    EXPECT_EQ(unlink(prepared.installation.echolistPath.c_str()), 0);
+    EXPECT_EQ(mkfifo(prepared.installation.echolistPath.c_str(), 0600), 0);
+    return bytes;
+}
+
+// Where the held-back entries start.
+size_t HoldBackPoint(const std::string& echolist) {
+    size_t at = echolist.size();
+    for (size_t entries = 0; entries <= HeldBackEntries && at > 0; ++entries) {
+        at = echolist.rfind('\n', at - 1);
+        if (at == std::string::npos) {
+            return 0;
+        }
+    }
+    return at + 1;
+}
+
+// Writes what the pipe takes now, up to limit; closes it once all is written.
+struct EcholistFeed {
+    const std::string& bytes;
+    std::string path;
+    int fd = -1;
+    size_t written = 0;
+    bool closed = false;
+
+    void Feed(size_t limit) {
+        if (closed) {
+            return;
+        }
+        if (fd < 0) {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // once the run reads
+            if (fd < 0) {
+                return;
+            }
+        }
+        while (written < limit) {
+            const ssize_t put = write(fd, bytes.data() + written, limit - written);
+            if (put <= 0) {
+                if (put < 0 && errno == EPIPE) {
+                    Close();  // the run is gone
+                }
+                return;
+            }
+            written += static_cast<size_t>(put);
+        }
+        if (written == bytes.size()) {
+            Close();
+        }
+    }
+    void Close() {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+        closed = true;
+    }
+};
+
 void Drain(int fd, std::string& into) {
     char buffer[4096];
     for (;;) {
@@ -69,7 +137,11 @@ void Drain(int fd, std::string& into) {
     }
 }
 
-SignalledRun RunAndSignal(const PreparedRun& prepared, int signal, Moment moment) {
+SignalledRun RunAndSignal(const PreparedRun& prepared, const std::string& echolist, int signal,
+                          Moment moment) {
+    void (*const previousPipeAction)(int) = std::signal(SIGPIPE, SIG_IGN);
+    EcholistFeed feed{echolist, prepared.installation.echolistPath};
+    const size_t holdBack = HoldBackPoint(echolist);
     int pipeFds[2];
     EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
     SignalledRun run;
@@ -87,8 +159,8 @@ SignalledRun RunAndSignal(const PreparedRun& prepared, int signal, Moment moment
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         char program[] = "zovek";
-        char echolist[] = "ECHOES.NA";
-        char* argv[] = {program, echolist, nullptr};
+        char echolistName[] = "ECHOES.NA";
+        char* argv[] = {program, echolistName, nullptr};
         execv(ZOVEK_BINARY, argv);
         _exit(122);
     }
@@ -99,6 +171,7 @@ SignalledRun RunAndSignal(const PreparedRun& prepared, int signal, Moment moment
     bool bannerSeen = false;
     for (;;) {
         Drain(pipeFds[0], run.out);
+        feed.Feed(run.signalSent ? echolist.size() : holdBack);
         if (waitpid(pid, &status, WNOHANG) == pid) {
             break;
         }
@@ -129,6 +202,8 @@ SignalledRun RunAndSignal(const PreparedRun& prepared, int signal, Moment moment
     }
     Drain(pipeFds[0], run.out);
     close(pipeFds[0]);
+    feed.Close();
+    std::signal(SIGPIPE, previousPipeAction);
     run.endTime = static_cast<uint32_t>(std::time(nullptr));
     if (WIFEXITED(status)) {
         run.exitCode = WEXITSTATUS(status);
@@ -193,8 +268,9 @@ void KillAtEveryMoment(uint16_t createBases) {
         SCOPED_TRACE("kill at " + std::to_string(moment.milliseconds) + " ms / " +
                      std::to_string(moment.records) + " records");
         PreparedRun prepared = PrepareRun("kill", FormatJam, createBases, EchoCount);
+        const std::string echolist = EcholistAsPipe(prepared);
         const TreeSnapshot before = SnapshotTree(prepared.installation.root);
-        const SignalledRun run = RunAndSignal(prepared, SIGKILL, moment);
+        const SignalledRun run = RunAndSignal(prepared, echolist, SIGKILL, moment);
         if (run.signalSent) {
             EXPECT_TRUE(run.signal == SIGKILL || run.exitCode == 0);
         }
@@ -229,8 +305,9 @@ void StopAt(int signal, uint16_t baseFormat, const std::vector<Moment>& moments)
                      std::to_string(moment.milliseconds) + " ms / " +
                      std::to_string(moment.records) + " records");
         PreparedRun prepared = PrepareRun("stop", baseFormat, 1, EchoCount);
+        const std::string echolist = EcholistAsPipe(prepared);
         const TreeSnapshot before = SnapshotTree(prepared.installation.root);
-        const SignalledRun run = RunAndSignal(prepared, signal, moment);
+        const SignalledRun run = RunAndSignal(prepared, echolist, signal, moment);
         ASSERT_TRUE(run.signalSent);
         EXPECT_EQ(run.signal, 0) << "killed by the signal instead of ending on it";
         EXPECT_EQ(run.exitCode, ExitSignalBase + signal) << run.out;
