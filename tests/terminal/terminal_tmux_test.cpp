@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,7 +26,17 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds ShortWait{10000};
 constexpr milliseconds LongWait{30000};
+constexpr milliseconds ProcessPoll{5};
+// Without the kernel's wait channel to tell where a process sleeps, asleep
+// this long counts as waiting.
+constexpr milliseconds SettleWithoutWaitChannel{300};
 constexpr size_t RecordSize = sizeof(MessageAreaRecord);
+// The terminal's modes after the run; the marker is split in the command so
+// that only the output holds it whole.
+constexpr char TerminalModesCommand[] =
+    "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo"
+    " | tr '\\n' ' '; echo STTY-''DONE";
+constexpr char TerminalModesDone[] = "STTY-DONE\n";
 
 // The program under test; ZOVEK_TEST_BINARY names another build of it.
 std::string ProgramPath() {
@@ -47,6 +59,47 @@ bool PeersRequired() {
             GTEST_SKIP() << "SKIPPED: " << reason; \
         }                                          \
     } while (0)
+
+std::string ProcFile(pid_t pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The state letter of a process ('S' asleep, 'T' stopped), or 0.
+char ProcessState(pid_t pid) {
+    const std::string stat = ProcFile(pid, "stat");
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : 0;
+}
+
+// Wait until a process sleeps in a read of a pipe.
+bool WaitUntilReadingPipe(pid_t pid, milliseconds deadline) {
+    const auto start = std::chrono::steady_clock::now();
+    auto asleepSince = start;
+    bool asleep = false;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool sleeping = ProcessState(pid) == 'S';
+        const std::string channel = ProcFile(pid, "wchan");
+        if (sleeping && channel.find("pipe") != std::string::npos) {
+            return true;
+        }
+        const bool channelHidden = channel.empty() || channel == "0";
+        if (sleeping && channelHidden) {
+            if (!asleep) {
+                asleepSince = now;
+            }
+            if (now - asleepSince >= SettleWithoutWaitChannel) {
+                return true;
+            }
+        }
+        asleep = sleeping && channelHidden;
+        if (now - start >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(ProcessPoll);
+    }
+}
 
 std::string EchoTag(int n) {
     std::string digits = std::to_string(n);
@@ -95,10 +148,51 @@ struct PaneRun {
                               "; echo EXIT=$?");
     }
 
+    // The shell's line after the run: EXIT= and a digit at the start of a row
+    // (the typed command, wrapped, may put its EXIT=$? there).
     bool WaitForExit(std::string& capture, milliseconds deadline = LongWait) {
         return WaitForPane(
-            session, [](const std::string& c) { return c.find("\nEXIT=") != std::string::npos; },
+            session,
+            [](const std::string& c) {
+                for (size_t at = c.find("\nEXIT="); at != std::string::npos;
+                     at = c.find("\nEXIT=", at + 1)) {
+                    const size_t digit = at + 6;
+                    if (digit < c.size() && c[digit] >= '0' && c[digit] <= '9') {
+                        return true;
+                    }
+                }
+                return false;
+            },
             deadline, capture);
+    }
+
+    pid_t ProgramPid() const {
+        return static_cast<pid_t>(std::atol(ReadFile(installation.root + "zovek.pid").c_str()));
+    }
+
+    // The pane shows text and the program sleeps reading a pipe: it has taken
+    // what came so far and waits for more.
+    bool WaitUntilWaiting(const std::string& text) {
+        std::string capture;
+        const pid_t pid = ProgramPid();
+        return WaitForText(session, text, LongWait, capture) && pid > 0 &&
+               WaitUntilReadingPipe(pid, LongWait);
+    }
+
+    // The finished display drawn down to lastText, captured in colours once
+    // (the run leaves it a second later); gives it plain and coloured.
+    bool WaitForFinishedDisplay(const std::string& lastText, std::string& capture,
+                                std::string& coloured) {
+        const bool shown = WaitForPane(
+            session,
+            [&](const std::string& c) {
+                const std::string plain = WithoutColours(c);
+                return plain.find("Finished; exiting") != std::string::npos &&
+                       plain.find(lastText) != std::string::npos;
+            },
+            LongWait, coloured, true);
+        capture = WithoutColours(coloured);
+        return shown;
     }
 
     size_t AreaFileSize() const { return ReadFile(installation.areasFile).size(); }
@@ -195,7 +289,8 @@ TEST(TerminalTmux, DisplayShowsTheRunThenThePreRunScreenComesBack) {
     pane.Run("echoes.na");
 
     std::string capture;
-    ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+    std::string colouredCapture;
+    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added ECHO0020", capture, colouredCapture)) << capture;
     std::vector<std::string> rows = PaneLines(capture);
     ASSERT_GE(rows.size(), 25u) << capture;
     std::string horizontal;
@@ -224,7 +319,7 @@ TEST(TerminalTmux, DisplayShowsTheRunThenThePreRunScreenComesBack) {
     EXPECT_EQ(rows[24].rfind(" Press <Escape> to abort", 0), 0u) << rows[24];
 
     // Colours: the status line white on blue, the frames blue.
-    const std::vector<std::string> coloured = PaneLines(CapturePane(pane.session, true));
+    const std::vector<std::string> coloured = PaneLines(colouredCapture);
     ASSERT_GE(coloured.size(), 25u);
     EXPECT_NE(coloured[24].find("44"), std::string::npos) << coloured[24];
     EXPECT_NE(coloured[0].find("34"), std::string::npos) << coloured[0];
@@ -248,11 +343,11 @@ TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
     ASSERT_TRUE(echolist.Write(1, 3));
 
     // The pipe is opened once the display is up; the run takes the three
-    // entries and waits for the next.
-    std::this_thread::sleep_for(milliseconds(300));
+    // entries and waits for the next, Escape waiting for it on the terminal.
+    ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0003"));
     std::string capture;
     TypeKeys(pane.session, "Escape");
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(WaitForUnreadInput(pane.session, 1, ShortWait));
     ASSERT_TRUE(echolist.Write(4, 4));
     ASSERT_TRUE(WaitForText(pane.session, "Escape pressed -- aborting", LongWait, capture))
         << capture;
@@ -276,11 +371,12 @@ TEST(TerminalTmux, AltKeysAndUnknownSequencesDoNotAbort) {
     pane.Run("echoes.na");
     ASSERT_TRUE(echolist.Open(ShortWait));
     ASSERT_TRUE(echolist.Write(1, 3));
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0003"));
     TypeKeys(pane.session, "M-x");
     TypeKeys(pane.session, "-l " + ShellQuote("\x1B[99~"));
     TypeKeys(pane.session, "M-1");
-    std::this_thread::sleep_for(milliseconds(300));
+    const int typedBytes = 2 + 5 + 2;
+    ASSERT_TRUE(WaitForUnreadInput(pane.session, typedBytes, ShortWait));
     // One key is taken after each entry: enough entries for all of them.
     ASSERT_TRUE(echolist.Write(4, 12));
     echolist.Close();
@@ -365,7 +461,8 @@ TEST(TerminalTmux, EscapeTypedBeforeTheDisplayEndsTheRunAfterTheFirstEcho) {
     ASSERT_TRUE(WaitForText(pane.session, " - Reading configuration", ShortWait, capture))
         << capture;
     TypeKeys(pane.session, "Escape");
-    std::this_thread::sleep_for(milliseconds(300));  // the key reaches the terminal first
+    ASSERT_TRUE(
+        WaitForUnreadInput(pane.session, 1, ShortWait));  // the key reaches the terminal first
     const std::string bytes = RecordBytes(MakeMainConfig(pane.installation.systemDirectory, 0));
     const int fd = open(mainConfig.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
@@ -393,14 +490,13 @@ TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
 
     // The pipe is opened once the display is up; the run takes the three
     // entries and waits for the next.
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0003"));
     std::string capture;
-    const std::string pidText = ReadFile(pane.installation.root + "zovek.pid");
-    const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
+    const pid_t pid = pane.ProgramPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    // The signal is only noted: the run finishes the next echo, then ends.
-    std::this_thread::sleep_for(milliseconds(300));
+    // The signal is pending on the run once kill returns, and only noted: the
+    // run finishes the next echo, then ends.
     ASSERT_TRUE(echolist.Write(4, 4));
     echolist.Close();
     ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
@@ -416,10 +512,8 @@ TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
         EXPECT_EQ(LengthPrefixedText(records[i].baseName), EchoTag(static_cast<int>(i)));
     }
 
-    TypeLine(pane.session,
-             "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo"
-             " | tr '\\n' ' '; echo STTY-DONE");
-    ASSERT_TRUE(WaitForText(pane.session, "STTY-DONE\n", ShortWait, capture)) << capture;
+    TypeLine(pane.session, TerminalModesCommand);
+    ASSERT_TRUE(WaitForText(pane.session, TerminalModesDone, ShortWait, capture)) << capture;
     EXPECT_NE(capture.find("icanon echo STTY-DONE"), std::string::npos) << capture;
 }
 
@@ -437,10 +531,11 @@ TEST(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
         ASSERT_TRUE(echolist.made);
         pane.Run("echoes.na", std::string("TERM=") + term);
         ASSERT_TRUE(echolist.Open(ShortWait));
-        // Redraws are coalesced: the second entry comes late enough to be drawn.
+        // The run stops while it waits for the next entry, the display drawn.
         ASSERT_TRUE(echolist.Write(1, 1));
-        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0001"));
         ASSERT_TRUE(echolist.Write(2, 3));
+        ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0003"));
         std::string capture;
         ASSERT_TRUE(WaitForText(pane.session, "Press <Escape> to abort", ShortWait, capture))
             << capture;
@@ -448,15 +543,13 @@ TEST(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
         TypeKeys(pane.session, "C-z");
         ASSERT_TRUE(WaitForText(pane.session, "Stopped", ShortWait, capture)) << capture;
         EXPECT_TRUE(DisplayGone(capture)) << capture;
-        TypeLine(pane.session,
-                 "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo"
-                 " | tr '\\n' ' '; echo STTY-DONE");
-        ASSERT_TRUE(WaitForText(pane.session, "STTY-DONE\n", ShortWait, capture)) << capture;
+        TypeLine(pane.session, TerminalModesCommand);
+        ASSERT_TRUE(WaitForText(pane.session, TerminalModesDone, ShortWait, capture)) << capture;
         EXPECT_NE(capture.find("icanon echo STTY-DONE"), std::string::npos) << capture;
 
         // The run waits for its next entry: the display is redrawn once it comes.
         TypeLine(pane.session, "fg");
-        std::this_thread::sleep_for(milliseconds(300));
+        ASSERT_TRUE(WaitUntilReadingPipe(pane.ProgramPid(), LongWait));  // continued, waiting
         ASSERT_TRUE(echolist.Write(4, 4));
         ASSERT_TRUE(WaitForText(pane.session, "Added ECHO0004", ShortWait, capture)) << capture;
         EXPECT_NE(capture.find("Press <Escape> to abort"), std::string::npos) << capture;
@@ -483,7 +576,8 @@ TEST(TerminalTmux, ControlBytesInTheEcholistShowAsGlyphs) {
     pane.Run("echoes.na");
 
     std::string capture;
-    ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+    std::string coloured;
+    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added CSI", capture, coloured)) << capture;
     const std::vector<std::string> rows = PaneLines(capture);
     ASSERT_GE(rows.size(), 25u);
     EXPECT_EQ(rows[0].rfind("\u250C\u2500", 0), 0u) << capture;  // nothing cleared the screen
@@ -507,7 +601,8 @@ TEST(TerminalTmux, SmallTerminalShowsTheTopLeftOfTheDisplay) {
     pane.Run("echoes.na");
 
     std::string capture;
-    ASSERT_TRUE(WaitForText(pane.session, "Finished; exiting", LongWait, capture)) << capture;
+    std::string coloured;
+    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added ECHO0002", capture, coloured)) << capture;
     const std::vector<std::string> rows = PaneLines(capture);
     ASSERT_GE(rows.size(), 20u);
     std::string horizontal;

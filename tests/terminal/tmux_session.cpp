@@ -1,5 +1,7 @@
 #include "tests/terminal/tmux_session.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +134,26 @@ std::string PaneFormat(const TmuxSession& session, const std::string& format) {
     return out;
 }
 
+bool WaitForUnreadInput(const TmuxSession& session, int bytes, std::chrono::milliseconds deadline) {
+    const std::string tty = PaneFormat(session, "#{pane_tty}");
+    const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    bool arrived = false;
+    for (;;) {
+        int unread = 0;
+        arrived = ioctl(fd, FIONREAD, &unread) == 0 && unread >= bytes;
+        if (arrived || std::chrono::steady_clock::now() >= end) {
+            break;
+        }
+        std::this_thread::sleep_for(PollInterval);
+    }
+    close(fd);
+    return arrived;
+}
+
 void ResizePane(const TmuxSession& session, int columns, int rows) {
     RunCommand(Tmux(session) + "resize-window -t main -x " + std::to_string(columns) + " -y " +
                    std::to_string(rows) + " >/dev/null 2>&1",
@@ -146,4 +168,20 @@ std::vector<std::string> PaneLines(const std::string& capture) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string WithoutColours(const std::string& capture) {
+    constexpr char Escape = '\x1B';
+    std::string plain;
+    for (size_t i = 0; i < capture.size(); ++i) {
+        if (capture[i] == Escape && i + 1 < capture.size() && capture[i + 1] == '[') {
+            i += 2;
+            while (i < capture.size() && (capture[i] < '@' || capture[i] > '~')) {
+                ++i;  // parameters up to the final byte
+            }
+            continue;
+        }
+        plain += capture[i];
+    }
+    return plain;
 }

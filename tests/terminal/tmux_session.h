@@ -38,9 +38,14 @@ bool WaitForText(const TmuxSession& session, const std::string& text,
                  std::chrono::milliseconds deadline, std::string& capture);
 // A tmux format for the pane ("#{pane_title}").
 std::string PaneFormat(const TmuxSession& session, const std::string& format);
+// Wait until the pane's terminal holds at least this many typed bytes that
+// the program in it has not read yet.
+bool WaitForUnreadInput(const TmuxSession& session, int bytes, std::chrono::milliseconds deadline);
 void ResizePane(const TmuxSession& session, int columns, int rows);
 
 // The pane's rows as lines (trailing blanks dropped by tmux).
 std::vector<std::string> PaneLines(const std::string& capture);
+// A capture with colours as plain text: the escape sequences removed.
+std::string WithoutColours(const std::string& capture);
 // A shell word for sh: text in single quotes.
 std::string ShellQuote(const std::string& text);
