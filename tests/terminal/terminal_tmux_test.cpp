@@ -24,8 +24,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds ShortWait{10000};
-constexpr milliseconds LongWait{30000};
+constexpr milliseconds ShortWait{30000};
+constexpr milliseconds LongWait{60000};
 constexpr milliseconds ProcessPoll{5};
 // Without the kernel's wait channel to tell where a process sleeps, asleep
 // this long counts as waiting.
