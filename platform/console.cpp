@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "platform/host_display.h"
@@ -18,7 +17,6 @@ inline constexpr char Tab = '\t';
 inline constexpr char LineFeed = '\n';
 inline constexpr char CarriageReturn = '\r';
 inline constexpr uint8_t TabStop = 8;
-inline constexpr size_t FormatBufferSize = 1024;
 
 bool consoleStarted;
 uint8_t textAttribute;
@@ -130,21 +128,10 @@ void ConsoleSetTextColour(uint8_t colour) {
 
 void ConsolePrintf(const char* format, ...) {
     StartConsole();
-    char fixed[FormatBufferSize];
     std::string text;
     va_list arguments;
     va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(fixed, sizeof fixed, format, arguments);
-    if (length >= 0 && static_cast<size_t>(length) < sizeof fixed) {
-        text.assign(fixed, static_cast<size_t>(length));
-    } else if (length >= 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<size_t>(length));
-    }
-    va_end(again);
+    FormatText(text, format, arguments);
     va_end(arguments);
     TeletypeWrite(text.data(), text.size(), TeletypeStyle::Conio, textAttribute, autoScroll);
     HostLineOutput(LineChannel::Console, text.data(), text.size(), textAttribute);
@@ -157,11 +144,7 @@ uint8_t ConsoleCursorRow() {
 void ConsoleClearScreen() {
     StartConsole();
     const uint16_t segment = CurrentVideoSegment();
-    const size_t cells = static_cast<size_t>(Columns()) * Rows();
-    for (size_t i = 0; i < cells; ++i) {
-        PokeByte(segment, static_cast<uint16_t>(2 * i), BlankCharacter);
-        PokeByte(segment, static_cast<uint16_t>(2 * i + 1), textAttribute);
-    }
+    FillVideoCells(segment, 0, static_cast<size_t>(Columns()) * Rows(), textAttribute);
     SetBiosCursor(0, 0);
     NotePlatformWork();
     const HostDisplayHooks* hooks = GetHostDisplayHooks();

@@ -257,28 +257,10 @@ OpenMode ParseMode(const char* mode) {
     return parsed;
 }
 
-__attribute__((format(printf, 2, 0))) void CopyFormatted(std::string& out, const char* format,
-                                                         va_list arguments) {
-    char fixed[FormatBufferSize];
-    va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(fixed, sizeof fixed, format, arguments);
-    if (length < 0) {
-        out.clear();
-    } else if (static_cast<size_t>(length) < sizeof fixed) {
-        out.assign(fixed, static_cast<size_t>(length));
-    } else {
-        out.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.resize(static_cast<size_t>(length));
-    }
-    va_end(again);
-}
-
 __attribute__((format(printf, 2, 0))) void PrintTo(LineChannel channel, const char* format,
                                                    va_list arguments) {
     std::string text;
-    CopyFormatted(text, format, arguments);
+    FormatText(text, format, arguments);
     // The standard streams are text streams: on the screen each LF arrives as
     // CR LF, so every line starts in column 1.
     std::string shown;
@@ -294,6 +276,23 @@ __attribute__((format(printf, 2, 0))) void PrintTo(LineChannel channel, const ch
 }
 
 }  // namespace
+
+void FormatText(std::string& out, const char* format, va_list arguments) {
+    char fixed[FormatBufferSize];
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(fixed, sizeof fixed, format, arguments);
+    if (length < 0) {
+        out.clear();
+    } else if (static_cast<size_t>(length) < sizeof fixed) {
+        out.assign(fixed, static_cast<size_t>(length));
+    } else {
+        out.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+}
 
 // ---- Streams ------------------------------------------------------------
 

@@ -47,6 +47,7 @@ inline constexpr long IdleSleepNanoseconds = 1000000;
 
 inline constexpr uint32_t AddressMask = ConventionalMemorySize - 1;
 inline constexpr unsigned SegmentShift = 4;
+inline constexpr size_t SegmentSize = 0x10000;
 
 uint8_t memory[ConventionalMemorySize];
 HostAnswers hostAnswers = PlainDosAnswers;
@@ -86,10 +87,20 @@ uint16_t CellOffset(uint8_t row, uint8_t column) {
     return static_cast<uint16_t>(ActivePageStart() + 2 * (ScreenColumns() * row + column));
 }
 
-void FillCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute) {
-    for (size_t i = 0; i < cells; ++i) {
-        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
-        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);
+// A row of cells moved within the segment: one block move when neither range
+// wraps at the end of the segment or of memory, else byte by byte.
+void CopyVideoBytes(uint16_t segment, uint16_t target, uint16_t from, size_t length) {
+    const uint32_t linearTarget = Linear(segment, target);
+    const uint32_t linearFrom = Linear(segment, from);
+    if (target + length <= SegmentSize && from + length <= SegmentSize &&
+        linearTarget + length <= ConventionalMemorySize &&
+        linearFrom + length <= ConventionalMemorySize) {
+        std::memmove(memory + linearTarget, memory + linearFrom, length);
+        return;
+    }
+    for (size_t byte = 0; byte < length; ++byte) {
+        PokeByte(segment, static_cast<uint16_t>(target + byte),
+                 PeekByte(segment, static_cast<uint16_t>(from + byte)));
     }
 }
 
@@ -131,7 +142,7 @@ void VideoModeSet(Registers& regs) {
     SetBdaByte(BdaCursorStartLine, mono ? MonoCursorStart : DefaultCursorStart);
     SetBdaByte(BdaCursorEndLine, mono ? MonoCursorEnd : DefaultCursorEnd);
     if ((regs.al & ModeKeepMemoryBit) == 0) {
-        FillCells(CurrentVideoSegment(), 0, BdaWord(BdaPageSize) / 2u, DefaultAttribute);
+        FillVideoCells(CurrentVideoSegment(), 0, BdaWord(BdaPageSize) / 2u, DefaultAttribute);
     }
     NotePlatformWork();
 }
@@ -335,24 +346,6 @@ void SetBiosCursor(uint8_t row, uint8_t column) {
     SetBdaByte(BdaCursorRow, row);
 }
 
-// A row of cells moved within the segment: one block move when neither range
-// wraps at the end of the segment or of memory, else byte by byte.
-static void CopyVideoBytes(uint16_t segment, uint16_t target, uint16_t from, size_t length) {
-    const size_t segmentEnd = 0x10000;
-    const uint32_t linearTarget = Linear(segment, target);
-    const uint32_t linearFrom = Linear(segment, from);
-    if (target + length <= segmentEnd && from + length <= segmentEnd &&
-        linearTarget + length <= ConventionalMemorySize &&
-        linearFrom + length <= ConventionalMemorySize) {
-        std::memmove(memory + linearTarget, memory + linearFrom, length);
-        return;
-    }
-    for (size_t byte = 0; byte < length; ++byte) {
-        PokeByte(segment, static_cast<uint16_t>(target + byte),
-                 PeekByte(segment, static_cast<uint16_t>(from + byte)));
-    }
-}
-
 void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right) {
     const uint8_t columns = ScreenColumns();
@@ -380,13 +373,20 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
         const int source = up ? row + shift : row - shift;
         const uint16_t target = CellOffset(static_cast<uint8_t>(row), left);
         if (source < top || source > bottom) {
-            FillCells(segment, target, static_cast<size_t>(width), fillAttribute);
+            FillVideoCells(segment, target, static_cast<size_t>(width), fillAttribute);
             continue;
         }
         const uint16_t from = CellOffset(static_cast<uint8_t>(source), left);
         CopyVideoBytes(segment, target, from, static_cast<size_t>(2 * width));
     }
     NotePlatformWork();
+}
+
+void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute) {
+    for (size_t i = 0; i < cells; ++i) {
+        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
+        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);
+    }
 }
 
 // ---- Power-on -----------------------------------------------------------
@@ -403,7 +403,7 @@ void ResetPc() {
     SetBdaWord(BdaKeyboardTail, BdaKeyboardBufferStart);
     SetBdaWord(BdaKeyboardBufferFirst, BdaKeyboardBufferStart);
     SetBdaWord(BdaKeyboardBufferLast, BdaKeyboardBufferEnd);
-    FillCells(ColourVideoSegment, 0, DefaultPageSize / 2u, DefaultAttribute);
+    FillVideoCells(ColourVideoSegment, 0, DefaultPageSize / 2u, DefaultAttribute);
     hostAnswers = PlainDosAnswers;
     ClearInterruptLog();
     ResetConsoleState();

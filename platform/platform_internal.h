@@ -3,8 +3,10 @@
 // the time-slice release, and the host output of line-mode text.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/host_display.h"
 
@@ -21,6 +23,8 @@ uint16_t CurrentVideoSegment();
 // is clipped to the screen.
 void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right);
+// Blank cells (20h) in attribute, from offset on in segment.
+void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute);
 // The page 0 cursor in the BIOS data area, as INT 10h 02h sets it.
 void SetBiosCursor(uint8_t row, uint8_t column);
 
@@ -32,6 +36,10 @@ void SetBiosCursor(uint8_t row, uint8_t column);
 enum class TeletypeStyle { DosConsole, Conio };
 void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_t attribute,
                    bool scroll);
+
+// printf into text, whatever its length.
+void FormatText(std::string& text, const char* format, va_list arguments)
+    __attribute__((format(printf, 2, 0)));
 
 // The console layer's state back to program start (ResetPc calls it).
 void ResetConsoleState();
