@@ -7,6 +7,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_records.h"
+#include "platform/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -31,10 +32,6 @@ IndexCache indexCache;
 std::unordered_set<std::string> addedNames;
 AreaIndexEntry indexEntry;
 
-char FoldLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A name up to its first zero byte (at most length bytes), a-z folded to A-Z.
 std::string FoldedName(const char* name, size_t length) {
     const void* zero = std::memchr(name, '\0', length);
@@ -42,7 +39,7 @@ std::string FoldedName(const char* name, size_t length) {
         length = static_cast<size_t>(static_cast<const char*>(zero) - name);
     }
     std::string folded(name, length);
-    std::transform(folded.begin(), folded.end(), folded.begin(), FoldLetter);
+    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiUpper);
     return folded;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/platform_internal.h"
 
 namespace {
@@ -25,10 +26,6 @@ bool hintGiven[DriveCount];
 
 bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
-}
-
-char FoldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool IsAsciiLetter(char c) {
@@ -48,7 +45,7 @@ std::string Join(const std::string& base, const std::string& name) {
 std::string Folded(const std::string& name) {
     std::string folded = name;
     for (char& c : folded) {
-        c = FoldAscii(c);
+        c = AsciiUpper(c);
     }
     return folded;
 }
@@ -150,7 +147,7 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
         base = "/";
     } else {
         if (IsAsciiLetter(rest[0]) && rest[1] == DriveSeparator) {
-            result.drive = FoldAscii(rest[0]);
+            result.drive = AsciiUpper(rest[0]);
             rest += 2;
         } else if (rest[0] == DosSeparator) {
             result.drive = DefaultDrive;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/host_io.h"
 #include "platform/test_seams.h"
 
@@ -31,10 +32,6 @@ IoFault faults[FaultCapacity];
 bool seamArmed;
 std::map<std::string, std::array<int, OperationKinds>> operationCounts;
 
-char FoldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     const size_t length = std::strlen(hostPath);
     if (tail.size() > length) {
@@ -42,7 +39,7 @@ bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     }
     const char* start = hostPath + (length - tail.size());
     for (size_t i = 0; i < tail.size(); ++i) {
-        if (FoldAscii(start[i]) != FoldAscii(tail[i])) {
+        if (AsciiUpper(start[i]) != AsciiUpper(tail[i])) {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -14,10 +15,6 @@ void CopyCut(char* destination, const char* source, size_t maxLength) {
     size_t length = strnlen(source, maxLength);
     memcpy(destination, source, length);
     destination[length] = 0;
-}
-
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Drops the rest of a word that did not fit its buffer; the whitespace byte
@@ -134,9 +131,7 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
 }
 
 int IsReservedDeviceName(char* baseName) {
-    for (char* c = baseName; *c != 0; ++c) {
-        *c = UpperAscii(*c);
-    }
+    AsciiUpperInPlace(baseName);
     for (const char* name : ReservedDeviceNames) {
         if (strcmp(baseName, name) == 0) {
             return 1;

@@ -6,6 +6,7 @@
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "msgbase/message_base.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/terminal_bridge.h"
@@ -38,14 +39,6 @@ constexpr size_t DataPathMaxLength = 255;
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
 char indexPath[DataPathMaxLength + sizeof IndexFileName];
-
-void UpperCaseInPlace(char* text) {
-    for (; *text != 0; ++text) {
-        if (*text >= 'a' && *text <= 'z') {
-            *text = static_cast<char>(*text - 'a' + 'A');
-        }
-    }
-}
 
 void PrintBanner() {
     ConsoleSetTextColour(ColourYellow);
@@ -164,7 +157,7 @@ int ZovekMain(int argc, char** argv) {
         return ExitUsage;
     }
     char* echolistPath = argv[1];
-    UpperCaseInPlace(echolistPath);
+    AsciiUpperInPlace(echolistPath);
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
     const ConfigReporter reporter = {ReportProgress, ReportFatal};
