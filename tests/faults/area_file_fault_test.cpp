@@ -7,7 +7,7 @@
 
 #include "platform/test_seams.h"
 #include "run/run_display.h"
-#include "tests/faults/run_harness.h"
+#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "areas/area_records.h"
-#include "tests/faults/run_harness.h"
+#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
 
 inline constexpr char HostileStripSet[] = "./\\><|&+^%:;=[]{}*";

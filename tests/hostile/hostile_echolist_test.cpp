@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/faults/run_harness.h"
+#include "tests/support/run_harness.h"
 #include "tests/hostile/hostile_checks.h"
 #include "tests/support/fixtures.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/faults/run_harness.h"
+#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
 
 namespace {

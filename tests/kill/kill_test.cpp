@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/faults/run_harness.h"
+#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
 
 namespace {

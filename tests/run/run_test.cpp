@@ -1,27 +1,19 @@
 #include "run/run.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "areas/area_config.h"
-#include "areas/area_file.h"
-#include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "run/run_display.h"
-#include "screen/video_state.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 
@@ -37,136 +29,6 @@ const std::string AllProgress = ProgressMain + ProgressDefaults + ProgressTelega
 const std::string Reminder =
     "Be sure to run Telegard's INDEX.EXE utility with the following command line:\n"
     "'INDEX BUILD ALL'\n";
-
-// The screen at one pause of an in-process run.
-struct PauseShot {
-    unsigned seconds;
-    std::string cells;  // 4000 bytes, character then attribute per cell
-
-    std::string Row(int row) const {
-        std::string text;
-        for (int x = 0; x < ScreenColumns; ++x) {
-            text += cells[static_cast<size_t>(((row - 1) * ScreenColumns + x) * 2)];
-        }
-        return text;
-    }
-    uint8_t Attr(int column, int row) const {
-        return static_cast<uint8_t>(
-            cells[static_cast<size_t>(((row - 1) * ScreenColumns + column - 1) * 2 + 1)]);
-    }
-    // Row text from column 3 on, trailing blanks and the frame removed.
-    std::string Line(int row) const {
-        std::string text = Row(row).substr(2, 77);
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
-    }
-};
-
-struct RunResult {
-    int exitCode = -1;  // -1 when the child did not exit
-    int signal = 0;
-    std::string out;
-    std::string err;
-    std::vector<PauseShot> pauses;
-};
-
-std::string captureFile;  // where the child's pause override writes
-
-void RecordPause(unsigned seconds) {
-    std::string record(sizeof seconds, '\0');
-    memcpy(record.data(), &seconds, sizeof seconds);
-    for (uint16_t i = 0; i < ScreenBackupSize; ++i) {
-        record += static_cast<char>(PeekByte(ColourVideoSegment, i));
-    }
-    int fd = open(captureFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd >= 0) {
-        ssize_t written = write(fd, record.data(), record.size());
-        (void)written;
-        close(fd);
-    }
-}
-
-// Runs in a child with no controlling terminal, in root, its output in files.
-RunResult RunChild(const std::string& root, const std::function<void()>& child) {
-    std::string captures = MakeTempDir("capture");
-    std::string outPath = captures + "out";
-    std::string errPath = captures + "err";
-    captureFile = captures + "pauses";
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(root.c_str()) != 0) {
-            _exit(120);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        child();
-        _exit(121);
-    }
-    RunResult result;
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    std::string shots = ReadFile(captureFile);
-    const size_t shotSize = sizeof(unsigned) + ScreenBackupSize;
-    for (size_t at = 0; at + shotSize <= shots.size(); at += shotSize) {
-        PauseShot shot;
-        memcpy(&shot.seconds, shots.data() + at, sizeof shot.seconds);
-        shot.cells = shots.substr(at + sizeof(unsigned), ScreenBackupSize);
-        result.pauses.push_back(shot);
-    }
-    RemoveTree(captures);
-    return result;
-}
-
-RunResult RunBinary(const std::string& root, std::vector<std::string> args) {
-    return RunChild(root, [&args] {
-        std::vector<char*> argv;
-        std::string program = ZOVEK_BINARY;
-        argv.push_back(program.data());
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execv(ZOVEK_BINARY, argv.data());
-        _exit(122);
-    });
-}
-
-// ZovekMain in a forked child with the pauses recorded (and not waited).
-RunResult RunInProcess(const std::string& root, std::vector<std::string> args,
-                       const std::function<void()>& setup = {}) {
-    return RunChild(root, [&] {
-        ResetPc();
-        ResetScreenLibrary();
-        ResetConfiguration();
-        ResetAreaFile();
-        SetPauseOverride(RecordPause);
-        if (setup) {
-            setup();
-        }
-        std::vector<char*> argv;
-        std::string program = "zovek";
-        argv.push_back(program.data());
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        DosExit(ZovekMain(static_cast<int>(args.size() + 1), argv.data()));
-    });
-}
 
 std::string WithoutElapsed(std::string out) {
     const std::string prefix = " - Elapsed time: ";
@@ -209,7 +71,7 @@ TEST(RunTest, NormalRunOutputRecordsAndBases) {
     const std::string areasBefore = ReadFile(inst.areasFile);
     const std::string indexBefore = ReadFile(inst.indexFile);
     const int64_t startTime = time(nullptr);
-    RunResult run = RunBinary(inst.root, {"echoes.na"});
+    ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
     const int64_t endTime = time(nullptr);
 
     EXPECT_EQ(run.exitCode, 0);
@@ -264,7 +126,7 @@ TEST(RunTest, NormalRunOutputRecordsAndBases) {
 
 TEST(RunTest, UsageWithoutAnArgument) {
     Installation inst = MakeInstallation("usage");
-    RunResult run = RunBinary(inst.root, {});
+    ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Invalid command line!  Proper usage:\n\n");
     EXPECT_EQ(run.out, Banner +
@@ -305,7 +167,7 @@ TEST(RunTest, FatalBeforeTheDisplay) {
         c.prepare(options);
         Installation inst = MakeInstallation("before", options);
         const std::string areasBefore = ReadFile(inst.areasFile);
-        RunResult run = RunBinary(inst.root, {"echoes.na"});
+        ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_EQ(run.out, Banner + RunHead + c.output) << c.name;
         EXPECT_EQ(ReadFile(inst.areasFile), areasBefore) << c.name;
@@ -317,7 +179,7 @@ TEST(RunTest, FatalBeforeTheDisplay) {
 TEST(RunTest, MissingEcholistEndsOnTheDisplay) {
     Installation inst = MakeInstallation("noecho");
     const std::string areasBefore = ReadFile(inst.areasFile);
-    RunResult run = RunBinary(inst.root, {"missing.na"});
+    ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"missing.na"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, Banner + " - Using echolist 'MISSING.NA'\n - Reading configuration\n" +
                            AllProgress + "\n");
@@ -347,7 +209,7 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         options.records = {LastRecord()};
         Installation inst = MakeInstallation("ondisp", options);
         const std::string areasBefore = ReadFile(inst.areasFile);
-        RunResult run = RunInProcess(inst.root, {"echoes.na"}, [&] {
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&] {
             if (c.refuseAppendOpen) {
                 InjectIoFault(IoOperation::Open, "MAREAS.DAT", 2, EACCES);
             }
@@ -356,7 +218,7 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
         EXPECT_EQ(ReadFile(inst.areasFile), areasBefore) << c.name;
         ASSERT_EQ(run.pauses.size(), 1u) << c.name;
-        const PauseShot& shot = run.pauses[0];
+        const ScreenShot& shot = run.pauses[0];
         EXPECT_EQ(shot.seconds, 5u) << c.name;
         EXPECT_EQ(shot.Line(22), "Opening echolist (ECHOES.NA)") << c.name;
         EXPECT_EQ(shot.Line(23), c.message) << c.name;
@@ -382,7 +244,7 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
         options.echolist = EcholistBytes(
             {{"E1", "one"}, {"E2", "two"}, {"E3", "three"}, {"E4", "four"}, {"E5", "five"}});
         Installation inst = MakeInstallation("escape", options);
-        RunResult run = RunInProcess(inst.root, {"echoes.na"}, [&] {
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&] {
             for (uint16_t key : c.keys) {
                 PushKey(key);
             }
@@ -391,14 +253,14 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
         EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail) << c.name;
         EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.recordsAdded) << c.name;
         ASSERT_EQ(run.pauses.size(), 2u) << c.name;
-        const PauseShot& escape = run.pauses[0];
+        const ScreenShot& escape = run.pauses[0];
         EXPECT_EQ(escape.seconds, 1u);
         EXPECT_EQ(escape.Line(21), "Added E" + std::to_string(c.recordsAdded) + ":" +
                                        (c.recordsAdded == 1 ? " one" : " four"))
             << c.name;
         EXPECT_EQ(escape.Line(22), "Closing echolist (ECHOES.NA)") << c.name;
         EXPECT_EQ(escape.Line(23), "Escape pressed -- aborting") << c.name;
-        const PauseShot& end = run.pauses[1];
+        const ScreenShot& end = run.pauses[1];
         EXPECT_EQ(end.seconds, 1u);
         EXPECT_EQ(end.Line(6), "Finished; exiting") << c.name;
         EXPECT_EQ(end.Line(23), "Escape pressed -- aborting") << c.name;
@@ -411,7 +273,7 @@ TEST(RunTest, EmptyEcholistEndsNormally) {
     options.echolist = "";
     Installation inst = MakeInstallation("empty", options);
     const std::string areasBefore = ReadFile(inst.areasFile);
-    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
     EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
@@ -433,7 +295,7 @@ TEST(RunTest, LongDataPathWorks) {
     std::filesystem::rename(inst.areasFile, dataDirectory + "MAREAS.DAT");
     std::filesystem::rename(inst.indexFile, dataDirectory + "MAREAS.IDX");
     WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes(dataDirectory));
-    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(dataDirectory + "MAREAS.DAT")).size(), 1u);
@@ -456,7 +318,7 @@ TEST(RunTest, BaseCreationFollowsTheWholeSixteenBitSettings) {
         options.baseFormat = c.baseFormat;
         options.echolist = "FIDONET news\n";
         Installation inst = MakeInstallation("bases", options);
-        RunResult run = RunInProcess(inst.root, {"echoes.na"});
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
         std::string label = std::to_string(c.createBases) + "/" + std::to_string(c.baseFormat);
         EXPECT_EQ(run.exitCode, 0) << label;
         EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 1u) << label;
@@ -475,11 +337,11 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
     Installation inst = MakeInstallation("basefail", options);
     const std::string missing = inst.root + "none/";
     WriteFile(inst.root + "default.dat", RecordBytes(MakeDefaultsConfig(missing, 1)));
-    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
     ASSERT_EQ(run.pauses.size(), 1u);
-    const PauseShot& shot = run.pauses[0];
+    const ScreenShot& shot = run.pauses[0];
     EXPECT_EQ(shot.Line(20), "Added FIDONET: news");
     EXPECT_EQ(shot.Line(21), "Error creating message base " + missing + "FIDONET!");
     EXPECT_EQ(shot.Line(22), "Added SECOND: more");
@@ -494,7 +356,7 @@ TEST(RunTest, SameBaseNameTwiceInOneRunIsSkipped) {
     options.createBases = 0;
     options.echolist = "COMP.LANG.C first\nCOMP.LANG.PASCAL second\nCONFIG no device\n";
     Installation inst = MakeInstallation("dup", options);
-    RunResult run = RunInProcess(inst.root, {"echoes.na"});
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
     EXPECT_EQ(run.exitCode, 0);
     std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
     ASSERT_EQ(records.size(), 2u);
@@ -528,7 +390,7 @@ TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
         options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
         Installation inst = MakeInstallation("short", options);
         const std::string areasBefore = ReadFile(inst.areasFile);
-        RunResult run = RunInProcess(inst.root, {"echoes.na"}, [&c] {
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&c] {
             InjectIoFault(IoOperation::Write, "MAREAS.DAT", 2, ENOSPC, 100);
             for (int cut = 1; cut <= c.failingCuts; ++cut) {
                 InjectIoFault(IoOperation::Truncate, "MAREAS.DAT", cut, EIO);
@@ -540,7 +402,7 @@ TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
         EXPECT_EQ(LengthPrefixedText(AreaRecordsFromBytes(areas)[1].baseName), "FIRST") << c.name;
         EXPECT_FALSE(FileExists(inst.baseDirectory + "SECOND.JHR")) << c.name;
         ASSERT_EQ(run.pauses.size(), 1u) << c.name;
-        const PauseShot& shot = run.pauses[0];
+        const ScreenShot& shot = run.pauses[0];
         EXPECT_EQ(shot.seconds, 5u) << c.name;
         EXPECT_EQ(shot.Line(22), c.lineAbove) << c.name;
         EXPECT_EQ(shot.Line(23), c.lastLine) << c.name;
@@ -566,7 +428,7 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     InstallationOptions options;
     options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
     Installation inst = MakeInstallation("signal", options);
-    RunResult run = RunInProcess(inst.root, {"echoes.na"}, [] {
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [] {
         clockCalls = 0;
         SetClockOverride(SignallingClock);
     });

@@ -24,6 +24,9 @@ struct ScreenShot {
     std::string cells;  // character then attribute, cell by cell, row by row
 
     std::string Row(int row) const;  // the 80 characters of a row, 1-based
+    uint8_t Attr(int column, int row) const;
+    // The row's text from column 3 on, the frame and trailing blanks removed.
+    std::string Line(int row) const;
     // Whether a row holds text, starting at the activity column, in attribute.
     bool HasLine(const std::string& text, uint8_t attribute) const;
 };
@@ -38,13 +41,17 @@ struct ChildResult {
     std::string note;  // what the child's after-run hook wrote
 };
 
-// Runs ZovekMain in a forked child in directory root, standard output and
-// error into files, standard input from /dev/null. setup runs in the child
+// Runs ZovekMain in a forked child in its own session (no controlling
+// terminal) in directory root, standard output and error into files, standard
+// input from /dev/null. setup runs in the child
 // before the run (fault injection); afterRun runs when ZovekMain returned and
 // gives a note for the parent. The clock reads FixedClockTime.
 ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
                               const std::function<void()>& setup = {},
                               const std::function<std::string()>& afterRun = {});
+// The zovek binary (path) run the same way, in root with the same redirections.
+ChildResult RunZovekBinary(const std::string& binary, const std::string& root,
+                           const std::vector<std::string>& args);
 
 // Every file, directory and symbolic link under root (relative names), with
 // file contents and link targets.

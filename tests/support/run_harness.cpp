@@ -1,4 +1,4 @@
-#include "tests/faults/run_harness.h"
+#include "tests/support/run_harness.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -86,6 +86,17 @@ std::string ScreenShot::Row(int row) const {
     return text;
 }
 
+uint8_t ScreenShot::Attr(int column, int row) const {
+    return static_cast<uint8_t>(
+        cells[static_cast<size_t>(((row - 1) * ScreenColumns + column - 1) * 2 + 1)]);
+}
+
+std::string ScreenShot::Line(int row) const {
+    std::string text = Row(row).substr(ActivityLineColumn - 1, ActivityTextMaxLength);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 bool ScreenShot::HasLine(const std::string& text, uint8_t attribute) const {
     const size_t column = ActivityLineColumn - 1;
     for (int row = 1; row <= ScreenRows; ++row) {
@@ -100,9 +111,28 @@ bool ScreenShot::HasLine(const std::string& text, uint8_t attribute) const {
     return false;
 }
 
-ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
-                              const std::function<void()>& setup,
-                              const std::function<std::string()>& afterRun) {
+namespace {
+
+// The program's arguments as a vector for main, with its name first.
+struct Arguments {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+
+    Arguments(const std::string& program, const std::vector<std::string>& args) : words{program} {
+        words.insert(words.end(), args.begin(), args.end());
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+    }
+    int count() const { return static_cast<int>(words.size()); }
+};
+
+// Runs child in a forked process in its own session, in root, standard
+// output and error into files, standard input from /dev/null; waits for it
+// (killing it after ChildTimeoutSeconds) and collects what it left.
+ChildResult RunChild(const std::string& root,
+                     const std::function<void(const std::string&)>& child) {
     const std::string captures = MakeTempDir("capture");
     const std::string outPath = captures + "out";
     const std::string errPath = captures + "err";
@@ -112,6 +142,7 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
+        setsid();
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
@@ -121,28 +152,7 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
-        ResetPc();
-        ResetScreenLibrary();
-        ResetConfiguration();
-        ResetAreaFile();
-        ClearIoFaults();
-        SetPauseOverride(RecordPause);
-        SetClockOverride(FixedClock);
-        if (setup) {
-            setup();
-        }
-        std::vector<std::string> arguments = {"zovek"};
-        arguments.insert(arguments.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        const int code = ZovekMain(static_cast<int>(arguments.size()), argv.data());
-        if (afterRun) {
-            WriteNote(notePath, afterRun());
-        }
-        DosExit(code);
+        child(notePath);
         _exit(ChildFellThrough);
     }
     ChildResult result;
@@ -180,6 +190,39 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
     }
     RemoveTree(captures);
     return result;
+}
+
+}  // namespace
+
+ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
+                              const std::function<void()>& setup,
+                              const std::function<std::string()>& afterRun) {
+    return RunChild(root, [&](const std::string& notePath) {
+        ResetPc();
+        ResetScreenLibrary();
+        ResetConfiguration();
+        ResetAreaFile();
+        ClearIoFaults();
+        SetPauseOverride(RecordPause);
+        SetClockOverride(FixedClock);
+        if (setup) {
+            setup();
+        }
+        Arguments arguments("zovek", args);
+        const int code = ZovekMain(arguments.count(), arguments.argv.data());
+        if (afterRun) {
+            WriteNote(notePath, afterRun());
+        }
+        DosExit(code);
+    });
+}
+
+ChildResult RunZovekBinary(const std::string& binary, const std::string& root,
+                           const std::vector<std::string>& args) {
+    return RunChild(root, [&](const std::string&) {
+        Arguments arguments(binary, args);
+        execv(binary.c_str(), arguments.argv.data());
+    });
 }
 
 TreeSnapshot SnapshotTree(const std::string& root) {
