@@ -123,8 +123,8 @@ bool Refill(DosFile* file) {
     if (file->mayBlock) {
         // The read may wait: whatever the screen shows now must be visible meanwhile.
         const HostDisplayHooks* hooks = GetHostDisplayHooks();
-        if (hooks != nullptr && hooks->beforePause != nullptr) {
-            hooks->beforePause();
+        if (hooks != nullptr && hooks->beforeWait != nullptr) {
+            hooks->beforeWait();
         }
     }
     for (;;) {
@@ -619,8 +619,8 @@ int32_t DosTime() {
 
 void DosPause(unsigned seconds) {
     const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforePause != nullptr) {
-        hooks->beforePause();
+    if (hooks != nullptr && hooks->beforeWait != nullptr) {
+        hooks->beforeWait();
     }
     if (pauseOverride != nullptr) {
         pauseOverride(seconds);

@@ -15,8 +15,10 @@ struct HostDisplayHooks {
     // INT 16h function 00h found the buffer empty: wait for a key. Returns at
     // once when no key can ever come.
     void (*waitForKey)();
-    // A pause is about to start: the screen as it is now must be visible.
-    void (*beforePause)();
+    // A wait is about to start (a pause, or a read that may block): the screen
+    // as it is now must be visible, and the next keyboard check must look at
+    // the terminal however soon after the wait it comes.
+    void (*beforeWait)();
     // The console screen was cleared: the full-screen display goes up.
     void (*screenCleared)();
     // Console auto-scrolling was switched on or off.

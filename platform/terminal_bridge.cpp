@@ -74,6 +74,7 @@ struct Bridge {
     bool frontValid;    // shown matches the terminal's alternate screen
     int64_t lastPresent;
     int64_t lastKeyRead;
+    bool keyReadDue;  // a wait came since the last read: read at the next check
     ScreenImage shown;       // the cells last drawn
     ScreenImage lineScreen;  // the emulated screen as the last line-mode output left it
     int lineCursorRow;       // and the row its cursor was on, from 0
@@ -440,7 +441,8 @@ void LeaveDisplay() {
 
 void OnIdle() {
     const int64_t now = NowNanoseconds();
-    if (now - bridge.lastKeyRead >= KeyReadInterval) {
+    if (bridge.keyReadDue || now - bridge.lastKeyRead >= KeyReadInterval) {
+        bridge.keyReadDue = false;
         bridge.lastKeyRead = now;
         ReadKeys();
     }
@@ -466,8 +468,11 @@ void OnWaitForKey() {
     }
 }
 
-void OnBeforePause() {
+void OnBeforeWait() {
     Present();
+    // A key may come during the wait; the check after it must not be skipped
+    // because the wait was shorter than the read interval.
+    bridge.keyReadDue = true;
 }
 
 void OnAutoScrollChanged(bool on) {
@@ -532,7 +537,7 @@ void AtExit() {
 }
 
 constexpr HostDisplayHooks BridgeHooks = {
-    OnIdle,       OnWaitForKey, OnBeforePause, OnScreenCleared, OnAutoScrollChanged,
+    OnIdle,       OnWaitForKey, OnBeforeWait, OnScreenCleared, OnAutoScrollChanged,
     OnLineOutput, OnShutdown,
 };
 

@@ -297,7 +297,7 @@ TEST(DosClock, OverridesAndPauseOrder) {
 
     pauseEvents.clear();
     HostDisplayHooks hooks{};
-    hooks.beforePause = [] { pauseEvents.push_back("shown"); };
+    hooks.beforeWait = [] { pauseEvents.push_back("shown"); };
     SetHostDisplayHooks(&hooks);
     SetPauseOverride([](unsigned seconds) { pauseEvents.push_back(std::to_string(seconds)); });
     DosPause(5);
@@ -311,7 +311,7 @@ TEST_F(DosStreams, AReadThatMayWaitShowsTheScreenFirst) {
     static int shown;
     shown = 0;
     HostDisplayHooks hooks{};
-    hooks.beforePause = [] { ++shown; };
+    hooks.beforeWait = [] { ++shown; };
     SetHostDisplayHooks(&hooks);
 
     WriteBytes("PLAIN.TXT", "plain\n");
