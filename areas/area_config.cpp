@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "areas/area_file.h"
 #include "platform/dos.h"
 
 MainConfig mainConfig;
@@ -29,6 +30,14 @@ constexpr char FatalTelegardConfig[] = "Error opening Telegard configuration!\n"
 constexpr char FatalAreasFile[] = "Error opening Telegard areas file!\n";
 constexpr char FatalAreasFileDamaged[] = "Error: Telegard areas file is damaged!\n";
 
+// What the "zovek: " line says of each file.
+constexpr char ActionMainConfig[] = "cannot open configuration file";
+constexpr char ActionDefaultsConfig[] = "cannot open defaults configuration file";
+constexpr char ActionTelegardConfig[] = "cannot open Telegard configuration";
+constexpr char ActionAreasFile[] = "cannot open Telegard areas file";
+constexpr char ActionAreasFileDamaged[] = "damaged Telegard areas file";
+constexpr char HintMakeConfig[] = "'zovekcfg init' makes it";
+
 constexpr uint8_t SettingAlwaysOn = 1;
 constexpr size_t AreaFlagCount = 11;
 constexpr uint16_t FlagWordBit = 0x0001;
@@ -47,10 +56,15 @@ std::string FieldText(const char* field, size_t fieldSize) {
     return std::string(field, length);
 }
 
-void Progress(const ConfigReporter& reporter, const char* line) {
-    if (reporter.progress != nullptr) {
-        reporter.progress(line);
+void Progress(void (*progress)(const char* line), const char* line) {
+    if (progress != nullptr) {
+        progress(line);
     }
+}
+
+std::string DamagedReason(long tail) {
+    return "it ends in " + std::to_string(tail) + " bytes that are no whole " +
+           std::to_string(MessageAreaRecordSize) + "-byte area record";
 }
 
 // One read of the whole record; a shorter file leaves the rest as it was (zero).
@@ -58,16 +72,20 @@ void ReadRecord(DosFile* file, void* record, size_t size) {
     DosRead(record, 1, size, file);
 }
 
-// Reads MAREAS.DAT to its last record into areaTemplate. Gives false when the
-// file does not consist of whole records.
-bool ReadLastAreaRecord(DosFile* file) {
+// Reads MAREAS.DAT to its last record into areaTemplate; every record's base
+// name is taken, as if the index listed it. Gives false, with the length of
+// the fragment in *tail, when the file does not consist of whole records.
+bool ReadLastAreaRecord(DosFile* file, long* tail) {
     MessageAreaRecord record;
+    ForgetAreasInFile();
     for (;;) {
         size_t count = DosRead(&record, 1, sizeof record, file);
         if (count == sizeof record) {
             areaTemplate = record;
+            NoteAreaInFile(record);
             continue;
         }
+        *tail = static_cast<long>(count);
         return count == 0;
     }
 }
@@ -137,6 +155,8 @@ void BuildTemplate() {
     t.setting273 = SettingAlwaysOn;
 
     t.areaFlags = AreaFlags(d);
+    // New areas start with an empty text91 whatever the last record held.
+    t.text91[0] = 0;
 }
 
 }  // namespace
@@ -151,57 +171,60 @@ const char* AreasFilePath() {
     return areasFilePath.c_str();
 }
 
-void LoadConfiguration(const ConfigReporter& reporter) {
+bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure) {
     DosFile* file = DosOpen(MainConfigFileName, "rb");
     if (file == nullptr) {
-        reporter.fatal(FatalMainConfig);
-        return;
+        *failure = OpenFailure(FatalMainConfig, ActionMainConfig, HintMakeConfig);
+        return false;
     }
     ReadRecord(file, &mainConfig, sizeof mainConfig);
     DosClose(file);
-    Progress(reporter, ProgressMainConfig);
+    Progress(progress, ProgressMainConfig);
 
     file = DosOpen(DefaultsConfigFileName, "rb");
     if (file == nullptr) {
-        reporter.fatal(FatalDefaultsConfig);
-        return;
+        *failure = OpenFailure(FatalDefaultsConfig, ActionDefaultsConfig, HintMakeConfig);
+        return false;
     }
     ReadRecord(file, &defaultsConfig, sizeof defaultsConfig);
     DosClose(file);
-    Progress(reporter, ProgressDefaultsConfig);
+    Progress(progress, ProgressDefaultsConfig);
 
     std::string configPath =
         FieldText(mainConfig.systemDirectory, sizeof mainConfig.systemDirectory) +
         TelegardConfigFileName;
     file = DosOpenShared(configPath.c_str(), "rb");
     if (file == nullptr) {
-        reporter.fatal(FatalTelegardConfig);
-        return;
+        *failure = OpenFailure(FatalTelegardConfig, ActionTelegardConfig);
+        return false;
     }
     ReadRecord(file, &telegardConfig, sizeof telegardConfig);
     DosClose(file);
-    Progress(reporter, ProgressTelegardConfig);
+    Progress(progress, ProgressTelegardConfig);
     ToZeroTerminated(telegardConfig.dataPath, sizeof telegardConfig.dataPath);
     areasFilePath = std::string(DataPath()) + AreasFileName;
 
     file = DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
-        reporter.fatal(FatalAreasFile);
-        return;
+        *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
+        return false;
     }
-    bool whole = ReadLastAreaRecord(file);
+    long tail = 0;
+    bool whole = ReadLastAreaRecord(file, &tail);
     DosClose(file);
     if (!whole) {
-        reporter.fatal(FatalAreasFileDamaged);
-        return;
+        *failure = RunFailure{FatalAreasFileDamaged, ActionAreasFileDamaged, DosStreamFailure(file),
+                              DamagedReason(tail), nullptr};
+        return false;
     }
-    Progress(reporter, ProgressTelegardAreas);
+    Progress(progress, ProgressTelegardAreas);
 
     std::string baseDirectory =
         FieldText(defaultsConfig.baseDirectory, sizeof defaultsConfig.baseDirectory);
     std::memcpy(messageBaseDirectory, baseDirectory.c_str(), baseDirectory.size() + 1);
 
     BuildTemplate();
+    return true;
 }
 
 void ResetConfiguration() {

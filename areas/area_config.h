@@ -3,6 +3,7 @@
 #pragma once
 
 #include "areas/area_records.h"
+#include "areas/run_failure.h"
 
 extern MainConfig mainConfig;
 extern DefaultsConfig defaultsConfig;
@@ -17,16 +18,12 @@ const char* MessageBaseDirectory();
 const char* DataPath();
 const char* AreasFilePath();
 
-// How the load reports: each progress line as it is reached (without its line
-// end), and the one fatal message (with its line end). fatal is not expected
-// to return; should it return, the load stops there with nothing more done.
-struct ConfigReporter {
-    void (*progress)(const char* line);
-    void (*fatal)(const char* message);
-};
-
-// Returns only when every file was read and the template is built.
-void LoadConfiguration(const ConfigReporter& reporter);
+// Reads zovek.dat, default.dat, CONFIG.TG and MAREAS.DAT (to its last
+// record) and builds the template, calling progress with each file's line
+// (without its line end) once that file is read. Gives true when all is
+// ready; otherwise false, with the first file that could not be used in
+// *failure and nothing more read.
+bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure);
 
 // Back to the program-start state (all records zero), for tests.
 void ResetConfiguration();

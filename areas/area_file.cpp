@@ -13,6 +13,8 @@
 namespace {
 
 constexpr long NoSize = -1;
+// The characters a record's base name field holds after its length byte.
+constexpr size_t BaseNameFieldMaxLength = sizeof(MessageAreaRecord::baseName) - 1;
 // A cut back that fails (a busy network share, say) is tried this often.
 constexpr int CutBackAttempts = 3;
 
@@ -30,6 +32,8 @@ struct IndexCache {
 IndexCache indexCache;
 // The names areas were added under in this run, folded likewise.
 std::unordered_set<std::string> addedNames;
+// The names of the records MAREAS.DAT held when it was read through.
+std::unordered_set<std::string> fileNames;
 AreaIndexEntry indexEntry;
 
 // A name up to its first zero byte (at most length bytes), a-z folded to A-Z.
@@ -110,9 +114,20 @@ void LoadAreaIndex(DosFile* indexStream) {
     RefreshIndex(indexStream);
 }
 
+void NoteAreaInFile(const MessageAreaRecord& record) {
+    const auto length = static_cast<unsigned char>(record.baseName[0]);
+    if (length <= BaseNameFieldMaxLength) {
+        fileNames.insert(FoldedName(record.baseName + 1, length));
+    }
+}
+
+void ForgetAreasInFile() {
+    fileNames.clear();
+}
+
 int IsIndexed(DosFile* indexStream, const char* baseName) {
     std::string key = FoldedName(baseName);
-    if (addedNames.count(key) != 0) {
+    if (addedNames.count(key) != 0 || fileNames.count(key) != 0) {
         return 1;
     }
     if (indexStream == nullptr) {
@@ -154,4 +169,5 @@ void ResetAreaFile() {
     indexCache.modified = 0;
     indexCache.names.clear();
     addedNames.clear();
+    fileNames.clear();
 }

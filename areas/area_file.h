@@ -2,7 +2,16 @@
 // record to MAREAS.DAT.
 #pragma once
 
+#include "areas/area_records.h"
+
 struct DosFile;
+
+// The records MAREAS.DAT holds when the run starts: their base names count as
+// taken, as if MAREAS.IDX listed them, so a second run before the index is
+// rebuilt adds nothing again. A base name whose length byte exceeds 8 is
+// taken by nobody. Forget drops the names noted from the file.
+void NoteAreaInFile(const MessageAreaRecord& record);
+void ForgetAreasInFile();
 
 // Reads the names of MAREAS.IDX from the index stream just opened; IsIndexed
 // reads them again only when the file changes (and reads them itself when
@@ -10,8 +19,8 @@ struct DosFile;
 void LoadAreaIndex(DosFile* indexStream);
 
 // Non-zero when MAREAS.IDX (through the open index stream) lists baseName,
-// letters a-z folded, or when an area was added under that name earlier in
-// this run.
+// letters a-z folded, when a record of MAREAS.DAT had it when the run
+// started, or when an area was added under that name earlier in this run.
 int IsIndexed(DosFile* indexStream, const char* baseName);
 
 // What AppendArea gives.

@@ -24,10 +24,6 @@ namespace {
 
 void NoPause(unsigned) {}
 void IgnoreProgress(const char*) {}
-void FailLoad(const char* message) {
-    fprintf(stderr, "configuration: %s", message);
-    std::exit(1);
-}
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -101,7 +97,6 @@ void BM_EchoLoop(benchmark::State& state) {
     const std::filesystem::path areasFile = root / "tg" / "MAREAS.DAT";
     const auto areasSize = std::filesystem::file_size(areasFile);
     SetPauseOverride(NoPause);
-    const ConfigReporter reporter = {IgnoreProgress, FailLoad};
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,7 +104,11 @@ void BM_EchoLoop(benchmark::State& state) {
         ResetScreenLibrary();
         ResetConfiguration();
         ResetAreaFile();
-        LoadConfiguration(reporter);
+        RunFailure failure{};
+        if (!LoadConfiguration(IgnoreProgress, &failure)) {
+            state.SkipWithError(failure.message);
+            break;
+        }
         OpenRunDisplay("ECHOES.NA");
         RunStreams streams{};
         streams.echolist = DosOpen("ECHOES.NA", "rt");
@@ -125,7 +124,8 @@ void BM_EchoLoop(benchmark::State& state) {
         LoadAreaIndex(streams.areaIndex);
         state.ResumeTiming();
 
-        ProcessEchoes(streams, "ECHOES.NA");
+        RunCounts counts{};
+        ProcessEchoes(streams, "ECHOES.NA", counts);
 
         state.PauseTiming();
         DosClose(streams.echolist);

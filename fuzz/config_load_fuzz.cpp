@@ -234,7 +234,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetConfiguration();
     progressSeen.clear();
     fatalSeen.clear();
-    LoadConfiguration({RecordProgress, RecordFatal});
+    RunFailure failure{};
+    if (!LoadConfiguration(RecordProgress, &failure)) {
+        RecordFatal(failure.message);
+    }
 
     FuzzCheck(fatalSeen.size() <= 1, "at most one fatal message");
     if (!fatalSeen.empty()) {

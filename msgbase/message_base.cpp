@@ -24,6 +24,7 @@ SquishBaseHeader squishHeader;
 struct BaseCreation {
     const std::string* created[BaseFilesMost];
     size_t createdCount;
+    DosFailure* failure;  // where to say which file failed and why, or null
 };
 
 bool AnyFileExists(const std::string* names, size_t count) {
@@ -37,11 +38,17 @@ bool CreateBaseFile(BaseCreation& creation, const std::string& name, const void*
                     size_t size) {
     DosFile* file = DosOpen(name.c_str(), ModeCreateExclusive);
     if (file == nullptr) {
+        if (creation.failure != nullptr) {
+            *creation.failure = DosLastOpenFailure();
+        }
         return false;
     }
     creation.created[creation.createdCount++] = &name;
     bool written = size == 0 || DosWrite(content, size, 1, file) == 1;
     bool closed = DosClose(file) == 0;
+    if ((!written || !closed) && creation.failure != nullptr) {
+        *creation.failure = DosStreamFailure(file);
+    }
     return written && closed;
 }
 
@@ -73,7 +80,7 @@ void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDay
 
 }  // namespace
 
-int CreateJamBase(const char* basePath) {
+int CreateJamBase(const char* basePath, DosFailure* failure) {
     const std::string base(basePath);
     const std::string names[] = {base + ExtensionJamText, base + ExtensionJamIndex,
                                  base + ExtensionMsi, base + ExtensionJamHeader,
@@ -83,6 +90,7 @@ int CreateJamBase(const char* basePath) {
         return BaseCreated;
     }
     BaseCreation creation{};
+    creation.failure = failure;
     if (!CreateBaseFile(creation, textName, nullptr, 0) ||
         !CreateBaseFile(creation, indexName, nullptr, 0) ||
         !CreateBaseFile(creation, msiName, MsiContent, MsiSize)) {
@@ -96,7 +104,8 @@ int CreateJamBase(const char* basePath) {
     return BaseCreated;
 }
 
-int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays) {
+int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
+                     DosFailure* failure) {
     const std::string base(basePath);
     const std::string names[] = {base + ExtensionSquishLastRead, base + ExtensionSquishIndex,
                                  base + ExtensionMsi, base + ExtensionSquishData};
@@ -105,6 +114,7 @@ int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays
         return BaseCreated;
     }
     BaseCreation creation{};
+    creation.failure = failure;
     if (!CreateBaseFile(creation, lastReadName, nullptr, 0) ||
         !CreateBaseFile(creation, indexName, nullptr, 0) ||
         !CreateBaseFile(creation, msiName, MsiContent, MsiSize)) {

@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 // 0 when every file of the base was created, or when a file of the base exists
 // already (an existing base is never touched); 1 when a file could not be
-// created, written or closed, after the files this call created are removed.
-int CreateJamBase(const char* basePath);
-int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays);
+// created, written or closed, after the files this call created are removed;
+// failure, when given, then says which file and why.
+int CreateJamBase(const char* basePath, DosFailure* failure = nullptr);
+int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
+                     DosFailure* failure = nullptr);

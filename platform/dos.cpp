@@ -51,14 +51,41 @@ struct DosFile {
     size_t readEnd;
     size_t pending;  // Writing: bytes [0, pending) of buffer wait for the file
     std::string hostPath;
+    std::string dosPath;  // as the program named it
+    int error;            // the system's reason for the last failure, or 0
     uint8_t buffer[DosStreamBufferSize];
 };
 
 namespace {
 
 DosFile streams[DosStreamCapacity];
+DosFailure lastOpenFailure;
 int32_t (*clockOverride)();
 void (*pauseOverride)(unsigned seconds);
+
+// The stream failed: keep the system's reason (a write that took nothing
+// without one is taken as a device error).
+void NoteStreamFailure(DosFile* file) {
+    file->failed = true;
+    file->error = errno != 0 ? errno : EIO;
+}
+
+// A host path as a person can find it again: relative ones from the current
+// directory.
+std::string AbsoluteHostPath(const std::string& host) {
+    if (host.empty() || host[0] == '/') {
+        return host;
+    }
+    char* directory = getcwd(nullptr, 0);
+    if (directory == nullptr) {
+        return host;
+    }
+    std::string absolute = std::string(directory) + "/" + host;
+    std::free(directory);
+    return absolute;
+}
+
+DosFile* OpenStream(const char* path, const char* mode);
 
 bool IsDosWhitespace(int byte) {
     return (byte >= '\t' && byte <= '\r') || byte == ' ';
@@ -68,6 +95,7 @@ bool IsDosWhitespace(int byte) {
 // takes nothing.
 bool WriteAll(DosFile* file, const uint8_t* bytes, size_t length) {
     while (length > 0) {
+        errno = 0;
         const ssize_t written = HostWrite(file->fd, file->hostPath.c_str(), bytes, length);
         if (written < 0 && errno == EINTR) {
             continue;
@@ -88,7 +116,7 @@ int FlushPending(DosFile* file) {
     const bool whole = WriteAll(file, file->buffer, file->pending);
     file->pending = 0;
     if (!whole) {
-        file->failed = true;
+        NoteStreamFailure(file);
         return -1;
     }
     return 0;
@@ -133,7 +161,7 @@ bool Refill(DosFile* file) {
             continue;
         }
         if (got < 0) {
-            file->failed = true;
+            NoteStreamFailure(file);
             return false;
         }
         if (got == 0) {
@@ -298,6 +326,35 @@ void FormatText(std::string& out, const char* format, va_list arguments) {
 
 DosFile* DosOpen(const char* path, const char* mode) {
     NotePlatformWork();
+    lastOpenFailure = DosFailure{path, std::string(), 0};
+    DosFile* file = OpenStream(path, mode);
+    if (file == nullptr) {
+        lastOpenFailure.error = errno != 0 ? errno : EIO;
+    }
+    return file;
+}
+
+DosFailure DosLastOpenFailure() {
+    return lastOpenFailure;
+}
+
+DosFailure DosStreamFailure(DosFile* file) {
+    return DosFailure{file->dosPath, AbsoluteHostPath(file->hostPath), file->error};
+}
+
+std::string DosFailureReason(const DosFailure& failure) {
+    if (failure.hostPath.empty()) {
+        const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
+        if (!resolved.mapped) {
+            return std::string("drive ") + resolved.drive + ": is not mapped to a host directory";
+        }
+    }
+    return std::strerror(failure.error != 0 ? failure.error : EIO);
+}
+
+namespace {
+
+DosFile* OpenStream(const char* path, const char* mode) {
     const OpenMode parsed = ParseMode(mode);
     if (!parsed.valid) {
         errno = EINVAL;
@@ -320,6 +377,7 @@ DosFile* DosOpen(const char* path, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
+    lastOpenFailure.hostPath = AbsoluteHostPath(host);
     const int fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
     if (fd < 0) {
         return nullptr;
@@ -345,8 +403,12 @@ DosFile* DosOpen(const char* path, const char* mode) {
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
     file->hostPath = host;
+    file->dosPath = path;
+    file->error = 0;
     return file;
 }
+
+}  // namespace
 
 DosFile* DosOpenShared(const char* path, const char* mode) {
     return DosOpen(path, mode);
@@ -545,7 +607,7 @@ int DosTruncate(DosFile* file, long length) {
         return -1;
     }
     if (HostTruncate(file->fd, file->hostPath.c_str(), static_cast<off_t>(length)) != 0) {
-        file->failed = true;
+        NoteStreamFailure(file);
         return -1;
     }
     if (file->state == StreamState::Reading) {
@@ -576,9 +638,11 @@ int DosClose(DosFile* file) {
     NotePlatformWork();
     const int flushed = FlushPending(file);
     const int closed = HostClose(file->fd, file->hostPath.c_str());
+    if (closed != 0) {
+        NoteStreamFailure(file);
+    }
     file->inUse = false;
     file->fd = -1;
-    file->hostPath.clear();
     return (flushed != 0 || closed != 0) ? -1 : 0;
 }
 
@@ -643,6 +707,10 @@ void DosErrorPrintf(const char* format, ...) {
     va_start(arguments, format);
     PrintTo(LineChannel::StandardError, format, arguments);
     va_end(arguments);
+}
+
+void HostErrorLine(const std::string& line) {
+    HostLineOutput(LineChannel::StandardError, line.data(), line.size(), 0);
 }
 
 void DosExit(int code) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct DosFile;  // an open stream
 
@@ -22,6 +23,23 @@ inline constexpr char DosCtrlZ = 0x1A;
 DosFile* DosOpen(const char* path, const char* mode);
 // The same with the DOS sharing mode deny-none (on the host, an ordinary open).
 DosFile* DosOpenShared(const char* path, const char* mode);
+
+// What a failed file operation found: the DOS path as the program gave it,
+// the host path it resolved to (absolute; empty when no ZOVEK_DRIVE_X maps its
+// drive) and the system's error number.
+struct DosFailure {
+    std::string dosPath;
+    std::string hostPath;
+    int error;
+};
+// The last DosOpen that gave null: which file, and why.
+DosFailure DosLastOpenFailure();
+// The stream's file and the reason of its last failed read, write, flush,
+// truncate or close (0 when none failed). Still answers after DosClose.
+DosFailure DosStreamFailure(DosFile* file);
+// The reason for a person: the system's text of the error, or that the
+// path's drive is not mapped to a host directory.
+std::string DosFailureReason(const DosFailure& failure);
 
 // Read count blocks of size bytes; gives the number of whole blocks read. A
 // read that meets the end of the file sets the end-of-file indicator.
@@ -79,6 +97,11 @@ void DosPause(unsigned seconds);
 // at once and in order with the console's output.
 void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A line of the host's own about the run ("zovek: ..."), for standard error
+// only: it is no DOS output and never reaches the emulated screen. On a
+// terminal it follows the display's way out.
+void HostErrorLine(const std::string& line);
 
 // End the program: closes every stream, gives the terminal back, exits.
 [[noreturn]] void DosExit(int code);

@@ -95,6 +95,10 @@ bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
     // A word longer than the tag loses its remainder (a zero byte inside the
     // word can make the kept part look short, so the check is by the stream).
     SkipRestOfWord(echolist);
+    if (IsCommentEntry(entry)) {
+        SkipRestOfLine(echolist);
+        return true;
+    }
     // The rest of the line, from the whitespace byte that ended the tag, up
     // to and including its line feed. A last line without a line end still
     // counts; a rest too long for the buffer loses its remainder.
@@ -118,6 +122,10 @@ bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
     TrimLeft(TrimRight(rest));
     CopyCut(entry.description, rest, DescriptionMaxLength);
     return true;
+}
+
+bool IsCommentEntry(const EchoEntry& entry) {
+    return entry.tag[0] == CommentMark;
 }
 
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {

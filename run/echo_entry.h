@@ -44,7 +44,13 @@ inline constexpr const char* ReservedDeviceNames[] = {
 // left before the end of the echolist. A tag longer than TagMaxLength is cut
 // and the rest of its word dropped; a line whose rest runs past
 // LineRestMaxLength bytes keeps the first ones and the remainder is dropped.
+// A comment line (see CommentMark) is read whole, however long, and gives
+// an entry with its tag and an empty description.
 bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry);
+// A tag that begins with this is a comment: the rest of its line is dropped.
+inline constexpr char CommentMark = ';';
+// True for an entry ReadEchoEntry read as a comment line: it names no echo.
+bool IsCommentEntry(const EchoEntry& entry);
 // Fills displayText, baseName, recordDescription and basePath.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory);
 // Upper-cases baseName (a-z) in place; 1 when it names a DOS device, else 0.

@@ -1,7 +1,11 @@
 #include "run/run.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
@@ -33,8 +37,26 @@ constexpr uint8_t FatalCursorRow = 25;
 
 constexpr char IndexFileName[] = "MAREAS.IDX";
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
+constexpr char CutBackErrorMessage[] =
+    "Error cutting Telegard areas file back to its last whole record!";
+constexpr char EcholistErrorMessage[] = "Error opening echolist!";
+constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
+constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
+// What the "zovek: " lines say was being done.
+constexpr char ActionOpenEcholist[] = "cannot open echolist";
+constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
+constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
+constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
+constexpr char ActionCutBackAreasFile[] =
+    "cannot cut back (a partial record is left at the end of) Telegard areas file";
+constexpr char ActionCreateBase[] = "cannot create message base file";
+constexpr char FailurePrefix[] = "zovek: ";
 // A length-prefixed dataPath holds at most 255 characters.
 constexpr size_t DataPathMaxLength = 255;
+
+// The arguments that ask for the usage text or the version instead of a run.
+constexpr const char* HelpArguments[] = {"--help", "-h", "-?", "/?"};
+constexpr char VersionArgument[] = "--version";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
@@ -51,30 +73,43 @@ void PrintBanner() {
     ConsoleSetTextColour(ColourLightGrey);
 }
 
-void PrintUsage() {
-    DosErrorPrintf("Invalid command line!  Proper usage:\n\n");
+// The usage text; its first line only when the command line was wrong.
+void PrintUsage(bool invalid) {
+    if (invalid) {
+        DosErrorPrintf("Invalid command line!  Proper usage:\n\n");
+    }
     DosPrintf("ZOVEK <echolist>\n\n");
     DosPrintf("<echolist> should be the listing of areas to add to Telegard, in a BACKBONE.NA\n");
     DosPrintf("format.  The BACKBONE.NA format is just like this:\n\n");
     DosPrintf("AREATAG   Description\n");
 }
 
+bool IsHelpArgument(const char* argument) {
+    return std::any_of(std::begin(HelpArguments), std::end(HelpArguments),
+                       [argument](const char* help) { return std::strcmp(argument, help) == 0; });
+}
+
 void ReportProgress(const char* line) {
     DosPrintf("%s\n", line);
 }
 
-void ReportFatal(const char* message) {
-    FatalBeforeDisplay(message);
+void ReportFailure(const RunFailure& failure) {
+    HostErrorLine(FailureLine(failure));
+}
+
+RunFailure StreamFailure(const char* message, const char* action, DosFile* stream) {
+    return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
 }
 
 // Creates the message base of an added area when the configuration asks for
 // one; gives the creation's result (0 when none was asked for).
-int CreateBase(const EchoEntry& entry) {
+int CreateBase(const EchoEntry& entry, DosFailure* failure) {
     if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatJam) {
-        return CreateJamBase(entry.basePath);
+        return CreateJamBase(entry.basePath, failure);
     }
     if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatSquish) {
-        return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays);
+        return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
+                                failure);
     }
     return 0;
 }
@@ -89,63 +124,90 @@ int CreateBase(const EchoEntry& entry) {
 
 }  // namespace
 
-void FatalBeforeDisplay(const char* message) {
-    DosPrintf("%s", message);
+std::string FailureLine(const RunFailure& failure) {
+    const DosFailure& file = failure.file;
+    std::string line = std::string(FailurePrefix) + failure.action + " " + file.dosPath;
+    if (!file.hostPath.empty() && file.hostPath != file.dosPath) {
+        line += " (" + file.hostPath + ")";
+    }
+    line += ": " + (failure.reason.empty() ? DosFailureReason(file) : failure.reason);
+    if (failure.hintWhenMissing != nullptr && file.error == ENOENT && !file.hostPath.empty()) {
+        line += std::string("; ") + failure.hintWhenMissing;
+    }
+    return line + "\n";
+}
+
+void FatalBeforeDisplay(const RunFailure& failure) {
+    DosPrintf("%s", failure.message);
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
+    ReportFailure(failure);
     DosExit(ExitFatal);
 }
 
-void FatalOnDisplay(const char* message) {
-    WriteActivityLine(AttrActivityError, "%s", message);
+void FatalOnDisplay(const RunFailure& failure) {
+    WriteActivityLine(AttrActivityError, "%s", failure.message);
     DosPause(PauseFatal);
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
     ConsoleGotoXY(1, FatalCursorRow);
     DosPrintf("\n");
+    ReportFailure(failure);
     DosExit(ExitFatal);
 }
 
-bool ProcessEchoes(const RunStreams& streams, const char* echolistPath) {
+LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts) {
     EchoEntry& entry = currentEntry;
     while (ReadEchoEntry(streams.echolist, entry)) {
+        if (IsCommentEntry(entry)) {
+            continue;
+        }
         DeriveEntryNames(entry, MessageBaseDirectory());
         // Both checks always run: the second upper-cases the base name the
-        // record receives.
+        // record receives. A tag of strip-set characters leaves no base name
+        // to file the area under.
         int indexed = IsIndexed(streams.areaIndex, entry.baseName);
         int reserved = IsReservedDeviceName(entry.baseName);
-        if (indexed != 0 || reserved != 0) {
+        if (indexed != 0 || reserved != 0 || entry.baseName[0] == '\0') {
             WriteActivityLine(AttrActivity, "Skipped %s", entry.displayText);
+            ++counts.skipped;
         } else {
             int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
             if (appended == AppendPartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
-                FatalOnDisplay("Error cutting Telegard areas file back to its last whole record!");
+                return {LoopEnd::Failure, 0,
+                        StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile,
+                                      streams.areaFile)};
             }
             if (appended != AppendWritten) {
-                FatalOnDisplay(WriteErrorMessage);
+                return {LoopEnd::Failure, 0,
+                        StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
-            int created = CreateBase(entry);
+            ++counts.added;
+            DosFailure baseFailure{};
+            int created = CreateBase(entry, &baseFailure);
             WriteActivityLine(AttrActivity, "Added %s", entry.displayText);
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
+                ReportFailure(
+                    RunFailure{nullptr, ActionCreateBase, baseFailure, std::string(), nullptr});
             }
         }
         int signal = PendingTermination();
         if (signal != 0) {
-            EndOnSignal(streams, signal);
+            return {LoopEnd::Signal, signal, {}};
         }
         if (PollEscape() == KeyEscape) {
             WriteActivityLine(AttrActivity, "Closing echolist (%s)", echolistPath);
             WriteActivityLine(AttrActivity, "Escape pressed -- aborting");
             DosPause(PauseShort);
-            return true;
+            return {LoopEnd::Escape, 0, {}};
         }
     }
-    return false;
+    return {LoopEnd::EndOfList, 0, {}};
 }
 
 int ZovekMain(int argc, char** argv) {
@@ -153,15 +215,24 @@ int ZovekMain(int argc, char** argv) {
     StartTerminalBridge();
     PrintBanner();
     if (argc < 2) {
-        PrintUsage();
+        PrintUsage(true);
         return ExitUsage;
+    }
+    if (IsHelpArgument(argv[1])) {
+        PrintUsage(false);
+        return ExitNormal;
+    }
+    if (std::strcmp(argv[1], VersionArgument) == 0) {
+        return ExitNormal;
     }
     char* echolistPath = argv[1];
     AsciiUpperInPlace(echolistPath);
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
-    const ConfigReporter reporter = {ReportProgress, ReportFatal};
-    LoadConfiguration(reporter);
+    RunFailure failure{};
+    if (!LoadConfiguration(ReportProgress, &failure)) {
+        FatalBeforeDisplay(failure);
+    }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
@@ -169,32 +240,40 @@ int ZovekMain(int argc, char** argv) {
     RunStreams streams{};
     streams.echolist = DosOpen(echolistPath, "rt");
     if (streams.echolist == nullptr) {
-        FatalOnDisplay("Error opening echolist!");
+        FatalOnDisplay(OpenFailure(EcholistErrorMessage, ActionOpenEcholist));
     }
     WriteMessageLine(MessageAdding);
-    areaTemplate.text91[0] = 0;
     int32_t startTime = DosTime();
     streams.areaFile = DosOpen(AreasFilePath(), "ab");
     if (streams.areaFile == nullptr) {
-        FatalOnDisplay("Error opening Telegard areas file!");
+        FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
     }
     int written = snprintf(indexPath, sizeof indexPath, "%s%s", DataPath(), IndexFileName);
     if (written < 0 || static_cast<size_t>(written) >= sizeof indexPath) {
-        FatalOnDisplay("Error opening Telegard areas index!");
+        FatalOnDisplay(RunFailure{IndexErrorMessage, ActionOpenIndex,
+                                  DosFailure{std::string(DataPath()) + IndexFileName, "", 0},
+                                  "the path is too long", nullptr});
     }
     streams.areaIndex = DosOpenShared(indexPath, "rb");
     if (streams.areaIndex == nullptr) {
-        FatalOnDisplay("Error opening Telegard areas index!");
+        FatalOnDisplay(OpenFailure(IndexErrorMessage, ActionOpenIndex));
     }
     LoadAreaIndex(streams.areaIndex);
 
-    ProcessEchoes(streams, echolistPath);
+    RunCounts counts{};
+    const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, counts);
+    if (outcome.end == LoopEnd::Signal) {
+        EndOnSignal(streams, outcome.signal);
+    }
+    if (outcome.end == LoopEnd::Failure) {
+        FatalOnDisplay(outcome.failure);
+    }
 
     DosClose(streams.echolist);
     int areaFileClosed = DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
-        FatalOnDisplay(WriteErrorMessage);
+        FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
     }
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
@@ -202,6 +281,7 @@ int ZovekMain(int argc, char** argv) {
     CloseRunDisplay();
     ConsoleSetTextColour(ColourLightGrey);
     ConsoleGotoXY(1, savedCursorRow);
+    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
     DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
     DosPrintf("Be sure to run Telegard's INDEX.EXE utility with the following command line:\n");
     DosPrintf("'INDEX BUILD ALL'\n");

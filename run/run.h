@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "areas/run_failure.h"
+
 struct DosFile;
 
 inline constexpr int ExitNormal = 0;
@@ -21,10 +23,31 @@ struct RunStreams {
 // The program's entry: gives the exit code (fatal errors exit directly).
 int ZovekMain(int argc, char** argv);
 
-// End the program on an error, before and after the display went up.
-[[noreturn]] void FatalBeforeDisplay(const char* message);
-[[noreturn]] void FatalOnDisplay(const char* message);
+// End the program on a failure, before and after the display went up: the
+// failure's message where the run shows it, then its "zovek: " line on
+// standard error.
+[[noreturn]] void FatalBeforeDisplay(const RunFailure& failure);
+[[noreturn]] void FatalOnDisplay(const RunFailure& failure);
 
-// The per-entry loop over the open streams, with the display up; true when
-// Escape ended it. A pending termination signal ends the program from here.
-bool ProcessEchoes(const RunStreams& streams, const char* echolistPath);
+// The "zovek: " line for a failure: what was being done, the file as the
+// configuration names it, the host path it resolved to, and why.
+std::string FailureLine(const RunFailure& failure);
+
+// How the per-entry loop ended.
+enum class LoopEnd { EndOfList, Escape, Signal, Failure };
+struct LoopOutcome {
+    LoopEnd end;
+    int signal;          // with Signal: the termination signal that came
+    RunFailure failure;  // with Failure: what could not be written
+};
+// What the loop did: areas appended, and entries skipped (comment lines are
+// neither).
+struct RunCounts {
+    long added;
+    long skipped;
+};
+
+// The per-entry loop over the open streams, with the display up. It stops at
+// the end of the echolist, after the entry in hand on Escape or a pending
+// termination signal, and at a record that cannot be written.
+LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts);

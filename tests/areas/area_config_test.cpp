@@ -17,9 +17,8 @@ const std::string DefaultsLine = "   \xC3 Defaults configuration";
 const std::string TelegardLine = "   \xC3 Telegard configuration";
 const std::string AreasLine = "   \xC0 Telegard areas";
 
-// What the load reported, in order: progress lines as they are, fatal
-// messages prefixed with "fatal: ". The fatal callback returns, so a load
-// that went on after a fatal message shows up as further events.
+// What the load reported, in order: progress lines as they are, and the
+// failure's message prefixed with "fatal: ".
 std::vector<std::string> events;
 
 void RecordProgress(const char* line) {
@@ -29,7 +28,15 @@ void RecordFatal(const char* message) {
     events.push_back(std::string("fatal: ") + message);
 }
 
-const ConfigReporter TestReporter = {RecordProgress, RecordFatal};
+// The last load's failure, when it failed.
+RunFailure lastFailure;
+
+void RunLoad() {
+    lastFailure = RunFailure{};
+    if (!LoadConfiguration(RecordProgress, &lastFailure)) {
+        RecordFatal(lastFailure.message);
+    }
+}
 
 class LoadConfigurationTest : public ::testing::Test {
   protected:
@@ -55,7 +62,7 @@ class LoadConfigurationTest : public ::testing::Test {
         }
         ResetConfiguration();
         events.clear();
-        LoadConfiguration(TestReporter);
+        RunLoad();
         return events;
     }
 
@@ -103,7 +110,7 @@ TEST_F(LoadConfigurationTest, EachFileThatCannotBeOpenedEndsTheLoadWithItsMessag
         std::string previous = ChangeDirectory(made.root);
         ResetConfiguration();
         events.clear();
-        LoadConfiguration(TestReporter);
+        RunLoad();
         EXPECT_EQ(events, c.expected) << "missing " << c.name;
         ChangeDirectory(previous);
         RemoveTree(made.root);
@@ -127,7 +134,7 @@ TEST_F(LoadConfigurationTest, AreaFileOfPartialRecordsIsRefusedBeforeItsProgress
         std::string previous = ChangeDirectory(made.root);
         ResetConfiguration();
         events.clear();
-        LoadConfiguration(TestReporter);
+        RunLoad();
         EXPECT_EQ(events, c.accepted ? whole : damaged) << c.size << " bytes";
         EXPECT_EQ(ReadFile(made.areasFile), bytes) << "the file is only read";
         ChangeDirectory(previous);
@@ -191,8 +198,10 @@ TEST_F(LoadConfigurationTest, TemplateLaysTheDefaultsOverTheLastRecord) {
     WriteFile(installation.root + "default.dat", RecordBytes(d));
     LoadHere();
 
-    // Every byte the template does not set stays the last record's.
+    // Every byte the template does not set stays the last record's; text91
+    // is emptied.
     MessageAreaRecord expected = last;
+    expected.text91[0] = 0;  // emptied; the rest of its bytes stay
     std::memcpy(expected.baseDirectory, ("\x28" + std::string(40, 'B')).data(), 41);
     std::memcpy(expected.text100,
                 "\x05"

@@ -184,7 +184,8 @@ class AppendAreaTest : public AreaFileTest {
         installation = MakeInstallation("append", options);
         original = ReadFile(installation.areasFile);
         previousDirectory = ChangeDirectory(installation.root);
-        LoadConfiguration({nullptr, [](const char* message) { FAIL() << message; }});
+        RunFailure failure{};
+        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.message;
         areaTemplate.text91[0] = 0;
         SetClockOverride([] { return ClockTime; });
         areaStream = DosOpen(AreasFilePath(), "ab");
@@ -281,7 +282,8 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
         WriteFile(installation.areasFile, original);
         ResetAreaFile();
         ResetConfiguration();
-        LoadConfiguration({nullptr, [](const char* message) { FAIL() << message; }});
+        RunFailure failure{};
+        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.message;
         areaStream = DosOpen(AreasFilePath(), "ab");
         ASSERT_NE(areaStream, nullptr);
         ClearIoFaults();

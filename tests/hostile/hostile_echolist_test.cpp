@@ -101,8 +101,8 @@ std::vector<HostileEcholist> Echolists() {
          true},
         {"tags of strip-set characters only",
          "........ eight points\n./\\><|&+^%:;=[]{}* all of them\n{}{}{}X one left\n",
-         // The second has the same empty base name as the first, added before.
-         {{"eight points", ""}, {"one left", "X"}},
+         // The first two leave no base name to file an area under.
+         {{"one left", "X"}},
          true},
     };
 }

@@ -40,7 +40,11 @@ std::string WithoutElapsed(std::string out) {
     return out;
 }
 
-const std::string NormalTail = " - Elapsed time: N seconds\n\n" + Reminder;
+// The closing lines after a run that added and skipped so many areas.
+std::string NormalTail(long added, long skipped) {
+    return " - Areas added: " + std::to_string(added) + ", skipped: " + std::to_string(skipped) +
+           "\n - Elapsed time: N seconds\n\n" + Reminder;
+}
 
 MessageAreaRecord LastRecord() {
     MessageAreaRecord record = MakeAreaRecord("Last existing area", "LASTAREA", 41);
@@ -76,7 +80,7 @@ TEST(RunTest, NormalRunOutputRecordsAndBases) {
 
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail(4, 3));
     EXPECT_EQ(ReadFile(inst.indexFile), indexBefore);
 
     const std::string areas = ReadFile(inst.areasFile);
@@ -250,7 +254,10 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
             }
         });
         EXPECT_EQ(run.exitCode, 0) << c.name;
-        EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail) << c.name;
+        EXPECT_EQ(WithoutElapsed(run.out),
+                  Banner + RunHead + AllProgress +
+                      NormalTail(static_cast<long>(c.recordsAdded), 0))
+            << c.name;
         EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.recordsAdded) << c.name;
         ASSERT_EQ(run.pauses.size(), 2u) << c.name;
         const ScreenShot& escape = run.pauses[0];
@@ -275,7 +282,7 @@ TEST(RunTest, EmptyEcholistEndsNormally) {
     const std::string areasBefore = ReadFile(inst.areasFile);
     ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail(0, 0));
     EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
     ASSERT_EQ(run.pauses.size(), 1u);
     EXPECT_EQ(run.pauses[0].Line(23), "Opening echolist (ECHOES.NA)");
@@ -297,7 +304,7 @@ TEST(RunTest, LongDataPathWorks) {
     WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes(dataDirectory));
     ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail);
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail(1, 0));
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(dataDirectory + "MAREAS.DAT")).size(), 1u);
     RemoveTree(inst.root);
 }

@@ -410,11 +410,14 @@ TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
         const int title = LineIndex(lines, "\u2502 Zovek v1.00");
         const int error = LineIndex(lines, "\u2502 Error opening echolist!");
         const int status = LineIndex(lines, " Press <Escape> to abort");
+        const int reason = LineIndex(lines, "zovek: cannot open echolist MISSING.NA (");
         const int exitLine = LineIndex(lines, "EXIT=2");
         EXPECT_LT(marker, title) << history;
         EXPECT_LT(title, error) << history;
         EXPECT_EQ(status, title + 23) << history;
-        EXPECT_EQ(exitLine, status + 1) << history;
+        // The reason on standard error follows the display's way out.
+        EXPECT_EQ(reason, status + 1) << history;
+        EXPECT_GT(exitLine, reason) << history;
         EXPECT_EQ(lines[static_cast<size_t>(title - 1)].rfind("\u250C", 0), 0u) << history;
 
         // Printed in its colours: the status line still white on blue.

@@ -1,0 +1,23 @@
+// A failure the run reports: the program's own message for where it shows it
+// (line mode or the display), and what the "zovek: " line on standard error
+// says: what was being done, to which file (its DOS path and the host path it
+// resolved to), and why.
+#pragma once
+
+#include <string>
+
+#include "platform/dos.h"
+
+struct RunFailure {
+    const char* message;  // the program's words, null when nothing failed
+    const char* action;   // "cannot open configuration file"
+    DosFailure file;
+    std::string reason;  // empty: the system's reason for file
+    const char* hintWhenMissing;  // a closing clause for a file that is not there, or null
+};
+
+// A failure to open the file the last DosOpen gave up on.
+inline RunFailure OpenFailure(const char* message, const char* action,
+                              const char* hint = nullptr) {
+    return RunFailure{message, action, DosLastOpenFailure(), std::string(), hint};
+}
