@@ -63,8 +63,8 @@ void Progress(void (*progress)(const char* line), const char* line) {
 }
 
 std::string DamagedReason(long tail) {
-    return "it ends in " + std::to_string(tail) + " bytes that are no whole " +
-           std::to_string(MessageAreaRecordSize) + "-byte area record";
+    return "it ends in a partial area record of " + std::to_string(tail) + " of " +
+           std::to_string(MessageAreaRecordSize) + " bytes";
 }
 
 // One read of the whole record; a shorter file leaves the rest as it was (zero).

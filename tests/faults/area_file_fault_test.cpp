@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/test_seams.h"
@@ -30,7 +31,11 @@ constexpr WriteFault WriteFaults[] = {
     {ENOSPC, 379},
 };
 
-void ExpectFatalWriteError(const ChildResult& run) {
+// The display's message, and one line on standard error naming MAREAS.DAT
+// and the system's reason.
+void ExpectFatalWriteError(const ChildResult& run, const std::string& root, int error) {
+    EXPECT_EQ(run.err, "zovek: cannot write Telegard areas file tg/data/MAREAS.DAT (" + root +
+                           "tg/data/MAREAS.DAT): " + std::strerror(error) + "\n");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, ExitFatal);
     ASSERT_FALSE(run.pauses.empty());
@@ -66,7 +71,7 @@ TEST(AreaFileFaults, EveryWriteFailingLeavesWholeExpectedRecords) {
                     InjectIoFault(IoOperation::Write, AreasFile, nth, fault.error,
                                   fault.partialBytes);
                 });
-            ExpectFatalWriteError(run);
+            ExpectFatalWriteError(run, prepared.installation.root, fault.error);
             const size_t kept = static_cast<size_t>(nth - 1);
             EXPECT_TRUE(AreaFileIs(ReadFile(prepared.installation.areasFile),
                                    prepared.areaFileBytes, expected, kept));
@@ -88,7 +93,7 @@ TEST(AreaFileFaults, FailingFinalCloseIsReported) {
     const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"}, [] {
         InjectIoFault(IoOperation::Close, AreasFile, 2, EIO);
     });
-    ExpectFatalWriteError(run);
+    ExpectFatalWriteError(run, prepared.installation.root, EIO);
     const std::vector<std::string> expected =
         ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added,
                         static_cast<uint32_t>(FixedClockTime));
@@ -98,22 +103,31 @@ TEST(AreaFileFaults, FailingFinalCloseIsReported) {
 }
 
 // An open that fails, for each file the run needs: nothing is written
-// anywhere, and the failure is reported where the run stands.
+// anywhere, the failure is reported where the run stands, and standard error
+// says which file (as configured, and on the host) and why.
 TEST(AreaFileFaults, FailingOpensWriteNothing) {
     struct OpenFault {
         const char* file;
         int nth;  // MAREAS.DAT: 1 is the reading at load time, 2 the append
         const char* message;
         bool onDisplay;
+        const char* action;
+        const char* dosPath;  // the host path is the same under the run's directory
     };
     const OpenFault faults[] = {
-        {"zovek.dat", 1, "Error opening configuration!\n", false},
-        {"default.dat", 1, "Error opening defaults configuration!\n", false},
-        {"CONFIG.TG", 1, "Error opening Telegard configuration!\n", false},
-        {AreasFile, 1, "Error opening Telegard areas file!\n", false},
-        {"ECHOES.NA", 1, "Error opening echolist!", true},
-        {AreasFile, 2, "Error opening Telegard areas file!", true},
-        {"MAREAS.IDX", 1, "Error opening Telegard areas index!", true},
+        {"zovek.dat", 1, "Error opening configuration!\n", false, "cannot open configuration file",
+         "zovek.dat"},
+        {"default.dat", 1, "Error opening defaults configuration!\n", false,
+         "cannot open defaults configuration file", "default.dat"},
+        {"CONFIG.TG", 1, "Error opening Telegard configuration!\n", false,
+         "cannot open Telegard configuration", "tg/CONFIG.TG"},
+        {AreasFile, 1, "Error opening Telegard areas file!\n", false,
+         "cannot open Telegard areas file", "tg/data/MAREAS.DAT"},
+        {"ECHOES.NA", 1, "Error opening echolist!", true, "cannot open echolist", "ECHOES.NA"},
+        {AreasFile, 2, "Error opening Telegard areas file!", true, "cannot open Telegard areas file",
+         "tg/data/MAREAS.DAT"},
+        {"MAREAS.IDX", 1, "Error opening Telegard areas index!", true,
+         "cannot open Telegard areas index", "tg/data/MAREAS.IDX"},
     };
     for (const OpenFault& fault : faults) {
         SCOPED_TRACE(std::string(fault.file) + " open #" + std::to_string(fault.nth));
@@ -131,6 +145,9 @@ TEST(AreaFileFaults, FailingOpensWriteNothing) {
             EXPECT_NE(run.out.find(fault.message), std::string::npos) << run.out;
             EXPECT_TRUE(run.pauses.empty());
         }
+        EXPECT_EQ(run.err, std::string("zovek: ") + fault.action + " " + fault.dosPath + " (" +
+                               prepared.installation.root + fault.dosPath +
+                               "): Permission denied\n");
         EXPECT_TRUE(TreeDifferences(before, SnapshotTree(prepared.installation.root)).empty());
         RemoveTree(prepared.installation.root);
     }

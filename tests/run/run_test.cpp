@@ -355,7 +355,150 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
     EXPECT_EQ(shot.Line(23), "Error creating message base " + missing + "SECOND!");
     EXPECT_EQ(shot.Attr(3, 22), 0x03);
     EXPECT_EQ(shot.Attr(3, 23), 0x0C);
+    // The first file of each base is the one that could not be made.
+    EXPECT_EQ(run.err, "zovek: cannot create message base file " + missing + "FIDONET.JDT: " +
+                           "No such file or directory\n" +
+                           "zovek: cannot create message base file " + missing + "SECOND.JDT: " +
+                           "No such file or directory\n");
     RemoveTree(inst.root);
+}
+
+// Every failure names the file as configured, the host path and the reason on
+// standard error, also without a terminal; the program's own message and the
+// exit code stay.
+TEST(RunTest, FailuresSayWhichFileAndWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const Installation&)> damage;
+        int exitCode;
+        std::string err;  // ROOT/ stands for the installation's directory
+    };
+    const Case cases[] = {
+        {"missing zovek.dat", [](const Installation& i) { RemoveTree(i.root + "zovek.dat"); }, 2,
+         "zovek: cannot open configuration file zovek.dat (ROOT/zovek.dat): No such file or "
+         "directory; 'zovekcfg init' makes it\n"},
+        {"missing default.dat", [](const Installation& i) { RemoveTree(i.root + "default.dat"); },
+         2,
+         "zovek: cannot open defaults configuration file default.dat (ROOT/default.dat): No such "
+         "file or directory; 'zovekcfg init' makes it\n"},
+        {"zovek.dat is a directory",
+         [](const Installation& i) {
+             RemoveTree(i.root + "zovek.dat");
+             std::filesystem::create_directory(i.root + "zovek.dat");
+         },
+         2, "zovek: cannot open configuration file zovek.dat (ROOT/zovek.dat): Is a directory\n"},
+        {"missing MAREAS.IDX", [](const Installation& i) { RemoveTree(i.indexFile); }, 2,
+         "zovek: cannot open Telegard areas index tg/data/MAREAS.IDX (ROOT/tg/data/MAREAS.IDX): "
+         "No such file or directory\n"},
+        {"damaged MAREAS.DAT",
+         [](const Installation& i) { WriteFile(i.areasFile, std::string(381, 'x')); }, 2,
+         "zovek: damaged Telegard areas file tg/data/MAREAS.DAT (ROOT/tg/data/MAREAS.DAT): it "
+         "ends in a partial area record of 1 of 380 bytes\n"},
+        {"data directory on an unmapped drive",
+         [](const Installation& i) {
+             WriteFile(i.systemDirectory + "CONFIG.TG", ConfigTgBytes("Q:\\TG\\DATA\\"));
+         },
+         2,
+         "zovek: drive Q: is not mapped to a host directory; set ZOVEK_DRIVE_Q\n"
+         "zovek: cannot open Telegard areas file Q:\\TG\\DATA\\MAREAS.DAT: drive Q: is not "
+         "mapped to a host directory\n"},
+        {"base directory not there",
+         [](const Installation& i) { std::filesystem::remove(i.baseDirectory); }, 0,
+         "zovek: cannot create message base file msgbase/FIDONET.JDT (ROOT/msgbase/FIDONET.JDT): "
+         "No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("why", options);
+        c.damage(inst);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        std::string err = c.err;
+        for (size_t at = err.find("ROOT/"); at != std::string::npos; at = err.find("ROOT/")) {
+            err.replace(at, 5, inst.root);
+        }
+        EXPECT_EQ(run.err, err);
+        RemoveTree(inst.root);
+    }
+}
+
+// Comment lines name no echo; a tag of strip-set characters leaves no base
+// name; the areas MAREAS.DAT holds count as taken before the index lists
+// them. The counts before the elapsed time say what was done.
+TEST(RunTest, CommentsEmptyBaseNamesAndAreasOfTheFileAreNotAdded) {
+    InstallationOptions options;
+    options.records = {MakeAreaRecord("In the file", "inFile", 1)};
+    options.indexNames = {"INDEXED"};
+    options.createBases = 0;
+    options.echolist = "; FidoNet backbone list\n"
+                       ";COMMENT here\n"
+                       "   ;" + std::string(300, 'c') + " long comment\n"
+                       "SYSOP  only ; not a comment\n"
+                       "........ dots only\n"
+                       "INFILE  listed in MAREAS.DAT only\n"
+                       "INDEXED in the index\n"
+                       "NEWECHO a new one\n";
+    Installation inst = MakeInstallation("comments", options);
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail(2, 3));
+    std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(LengthPrefixedText(records[1].baseName), "SYSOP");
+    EXPECT_EQ(LengthPrefixedText(records[1].description), "only ; not a comment");
+    EXPECT_EQ(LengthPrefixedText(records[2].baseName), "NEWECHO");
+    ASSERT_EQ(run.pauses.size(), 1u);
+    const ScreenShot& shot = run.pauses[0];
+    EXPECT_EQ(shot.Line(18), "Opening echolist (ECHOES.NA)");
+    EXPECT_EQ(shot.Line(19), "Added SYSOP: only ; not a comment");
+    EXPECT_EQ(shot.Line(20), "Skipped ........: dots only");
+    EXPECT_EQ(shot.Line(21), "Skipped INFILE: listed in MAREAS.DAT only");
+    EXPECT_EQ(shot.Line(22), "Skipped INDEXED: in the index");
+    EXPECT_EQ(shot.Line(23), "Added NEWECHO: a new one");
+    RemoveTree(inst.root);
+}
+
+// Run again before INDEX BUILD ALL: every area of the first run is in
+// MAREAS.DAT, so nothing is added twice and no base is shared.
+TEST(RunTest, ASecondRunBeforeTheIndexIsRebuiltAddsNothing) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\nSECOND more\nfidonet again\n";
+    Installation inst = MakeInstallation("twice", options);
+    ChildResult first = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(WithoutElapsed(first.out), Banner + RunHead + AllProgress + NormalTail(2, 1));
+    const TreeSnapshot after = SnapshotTree(inst.root);
+    ChildResult second = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(WithoutElapsed(second.out), Banner + RunHead + AllProgress + NormalTail(0, 3));
+    EXPECT_TRUE(TreeDifferences(after, SnapshotTree(inst.root)).empty());
+    RemoveTree(inst.root);
+}
+
+// Help and version print and touch nothing, even with no installation here.
+TEST(RunTest, HelpAndVersion) {
+    const std::string usage =
+        "ZOVEK <echolist>\n\n"
+        "<echolist> should be the listing of areas to add to Telegard, in a BACKBONE.NA\n"
+        "format.  The BACKBONE.NA format is just like this:\n\n"
+        "AREATAG   Description\n";
+    const std::string root = MakeTempDir("help");
+    for (const char* help : {"--help", "-h", "-?", "/?"}) {
+        ChildResult run = RunZovekBinary(ZOVEK_BINARY, root, {help});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_EQ(run.out, Banner + usage) << help;
+        EXPECT_EQ(run.err, "") << help;
+    }
+    ChildResult version = RunZovekBinary(ZOVEK_BINARY, root, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, Banner);
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(SnapshotTree(root).empty());
+    RemoveTree(root);
 }
 
 TEST(RunTest, SameBaseNameTwiceInOneRunIsSkipped) {
