@@ -45,8 +45,8 @@ void FormatText(std::string& text, const char* format, va_list arguments)
 void ResetConsoleState();
 
 // Line-mode text for the host: the bridge's lineOutput hook when it takes it,
-// else written to the channel's fd at once (on a terminal, code page 437 bytes
-// as UTF-8 glyphs and no control byte; redirected, the bytes as they are).
+// else written to the channel's fd at once, as the host text encoder gives it
+// (LF line ends, code page 437 bytes as the locale shows them, no control byte).
 void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute);
 // Every byte to fd, across short writes and EINTR; only write(2), so signal
 // handlers may call it. A failure has nowhere to be reported and ends it.

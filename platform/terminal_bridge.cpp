@@ -1,15 +1,12 @@
 #include "platform/terminal_bridge.h"
 
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/host_display.h"
 #include "platform/pc.h"
 #include "platform/platform_internal.h"
@@ -59,7 +55,6 @@ struct QueuedText {
 // The one terminal this program runs on.
 struct Bridge {
     bool attached;
-    bool utf8;
     bool keysReadable;  // standard input is the terminal
     bool ownScreen;     // the terminal has an alternate screen for the display
     termios found;      // as the program found it
@@ -74,7 +69,7 @@ struct Bridge {
     bool frontValid;    // shown matches the terminal's alternate screen
     int64_t lastPresent;
     int64_t lastKeyRead;
-    bool keyReadDue;  // a wait came since the last read: read at the next check
+    bool keyReadDue;         // a wait came since the last read: read at the next check
     ScreenImage shown;       // the cells last drawn
     ScreenImage lineScreen;  // the emulated screen as the last line-mode output left it
     int lineCursorRow;       // and the row its cursor was on, from 0
@@ -121,26 +116,14 @@ std::string AttributeStyle(uint8_t attribute, bool plainDefaults) {
     return out;
 }
 
-bool IsUtf8Locale() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
-// What each byte is drawn as: its glyph where the locale has it as one cell,
-// else the line-drawing character, else an ASCII stand-in.
+// What each byte is drawn as: what the host text encoder shows for it (its
+// glyph where the locale has it as one cell, else its ASCII stand-in), with
+// the line-drawing character in place of a box or block glyph's stand-in.
 void ChooseGlyphs() {
     for (int byte = 0; byte < AttributeCount; ++byte) {
         const auto b = static_cast<uint8_t>(byte);
-        const auto glyph = static_cast<wchar_t>(Cp437ToUnicode[b]);
-        char encoded[MB_LEN_MAX];
-        std::mbstate_t state{};
-        const bool encodable = std::wcrtomb(encoded, glyph, &state) != static_cast<size_t>(-1);
-        const bool oneCell = encodable && wcwidth(glyph) == 1;
-        bridge.lineDrawing[b] = 0;
-        if (!bridge.utf8 && !oneCell) {
-            bridge.lineDrawing[b] = Cp437LineDrawingKey(b);
-        }
-        bridge.glyphs[b] = oneCell ? glyph : static_cast<wchar_t>(Cp437AsciiStandIn(b));
+        bridge.lineDrawing[b] = HostShowsGlyph(b) ? 0 : Cp437LineDrawingKey(b);
+        bridge.glyphs[b] = HostShownGlyph(b);
     }
 }
 
@@ -394,8 +377,8 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
                 current = attribute;
                 styled = true;
             }
-            AppendTerminalText(out, reinterpret_cast<const char*>(&image.cells[at]), 1, bridge.utf8,
-                               false);
+            AppendHostText(out, reinterpret_cast<const char*>(&image.cells[at]), 1,
+                           TextLayout::Cells);
         }
         out += bridge.plainStyle;
         out += lastOpen && row + 1 == rows ? "\r" : "\r\n";
@@ -549,18 +532,18 @@ bool UsableTerminalName() {
 }  // namespace
 
 void StartTerminalBridge() {
+    // The locale's character type, for the display and for line-mode text
+    // alike, whether or not a terminal is there.
+    ReadHostLocale();
     if (bridge.attached || !isatty(StandardOutputFd) || !UsableTerminalName()) {
         return;
     }
     if (tcgetattr(StandardOutputFd, &bridge.found) != 0) {
         return;
     }
-    std::setlocale(LC_CTYPE, "");
     if (!LoadTerminfo(StandardOutputFd)) {
-        std::setlocale(LC_CTYPE, "C");
         return;
     }
-    bridge.utf8 = IsUtf8Locale();
     bridge.keysReadable = isatty(StandardInputFd) != 0;
     bridge.colours = TerminfoColours();
     bridge.plainStyle = TerminfoString("sgr0");
@@ -571,7 +554,6 @@ void StartTerminalBridge() {
     bridge.lineMode.c_cc[VTIME] = 0;
     if (tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.lineMode) != 0) {
         tcsetattr(StandardOutputFd, TCSADRAIN, &bridge.found);
-        std::setlocale(LC_CTYPE, "C");
         return;
     }
     TerminalStateAttach(StandardOutputFd, bridge.found, bridge.lineMode);

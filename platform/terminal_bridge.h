@@ -2,8 +2,10 @@
 // terminal keys into PC keystrokes, and gives the terminal back on every exit.
 #pragma once
 
-// Attach to the terminal when standard output is one and TERM names a usable
-// terminal; otherwise nothing is drawn and no key is read.
+// Read the locale's character type (for every text the program shows, on a
+// terminal or not), then attach to the terminal when standard output is one
+// and TERM names a usable terminal; otherwise nothing is drawn and no key is
+// read.
 //
 // Line mode: console text in its colours, code page 437 as glyphs. The display
 // goes up on the alternate screen when the console screen is cleared and is

@@ -1,6 +1,10 @@
 #include "platform/terminal_glyphs.h"
 
+#include <langinfo.h>
+
 #include <climits>
+#include <clocale>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -42,6 +46,8 @@ constexpr StandIn StandInTable[] = {
 
 constexpr uint8_t FirstPrintableAscii = 0x20;
 constexpr uint8_t LastPrintableAscii = 0x7E;
+constexpr uint8_t DeleteByte = 0x7F;
+constexpr int ByteValues = 256;
 constexpr char UnknownStandIn = '?';
 constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
@@ -83,32 +89,119 @@ int UnicodeToCp437(char32_t codePoint) {
     return -1;
 }
 
-void AppendTerminalText(std::string& out, const char* bytes, size_t length, bool utf8Locale,
-                        bool keepLineControl) {
+// ---- Text for a person ---------------------------------------------------
+
+namespace {
+
+struct ShownByte {
+    char text[MB_LEN_MAX];  // the byte as the locale's text
+    uint8_t length;
+    wchar_t shown;  // the glyph, or the ASCII stand-in
+    bool glyph;     // shown is the glyph itself
+};
+
+struct HostLocale {
+    bool read;
+    bool utf8;
+    ShownByte bytes[ByteValues];
+};
+
+HostLocale hostLocale;
+
+bool NoControlByte(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<uint8_t>(text[i]);
+        if (byte < FirstPrintableAscii || byte == DeleteByte) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The glyph's text in the locale, when the locale has it as one printable
+// cell; in a UTF-8 locale the glyph's UTF-8 form.
+bool EncodeGlyph(uint8_t byte, ShownByte& out) {
+    const auto glyph = static_cast<wchar_t>(Cp437ToUnicode[byte]);
+    if (wcwidth(glyph) != 1) {
+        return false;
+    }
+    size_t length = 0;
+    if (hostLocale.utf8) {
+        length = Cp437ToUtf8(byte, out.text);
+    } else {
+        std::mbstate_t state{};
+        length = std::wcrtomb(out.text, glyph, &state);
+        // A stateful encoding shifts with escape sequences: such a glyph is
+        // not shown.
+        if (length == static_cast<size_t>(-1) || length == 0 || !NoControlByte(out.text, length)) {
+            return false;
+        }
+    }
+    out.length = static_cast<uint8_t>(length);
+    out.shown = glyph;
+    out.glyph = true;
+    return true;
+}
+
+const HostLocale& Locale() {
+    if (!hostLocale.read) {
+        ReadHostLocale();
+    }
+    return hostLocale;
+}
+
+}  // namespace
+
+void ReadHostLocale() {
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        std::setlocale(LC_CTYPE, "C");
+    }
+    const char* codeset = nl_langinfo(CODESET);
+    hostLocale.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    for (int value = 0; value < ByteValues; ++value) {
+        const auto byte = static_cast<uint8_t>(value);
+        ShownByte& entry = hostLocale.bytes[byte];
+        if (byte >= FirstPrintableAscii && byte <= LastPrintableAscii) {
+            entry.text[0] = static_cast<char>(byte);
+            entry.length = 1;
+            entry.shown = static_cast<wchar_t>(byte);
+            entry.glyph = true;
+        } else if (!EncodeGlyph(byte, entry)) {
+            entry.text[0] = Cp437AsciiStandIn(byte);
+            entry.length = 1;
+            entry.shown = static_cast<wchar_t>(entry.text[0]);
+            entry.glyph = false;
+        }
+    }
+    hostLocale.read = true;
+}
+
+bool HostLocaleIsUtf8() {
+    return Locale().utf8;
+}
+
+wchar_t HostShownGlyph(uint8_t byte) {
+    return Locale().bytes[byte].shown;
+}
+
+bool HostShowsGlyph(uint8_t byte) {
+    return Locale().bytes[byte].glyph;
+}
+
+void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout) {
+    const HostLocale& locale = Locale();
     for (size_t i = 0; i < length; ++i) {
         const char c = bytes[i];
-        const auto byte = static_cast<uint8_t>(c);
-        if (keepLineControl && (c == CarriageReturn || c == LineFeed)) {
-            out.push_back(c);
-            continue;
+        if (layout == TextLayout::Lines) {
+            if (c == LineFeed) {
+                out.push_back(c);
+                continue;
+            }
+            if (c == CarriageReturn && i + 1 < length && bytes[i + 1] == LineFeed) {
+                continue;
+            }
         }
-        if (utf8Locale) {
-            char glyph[4];
-            out.append(glyph, Cp437ToUtf8(byte, glyph));
-            continue;
-        }
-        if (byte >= FirstPrintableAscii && byte <= LastPrintableAscii) {
-            out.push_back(c);
-            continue;
-        }
-        char encoded[MB_LEN_MAX];
-        std::mbstate_t state{};
-        const size_t size =
-            std::wcrtomb(encoded, static_cast<wchar_t>(Cp437ToUnicode[byte]), &state);
-        if (size != static_cast<size_t>(-1) && size > 0) {
-            out.append(encoded, size);
-        } else {
-            out.push_back(Cp437AsciiStandIn(byte));
-        }
+        const ShownByte& shown = locale.bytes[static_cast<uint8_t>(c)];
+        out.append(shown.text, shown.length);
     }
 }

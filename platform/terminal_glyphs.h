@@ -1,6 +1,6 @@
-// How a code page 437 byte is shown on a terminal: its Unicode glyph where the
-// locale can show it, else the terminal's line-drawing character for the box
-// and block glyphs, else a plain ASCII stand-in.
+// How a code page 437 byte is shown to a person: its Unicode glyph where the
+// locale can show it, else (on the display) the terminal's line-drawing
+// character for the box and block glyphs, else a plain ASCII stand-in.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +18,25 @@ char Cp437AsciiStandIn(uint8_t byte);
 // or -1 when there is none. Byte 00h is never given (its glyph is a blank).
 int UnicodeToCp437(char32_t codePoint);
 
-// Text in the locale's encoding for a terminal: every byte as its glyph (CR and
-// LF kept as line control when keepLineControl), never a control character.
-// In a UTF-8 locale the glyph's UTF-8 form; otherwise the glyph when the
-// locale can encode it, else the ASCII stand-in.
-void AppendTerminalText(std::string& out, const char* bytes, size_t length, bool utf8Locale,
-                        bool keepLineControl);
+// Text for a person, wherever it goes (terminal, pipe, file), passes this one
+// encoder: every byte as its glyph where the locale can show it as one cell
+// (in a UTF-8 locale, all of them), else as its ASCII stand-in, never a
+// control byte.
+//
+// Reads the character type of the locale the environment names (LC_ALL,
+// LC_CTYPE, LANG) into LC_CTYPE, no other category, and chooses how each byte
+// is shown. The first use of the encoder reads it; reading again follows a
+// changed environment. A locale that is not there counts as "C".
+void ReadHostLocale();
+bool HostLocaleIsUtf8();
+// What byte is shown as: its glyph, or the ASCII stand-in (HostShowsGlyph
+// false), printable ASCII as itself.
+wchar_t HostShownGlyph(uint8_t byte);
+bool HostShowsGlyph(uint8_t byte);
+
+enum class TextLayout {
+    Lines,  // LF ends a line and a CR right before it is dropped; any other byte is shown
+    Cells,  // every byte is shown, CR and LF included (a screen row)
+};
+// bytes (code page 437) as text in the locale's encoding, appended to out.
+void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout);

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 
@@ -131,6 +131,47 @@ TEST(TerminalOutput, MissingEcholistWithControlBytesInItsName) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(NoControlBytes(run.bytes));
     RemoveTree(prepared.installation.root);
+}
+
+// Redirected into files (a log, cron), the run's standard output and error
+// read as on a terminal in the same locale: glyphs in a UTF-8 locale, the
+// display's ASCII stand-ins in "C"; lines end in LF; no control byte of the
+// echolist name gets in.
+TEST(TerminalOutput, RedirectedRunReadsAsOnATerminal) {
+    struct Case {
+        const char* locale;
+        const char* areasLine;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "\n   \u2514 Telegard areas\n", true},
+        {"C", "\n   + Telegard areas\n", false},
+    };
+    const std::string name =
+        "E\x1B[2J\x07\r\x9B"
+        "1M.NA";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        PreparedRun prepared = PrepareRun("log", FormatJam);
+        WriteFile(prepared.installation.root + name, "NORMAL  a line\n");
+        SetChildLocale(c.locale);
+        const ChildResult run = RunZovekBinary(ZOVEK_BINARY, prepared.installation.root, {name});
+        SetChildLocale(DefaultChildLocale);
+        EXPECT_EQ(run.exitCode, 0) << ::testing::PrintToString(run.out + run.err);
+        EXPECT_EQ(run.out.rfind("\nZovek v1.00\n", 0), 0u) << ::testing::PrintToString(run.out);
+        EXPECT_NE(run.out.find(c.areasLine), std::string::npos)
+            << ::testing::PrintToString(run.out);
+        for (const std::string* text : {&run.out, &run.err}) {
+            EXPECT_TRUE(NoControlBytes(*text));
+            EXPECT_EQ(text->find('\r'), std::string::npos);
+            if (!c.utf8) {
+                for (const char byte : *text) {
+                    EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+                }
+            }
+        }
+        RemoveTree(prepared.installation.root);
+    }
 }
 
 }  // namespace

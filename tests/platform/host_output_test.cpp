@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "tests/platform/host_locale.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {
@@ -51,6 +52,7 @@ std::string OnTerminal(Output output) {
 using HostOutput = TempDirTest;
 
 TEST_F(HostOutput, TerminalShowsGlyphsAndNoControlBytes) {
+    const ScopedHostLocale locale("C.UTF-8");
     const std::string shown = OnTerminal([] {
         DosPrintf("tag\xC3\x1B[2J\x07\t%cz\r\n", 0);
         DosPrintf("%s",
@@ -67,17 +69,51 @@ TEST_F(HostOutput, TerminalShowsGlyphsAndNoControlBytes) {
     }
 }
 
-TEST_F(HostOutput, RedirectedOutputIsTheBytesAsWritten) {
-    const int saved = dup(1);
-    const int file = open(Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+// Text into a file or a pipe reads as it does on a terminal, in the locale's
+// way: glyphs in a UTF-8 locale, the display's ASCII stand-ins in "C"; the
+// console's CR LF (the banner's) and DOS's end in LF alone, a lone CR is shown.
+TEST_F(HostOutput, RedirectedOutputIsEncodedAsOnATerminal) {
+    const auto output = [] {
+        DosPrintf("%s %ld\r\n", "a\xC0\x1B", 42L);
+        DosPrintf("x\ry\x7F\xFF\r");
+        ConsolePrintf("\r\n\xDA\xC4\xBF c\x07\r\n");
+    };
+    struct Case {
+        const char* locale;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "a\u2514\u2190 42\nx\u266Ay\u2302\u00A0\u266A\n\u250C\u2500\u2510 c\u2022\n"},
+        {"C", "a+< 42\nx?y???\n+-+ co\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const ScopedHostLocale locale(c.locale);
+        const int saved = dup(1);
+        const int file = open(Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        dup2(file, 1);
+        close(file);
+        output();
+        dup2(saved, 1);
+        close(saved);
+        EXPECT_EQ(ReadBytes("out.txt"), c.expected);
+        EXPECT_EQ(OnTerminal(output), c.expected);
+    }
+}
+
+// Standard error passes the same encoder.
+TEST_F(HostOutput, StandardErrorIsEncodedToo) {
+    const ScopedHostLocale locale("C");
+    const int saved = dup(2);
+    const int file = open(Path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
-    dup2(file, 1);
+    dup2(file, 2);
     close(file);
-    DosPrintf("%s %ld\r\n", "a\xC3\x1B", 42L);
-    ConsolePrintf("\r\nc\x07");
-    dup2(saved, 1);
+    DosErrorPrintf("zovek: %s\r\n", "C:\\\x1B]0;X\x07\x9B");
+    dup2(saved, 2);
     close(saved);
-    EXPECT_EQ(ReadBytes("out.txt"), "a\xC3\x1B 42\r\n\r\nc\x07");
+    EXPECT_EQ(ReadBytes("err.txt"), "zovek: C:\\<]0;Xo?\n");
 }
 
 }  // namespace

@@ -18,13 +18,13 @@
 namespace {
 
 const std::string Banner =
-    "\r\nZovek v1.00\r\n"
-    "Automatically add message areas to your Telegard v3.02+ BBS using an echolist.\r\n\r\n";
+    "\nZovek v1.00\n"
+    "Automatically add message areas to your Telegard v3.02+ BBS using an echolist.\n\n";
 const std::string RunHead = " - Using echolist 'ECHOES.NA'\n - Reading configuration\n";
-const std::string ProgressMain = "   \xC3 Main configuration\n";
-const std::string ProgressDefaults = "   \xC3 Defaults configuration\n";
-const std::string ProgressTelegard = "   \xC3 Telegard configuration\n";
-const std::string ProgressAreas = "   \xC0 Telegard areas\n";
+const std::string ProgressMain = "   \u251C Main configuration\n";
+const std::string ProgressDefaults = "   \u251C Defaults configuration\n";
+const std::string ProgressTelegard = "   \u251C Telegard configuration\n";
+const std::string ProgressAreas = "   \u2514 Telegard areas\n";
 const std::string AllProgress = ProgressMain + ProgressDefaults + ProgressTelegard + ProgressAreas;
 const std::string Reminder =
     "Be sure to run Telegard's INDEX.EXE utility with the following command line:\n"

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -128,6 +129,8 @@ struct Arguments {
     int count() const { return static_cast<int>(words.size()); }
 };
 
+std::string childLocale = DefaultChildLocale;
+
 // Runs child in a forked process in its own session, in root, standard
 // output and error into files, standard input from /dev/null; waits for it
 // (killing it after ChildTimeoutSeconds) and collects what it left.
@@ -152,6 +155,7 @@ ChildResult RunChild(const std::string& root,
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        setenv("LC_ALL", childLocale.c_str(), 1);
         child(notePath);
         _exit(ChildFellThrough);
     }
@@ -193,6 +197,10 @@ ChildResult RunChild(const std::string& root,
 }
 
 }  // namespace
+
+void SetChildLocale(const std::string& locale) {
+    childLocale = locale;
+}
 
 ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
                               const std::function<void()>& setup,

@@ -41,6 +41,12 @@ struct ChildResult {
     std::string note;  // what the child's after-run hook wrote
 };
 
+// The locale (LC_ALL) every child runs in, so that the text it prints does not
+// depend on the tester's environment: DefaultChildLocale unless a test names
+// another for the runs that follow.
+inline constexpr const char* DefaultChildLocale = "C.UTF-8";
+void SetChildLocale(const std::string& locale);
+
 // Runs ZovekMain in a forked child in its own session (no controlling
 // terminal) in directory root, standard output and error into files, standard
 // input from /dev/null. setup runs in the child

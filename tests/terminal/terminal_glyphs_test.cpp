@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "tests/platform/host_locale.h"
 
 namespace {
 
@@ -22,29 +23,68 @@ TEST(TerminalGlyphs, EveryByteShowsAsOnePrintableCell) {
     std::setlocale(LC_CTYPE, "C");
 }
 
-TEST(TerminalGlyphs, TerminalTextNeverCarriesAControlByte) {
+TEST(TerminalGlyphs, HostTextNeverCarriesAControlByte) {
     std::string all;
     for (int byte = 0; byte < 256; ++byte) {
         all.push_back(static_cast<char>(byte));
     }
-    for (bool utf8 : {true, false}) {
-        std::string out;
-        AppendTerminalText(out, all.data(), all.size(), utf8, false);
-        for (char c : out) {
-            const auto b = static_cast<unsigned char>(c);
-            EXPECT_FALSE(b < 0x20 || b == 0x7F) << "utf8 " << utf8 << ", byte " << int{b};
+    for (const char* name : {"C.UTF-8", "C"}) {
+        const ScopedHostLocale locale(name);
+        for (const TextLayout layout : {TextLayout::Lines, TextLayout::Cells}) {
+            std::string out;
+            AppendHostText(out, all.data(), all.size(), layout);
+            for (char c : out) {
+                const auto b = static_cast<unsigned char>(c);
+                const bool lineEnd = layout == TextLayout::Lines && c == '\n';
+                EXPECT_FALSE((b < 0x20 && !lineEnd) || b == 0x7F) << name << ", byte " << int{b};
+                if (!HostLocaleIsUtf8()) {
+                    EXPECT_LT(b, 0x80) << name;
+                }
+            }
         }
     }
 }
 
-TEST(TerminalGlyphs, TerminalTextKeepsLineEndsWhenAskedAndEncodesUtf8) {
-    const char text[] = "A\x1B[2J\r\n\xC4";
-    std::string kept;
-    AppendTerminalText(kept, text, sizeof text - 1, true, true);
-    EXPECT_EQ(kept, "A\u2190[2J\r\n\u2500");
-    std::string flat;
-    AppendTerminalText(flat, text, sizeof text - 1, true, false);
-    EXPECT_EQ(flat, "A\u2190[2J\u266A\u25D9\u2500");
+TEST(TerminalGlyphs, LinesEndInLfAndCellsShowEveryByte) {
+    const char text[] = "A\x1B[2J\r\n\xC4\r";
+    struct Case {
+        const char* locale;
+        const char* lines;
+        const char* cells;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "A\u2190[2J\n\u2500\u266A", "A\u2190[2J\u266A\u25D9\u2500\u266A"},
+        {"C", "A<[2J\n-?",
+         "A<[2J?"
+         "?-?"},
+    };
+    for (const Case& c : cases) {
+        const ScopedHostLocale locale(c.locale);
+        std::string lines;
+        AppendHostText(lines, text, sizeof text - 1, TextLayout::Lines);
+        EXPECT_EQ(lines, c.lines) << c.locale;
+        std::string cells;
+        AppendHostText(cells, text, sizeof text - 1, TextLayout::Cells);
+        EXPECT_EQ(cells, c.cells) << c.locale;
+    }
+}
+
+// The display draws what the text encoder writes: the glyph, or the stand-in
+// (the display puts line drawing in place of a box glyph's stand-in).
+TEST(TerminalGlyphs, TheDisplayAndTheTextShowTheSameCharacter) {
+    {
+        const ScopedHostLocale locale("C.UTF-8");
+        EXPECT_TRUE(HostLocaleIsUtf8());
+        EXPECT_TRUE(HostShowsGlyph(0xC0));
+        EXPECT_EQ(HostShownGlyph(0xC0), L'\u2514');
+        EXPECT_EQ(HostShownGlyph(0x00), L' ');
+    }
+    const ScopedHostLocale locale("C");
+    EXPECT_FALSE(HostLocaleIsUtf8());
+    EXPECT_FALSE(HostShowsGlyph(0xC0));
+    EXPECT_EQ(HostShownGlyph(0xC0), L'+');
+    EXPECT_TRUE(HostShowsGlyph('A'));
+    EXPECT_EQ(HostShownGlyph('A'), L'A');
 }
 
 TEST(TerminalGlyphs, BoxGlyphsHaveLineDrawingAndAsciiStandIns) {
