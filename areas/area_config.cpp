@@ -204,6 +204,12 @@ bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure) 
     ToZeroTerminated(telegardConfig.dataPath, sizeof telegardConfig.dataPath);
     areasFilePath = std::string(DataPath()) + AreasFileName;
 
+    // One run at a time: from its first open until the run has closed its
+    // appends, MAREAS.DAT is held, so no other run appends in between.
+    if (DosHoldExclusive(areasFilePath.c_str()) != 0) {
+        *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
+        return false;
+    }
     file = DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
         *failure = OpenFailure(FatalAreasFile, ActionAreasFile);

@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,8 @@ namespace {
 
 DosFile streams[DosStreamCapacity];
 DosFailure lastOpenFailure;
+int heldFd = -1;  // the descriptor that carries DosHoldExclusive's lock
+std::string heldHost;
 int32_t (*clockOverride)();
 void (*pauseOverride)(unsigned seconds);
 
@@ -349,7 +352,49 @@ std::string DosFailureReason(const DosFailure& failure) {
             return std::string("drive ") + resolved.drive + ": is not mapped to a host directory";
         }
     }
+    if (failure.error == EWOULDBLOCK) {
+        return DosHeldElsewhereReason;
+    }
     return std::strerror(failure.error != 0 ? failure.error : EIO);
+}
+
+// flock rather than a POSIX record lock: a record lock belongs to the process
+// and goes at the first close of any descriptor of the file, and the run
+// opens and closes MAREAS.DAT while it holds it. A flock lock belongs to this
+// one descriptor alone.
+int DosHoldExclusive(const char* path) {
+    NotePlatformWork();
+    DosReleaseHold();
+    lastOpenFailure = DosFailure{path, std::string(), 0};
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        lastOpenFailure.error = ENOENT;
+        return -1;
+    }
+    lastOpenFailure.hostPath = AbsoluteHostPath(host);
+    const int fd = HostOpen(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        lastOpenFailure.error = errno;
+        return -1;
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        lastOpenFailure.error = errno;
+        HostClose(fd, host.c_str());
+        return -1;
+    }
+    heldFd = fd;
+    heldHost = host;
+    return 0;
+}
+
+void DosReleaseHold() {
+    if (heldFd >= 0) {
+        HostClose(heldFd, heldHost.c_str());  // the lock goes with the descriptor
+        heldFd = -1;
+    }
 }
 
 namespace {

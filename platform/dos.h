@@ -79,6 +79,17 @@ int DosClose(DosFile* file);  // 0, or -1 when the final flush or the close fail
 // Close every stream the program opened; the standard streams stay open.
 void DosCloseAll();
 
+// Hold the file at path against every other program that asks to hold it,
+// as DOS's default sharing mode keeps a second opener out: an exclusive
+// advisory lock on the whole file, taken without waiting, that stays until
+// DosReleaseHold and that the kernel drops with the process however it ends.
+// Gives 0, or -1 with DosLastOpenFailure saying why (EWOULDBLOCK: another
+// program holds it). One hold at a time.
+int DosHoldExclusive(const char* path);
+void DosReleaseHold();
+// The reason DosFailureReason gives for a file another program holds.
+inline constexpr char DosHeldElsewhereReason[] = "another program holds the file";
+
 // 1 when a directory entry of that name exists (matched as opens match).
 int DosFileExists(const char* path);
 int DosRemove(const char* path);  // 0 or -1

@@ -271,6 +271,7 @@ int ZovekMain(int argc, char** argv) {
 
     DosClose(streams.echolist);
     int areaFileClosed = DosClose(streams.areaFile);
+    DosReleaseHold();
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
         FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));

@@ -108,7 +108,7 @@ TEST(AreaFileFaults, FailingFinalCloseIsReported) {
 TEST(AreaFileFaults, FailingOpensWriteNothing) {
     struct OpenFault {
         const char* file;
-        int nth;  // MAREAS.DAT: 1 is the reading at load time, 2 the append
+        int nth;  // MAREAS.DAT: 1 is the hold and 2 the reading at load time, 3 the append
         const char* message;
         bool onDisplay;
         const char* action;
@@ -123,8 +123,10 @@ TEST(AreaFileFaults, FailingOpensWriteNothing) {
          "cannot open Telegard configuration", "tg/CONFIG.TG"},
         {AreasFile, 1, "Error opening Telegard areas file!\n", false,
          "cannot open Telegard areas file", "tg/data/MAREAS.DAT"},
+        {AreasFile, 2, "Error opening Telegard areas file!\n", false,
+         "cannot open Telegard areas file", "tg/data/MAREAS.DAT"},
         {"ECHOES.NA", 1, "Error opening echolist!", true, "cannot open echolist", "ECHOES.NA"},
-        {AreasFile, 2, "Error opening Telegard areas file!", true, "cannot open Telegard areas file",
+        {AreasFile, 3, "Error opening Telegard areas file!", true, "cannot open Telegard areas file",
          "tg/data/MAREAS.DAT"},
         {"MAREAS.IDX", 1, "Error opening Telegard areas index!", true,
          "cannot open Telegard areas index", "tg/data/MAREAS.IDX"},
