@@ -215,7 +215,8 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         const std::string areasBefore = ReadFile(inst.areasFile);
         ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&] {
             if (c.refuseAppendOpen) {
-                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 2, EACCES);
+                // The hold and the read at load time come first.
+                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 3, EACCES);
             }
         });
         EXPECT_EQ(run.exitCode, 2) << c.name;
