@@ -100,7 +100,8 @@ bool BeginWriting(DosFile* file) {
     if (file->state == StreamState::Reading) {
         const off_t unread =
             static_cast<off_t>(file->readEnd - file->readBegin) + (file->pushedBack != NoByte);
-        if (!file->append && unread > 0 && lseek(file->fd, -unread, SEEK_CUR) < 0) {
+        if (!file->append && unread > 0 &&
+            HostSeek(file->fd, file->hostPath.c_str(), -unread, SEEK_CUR) < 0) {
             file->failed = true;
             return false;
         }
@@ -128,7 +129,8 @@ bool Refill(DosFile* file) {
         }
     }
     for (;;) {
-        const ssize_t got = read(file->fd, file->buffer, DosStreamBufferSize);
+        const ssize_t got =
+            HostRead(file->fd, file->hostPath.c_str(), file->buffer, DosStreamBufferSize);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -328,8 +330,8 @@ DosFile* DosOpen(const char* path, const char* mode) {
         NoteDosPathCreated(host);
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);  // a directory is no file to DOS
+    if (HostFileStatus(fd, host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        HostClose(fd, host.c_str());  // a directory is no file to DOS
         errno = EISDIR;
         return nullptr;
     }
@@ -513,7 +515,7 @@ int DosRewind(DosFile* file) {
     file->readBegin = file->readEnd = file->pending = 0;
     file->pushedBack = NoByte;
     file->endOfFile = file->ctrlZSeen = false;
-    if (lseek(file->fd, 0, SEEK_SET) < 0 || flushed != 0) {
+    if (HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_SET) < 0 || flushed != 0) {
         return -1;
     }
     file->failed = false;
@@ -525,9 +527,9 @@ long DosTell(DosFile* file) {
         if (FlushPending(file) != 0) {
             return -1;
         }
-        return static_cast<long>(lseek(file->fd, 0, SEEK_END));
+        return static_cast<long>(HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_END));
     }
-    const off_t position = lseek(file->fd, 0, SEEK_CUR);
+    const off_t position = HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_CUR);
     if (position < 0) {
         return -1;
     }
@@ -560,7 +562,7 @@ int DosFileStamp(DosFile* file, long* size, int64_t* modified) {
         return -1;
     }
     struct stat info;
-    if (fstat(file->fd, &info) != 0) {
+    if (HostFileStatus(file->fd, file->hostPath.c_str(), &info) != 0) {
         return -1;
     }
     *size = static_cast<long>(info.st_size);
@@ -593,7 +595,9 @@ void DosCloseAll() {
 int DosFileExists(const char* path) {
     std::string host;
     struct stat info;
-    return (ResolveDosPathForUse(path, host) && lstat(host.c_str(), &info) == 0) ? 1 : 0;
+    return (ResolveDosPathForUse(path, host) && HostPathStatus(host.c_str(), &info, false) == 0)
+               ? 1
+               : 0;
 }
 
 int DosRemove(const char* path) {
@@ -601,7 +605,7 @@ int DosRemove(const char* path) {
     if (!ResolveDosPathForUse(path, host)) {
         return -1;
     }
-    if (unlink(host.c_str()) != 0) {
+    if (HostUnlink(host.c_str()) != 0) {
         return -1;
     }
     NoteDosPathRemoved(host);

@@ -1,4 +1,4 @@
-#include "platform/test_seams.h"
+#include "platform/io_faults.h"
 
 #include <cerrno>
 #include <string>
