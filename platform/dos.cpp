@@ -43,9 +43,10 @@ struct DosFile {
     bool append;
     bool endOfFile;
     bool failed;
-    bool ctrlZSeen;  // text: a Ctrl-Z ended the file, nothing after it is read
-    bool mayBlock;   // a pipe or a device: a read can wait for its writer
-    int pushedBack;  // DosUngetc's byte, or NoByte
+    bool readFailed;  // a read of the file failed: nothing more is read until a rewind
+    bool ctrlZSeen;   // text: a Ctrl-Z ended the file, nothing after it is read
+    bool mayBlock;    // a pipe or a device: a read can wait for its writer
+    int pushedBack;   // DosUngetc's byte, or NoByte
     StreamState state;
     size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait
     size_t readEnd;
@@ -121,6 +122,9 @@ bool BeginReading(DosFile* file) {
 }
 
 bool Refill(DosFile* file) {
+    if (file->readFailed) {
+        return false;
+    }
     if (file->mayBlock) {
         // The read may wait: whatever the screen shows now must be visible meanwhile.
         const HostDisplayHooks* hooks = GetHostDisplayHooks();
@@ -135,7 +139,9 @@ bool Refill(DosFile* file) {
             continue;
         }
         if (got < 0) {
-            file->failed = true;
+            // The bytes after a lost block would read as if they followed the
+            // ones before it: the file ends for this stream here.
+            file->failed = file->readFailed = true;
             return false;
         }
         if (got == 0) {
@@ -330,9 +336,11 @@ DosFile* DosOpen(const char* path, const char* mode) {
         NoteDosPathCreated(host);
     }
     struct stat info;
-    if (HostFileStatus(fd, host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        HostClose(fd, host.c_str());  // a directory is no file to DOS
-        errno = EISDIR;
+    const bool known = HostFileStatus(fd, host.c_str(), &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+        const int reason = known ? EISDIR : errno;  // a directory is no file to DOS
+        HostClose(fd, host.c_str());
+        errno = reason;
         return nullptr;
     }
     file->inUse = true;
@@ -341,7 +349,7 @@ DosFile* DosOpen(const char* path, const char* mode) {
     file->readable = parsed.readable;
     file->writable = parsed.writable;
     file->append = parsed.append;
-    file->endOfFile = file->failed = file->ctrlZSeen = false;
+    file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
     file->mayBlock = !S_ISREG(info.st_mode);
     file->pushedBack = NoByte;
     file->state = StreamState::Idle;
@@ -514,7 +522,7 @@ int DosRewind(DosFile* file) {
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
     file->pushedBack = NoByte;
-    file->endOfFile = file->ctrlZSeen = false;
+    file->endOfFile = file->ctrlZSeen = file->readFailed = false;
     if (HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_SET) < 0 || flushed != 0) {
         return -1;
     }

@@ -66,9 +66,8 @@ int PosixListDirectory(const char* hostPath, std::vector<std::string>* names) {
 }
 
 constexpr HostIo Posix = {
-    PosixOpen,       PosixRead,     PosixWrite,  PosixSeek,          PosixFileStatus,
-    PosixTruncate,   PosixClose,    PosixPathStatus, PosixUnlink,    PosixRename,
-    PosixMakeDirectory, PosixListDirectory,
+    PosixOpen,  PosixRead,       PosixWrite,  PosixSeek,   PosixFileStatus,    PosixTruncate,
+    PosixClose, PosixPathStatus, PosixUnlink, PosixRename, PosixMakeDirectory, PosixListDirectory,
 };
 
 const HostIo* current = &Posix;

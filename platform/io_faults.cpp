@@ -24,8 +24,8 @@ struct IoFault {
 };
 
 inline constexpr const char* OperationNames[IoOperationKinds] = {
-    "open",   "read",   "write",  "seek",          "fstat",          "ftruncate",
-    "close",  "stat",   "unlink", "rename",        "mkdir",          "directory listing",
+    "open",  "read", "write",  "seek",   "fstat", "ftruncate",
+    "close", "stat", "unlink", "rename", "mkdir", "directory listing",
 };
 
 IoFault faults[FaultCapacity];
@@ -166,9 +166,9 @@ int FaultyListDirectory(const char* hostPath, std::vector<std::string>* names) {
 }
 
 constexpr HostIo Faulty = {
-    FaultyOpen,     FaultyRead,       FaultyWrite,         FaultySeek,
+    FaultyOpen,       FaultyRead,     FaultyWrite,         FaultySeek,
     FaultyFileStatus, FaultyTruncate, FaultyClose,         FaultyPathStatus,
-    FaultyUnlink,   FaultyRename,     FaultyMakeDirectory, FaultyListDirectory,
+    FaultyUnlink,     FaultyRename,   FaultyMakeDirectory, FaultyListDirectory,
 };
 
 void Arm() {

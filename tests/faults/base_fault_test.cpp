@@ -9,8 +9,8 @@
 
 #include "platform/io_faults.h"
 #include "run/run_display.h"
-#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 
