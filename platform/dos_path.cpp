@@ -247,6 +247,11 @@ void ResetDosPathHints() {
     }
 }
 
+void ResetDosPaths() {
+    ResetDosPathHints();
+    listings.clear();
+}
+
 void NoteDosPathCreated(const std::string& host) {
     std::string directory;
     std::string name;
