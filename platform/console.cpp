@@ -35,7 +35,7 @@ uint8_t CursorRow() {
     return PeekByte(BiosDataSegment, BdaCursorRow);
 }
 
-uint16_t CellOffset(uint8_t column, uint8_t row) {
+uint16_t CellOffset(uint8_t row, uint8_t column) {
     return static_cast<uint16_t>(2 * (Columns() * row + column));
 }
 
@@ -47,7 +47,7 @@ void StartConsole() {
     }
     consoleStarted = true;
     textAttribute = PeekByte(CurrentVideoSegment(),
-                             static_cast<uint16_t>(CellOffset(CursorColumn(), CursorRow()) + 1));
+                             static_cast<uint16_t>(CellOffset(CursorRow(), CursorColumn()) + 1));
 }
 
 }  // namespace
@@ -83,12 +83,12 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
                 style == TeletypeStyle::Conio
                     ? attribute
                     : PeekByte(segment, static_cast<uint16_t>(
-                                            CellOffset(static_cast<uint8_t>(column), bottom) + 1));
+                                            CellOffset(bottom, static_cast<uint8_t>(column)) + 1));
             ScrollVideoWindow(true, 1, fill, 0, 0, bottom, static_cast<uint8_t>(columns - 1));
         }
     };
     auto put = [&](char c) {
-        const uint16_t offset = CellOffset(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+        const uint16_t offset = CellOffset(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
         PokeByte(segment, offset, static_cast<uint8_t>(c));
         if (style == TeletypeStyle::Conio) {
             PokeByte(segment, static_cast<uint16_t>(offset + 1), attribute);

@@ -44,9 +44,10 @@ struct DosFile {
     bool append;
     bool endOfFile;
     bool failed;
-    bool ctrlZSeen;  // text: a Ctrl-Z ended the file, nothing after it is read
-    bool mayBlock;   // a pipe or a device: a read can wait for its writer
-    int pushedBack;  // DosUngetc's byte, or NoByte
+    bool readFailed;  // a read of the file failed: nothing more is read until a rewind
+    bool ctrlZSeen;   // text: a Ctrl-Z ended the file, nothing after it is read
+    bool mayBlock;    // a pipe or a device: a read can wait for its writer
+    int pushedBack;   // DosUngetc's byte, or NoByte
     StreamState state;
     size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait
     size_t readEnd;
@@ -131,7 +132,8 @@ bool BeginWriting(DosFile* file) {
     if (file->state == StreamState::Reading) {
         const off_t unread =
             static_cast<off_t>(file->readEnd - file->readBegin) + (file->pushedBack != NoByte);
-        if (!file->append && unread > 0 && lseek(file->fd, -unread, SEEK_CUR) < 0) {
+        if (!file->append && unread > 0 &&
+            HostSeek(file->fd, file->hostPath.c_str(), -unread, SEEK_CUR) < 0) {
             file->failed = true;
             return false;
         }
@@ -151,6 +153,9 @@ bool BeginReading(DosFile* file) {
 }
 
 bool Refill(DosFile* file) {
+    if (file->readFailed) {
+        return false;
+    }
     if (file->mayBlock) {
         // The read may wait: whatever the screen shows now must be visible meanwhile.
         const HostDisplayHooks* hooks = GetHostDisplayHooks();
@@ -159,12 +164,16 @@ bool Refill(DosFile* file) {
         }
     }
     for (;;) {
-        const ssize_t got = read(file->fd, file->buffer, DosStreamBufferSize);
+        const ssize_t got =
+            HostRead(file->fd, file->hostPath.c_str(), file->buffer, DosStreamBufferSize);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
+            // The bytes after a lost block would read as if they followed the
+            // ones before it: the file ends for this stream here.
             NoteStreamFailure(file);
+            file->readFailed = true;
             return false;
         }
         if (got == 0) {
@@ -431,9 +440,11 @@ DosFile* OpenStream(const char* path, const char* mode) {
         NoteDosPathCreated(host);
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);  // a directory is no file to DOS
-        errno = EISDIR;
+    const bool known = HostFileStatus(fd, host.c_str(), &info) == 0;
+    if (!known || S_ISDIR(info.st_mode)) {
+        const int reason = known ? EISDIR : errno;  // a directory is no file to DOS
+        HostClose(fd, host.c_str());
+        errno = reason;
         return nullptr;
     }
     file->inUse = true;
@@ -442,7 +453,7 @@ DosFile* OpenStream(const char* path, const char* mode) {
     file->readable = parsed.readable;
     file->writable = parsed.writable;
     file->append = parsed.append;
-    file->endOfFile = file->failed = file->ctrlZSeen = false;
+    file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
     file->mayBlock = !S_ISREG(info.st_mode);
     file->pushedBack = NoByte;
     file->state = StreamState::Idle;
@@ -619,8 +630,8 @@ int DosRewind(DosFile* file) {
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
     file->pushedBack = NoByte;
-    file->endOfFile = file->ctrlZSeen = false;
-    if (lseek(file->fd, 0, SEEK_SET) < 0 || flushed != 0) {
+    file->endOfFile = file->ctrlZSeen = file->readFailed = false;
+    if (HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_SET) < 0 || flushed != 0) {
         return -1;
     }
     file->failed = false;
@@ -632,9 +643,9 @@ long DosTell(DosFile* file) {
         if (FlushPending(file) != 0) {
             return -1;
         }
-        return static_cast<long>(lseek(file->fd, 0, SEEK_END));
+        return static_cast<long>(HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_END));
     }
-    const off_t position = lseek(file->fd, 0, SEEK_CUR);
+    const off_t position = HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_CUR);
     if (position < 0) {
         return -1;
     }
@@ -667,7 +678,7 @@ int DosFileStamp(DosFile* file, long* size, int64_t* modified) {
         return -1;
     }
     struct stat info;
-    if (fstat(file->fd, &info) != 0) {
+    if (HostFileStatus(file->fd, file->hostPath.c_str(), &info) != 0) {
         return -1;
     }
     *size = static_cast<long>(info.st_size);
@@ -702,7 +713,9 @@ void DosCloseAll() {
 int DosFileExists(const char* path) {
     std::string host;
     struct stat info;
-    return (ResolveDosPathForUse(path, host) && lstat(host.c_str(), &info) == 0) ? 1 : 0;
+    return (ResolveDosPathForUse(path, host) && HostPathStatus(host.c_str(), &info, false) == 0)
+               ? 1
+               : 0;
 }
 
 int DosRemove(const char* path) {
@@ -710,7 +723,7 @@ int DosRemove(const char* path) {
     if (!ResolveDosPathForUse(path, host)) {
         return -1;
     }
-    if (unlink(host.c_str()) != 0) {
+    if (HostUnlink(host.c_str()) != 0) {
         return -1;
     }
     NoteDosPathRemoved(host);

@@ -42,7 +42,9 @@ DosFailure DosStreamFailure(DosFile* file);
 std::string DosFailureReason(const DosFailure& failure);
 
 // Read count blocks of size bytes; gives the number of whole blocks read. A
-// read that meets the end of the file sets the end-of-file indicator.
+// read that meets the end of the file sets the end-of-file indicator. When a
+// read of the file fails, the error indicator is set and, for every way of
+// reading, the stream ends there until it is rewound.
 size_t DosRead(void* buffer, size_t size, size_t count, DosFile* file);
 // Write count blocks of size bytes into the stream. A block that does not fit
 // in what is left of the stream's buffer flushes the buffer first, so one

@@ -1,6 +1,5 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/host_io.h"
 #include "platform/platform_internal.h"
 
 namespace {
@@ -83,15 +84,15 @@ const char* DirectoryName(const std::string& directory) {
 
 const DirectoryListing* Listing(const std::string& directory) {
     struct stat info;
-    if (stat(DirectoryName(directory), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (HostPathStatus(DirectoryName(directory), &info, true) != 0 || !S_ISDIR(info.st_mode)) {
         return nullptr;
     }
     const auto cached = listings.find(directory);
     if (cached != listings.end() && SameStamp(cached->second, info)) {
         return &cached->second;
     }
-    DIR* stream = opendir(DirectoryName(directory));
-    if (stream == nullptr) {
+    std::vector<std::string> names;
+    if (HostListDirectory(DirectoryName(directory), &names) != 0) {
         return nullptr;
     }
     if (cached == listings.end() && listings.size() >= ListingCacheLimit) {
@@ -100,14 +101,12 @@ const DirectoryListing* Listing(const std::string& directory) {
     DirectoryListing& listing = listings[directory];
     listing.byFoldedName.clear();
     TakeStamp(listing, info);
-    while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
+    for (std::string& name : names) {
         auto [slot, added] = listing.byFoldedName.emplace(Folded(name), name);
         if (!added && name < slot->second) {
-            slot->second = name;
+            slot->second = std::move(name);
         }
     }
-    closedir(stream);
     return &listing;
 }
 
@@ -115,7 +114,7 @@ const DirectoryListing* Listing(const std::string& directory) {
 // given, else the first case-blind match in byte order; empty when none.
 std::string FindEntry(const std::string& directory, const std::string& component) {
     struct stat info;
-    if (lstat(Join(directory, component).c_str(), &info) == 0) {
+    if (HostPathStatus(Join(directory, component).c_str(), &info, false) == 0) {
         return component;
     }
     const DirectoryListing* listing = Listing(directory);
@@ -248,6 +247,11 @@ void ResetDosPathHints() {
     }
 }
 
+void ResetDosPaths() {
+    ResetDosPathHints();
+    listings.clear();
+}
+
 void NoteDosPathCreated(const std::string& host) {
     std::string directory;
     std::string name;
@@ -257,7 +261,7 @@ void NoteDosPathCreated(const std::string& host) {
     if (cached == listings.end()) {
         return;
     }
-    if (stat(DirectoryName(directory), &info) != 0) {
+    if (HostPathStatus(DirectoryName(directory), &info, true) != 0) {
         listings.erase(cached);
         return;
     }

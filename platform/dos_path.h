@@ -34,3 +34,6 @@ void NoteDosPathRemoved(const std::string& host);
 
 // Forget which drives have had their hint (for tests).
 void ResetDosPathHints();
+// The path resolution back to program start: no hint given, no directory
+// listing kept (for tests).
+void ResetDosPaths();

@@ -1,14 +1,51 @@
-// The host file calls the DOS streams make, each through the test fault seam:
-// the same results and errno as the POSIX call, unless a fault was injected
-// for that operation on that file (test_seams.h).
+// Every host file operation the program makes goes through one table of
+// calls: the DOS streams, the DOS path resolution and zovekcfg's file
+// replacement. Each call gives what its POSIX call gives, errno included. The
+// table in use is the host's own unless a test puts another in front of it
+// (the test-only fault library, io_faults.h, does).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
+
+// The path beside a file descriptor names the file, so that a replacement
+// table can tell the files apart.
+struct HostIo {
+    int (*open)(const char* hostPath, int flags, mode_t permissions);
+    ssize_t (*read)(int fd, const char* hostPath, void* bytes, size_t length);
+    ssize_t (*write)(int fd, const char* hostPath, const void* bytes, size_t length);
+    off_t (*seek)(int fd, const char* hostPath, off_t offset, int whence);
+    int (*fileStatus)(int fd, const char* hostPath, struct stat* info);  // fstat(2)
+    int (*truncate)(int fd, const char* hostPath, off_t length);
+    int (*close)(int fd, const char* hostPath);
+    // stat(2), or lstat(2) when followLink is false.
+    int (*pathStatus)(const char* hostPath, struct stat* info, bool followLink);
+    int (*unlink)(const char* hostPath);
+    int (*rename)(const char* fromPath, const char* toPath);
+    int (*makeDirectory)(const char* hostPath, mode_t permissions);
+    // Every name in the directory, "." and ".." included: 0, or -1 with errno.
+    int (*listDirectory)(const char* hostPath, std::vector<std::string>* names);
+};
+
+// The host's own calls.
+const HostIo& PosixHostIo();
+// The table every Host call below goes through; null puts the host's own back.
+void SetHostIo(const HostIo* io);
 
 int HostOpen(const char* hostPath, int flags, mode_t permissions);
-// One write(2); hostPath names the file for the seam.
+ssize_t HostRead(int fd, const char* hostPath, void* bytes, size_t length);
+// One write(2).
 ssize_t HostWrite(int fd, const char* hostPath, const void* bytes, size_t length);
-int HostClose(int fd, const char* hostPath);
+off_t HostSeek(int fd, const char* hostPath, off_t offset, int whence);
+int HostFileStatus(int fd, const char* hostPath, struct stat* info);
 int HostTruncate(int fd, const char* hostPath, off_t length);
+int HostClose(int fd, const char* hostPath);
+int HostPathStatus(const char* hostPath, struct stat* info, bool followLink);
+int HostUnlink(const char* hostPath);
+int HostRename(const char* fromPath, const char* toPath);
+int HostMakeDirectory(const char* hostPath, mode_t permissions);
+int HostListDirectory(const char* hostPath, std::vector<std::string>* names);

@@ -6,29 +6,10 @@
 #include <cstring>
 
 #include "platform/host_display.h"
+#include "platform/pc_functions.h"
 #include "platform/platform_internal.h"
 
 namespace {
-
-// BIOS function numbers (AH) of the interrupts answered here.
-inline constexpr uint8_t VideoSetMode = 0x00;
-inline constexpr uint8_t VideoSetCursorShape = 0x01;
-inline constexpr uint8_t VideoSetCursorPosition = 0x02;
-inline constexpr uint8_t VideoReadCursor = 0x03;
-inline constexpr uint8_t VideoScrollUp = 0x06;
-inline constexpr uint8_t VideoScrollDown = 0x07;
-inline constexpr uint8_t VideoShadowBuffer = 0xFE;
-inline constexpr uint8_t KeyboardTakeKey = 0x00;
-inline constexpr uint8_t KeyboardKeyWaiting = 0x01;
-inline constexpr uint16_t DosDesqviewCheck = 0x2B01;
-inline constexpr uint16_t DesqviewCheckCx = 0x4445;  // 'DE'
-inline constexpr uint16_t DesqviewCheckDx = 0x5351;  // 'SQ'
-inline constexpr uint8_t DosInvalidDate = 0xFF;
-inline constexpr uint8_t DosGetVersion = 0x30;
-inline constexpr uint16_t MultiplexWindowsVersion = 0x160A;
-inline constexpr uint16_t MultiplexReleaseSlice = 0x1680;
-inline constexpr uint16_t SystemDesqviewPause = 0x1000;
-inline constexpr uint8_t OsTwoDosMajor = 10;
 
 // Video mode facts: mode 7 is monochrome text; modes 0, 1, 4 and 5 are 40 columns wide.
 inline constexpr uint8_t ModeNumberMask = 0x7F;
@@ -48,6 +29,8 @@ inline constexpr long IdleSleepNanoseconds = 1000000;
 inline constexpr uint32_t AddressMask = ConventionalMemorySize - 1;
 inline constexpr unsigned SegmentShift = 4;
 inline constexpr size_t SegmentSize = 0x10000;
+
+static_assert(PlainDosAnswers.desqviewAl == DesqviewAbsentAl);
 
 uint8_t memory[ConventionalMemorySize];
 HostAnswers hostAnswers = PlainDosAnswers;
@@ -72,10 +55,10 @@ void SetBdaWord(uint16_t offset, uint16_t value) {
     PokeWord(BiosDataSegment, offset, value);
 }
 
-uint8_t ScreenColumns() {
+uint8_t Columns() {
     return BdaByte(BdaColumns);
 }
-uint8_t ScreenRows() {
+uint8_t Rows() {
     return static_cast<uint8_t>(BdaByte(BdaRowsMinusOne) + 1);
 }
 
@@ -84,7 +67,7 @@ uint16_t ActivePageStart() {
 }
 
 uint16_t CellOffset(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>(ActivePageStart() + 2 * (ScreenColumns() * row + column));
+    return static_cast<uint16_t>(ActivePageStart() + 2 * (Columns() * row + column));
 }
 
 // A row of cells moved within the segment: one block move when neither range
@@ -169,7 +152,7 @@ void VideoCursorRead(Registers& regs) {
 }
 
 void VideoShadowBufferGet(Registers& regs) {
-    if (hostAnswers.desqviewAl != DosInvalidDate) {
+    if (hostAnswers.desqviewAl != DesqviewAbsentAl) {
         regs.es = hostAnswers.shadowSegment;
     }
 }
@@ -243,10 +226,10 @@ void KeyboardPeek(Registers& regs) {
 
 void KeyboardService(Registers& regs) {
     switch (regs.ah) {
-        case KeyboardTakeKey:  // read a keystroke, waiting for one
+        case KeyboardRead:  // read a keystroke, waiting for one
             KeyboardTake(regs);
             break;
-        case KeyboardKeyWaiting:  // keystroke status, the key stays in the buffer
+        case KeyboardStatus:  // keystroke status, the key stays in the buffer
             KeyboardPeek(regs);
             break;
         default:
@@ -257,7 +240,7 @@ void KeyboardService(Registers& regs) {
 // ---- INT 21h, 2Fh, 15h --------------------------------------------------
 
 void DosService(Registers& regs) {
-    if (RegAx(regs) == DosDesqviewCheck) {  // set date: DESQview installation check
+    if (RegAx(regs) == DosSetDate) {  // set date: DESQview installation check
         const bool signature = RegCx(regs) == DesqviewCheckCx && RegDx(regs) == DesqviewCheckDx;
         regs.al = signature ? hostAnswers.desqviewAl : DosInvalidDate;
         return;
@@ -279,7 +262,7 @@ void MultiplexService(Registers& regs) {
             break;
         case MultiplexReleaseSlice:  // release the current VM time slice
             ReleaseHostCpu();
-            if (hostAnswers.windowsAx == 0 || hostAnswers.dosMajor >= OsTwoDosMajor) {
+            if (hostAnswers.windowsAx == 0 || hostAnswers.dosMajor >= DosMajorOs2) {
                 regs.al = 0;
             }
             break;
@@ -348,8 +331,8 @@ void SetBiosCursor(uint8_t row, uint8_t column) {
 
 void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t top, uint8_t left,
                        uint8_t bottom, uint8_t right) {
-    const uint8_t columns = ScreenColumns();
-    const uint8_t rows = ScreenRows();
+    const uint8_t columns = Columns();
+    const uint8_t rows = Rows();
     if (columns == 0 || rows == 0) {
         return;
     }

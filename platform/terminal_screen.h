@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int ScreenColumns = 80;
-inline constexpr int ScreenRows = 25;
+#include "platform/screen_size.h"
+
 inline constexpr int ScreenCellBytes = 2;  // character, attribute
 inline constexpr size_t ScreenRowBytes = ScreenColumns * ScreenCellBytes;
 inline constexpr size_t ScreenBytes = ScreenRowBytes * ScreenRows;

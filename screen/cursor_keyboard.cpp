@@ -1,7 +1,7 @@
 #include "screen/cursor_keyboard.h"
 
 #include "platform/pc.h"
-#include "screen/bios_functions.h"
+#include "platform/pc_functions.h"
 #include "screen/video_state.h"
 
 uint16_t PollCount;

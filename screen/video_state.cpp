@@ -1,7 +1,7 @@
 #include "screen/video_state.h"
 
 #include "platform/pc.h"
-#include "screen/bios_functions.h"
+#include "platform/pc_functions.h"
 #include "screen/cursor_keyboard.h"
 
 VideoState ScreenState;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/test_seams.h"
+#include "platform/io_faults.h"
 #include "run/run_display.h"
-#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_seams.h"
+#include "platform/io_faults.h"
 #include "run/run_display.h"
-#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 
@@ -49,27 +49,13 @@ std::vector<BaseFault> FaultsOf(const BaseFormat& format) {
     return faults;
 }
 
-const char* OperationName(IoOperation operation) {
-    switch (operation) {
-        case IoOperation::Open:
-            return "open";
-        case IoOperation::Write:
-            return "write";
-        case IoOperation::Close:
-            return "close";
-        case IoOperation::Truncate:
-            return "truncate";
-    }
-    return "?";
-}
-
 TEST(BaseFaults, AFailedBaseLeavesNoFileAndTheRunGoesOn) {
     size_t errorTurn = 0;
     for (const BaseFormat& format : Formats) {
         for (const BaseFault& fault : FaultsOf(format)) {
             const int error = Errors[errorTurn++ % std::size(Errors)];
             SCOPED_TRACE(std::string("format ") + std::to_string(format.format) + " " +
-                         OperationName(fault.operation) + " " + fault.extension + " #" +
+                         IoOperationName(fault.operation) + " " + fault.extension + " #" +
                          std::to_string(fault.nth) + " errno " + std::to_string(error));
             PreparedRun prepared = PrepareRun("fltbase", format.format);
             const TreeSnapshot before = SnapshotTree(prepared.installation.root);

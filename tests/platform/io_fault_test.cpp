@@ -1,4 +1,4 @@
-#include "platform/test_seams.h"
+#include "platform/io_faults.h"
 
 #include <cerrno>
 #include <string>
@@ -58,6 +58,76 @@ TEST_F(IoFaults, WriteFaultLetsPartialBytesThroughThenFails) {
     EXPECT_EQ(DosTruncate(file, 380), 0);
     EXPECT_EQ(DosClose(file), 0);
     EXPECT_EQ(ReadBytes("MAREAS.DAT"), record);
+}
+
+// A failed read ends the stream for every way of reading until a rewind:
+// the bytes after a lost block never read as if they followed those before.
+TEST_F(IoFaults, ReadFaultEndsTheStreamUntilRewind) {
+    WriteBytes("ECHOES.NA", std::string(5000, 'a') + "TAIL");
+    InjectIoFault(IoOperation::Read, "echoes.na", 2, EIO);
+    DosFile* file = DosOpen(Path("ECHOES.NA").c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    std::string got(5000, '\0');
+    ASSERT_EQ(DosRead(got.data(), 1, got.size(), file), 4096u);
+    EXPECT_EQ(DosError(file), 1);
+    EXPECT_EQ(DosGetc(file), DosEndOfFile);
+    char word[8];
+    EXPECT_EQ(DosScanWord(file, word, sizeof word), 0);
+    char line[8];
+    EXPECT_EQ(DosReadLine(line, sizeof line, file), nullptr);
+    EXPECT_EQ(IoOperationCount(IoOperation::Read, "ECHOES.NA"), 2);
+    ASSERT_EQ(DosRewind(file), 0);
+    EXPECT_EQ(DosError(file), 0);
+    EXPECT_EQ(DosRead(got.data(), 1, got.size(), file), 5000u);
+    EXPECT_EQ(DosClose(file), 0);
+}
+
+// The other operations each fail where the stream or path call reports it.
+TEST_F(IoFaults, EveryOtherOperationIsInjectable) {
+    WriteBytes("Base.JHR", "header");
+    struct Case {
+        const char* name;
+        IoOperation operation;
+        const char* file;
+        bool (*failed)(const std::string& root);
+    };
+    const Case cases[] = {
+        // First, while no lookup has listed the directory yet: a name in
+        // another case is found only by listing it.
+        {"directory listing", IoOperation::ListDirectory, "",
+         [](const std::string& root) {
+             return DosOpen((root + "/BASE.jhr").c_str(), "rb") == nullptr;
+         }},
+        {"seek", IoOperation::Seek, "BASE.JHR",
+         [](const std::string& root) {
+             DosFile* file = DosOpen((root + "/Base.JHR").c_str(), "rb");
+             const bool failed = DosTell(file) == -1;
+             DosClose(file);
+             return failed;
+         }},
+        {"fstat at the open", IoOperation::FileStatus, "BASE.JHR",
+         [](const std::string& root) {
+             return DosOpen((root + "/Base.JHR").c_str(), "rb") == nullptr;
+         }},
+        // The second: the first is the path lookup's, which falls back on the listing.
+        {"stat", IoOperation::PathStatus, "BASE.JHR",
+         [](const std::string& root) { return DosFileExists((root + "/Base.JHR").c_str()) == 0; }},
+        {"unlink", IoOperation::Unlink, "BASE.JHR",
+         [](const std::string& root) { return DosRemove((root + "/Base.JHR").c_str()) == -1; }},
+    };
+    for (const Case& c : cases) {
+        ClearIoFaults();
+        InjectIoFault(c.operation, c.file, c.operation == IoOperation::PathStatus ? 2 : 1, EIO);
+        errno = 0;
+        EXPECT_TRUE(c.failed(dir)) << "case " << c.name;
+        EXPECT_EQ(errno, c.operation == IoOperation::ListDirectory ? ENOENT : EIO)
+            << "case " << c.name;
+        EXPECT_GE(IoOperationCount(c.operation, c.file), 1) << "case " << c.name;
+        EXPECT_EQ(ReadBytes("Base.JHR"), "header") << "case " << c.name;
+        DosCloseAll();
+    }
+    ClearIoFaults();
+    EXPECT_EQ(DosRemove(Path("Base.JHR").c_str()), 0);
 }
 
 }  // namespace

@@ -13,18 +13,18 @@ uint16_t BdaWord(uint16_t offset) {
     return PeekWord(BiosDataSegment, offset);
 }
 
-uint16_t CellOffset(int column, int row) {
+uint16_t CellOffset(int row, int column) {
     return static_cast<uint16_t>(2 * (80 * row + column));
 }
 
 void PutCell(int column, int row, uint8_t character, uint8_t attribute,
              uint16_t segment = ColourVideoSegment) {
-    PokeByte(segment, CellOffset(column, row), character);
-    PokeByte(segment, static_cast<uint16_t>(CellOffset(column, row) + 1), attribute);
+    PokeByte(segment, CellOffset(row, column), character);
+    PokeByte(segment, static_cast<uint16_t>(CellOffset(row, column) + 1), attribute);
 }
 
 uint16_t Cell(int column, int row, uint16_t segment = ColourVideoSegment) {
-    return PeekWord(segment, CellOffset(column, row));
+    return PeekWord(segment, CellOffset(row, column));
 }
 
 // Every cell of the 80 x 25 screen gets a character naming its place.
@@ -222,11 +222,11 @@ TEST(PcVideo, ScrollClipsToTheScreenAndUsesTheModeSegment) {
     regs.dh = 0xFF;  // past the bottom and the right edge
     regs.dl = 0xFF;
     Interrupt(IntVideo, regs);
-    EXPECT_EQ(PeekWord(MonoVideoSegment, CellOffset(79, 24)), 0x7020);
-    EXPECT_EQ(PeekWord(MonoVideoSegment, CellOffset(69, 24)), 0x0720);
-    EXPECT_EQ(PeekWord(ColourVideoSegment, CellOffset(79, 24)), 0x0743);
+    EXPECT_EQ(PeekWord(MonoVideoSegment, CellOffset(24, 79)), 0x7020);
+    EXPECT_EQ(PeekWord(MonoVideoSegment, CellOffset(24, 69)), 0x0720);
+    EXPECT_EQ(PeekWord(ColourVideoSegment, CellOffset(24, 79)), 0x0743);
     // Nothing past the screen's last cell was touched.
-    EXPECT_EQ(PeekWord(MonoVideoSegment, CellOffset(0, 25)), 0x0750);
+    EXPECT_EQ(PeekWord(MonoVideoSegment, CellOffset(25, 0)), 0x0750);
 }
 
 TEST(PcKeyboard, BufferTakesFifteenKeysAndWraps) {

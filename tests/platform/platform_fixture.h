@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
+#include "tests/support/program_state.h"
 
 class TempDirTest : public ::testing::Test {
   protected:
@@ -19,12 +20,10 @@ class TempDirTest : public ::testing::Test {
         char pattern[] = "/tmp/zovek-platform-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        ResetPc();
-        ClearIoFaults();
+        ResetProgramState();
     }
     void TearDown() override {
-        DosCloseAll();
-        ClearIoFaults();
+        ResetProgramState();
         std::filesystem::remove_all(dir);
     }
     std::string Path(const std::string& name) const { return dir + "/" + name; }

@@ -163,8 +163,7 @@ TEST_F(CursorKeyboardTest, GetKeyFoldsExtendedPrefixes) {
     };
     const uint16_t sentinel = 0x3920;
     for (const Case& c : cases) {
-        ResetPc();
-        ResetScreenLibrary();
+        ResetProgramState();
         for (uint16_t key : c.keys) {
             ASSERT_TRUE(PushKey(key)) << "case " << c.name;
         }

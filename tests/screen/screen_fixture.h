@@ -12,6 +12,7 @@
 
 #include "platform/pc.h"
 #include "screen/video_state.h"
+#include "tests/support/program_state.h"
 
 inline constexpr int TestColumns = 80;
 inline constexpr int TestRows = 25;
@@ -19,10 +20,7 @@ inline constexpr int TestScreenBytes = TestColumns * TestRows * 2;
 
 class ScreenTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetPc();
-        ResetScreenLibrary();
-    }
+    void SetUp() override { ResetProgramState(); }
 };
 
 // Offset of the 1-based cell (x, y) on the 80-column page.

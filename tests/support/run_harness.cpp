@@ -25,6 +25,7 @@
 #include "run/run_display.h"
 #include "screen/video_state.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -206,11 +207,7 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
                               const std::function<void()>& setup,
                               const std::function<std::string()>& afterRun) {
     return RunChild(root, [&](const std::string& notePath) {
-        ResetPc();
-        ResetScreenLibrary();
-        ResetConfiguration();
-        ResetAreaFile();
-        ClearIoFaults();
+        ResetProgramState();
         SetPauseOverride(RecordPause);
         SetClockOverride(FixedClock);
         if (setup) {

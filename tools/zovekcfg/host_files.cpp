@@ -1,19 +1,23 @@
 #include "tools/zovekcfg/host_files.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 
 #include "platform/dos_path.h"
-
-namespace fs = std::filesystem;
+#include "platform/host_io.h"
 
 namespace {
 
 constexpr const char* DriveVariablePrefix = "ZOVEK_DRIVE_";
+constexpr size_t ReadBlockSize = 4096;
+constexpr mode_t NewFilePermissions = 0666;
+// A new file only: never an existing file or link.
+constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
 std::string Reason() {
     return std::strerror(errno);
@@ -35,19 +39,26 @@ bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::str
 }
 
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int fd = HostOpen(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
         *error = path + ": " + Reason();
         return false;
     }
     bytes->clear();
-    char block[4096];
-    size_t count = 0;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
-        bytes->append(block, count);
+    char block[ReadBlockSize];
+    bool failed = false;
+    for (;;) {
+        const ssize_t count = HostRead(fd, path.c_str(), block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            failed = count < 0;
+            break;
+        }
+        bytes->append(block, static_cast<size_t>(count));
     }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    HostClose(fd, path.c_str());
     if (failed) {
         *error = path + ": read error";
         return false;
@@ -62,18 +73,33 @@ bool StageFile(const std::string& target, const std::string& bytes, StagedFile* 
     std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(random()));
     staged->target = target;
     staged->temporary = target + suffix;
-    // "x": the temporary name must be new, never an existing file or link.
-    std::FILE* file = std::fopen(staged->temporary.c_str(), "wbx");
-    if (file == nullptr) {
+    const char* temporary = staged->temporary.c_str();
+    const int fd = HostOpen(temporary, CreateNewFlags, NewFilePermissions);
+    if (fd < 0) {
         *error = target + ": cannot create a temporary file beside it: " + Reason();
         staged->temporary.clear();
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
+    bool written = true;
+    size_t done = 0;
+    while (written && done < bytes.size()) {
+        const ssize_t count = HostWrite(fd, temporary, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            written = false;
+        } else {
+            done += static_cast<size_t>(count);
+        }
+    }
+    int reason = errno;
+    if (HostClose(fd, temporary) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
     if (!written) {
-        *error = target + ": write error: " + Reason();
+        *error = target + ": write error: " + std::strerror(reason);
         DiscardStagedFile(staged);
         return false;
     }
@@ -81,10 +107,8 @@ bool StageFile(const std::string& target, const std::string& bytes, StagedFile* 
 }
 
 bool CommitStagedFile(StagedFile* staged, std::string* error) {
-    std::error_code ec;
-    fs::rename(staged->temporary, staged->target, ec);
-    if (ec) {
-        *error = staged->target + ": " + ec.message();
+    if (HostRename(staged->temporary.c_str(), staged->target.c_str()) != 0) {
+        *error = staged->target + ": " + Reason();
         DiscardStagedFile(staged);
         return false;
     }
@@ -94,8 +118,7 @@ bool CommitStagedFile(StagedFile* staged, std::string* error) {
 
 void DiscardStagedFile(StagedFile* staged) {
     if (!staged->temporary.empty()) {
-        std::error_code ec;
-        fs::remove(staged->temporary, ec);
+        HostUnlink(staged->temporary.c_str());
         staged->temporary.clear();
     }
 }

@@ -1,0 +1,131 @@
+#include "platform/host_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+int PosixOpen(const char* hostPath, int flags, mode_t permissions) {
+    return open(hostPath, flags, permissions);
+}
+
+ssize_t PosixRead(int fd, const char*, void* bytes, size_t length) {
+    return read(fd, bytes, length);
+}
+
+ssize_t PosixWrite(int fd, const char*, const void* bytes, size_t length) {
+    return write(fd, bytes, length);
+}
+
+off_t PosixSeek(int fd, const char*, off_t offset, int whence) {
+    return lseek(fd, offset, whence);
+}
+
+int PosixFileStatus(int fd, const char*, struct stat* info) {
+    return fstat(fd, info);
+}
+
+int PosixTruncate(int fd, const char*, off_t length) {
+    return ftruncate(fd, length);
+}
+
+int PosixClose(int fd, const char*) {
+    return close(fd);
+}
+
+int PosixPathStatus(const char* hostPath, struct stat* info, bool followLink) {
+    return followLink ? stat(hostPath, info) : lstat(hostPath, info);
+}
+
+int PosixUnlink(const char* hostPath) {
+    return unlink(hostPath);
+}
+
+int PosixRename(const char* fromPath, const char* toPath) {
+    return std::rename(fromPath, toPath);
+}
+
+int PosixMakeDirectory(const char* hostPath, mode_t permissions) {
+    return mkdir(hostPath, permissions);
+}
+
+int PosixListDirectory(const char* hostPath, std::vector<std::string>* names) {
+    DIR* stream = opendir(hostPath);
+    if (stream == nullptr) {
+        return -1;
+    }
+    names->clear();
+    while (const dirent* entry = readdir(stream)) {
+        names->emplace_back(entry->d_name);
+    }
+    closedir(stream);
+    return 0;
+}
+
+constexpr HostIo Posix = {
+    PosixOpen,  PosixRead,       PosixWrite,  PosixSeek,   PosixFileStatus,    PosixTruncate,
+    PosixClose, PosixPathStatus, PosixUnlink, PosixRename, PosixMakeDirectory, PosixListDirectory,
+};
+
+const HostIo* current = &Posix;
+
+}  // namespace
+
+const HostIo& PosixHostIo() {
+    return Posix;
+}
+
+void SetHostIo(const HostIo* io) {
+    current = io != nullptr ? io : &Posix;
+}
+
+int HostOpen(const char* hostPath, int flags, mode_t permissions) {
+    return current->open(hostPath, flags, permissions);
+}
+
+ssize_t HostRead(int fd, const char* hostPath, void* bytes, size_t length) {
+    return current->read(fd, hostPath, bytes, length);
+}
+
+ssize_t HostWrite(int fd, const char* hostPath, const void* bytes, size_t length) {
+    return current->write(fd, hostPath, bytes, length);
+}
+
+off_t HostSeek(int fd, const char* hostPath, off_t offset, int whence) {
+    return current->seek(fd, hostPath, offset, whence);
+}
+
+int HostFileStatus(int fd, const char* hostPath, struct stat* info) {
+    return current->fileStatus(fd, hostPath, info);
+}
+
+int HostTruncate(int fd, const char* hostPath, off_t length) {
+    return current->truncate(fd, hostPath, length);
+}
+
+int HostClose(int fd, const char* hostPath) {
+    return current->close(fd, hostPath);
+}
+
+int HostPathStatus(const char* hostPath, struct stat* info, bool followLink) {
+    return current->pathStatus(hostPath, info, followLink);
+}
+
+int HostUnlink(const char* hostPath) {
+    return current->unlink(hostPath);
+}
+
+int HostRename(const char* fromPath, const char* toPath) {
+    return current->rename(fromPath, toPath);
+}
+
+int HostMakeDirectory(const char* hostPath, mode_t permissions) {
+    return current->makeDirectory(hostPath, permissions);
+}
+
+int HostListDirectory(const char* hostPath, std::vector<std::string>* names) {
+    return current->listDirectory(hostPath, names);
+}

@@ -1,0 +1,212 @@
+#include "platform/io_faults.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/ascii.h"
+#include "platform/host_io.h"
+
+namespace {
+
+inline constexpr int FaultCapacity = 16;
+
+struct IoFault {
+    bool active;
+    IoOperation operation;
+    std::string fileName;
+    int nth;
+    int seen;
+    int error;
+    int partialBytes;
+};
+
+inline constexpr const char* OperationNames[IoOperationKinds] = {
+    "open",  "read", "write",  "seek",   "fstat", "ftruncate",
+    "close", "stat", "unlink", "rename", "mkdir", "directory listing",
+};
+
+IoFault faults[FaultCapacity];
+// Operation counts per host file, kept only once a test has used the seam, so
+// a test that never does keeps no record of its files.
+std::map<std::string, std::array<int, IoOperationKinds>> operationCounts;
+
+bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
+    const size_t length = std::strlen(hostPath);
+    if (tail.size() > length) {
+        return false;
+    }
+    const char* start = hostPath + (length - tail.size());
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (AsciiUpper(start[i]) != AsciiUpper(tail[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Counts the operation and gives the fault that fires on it, or null; a firing
+// fault has set errno.
+const IoFault* NoteOperation(IoOperation operation, const char* hostPath) {
+    ++operationCounts[hostPath][static_cast<size_t>(operation)];
+    const IoFault* firing = nullptr;
+    for (IoFault& fault : faults) {
+        if (fault.active && fault.operation == operation &&
+            EndsWithCaseBlind(hostPath, fault.fileName) && ++fault.seen == fault.nth) {
+            firing = &fault;
+        }
+    }
+    if (firing != nullptr) {
+        errno = firing->error;
+    }
+    return firing;
+}
+
+const HostIo& Host() {
+    return PosixHostIo();
+}
+
+int FaultyOpen(const char* hostPath, int flags, mode_t permissions) {
+    if (NoteOperation(IoOperation::Open, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().open(hostPath, flags, permissions);
+}
+
+ssize_t FaultyRead(int fd, const char* hostPath, void* bytes, size_t length) {
+    if (NoteOperation(IoOperation::Read, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().read(fd, hostPath, bytes, length);
+}
+
+ssize_t FaultyWrite(int fd, const char* hostPath, const void* bytes, size_t length) {
+    if (const IoFault* fault = NoteOperation(IoOperation::Write, hostPath)) {
+        // The first partialBytes may land before the failure, as when a disk
+        // fills part-way through a write.
+        const size_t partial =
+            fault->partialBytes > 0 ? static_cast<size_t>(fault->partialBytes) : 0;
+        if (partial > 0) {
+            const ssize_t ignored =
+                Host().write(fd, hostPath, bytes, partial < length ? partial : length);
+            static_cast<void>(ignored);
+        }
+        errno = fault->error;
+        return -1;
+    }
+    return Host().write(fd, hostPath, bytes, length);
+}
+
+off_t FaultySeek(int fd, const char* hostPath, off_t offset, int whence) {
+    if (NoteOperation(IoOperation::Seek, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().seek(fd, hostPath, offset, whence);
+}
+
+int FaultyFileStatus(int fd, const char* hostPath, struct stat* info) {
+    if (NoteOperation(IoOperation::FileStatus, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().fileStatus(fd, hostPath, info);
+}
+
+int FaultyTruncate(int fd, const char* hostPath, off_t length) {
+    if (NoteOperation(IoOperation::Truncate, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().truncate(fd, hostPath, length);
+}
+
+int FaultyClose(int fd, const char* hostPath) {
+    if (const IoFault* fault = NoteOperation(IoOperation::Close, hostPath)) {
+        // The descriptor is gone either way, as after a failed close(2).
+        Host().close(fd, hostPath);
+        errno = fault->error;
+        return -1;
+    }
+    return Host().close(fd, hostPath);
+}
+
+int FaultyPathStatus(const char* hostPath, struct stat* info, bool followLink) {
+    if (NoteOperation(IoOperation::PathStatus, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().pathStatus(hostPath, info, followLink);
+}
+
+int FaultyUnlink(const char* hostPath) {
+    if (NoteOperation(IoOperation::Unlink, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().unlink(hostPath);
+}
+
+int FaultyRename(const char* fromPath, const char* toPath) {
+    if (NoteOperation(IoOperation::Rename, toPath) != nullptr) {
+        return -1;
+    }
+    return Host().rename(fromPath, toPath);
+}
+
+int FaultyMakeDirectory(const char* hostPath, mode_t permissions) {
+    if (NoteOperation(IoOperation::MakeDirectory, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().makeDirectory(hostPath, permissions);
+}
+
+int FaultyListDirectory(const char* hostPath, std::vector<std::string>* names) {
+    if (NoteOperation(IoOperation::ListDirectory, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().listDirectory(hostPath, names);
+}
+
+constexpr HostIo Faulty = {
+    FaultyOpen,       FaultyRead,     FaultyWrite,         FaultySeek,
+    FaultyFileStatus, FaultyTruncate, FaultyClose,         FaultyPathStatus,
+    FaultyUnlink,     FaultyRename,   FaultyMakeDirectory, FaultyListDirectory,
+};
+
+void Arm() {
+    SetHostIo(&Faulty);
+}
+
+}  // namespace
+
+const char* IoOperationName(IoOperation operation) {
+    return OperationNames[static_cast<size_t>(operation)];
+}
+
+void InjectIoFault(IoOperation operation, const char* fileName, int nth, int error,
+                   int partialBytes) {
+    Arm();
+    for (IoFault& fault : faults) {
+        if (!fault.active) {
+            fault = {true, operation, fileName, nth, 0, error, partialBytes};
+            return;
+        }
+    }
+}
+
+void ClearIoFaults() {
+    Arm();
+    for (IoFault& fault : faults) {
+        fault.active = false;
+    }
+    operationCounts.clear();
+}
+
+int IoOperationCount(IoOperation operation, const char* fileName) {
+    Arm();
+    int count = 0;
+    for (const auto& [path, counts] : operationCounts) {
+        if (EndsWithCaseBlind(path.c_str(), fileName)) {
+            count += counts[static_cast<size_t>(operation)];
+        }
+    }
+    return count;
+}

@@ -1,0 +1,33 @@
+// I/O fault injection for the project's own tests, in the test-only library
+// zovek_io_faults: the program itself is built without it. The first call of
+// any of these puts a counting table in front of the host's calls (host_io.h).
+#pragma once
+
+enum class IoOperation {
+    Open,
+    Read,
+    Write,
+    Seek,
+    FileStatus,
+    Truncate,
+    Close,
+    PathStatus,
+    Unlink,
+    Rename,  // matched on the new name
+    MakeDirectory,
+    ListDirectory,
+};
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::ListDirectory) + 1;
+// "open", "read", ... for test messages.
+const char* IoOperationName(IoOperation operation);
+
+// Make the nth (1-based) operation of that kind on a file whose host name ends
+// with fileName (ASCII case ignored) fail with errno value error; the fault
+// fires once. For a write, partialBytes bytes reach the file and then the
+// write fails (a disk filling part-way): the stream sees a failed write.
+// Operations are counted from the first call of any of these three.
+void InjectIoFault(IoOperation operation, const char* fileName, int nth, int error,
+                   int partialBytes = 0);
+void ClearIoFaults();
+// How many operations of that kind were made on such files since the last clear.
+int IoOperationCount(IoOperation operation, const char* fileName);

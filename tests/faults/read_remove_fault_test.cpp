@@ -1,0 +1,113 @@
+// The echolist read and the removal of a half-made base under faults: a failed
+// read ends the echolist where it failed, and a failed removal neither stops
+// the other removals nor the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/io_faults.h"
+#include "run/run_display.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
+
+namespace {
+
+constexpr uint16_t FormatJam = 1;
+constexpr size_t StreamBlockSize = 4096;  // a DOS stream reads the file a block at a time
+constexpr size_t ExtraEchoes = 160;       // the echolist fills one block and part of a second
+
+// A run whose echolist read fails at its nth block does what a run does whose
+// echolist ends where that block would have begun: the same records, bases,
+// screen and output.
+TEST(ReadFaults, AFailedEcholistReadEndsTheEcholistThere) {
+    struct ReadFault {
+        int nth;
+        int error;
+    };
+    for (const ReadFault& fault : {ReadFault{1, EIO}, ReadFault{2, EIO}, ReadFault{2, EACCES}}) {
+        SCOPED_TRACE("read #" + std::to_string(fault.nth) + " errno " +
+                     std::to_string(fault.error));
+        PreparedRun faulty = PrepareRun("fltread", FormatJam, 1, ExtraEchoes);
+        const std::string echolist = ReadFile(faulty.installation.echolistPath);
+        const size_t readable = StreamBlockSize * static_cast<size_t>(fault.nth - 1);
+        ASSERT_GT(echolist.size(), StreamBlockSize + StreamBlockSize / 4);
+
+        PreparedRun cut = PrepareRun("fltcut", FormatJam, 1, ExtraEchoes);
+        WriteFile(cut.installation.echolistPath, echolist.substr(0, readable));
+        const TreeSnapshot cutBefore = SnapshotTree(cut.installation.root);
+        const ChildResult cutRun = RunZovekInProcess(cut.installation.root, {"ECHOES.NA"});
+        ASSERT_EQ(cutRun.exitCode, 0) << cutRun.out;
+
+        const TreeSnapshot faultyBefore = SnapshotTree(faulty.installation.root);
+        const ChildResult faultyRun = RunZovekInProcess(
+            faulty.installation.root, {"ECHOES.NA"},
+            [&] { InjectIoFault(IoOperation::Read, "ECHOES.NA", fault.nth, fault.error); });
+        EXPECT_FALSE(faultyRun.timedOut);
+        EXPECT_EQ(faultyRun.exitCode, cutRun.exitCode);
+        EXPECT_EQ(faultyRun.out, cutRun.out);
+        EXPECT_EQ(faultyRun.err, cutRun.err);
+        // Compared as a whole, without printing some hundred kilobytes of records.
+        EXPECT_EQ(ReadFile(faulty.installation.areasFile).size(),
+                  ReadFile(cut.installation.areasFile).size());
+        EXPECT_TRUE(ReadFile(faulty.installation.areasFile) ==
+                    ReadFile(cut.installation.areasFile));
+        EXPECT_EQ(TreeDifferences(faultyBefore, SnapshotTree(faulty.installation.root)),
+                  TreeDifferences(cutBefore, SnapshotTree(cut.installation.root)));
+        ASSERT_EQ(faultyRun.pauses.size(), cutRun.pauses.size());
+        for (size_t i = 0; i < cutRun.pauses.size(); ++i) {
+            EXPECT_EQ(faultyRun.pauses[i].cells, cutRun.pauses[i].cells) << "pause " << i;
+        }
+        RemoveTree(cut.installation.root);
+        RemoveTree(faulty.installation.root);
+    }
+}
+
+// A JAM base whose header write fails is removed file by file; a removal that
+// fails leaves that one file and the others still go, and the run goes on.
+TEST(RemoveFaults, AFailedRemovalOfAHalfMadeBaseLeavesOnlyThatFile) {
+    for (const char* stuck : {".JDT", ".JDX", ".MSI", ".JHR"}) {
+        SCOPED_TRACE(std::string("removal of ") + stuck + " fails");
+        PreparedRun prepared = PrepareRun("fltrm", FormatJam);
+        const TreeSnapshot before = SnapshotTree(prepared.installation.root);
+        const ChildResult run = RunZovekInProcess(
+            prepared.installation.root, {"ECHOES.NA"},
+            [&] {
+                InjectIoFault(IoOperation::Write, ".JHR", 1, ENOSPC);
+                InjectIoFault(IoOperation::Unlink, stuck, 1, EACCES);
+            },
+            [] {
+                std::string removals;
+                for (const char* extension : {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"}) {
+                    removals += std::to_string(IoOperationCount(IoOperation::Unlink, extension));
+                }
+                return removals;
+            });
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0);
+        // One removal tried for each file made before the failure, none for
+        // the last-read file that was never made.
+        EXPECT_EQ(run.note, "11110");
+
+        const std::vector<std::string> expected =
+            ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added,
+                            static_cast<uint32_t>(FixedClockTime));
+        EXPECT_TRUE(AreaFileIs(ReadFile(prepared.installation.areasFile), prepared.areaFileBytes,
+                               expected, expected.size()));
+        std::vector<std::string> made(prepared.basePaths.begin() + 1, prepared.basePaths.end());
+        std::vector<std::string> differences = ExpectedDifferences(
+            expected.size(), made, {std::begin(JamExtensions), std::end(JamExtensions)});
+        differences.push_back("created " + prepared.basePaths.front() + stuck);
+        std::sort(differences.begin(), differences.end());
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)), differences);
+
+        ASSERT_FALSE(run.pauses.empty());
+        EXPECT_TRUE(run.pauses.back().HasLine(
+            "Error creating message base " + prepared.basePaths.front() + "!", AttrActivityError));
+        RemoveTree(prepared.installation.root);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#include "tests/support/program_state.h"
+
+#include "areas/area_config.h"
+#include "areas/area_file.h"
+#include "platform/dos.h"
+#include "platform/dos_path.h"
+#include "platform/io_faults.h"
+#include "platform/pc.h"
+#include "platform/test_seams.h"
+#include "screen/video_state.h"
+
+void ResetProgramState() {
+    DosCloseAll();
+    ResetPc();  // the console layer's state too
+    ResetDosPaths();
+    ResetScreenLibrary();
+    ResetConfiguration();
+    ResetAreaFile();
+    ClearIoFaults();
+    SetClockOverride(nullptr);
+    SetPauseOverride(nullptr);
+}
