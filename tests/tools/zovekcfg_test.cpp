@@ -335,7 +335,8 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
 }
 
 // A data directory in CONFIG.TG with an escape sequence and a byte that is
-// not UTF-8: the table and the messages show them as \xNN, the JSON as \u00NN.
+// not UTF-8: the table and the messages show them as \xNN; the JSON escapes
+// the control byte and reads the other as Latin-1, so that it stays UTF-8.
 TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
     const std::string dataPath = "d\x1B[31m\xFFX/";
     ASSERT_EQ(std::system(("mkdir " + Quote(dir + dataPath)).c_str()), 0);
@@ -354,7 +355,7 @@ TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
 
     RunResult json = Zovekcfg(Here(), {"areas", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"file\": \"d\\u001b[31m\\u00ffX/MAREAS.DAT\","), std::string::npos)
+    EXPECT_NE(json.out.find("\"file\": \"d\\u001b[31mÿX/MAREAS.DAT\","), std::string::npos)
         << json.out;
     EXPECT_FALSE(hasRawByte(json.out));
 
