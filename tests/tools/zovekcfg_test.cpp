@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,13 @@ TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
 
 TEST_F(ZovekcfgTest, InitRefusesBadUseAndWritesNothing) {
     const std::vector<std::vector<std::string>> cases = {
-        {"init", "--system", "C:\\TG"}, {"init", "--bases", "/" + std::string(40, 'b') + "/"},
-        {"init", "--format", "hudson"}, {"init", "--system"},
+        {"init", "--system", "C:\\TG"},
+        {"init", "--bases", "/" + std::string(40, 'b') + "/"},
+        {"init", "--format", "hudson"},
+        {"init", "--system"},
         {"init", "--colour"},
+        {"init", "--force=yes"},
+        {"init", "stray"},
     };
     for (const auto& args : cases) {
         RunResult result = Zovekcfg(Here(), args);
@@ -358,6 +363,10 @@ TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
     EXPECT_NE(json.out.find("\"file\": \"d\\u001b[31mÿX/MAREAS.DAT\","), std::string::npos)
         << json.out;
     EXPECT_FALSE(hasRawByte(json.out));
+    // A strict reader takes it: valid UTF-8, the same texts.
+    nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["file"], "d\x1B[31m\xC3\xBFX/MAREAS.DAT");
+    EXPECT_EQ(parsed["areas"][3]["description"], "Bell\x07 and \xE2\x96\x91");
 
     RemoveTree(dir + dataPath);
     RunResult missing = Zovekcfg(Here(), {"areas"});
@@ -384,6 +393,13 @@ TEST_F(ZovekcfgTest, HelpAndBadUse) {
         {{"show", "extra"}, 2, "zovekcfg: show: takes no arguments"},
         {{"set"}, 2, "zovekcfg: set: needs at least one NAME=VALUE"},
         {{"areas", "--xml"}, 2, "zovekcfg: areas: unknown option '--xml'"},
+        {{"areas", "A.DAT", "B.DAT"}, 2, "zovekcfg: areas: takes one PATH ('B.DAT' is a second)"},
+        {{"areas", "--json=yes"}, 2, "zovekcfg: areas: --json takes no value"},
+        {{"init", "--system"},
+         2,
+         "zovekcfg: init: --system needs a directory\n"
+         "Try 'zovekcfg help init'.\n"},
+        {{"init", "--format"}, 2, "zovekcfg: init: --format needs jam, squish or none"},
         {{"demo"}, 2, "zovekcfg: demo: needs the directory"},
     };
     for (const Case& c : cases) {
