@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,13 @@ TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
 
 TEST_F(ZovekcfgTest, InitRefusesBadUseAndWritesNothing) {
     const std::vector<std::vector<std::string>> cases = {
-        {"init", "--system", "C:\\TG"}, {"init", "--bases", "/" + std::string(40, 'b') + "/"},
-        {"init", "--format", "hudson"}, {"init", "--system"},
+        {"init", "--system", "C:\\TG"},
+        {"init", "--bases", "/" + std::string(40, 'b') + "/"},
+        {"init", "--format", "hudson"},
+        {"init", "--system"},
         {"init", "--colour"},
+        {"init", "--force=yes"},
+        {"init", "stray"},
     };
     for (const auto& args : cases) {
         RunResult result = Zovekcfg(Here(), args);
@@ -335,7 +340,8 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
 }
 
 // A data directory in CONFIG.TG with an escape sequence and a byte that is
-// not UTF-8: the table and the messages show them as \xNN, the JSON as \u00NN.
+// not UTF-8: the table and the messages show them as \xNN; the JSON escapes
+// the control byte and reads the other as Latin-1, so that it stays UTF-8.
 TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
     const std::string dataPath = "d\x1B[31m\xFFX/";
     ASSERT_EQ(std::system(("mkdir " + Quote(dir + dataPath)).c_str()), 0);
@@ -354,9 +360,13 @@ TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
 
     RunResult json = Zovekcfg(Here(), {"areas", "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("\"file\": \"d\\u001b[31m\\u00ffX/MAREAS.DAT\","), std::string::npos)
+    EXPECT_NE(json.out.find("\"file\": \"d\\u001b[31mÿX/MAREAS.DAT\","), std::string::npos)
         << json.out;
     EXPECT_FALSE(hasRawByte(json.out));
+    // A strict reader takes it: valid UTF-8, the same texts.
+    nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["file"], "d\x1B[31m\xC3\xBFX/MAREAS.DAT");
+    EXPECT_EQ(parsed["areas"][3]["description"], "Bell\x07 and \xE2\x96\x91");
 
     RemoveTree(dir + dataPath);
     RunResult missing = Zovekcfg(Here(), {"areas"});
@@ -383,6 +393,13 @@ TEST_F(ZovekcfgTest, HelpAndBadUse) {
         {{"show", "extra"}, 2, "zovekcfg: show: takes no arguments"},
         {{"set"}, 2, "zovekcfg: set: needs at least one NAME=VALUE"},
         {{"areas", "--xml"}, 2, "zovekcfg: areas: unknown option '--xml'"},
+        {{"areas", "A.DAT", "B.DAT"}, 2, "zovekcfg: areas: takes one PATH ('B.DAT' is a second)"},
+        {{"areas", "--json=yes"}, 2, "zovekcfg: areas: --json takes no value"},
+        {{"init", "--system"},
+         2,
+         "zovekcfg: init: --system needs a directory\n"
+         "Try 'zovekcfg help init'.\n"},
+        {{"init", "--format"}, 2, "zovekcfg: init: --format needs jam, squish or none"},
         {{"demo"}, 2, "zovekcfg: demo: needs the directory"},
     };
     for (const Case& c : cases) {

@@ -118,19 +118,21 @@ std::string AreaTable(const AreaListing& listing) {
     return table;
 }
 
-std::string AreaJson(const std::string& path, const AreaListing& listing) {
-    std::string json = "{\n  \"file\": " + Utf8ForJson(path) + ",\n  \"areas\": [";
-    for (size_t i = 0; i < listing.rows.size(); ++i) {
-        const AreaRow& row = listing.rows[i];
-        json += i == 0 ? "\n" : ",\n";
-        json += "    {\"number\": " + std::to_string(row.number) +
-                ", \"sequenceNumber\": " + std::to_string(row.sequenceNumber) +
-                ", \"baseName\": " + Cp437ForJson(row.baseName) +
-                ", \"baseFormat\": " + std::to_string(row.baseFormat) + ", \"format\": \"" +
-                FormatName(row.baseFormat) +
-                "\", \"description\": " + Cp437ForJson(row.description) + "}";
+JsonDocument AreaJson(const std::string& path, const AreaListing& listing) {
+    JsonDocument areas = JsonDocument::array();
+    for (const AreaRow& row : listing.rows) {
+        areas.push_back({
+            {"number", row.number},
+            {"sequenceNumber", row.sequenceNumber},
+            {"baseName", Cp437ToUtf8Text(row.baseName)},
+            {"baseFormat", row.baseFormat},
+            {"format", FormatName(row.baseFormat)},
+            {"description", Cp437ToUtf8Text(row.description)},
+        });
     }
-    json += listing.rows.empty() ? "],\n" : "\n  ],\n";
-    json += "  \"fragmentBytes\": " + std::to_string(listing.fragmentBytes) + "\n}\n";
-    return json;
+    return {
+        {"file", HostTextToUtf8(path)},
+        {"areas", areas},
+        {"fragmentBytes", listing.fragmentBytes},
+    };
 }

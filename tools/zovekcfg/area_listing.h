@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zovekcfg/json_output.h"
+
 struct AreaRow {
     size_t number;  // 1-based place in the file
     uint32_t sequenceNumber;
@@ -29,4 +31,5 @@ AreaListing ListAreas(const std::string& fileBytes);
 std::string FormatName(uint8_t baseFormat);
 
 std::string AreaTable(const AreaListing& listing);
-std::string AreaJson(const std::string& path, const AreaListing& listing);
+// The file (its host path) and its areas as one JSON object.
+JsonDocument AreaJson(const std::string& path, const AreaListing& listing);

@@ -145,7 +145,7 @@ bool ParseInteger(const ConfigField& field, const std::string& value, long* numb
     auto [end, status] = std::from_chars(first, last, *number);
     bool whole = !value.empty() && status == std::errc() && end == last;
     if (!whole && status != std::errc::result_out_of_range) {
-        *error = "'" + Utf8ForTerminal(value) + "' is not a whole number";
+        *error = Quoted(Utf8ForTerminal(value)) + " is not a whole number";
         if (field.kind == FieldFormat) {
             *error += " (nor jam, squish or none)";
         }
@@ -153,9 +153,9 @@ bool ParseInteger(const ConfigField& field, const std::string& value, long* numb
     }
     if (!whole || *number < field.minimum || *number > field.maximum) {
         if (field.kind == FieldSwitch) {
-            *error = "'" + Utf8ForTerminal(value) + "' must be 0 or 1";
+            *error = Quoted(Utf8ForTerminal(value)) + " must be 0 or 1";
         } else {
-            *error = "'" + Utf8ForTerminal(value) + "' is out of range (" +
+            *error = Quoted(Utf8ForTerminal(value)) + " is out of range (" +
                      std::to_string(field.minimum) + " to " + std::to_string(field.maximum) + ")";
         }
         return false;
@@ -224,13 +224,13 @@ std::string FieldValueText(const ConfigImage& image, const ConfigField& field) {
 
 bool CheckDirectory(const std::string& directory, std::string* error) {
     if (directory.size() > DirectoryMaxLength) {
-        *error = "'" + Cp437ForTerminal(directory) + "' has " + std::to_string(directory.size()) +
+        *error = Quoted(Cp437ForTerminal(directory)) + " has " + std::to_string(directory.size()) +
                  " characters; a directory holds at most " + std::to_string(DirectoryMaxLength);
         return false;
     }
     if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') {
-        *error = "'" + Cp437ForTerminal(directory) +
-                 "' must end with its separator (\\ or /), since file names are put directly "
+        *error = Quoted(Cp437ForTerminal(directory)) +
+                 " must end with its separator (\\ or /), since file names are put directly "
                  "after it";
         return false;
     }
@@ -244,7 +244,7 @@ bool SetFieldValue(ConfigImage* image, const ConfigField& field, const std::stri
         std::string text;
         std::string reason;
         if (!Utf8ToCp437(value, &text, &reason)) {
-            *error = "'" + Utf8ForTerminal(value) + "' " + reason;
+            *error = Quoted(Utf8ForTerminal(value)) + " " + reason;
             return false;
         }
         if (field.kind == FieldDirectory) {
@@ -252,7 +252,7 @@ bool SetFieldValue(ConfigImage* image, const ConfigField& field, const std::stri
                 return false;
             }
         } else if (text.size() > field.maxLength) {
-            *error = "'" + Utf8ForTerminal(value) + "' has " + std::to_string(Utf8Width(value)) +
+            *error = Quoted(Utf8ForTerminal(value)) + " has " + std::to_string(Utf8Width(value)) +
                      " characters; this text holds at most " + std::to_string(field.maxLength);
             return false;
         }

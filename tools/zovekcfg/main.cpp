@@ -1,8 +1,10 @@
 // zovekcfg: makes and inspects zovek.dat and default.dat, lists the message
 // areas of a Telegard installation, and sets up a demo installation.
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/demo_install.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -21,6 +24,7 @@ constexpr int ExitUsage = 2;
 constexpr const char* VersionText = "zovekcfg 1.00\n";
 constexpr const char* DefaultSystemDirectory = "C:\\TG\\";
 constexpr const char* DefaultBaseDirectory = "C:\\TG\\MSGS\\";
+constexpr const char* DefaultFormat = "jam";
 
 constexpr const char* MainHelp =
     "Usage: zovekcfg COMMAND [ARGUMENTS]\n"
@@ -45,138 +49,99 @@ constexpr const char* MainHelp =
     "read or written, a file in the way), 2 on bad use (an unknown command or\n"
     "option, a value that does not fit its field). Nothing is written on an error.\n";
 
-struct CommandHelp {
-    const char* name;
-    const char* text;
-};
+constexpr const char* InitHelp =
+    "Usage: zovekcfg init [--system DIR] [--bases DIR] [--format jam|squish|none] [--force]\n"
+    "\n"
+    "Write zovek.dat and default.dat in the current directory.\n"
+    "\n"
+    "  --system DIR   Telegard's system directory, the one that holds CONFIG.TG\n"
+    "                 (default C:\\TG\\)\n"
+    "  --bases DIR    the directory of the new areas' message bases\n"
+    "                 (default C:\\TG\\MSGS\\)\n"
+    "  --format F     jam (default) or squish: create message bases of that format;\n"
+    "                 none: create no message base files (the records say JAM)\n"
+    "  --force        replace files that exist\n"
+    "\n"
+    "A DIR is a DOS path (C:\\TG\\, mapped through ZOVEK_DRIVE_C) or a host path\n"
+    "(/srv/tg/, tg/), ends with its separator (\\ or /) and has at most 40\n"
+    "characters. The other defaults: maxMessages 500, maxDays 0, every setting\n"
+    "and flag 0, every text empty; change them with zovekcfg set.\n";
 
-const CommandHelp CommandHelps[] = {
-    {"init",
-     "Usage: zovekcfg init [--system DIR] [--bases DIR] [--format jam|squish|none] [--force]\n"
-     "\n"
-     "Write zovek.dat and default.dat in the current directory.\n"
-     "\n"
-     "  --system DIR   Telegard's system directory, the one that holds CONFIG.TG\n"
-     "                 (default C:\\TG\\)\n"
-     "  --bases DIR    the directory of the new areas' message bases\n"
-     "                 (default C:\\TG\\MSGS\\)\n"
-     "  --format F     jam (default) or squish: create message bases of that format;\n"
-     "                 none: create no message base files (the records say JAM)\n"
-     "  --force        replace files that exist\n"
-     "\n"
-     "A DIR is a DOS path (C:\\TG\\, mapped through ZOVEK_DRIVE_C) or a host path\n"
-     "(/srv/tg/, tg/), ends with its separator (\\ or /) and has at most 40\n"
-     "characters. The other defaults: maxMessages 500, maxDays 0, every setting\n"
-     "and flag 0, every text empty; change them with zovekcfg set.\n"},
-    {"show",
-     "Usage: zovekcfg show\n"
-     "\n"
-     "Print every field of zovek.dat and default.dat, one per line, as\n"
-     "'name = value', in the order of the files. Texts are shown in code page 437;\n"
-     "a control byte is shown as \\xNN.\n"},
-    {"set",
-     "Usage: zovekcfg set NAME=VALUE...\n"
-     "\n"
-     "Change fields of zovek.dat and default.dat. Every value is checked first;\n"
-     "when any is wrong, each problem is named and nothing is written.\n"
-     "\n"
-     "  systemDirectory, baseDirectory   a directory: at most 40 characters,\n"
-     "                                   empty or ending with \\ or /\n"
-     "  createBases                      1 creates message base files, 0 does not\n"
-     "  baseFormat                       jam (1), squish (2), none (0), or 0-255\n"
-     "  setting271 ... setting339        0-255 (one byte of the area record)\n"
-     "  maxMessages                      -32768 to 32767\n"
-     "  maxDays                          0-65535\n"
-     "  flag0 ... flag10                 0 or 1 (one bit of the area flags)\n"
-     "  text100, text141, text182,       at most 40 characters\n"
-     "  text223\n"
-     "  text274                          at most 50 characters\n"
-     "\n"
-     "Texts are typed in UTF-8 and stored in code page 437; a character the code\n"
-     "page lacks, or a control character, is refused.\n"},
-    {"areas",
-     "Usage: zovekcfg areas [PATH] [--json]\n"
-     "\n"
-     "List the records of a MAREAS.DAT: number, sequence number, base name,\n"
-     "message base format and description. Without PATH, the file that zovek.dat\n"
-     "in the current directory leads to: its systemDirectory, CONFIG.TG there,\n"
-     "and CONFIG.TG's data directory. DOS paths are resolved through ZOVEK_DRIVE_X\n"
-     "as zovek resolves them.\n"
-     "\n"
-     "  --json   one JSON object: the file, the areas, and fragmentBytes\n"
-     "\n"
-     "A file whose size is not a multiple of 380 bytes is reported as damaged\n"
-     "(exit status 1) after its whole records are listed.\n"},
-    {"demo",
-     "Usage: zovekcfg demo DIR [--force]\n"
-     "\n"
-     "Create a self-contained demo installation in DIR: Telegard's system\n"
-     "directory tg/ with CONFIG.TG, its data directory tg/data/ with a MAREAS.DAT\n"
-     "of four areas and the MAREAS.IDX that lists them, an empty message base\n"
-     "directory msgbase/, zovek.dat and default.dat (JAM bases, created), and an\n"
-     "echolist BACKBONE.NA of 36 echoes: three the system has already, one named\n"
-     "like a DOS device. All paths are relative to DIR; run zovek there:\n"
-     "\n"
-     "  cd DIR && zovek BACKBONE.NA && zovekcfg areas\n"
-     "\n"
-     "  --force   write into a DIR that is not empty (the demo's files are\n"
-     "            replaced, others are left alone)\n"},
-    {"help",
-     "Usage: zovekcfg help [COMMAND]\n"
-     "\n"
-     "Show the usage of zovekcfg, or the help of one command (the same as\n"
-     "zovekcfg COMMAND --help). The commands: init, show, set, areas, demo.\n"},
-};
+constexpr const char* ShowHelp =
+    "Usage: zovekcfg show\n"
+    "\n"
+    "Print every field of zovek.dat and default.dat, one per line, as\n"
+    "'name = value', in the order of the files. Texts are shown in code page 437;\n"
+    "a control byte is shown as \\xNN.\n";
 
-const char* FindCommandHelp(const std::string& name) {
-    for (const CommandHelp& help : CommandHelps) {
-        if (name == help.name) {
-            return help.text;
-        }
-    }
-    return nullptr;
-}
+constexpr const char* SetHelp =
+    "Usage: zovekcfg set NAME=VALUE...\n"
+    "\n"
+    "Change fields of zovek.dat and default.dat. Every value is checked first;\n"
+    "when any is wrong, each problem is named and nothing is written.\n"
+    "\n"
+    "  systemDirectory, baseDirectory   a directory: at most 40 characters,\n"
+    "                                   empty or ending with \\ or /\n"
+    "  createBases                      1 creates message base files, 0 does not\n"
+    "  baseFormat                       jam (1), squish (2), none (0), or 0-255\n"
+    "  setting271 ... setting339        0-255 (one byte of the area record)\n"
+    "  maxMessages                      -32768 to 32767\n"
+    "  maxDays                          0-65535\n"
+    "  flag0 ... flag10                 0 or 1 (one bit of the area flags)\n"
+    "  text100, text141, text182,       at most 40 characters\n"
+    "  text223\n"
+    "  text274                          at most 50 characters\n"
+    "\n"
+    "Texts are typed in UTF-8 and stored in code page 437; a character the code\n"
+    "page lacks, or a control character, is refused.\n";
+
+constexpr const char* AreasHelp =
+    "Usage: zovekcfg areas [PATH] [--json]\n"
+    "\n"
+    "List the records of a MAREAS.DAT: number, sequence number, base name,\n"
+    "message base format and description. Without PATH, the file that zovek.dat\n"
+    "in the current directory leads to: its systemDirectory, CONFIG.TG there,\n"
+    "and CONFIG.TG's data directory. DOS paths are resolved through ZOVEK_DRIVE_X\n"
+    "as zovek resolves them.\n"
+    "\n"
+    "  --json   one JSON object: the file, the areas, and fragmentBytes\n"
+    "\n"
+    "A file whose size is not a multiple of 380 bytes is reported as damaged\n"
+    "(exit status 1) after its whole records are listed.\n";
+
+constexpr const char* DemoHelp =
+    "Usage: zovekcfg demo DIR [--force]\n"
+    "\n"
+    "Create a self-contained demo installation in DIR: Telegard's system\n"
+    "directory tg/ with CONFIG.TG, its data directory tg/data/ with a MAREAS.DAT\n"
+    "of four areas and the MAREAS.IDX that lists them, an empty message base\n"
+    "directory msgbase/, zovek.dat and default.dat (JAM bases, created), and an\n"
+    "echolist BACKBONE.NA of 36 echoes: three the system has already, one named\n"
+    "like a DOS device. All paths are relative to DIR; run zovek there:\n"
+    "\n"
+    "  cd DIR && zovek BACKBONE.NA && zovekcfg areas\n"
+    "\n"
+    "  --force   write into a DIR that is not empty (the demo's files are\n"
+    "            replaced, others are left alone)\n";
+
+constexpr const char* HelpHelp =
+    "Usage: zovekcfg help [COMMAND]\n"
+    "\n"
+    "Show the usage of zovekcfg, or the help of one command (the same as\n"
+    "zovekcfg COMMAND --help). The commands: init, show, set, areas, demo.\n";
 
 // Messages name paths read from files (CONFIG.TG's data directory, zovek.dat's
 // system directory): their control bytes are shown as \xNN, never sent.
-int UsageError(const char* command, const std::string& message) {
-    std::fprintf(stderr, "zovekcfg: %s%s%s\n", command, *command ? ": " : "",
+int UsageError(const std::string& command, const std::string& message) {
+    std::fprintf(stderr, "zovekcfg: %s%s%s\n", command.c_str(), command.empty() ? "" : ": ",
                  Utf8ForTerminal(message).c_str());
-    std::fprintf(stderr, "Try 'zovekcfg help%s%s'.\n", *command ? " " : "", command);
+    std::fprintf(stderr, "Try 'zovekcfg help%s%s'.\n", command.empty() ? "" : " ", command.c_str());
     return ExitUsage;
 }
 
 int Failure(const char* command, const std::string& message) {
     std::fprintf(stderr, "zovekcfg: %s: %s\n", command, Utf8ForTerminal(message).c_str());
     return ExitFailure;
-}
-
-bool HasHelpOption(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            return true;
-        }
-    }
-    return false;
-}
-
-// "--name VALUE" or "--name=VALUE" at args[*at]; advances past it.
-bool TakeOptionValue(const std::vector<std::string>& args, size_t* at, const std::string& name,
-                     std::string* value, bool* missing) {
-    const std::string& arg = args[*at];
-    if (arg == name) {
-        if (*at + 1 >= args.size()) {
-            *missing = true;
-            return true;
-        }
-        *value = args[++*at];
-        return true;
-    }
-    if (arg.rfind(name + "=", 0) == 0) {
-        *value = arg.substr(name.size() + 1);
-        return true;
-    }
-    return false;
 }
 
 bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
@@ -224,7 +189,7 @@ bool ParseDirectoryOption(const char* option, const std::string& value, std::str
                           std::string* error) {
     std::string reason;
     if (!Utf8ToCp437(value, directory, &reason)) {
-        *error = std::string(option) + ": '" + value + "' " + reason;
+        *error = std::string(option) + ": " + Quoted(value) + " " + reason;
         return false;
     }
     if (!CheckDirectory(*directory, &reason)) {
@@ -234,53 +199,62 @@ bool ParseDirectoryOption(const char* option, const std::string& value, std::str
     return true;
 }
 
-int RunInit(const std::vector<std::string>& args) {
-    std::string systemDirectory = DefaultSystemDirectory;
-    std::string baseDirectory = DefaultBaseDirectory;
-    int format = BaseFormatJam;
+bool ParseFormatOption(const std::string& value, int* format) {
+    std::string word = value;
+    for (char& c : word) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (word == "jam") {
+        *format = BaseFormatJam;
+    } else if (word == "squish") {
+        *format = BaseFormatSquish;
+    } else if (word == "none") {
+        *format = BaseFormatNone;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A command's options and arguments are declared on its parser; what the
+// declaration gives back runs the command once the whole command line is
+// parsed into them.
+using CommandAction = std::function<int()>;
+
+// An option that takes a value. needs is what a command line ending right
+// after the option is told ("--system needs a directory"); the parser keeps
+// it as the option's description, which no help text of ours shows.
+void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs) {
+    parser->add_option(name, *value, needs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// A flag: --name alone (--name=VALUE is refused).
+void AddFlag(CLI::App* parser, const char* name, bool* value) {
+    parser->add_flag(name, *value)->disable_flag_override();
+}
+
+struct InitOptions {
+    std::string system = DefaultSystemDirectory;
+    std::string bases = DefaultBaseDirectory;
+    std::string format = DefaultFormat;
     bool force = false;
-    for (size_t at = 0; at < args.size(); ++at) {
-        std::string value;
-        bool missing = false;
-        std::string error;
-        if (args[at] == "--force") {
-            force = true;
-        } else if (TakeOptionValue(args, &at, "--system", &value, &missing)) {
-            if (missing) {
-                return UsageError("init", "--system needs a directory");
-            }
-            if (!ParseDirectoryOption("--system", value, &systemDirectory, &error)) {
-                return UsageError("init", error);
-            }
-        } else if (TakeOptionValue(args, &at, "--bases", &value, &missing)) {
-            if (missing) {
-                return UsageError("init", "--bases needs a directory");
-            }
-            if (!ParseDirectoryOption("--bases", value, &baseDirectory, &error)) {
-                return UsageError("init", error);
-            }
-        } else if (TakeOptionValue(args, &at, "--format", &value, &missing)) {
-            std::string word = value;
-            for (char& c : word) {
-                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            }
-            if (word == "jam") {
-                format = BaseFormatJam;
-            } else if (word == "squish") {
-                format = BaseFormatSquish;
-            } else if (word == "none") {
-                format = BaseFormatNone;
-            } else {
-                return UsageError("init",
-                                  missing ? "--format needs jam, squish or none"
-                                          : "--format: '" + value + "' is not jam, squish or none");
-            }
-        } else {
-            return UsageError("init", "unknown argument '" + args[at] + "'");
-        }
+};
+
+int RunInit(const InitOptions& options) {
+    std::string systemDirectory;
+    std::string baseDirectory;
+    int format = BaseFormatJam;
+    std::string error;
+    if (!ParseDirectoryOption("--system", options.system, &systemDirectory, &error) ||
+        !ParseDirectoryOption("--bases", options.bases, &baseDirectory, &error)) {
+        return UsageError("init", error);
+    }
+    if (!ParseFormatOption(options.format, &format)) {
+        return UsageError("init",
+                          "--format: " + Quoted(options.format) + " is not jam, squish or none");
     }
     std::error_code ec;
-    if (!force) {
+    if (!options.force) {
         for (ConfigFileId file : {ConfigMain, ConfigDefaults}) {
             if (std::filesystem::exists(ConfigFileName(file), ec)) {
                 return Failure("init", std::string(ConfigFileName(file)) +
@@ -289,17 +263,22 @@ int RunInit(const std::vector<std::string>& args) {
         }
     }
     ConfigImage image = NewConfigImage(systemDirectory, baseDirectory, format);
-    std::string error;
     if (!WriteConfigFiles(&image, {ConfigMain, ConfigDefaults}, &error)) {
         return Failure("init", error);
     }
     return ExitSuccess;
 }
 
-int RunShow(const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        return UsageError("show", "takes no arguments ('" + args[0] + "')");
-    }
+CommandAction DefineInit(CLI::App* parser) {
+    auto options = std::make_shared<InitOptions>();
+    AddValueOption(parser, "--system", &options->system, "a directory");
+    AddValueOption(parser, "--bases", &options->bases, "a directory");
+    AddValueOption(parser, "--format", &options->format, "jam, squish or none");
+    AddFlag(parser, "--force", &options->force);
+    return [options] { return RunInit(*options); };
+}
+
+int RunShow() {
     ConfigImage image;
     std::string error;
     if (!LoadConfigFile(ConfigMain, &image, &error) ||
@@ -311,6 +290,10 @@ int RunShow(const std::vector<std::string>& args) {
                     FieldValueText(image, ConfigFields[i]).c_str());
     }
     return ExitSuccess;
+}
+
+CommandAction DefineShow(CLI::App* /*parser*/) {
+    return RunShow;
 }
 
 int RunSet(const std::vector<std::string>& args) {
@@ -327,13 +310,14 @@ int RunSet(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         size_t equals = arg.find('=');
         if (equals == std::string::npos) {
-            problems.push_back("'" + arg + "' is not NAME=VALUE");
+            problems.push_back(Quoted(arg) + " is not NAME=VALUE");
             continue;
         }
         std::string name = arg.substr(0, equals);
         const ConfigField* field = FindConfigField(name);
         if (field == nullptr) {
-            problems.push_back("no field is named '" + name + "' (zovekcfg show lists the names)");
+            problems.push_back("no field is named " + Quoted(name) +
+                               " (zovekcfg show lists the names)");
             continue;
         }
         std::string error;
@@ -375,26 +359,23 @@ int RunSet(const std::vector<std::string>& args) {
     return ExitSuccess;
 }
 
-int RunAreas(const std::vector<std::string>& args) {
-    bool json = false;
+CommandAction DefineSet(CLI::App* parser) {
+    auto assignments = std::make_shared<std::vector<std::string>>();
+    parser->add_option("NAME=VALUE", *assignments);
+    return [assignments] { return RunSet(*assignments); };
+}
+
+struct AreasOptions {
     std::string path;
     bool named = false;
-    for (const std::string& arg : args) {
-        if (arg == "--json") {
-            json = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("areas", "unknown option '" + arg + "'");
-        } else if (named) {
-            return UsageError("areas", "takes one PATH ('" + arg + "' is a second)");
-        } else {
-            path = arg;
-            named = true;
-        }
-    }
+    bool json = false;
+};
+
+int RunAreas(const AreasOptions& options) {
     std::string hostPath;
     std::string error;
-    bool found =
-        named ? ResolveHostPath(path, &hostPath, &error) : FindAreasFile(&hostPath, &error);
+    bool found = options.named ? ResolveHostPath(options.path, &hostPath, &error)
+                               : FindAreasFile(&hostPath, &error);
     if (!found) {
         return Failure("areas", error);
     }
@@ -403,8 +384,8 @@ int RunAreas(const std::vector<std::string>& args) {
         return Failure("areas", error);
     }
     AreaListing listing = ListAreas(bytes);
-    if (json) {
-        std::fputs(AreaJson(hostPath, listing).c_str(), stdout);
+    if (options.json) {
+        std::fputs(JsonText(AreaJson(hostPath, listing)).c_str(), stdout);
     } else {
         std::fputs(AreaTable(listing).c_str(), stdout);
         std::printf("%zu area%s in %s\n", listing.rows.size(), listing.rows.size() == 1 ? "" : "s",
@@ -420,79 +401,236 @@ int RunAreas(const std::vector<std::string>& args) {
     return ExitSuccess;
 }
 
-int RunDemo(const std::vector<std::string>& args) {
-    bool force = false;
+CommandAction DefineAreas(CLI::App* parser) {
+    auto options = std::make_shared<AreasOptions>();
+    CLI::Option* path = parser->add_option("PATH", options->path);
+    AddFlag(parser, "--json", &options->json);
+    return [options, path] {
+        options->named = path->count() > 0;
+        return RunAreas(*options);
+    };
+}
+
+struct DemoOptions {
     std::string directory;
-    for (const std::string& arg : args) {
-        if (arg == "--force") {
-            force = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("demo", "unknown option '" + arg + "'");
-        } else if (!directory.empty()) {
-            return UsageError("demo", "takes one DIR ('" + arg + "' is a second)");
-        } else {
-            directory = arg;
-        }
-    }
-    if (directory.empty()) {
+    bool force = false;
+};
+
+int RunDemo(const DemoOptions& options) {
+    if (options.directory.empty()) {
         return UsageError("demo", "needs the directory to create the demo in");
     }
     std::string summary;
     std::string error;
-    if (!CreateDemo(directory, force, &summary, &error)) {
+    if (!CreateDemo(options.directory, options.force, &summary, &error)) {
         return Failure("demo", error);
     }
     std::fputs(summary.c_str(), stdout);
     return ExitSuccess;
 }
 
+CommandAction DefineDemo(CLI::App* parser) {
+    auto options = std::make_shared<DemoOptions>();
+    parser->add_option("DIR", options->directory);
+    AddFlag(parser, "--force", &options->force);
+    return [options] { return RunDemo(*options); };
+}
+
+const char* FindCommandHelp(const std::string& name);
+
+int RunHelp(const std::string& command) {
+    if (command.empty()) {
+        std::fputs(MainHelp, stdout);
+        return ExitSuccess;
+    }
+    const char* help = FindCommandHelp(command);
+    if (help == nullptr) {
+        return UsageError("help", "no command is named " + Quoted(command));
+    }
+    std::fputs(help, stdout);
+    return ExitSuccess;
+}
+
+CommandAction DefineHelp(CLI::App* parser) {
+    auto command = std::make_shared<std::string>();
+    parser->add_option("COMMAND", *command);
+    return [command] { return RunHelp(*command); };
+}
+
 struct Command {
     const char* name;
-    int (*run)(const std::vector<std::string>& args);
+    const char* help;  // shown for help NAME, NAME --help and NAME -h
+    // The message for an argument that is not an option and that the command
+    // has no place for.
+    std::string (*surplus)(const std::string& argument);
+    CommandAction (*define)(CLI::App* parser);
 };
 
 const Command Commands[] = {
-    {"init", RunInit}, {"show", RunShow}, {"set", RunSet}, {"areas", RunAreas}, {"demo", RunDemo},
+    {"init", InitHelp,
+     [](const std::string& argument) { return "unknown argument " + Quoted(argument); },
+     DefineInit},
+    {"show", ShowHelp,
+     [](const std::string& argument) { return "takes no arguments (" + Quoted(argument) + ")"; },
+     DefineShow},
+    {"set", SetHelp, nullptr, DefineSet},
+    {"areas", AreasHelp,
+     [](const std::string& argument) {
+         return "takes one PATH (" + Quoted(argument) + " is a second)";
+     },
+     DefineAreas},
+    {"demo", DemoHelp,
+     [](const std::string& argument) {
+         return "takes one DIR (" + Quoted(argument) + " is a second)";
+     },
+     DefineDemo},
+    {"help", HelpHelp,
+     [](const std::string& argument) {
+         return "takes one COMMAND (" + Quoted(argument) + " is a second)";
+     },
+     DefineHelp},
 };
+
+const char* FindCommandHelp(const std::string& name) {
+    for (const Command& command : Commands) {
+        if (name == command.name) {
+            return command.help;
+        }
+    }
+    return nullptr;
+}
+
+// Our own help texts in place of the parser's generated ones.
+class HelpTexts : public CLI::FormatterBase {
+  public:
+    std::string make_help(const CLI::App* parser, std::string /*name*/,
+                          CLI::AppFormatMode /*mode*/) const override {
+        const char* help =
+            parser->get_parent() == nullptr ? MainHelp : FindCommandHelp(parser->get_name());
+        return help != nullptr ? help : MainHelp;
+    }
+};
+
+bool LooksLikeOption(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+// The name of the command being parsed, or "" before any.
+std::string SelectedCommandName(const CLI::App& parser) {
+    std::vector<CLI::App*> selected = parser.get_subcommands();
+    return selected.empty() ? std::string() : selected.front()->get_name();
+}
+
+// The parser finds a value missing when the command line ends right after an
+// option that takes one (it takes the next argument, whatever it looks like),
+// and one too many when a flag is given one.
+int ValueMismatch(const CLI::App& parser, const std::vector<std::string>& args,
+                  const CLI::ParseError& error) {
+    std::string name = SelectedCommandName(parser);
+    const CLI::App* command = name.empty() ? &parser : parser.get_subcommand(name);
+    auto optionOf = [command](const std::string& arg) {
+        return LooksLikeOption(arg) ? command->get_option_no_throw(arg.substr(0, arg.find('=')))
+                                    : nullptr;
+    };
+    for (const std::string& arg : args) {
+        const CLI::Option* flag = optionOf(arg);
+        if (flag != nullptr && flag->get_expected_max() == 0 &&
+            arg.find('=') != std::string::npos) {
+            return UsageError(name, flag->get_name() + " takes no value");
+        }
+    }
+    const CLI::Option* option = args.empty() ? nullptr : optionOf(args.back());
+    if (option == nullptr) {
+        return UsageError(name, error.what());
+    }
+    return UsageError(name, option->get_name() + " needs " + option->get_description());
+}
+
+// The arguments after the program's name, with "--name=" of an option that
+// takes a value split into "--name" and an empty value, which the parser
+// would otherwise look for in the next argument.
+std::vector<std::string> Arguments(const CLI::App& parser, int argc, char** argv) {
+    auto takesValue = [&parser](const std::string& name) {
+        for (const CLI::App* command : parser.get_subcommands({})) {
+            const CLI::Option* option = command->get_option_no_throw(name);
+            if (option != nullptr && option->get_expected_max() != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=' &&
+            takesValue(arg.substr(0, arg.size() - 1))) {
+            args.push_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.push_back(arg);
+        }
+    }
+    return args;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (args.empty()) {
+    if (argc <= 1) {
         std::fputs(MainHelp, stderr);
         return ExitUsage;
     }
-    const std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "--help" || command == "-h") {
-        std::fputs(MainHelp, stdout);
-        return ExitSuccess;
+    CLI::App parser{"", "zovekcfg"};
+    parser.formatter(std::make_shared<HelpTexts>());
+    parser.allow_extras();
+    parser.require_subcommand(0, 1);
+    bool version = false;
+    AddFlag(&parser, "--version", &version);
+    struct Declared {
+        const Command* command;
+        CLI::App* parser;
+        CommandAction action;
+    };
+    std::vector<Declared> declared;
+    for (const Command& command : Commands) {
+        CLI::App* commandParser = parser.add_subcommand(command.name);
+        commandParser->allow_extras();
+        declared.push_back({&command, commandParser, command.define(commandParser)});
     }
-    if (command == "--version") {
+    std::vector<std::string> args = Arguments(parser, argc, argv);
+    try {
+        // The parser takes the arguments last first.
+        parser.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(parser.help().c_str(), stdout);
+        return ExitSuccess;
+    } catch (const CLI::ArgumentMismatch& error) {
+        return ValueMismatch(parser, args, error);
+    } catch (const CLI::ParseError& error) {
+        return UsageError(SelectedCommandName(parser), error.what());
+    }
+    if (version) {
         std::fputs(VersionText, stdout);
         return ExitSuccess;
     }
-    if (command == "help") {
-        if (args.empty()) {
-            std::fputs(MainHelp, stdout);
-            return ExitSuccess;
-        }
-        const char* help = FindCommandHelp(HasHelpOption(args) ? "help" : args[0]);
-        if (help == nullptr) {
-            return UsageError("help", "no command is named '" + args[0] + "'");
-        }
-        std::fputs(help, stdout);
-        return ExitSuccess;
+    std::vector<std::string> unknown = parser.remaining();
+    if (!unknown.empty()) {
+        return UsageError("", "unknown command " + Quoted(unknown.front()));
     }
-    for (const Command& entry : Commands) {
-        if (command == entry.name) {
-            if (HasHelpOption(args)) {
-                std::fputs(FindCommandHelp(command), stdout);
-                return ExitSuccess;
-            }
-            return entry.run(args);
+    for (const Declared& entry : declared) {
+        if (!entry.parser->parsed()) {
+            continue;
         }
+        std::vector<std::string> surplus = entry.parser->remaining();
+        if (!surplus.empty()) {
+            const std::string& first = surplus.front();
+            return UsageError(entry.command->name,
+                              LooksLikeOption(first) || entry.command->surplus == nullptr
+                                  ? "unknown option " + Quoted(first)
+                                  : entry.command->surplus(first));
+        }
+        return entry.action();
     }
-    return UsageError("", "unknown command '" + command + "'");
+    std::fputs(MainHelp, stderr);
+    return ExitUsage;
 }

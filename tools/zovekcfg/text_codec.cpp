@@ -10,6 +10,10 @@ namespace {
 constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
 constexpr unsigned char FirstHighByte = 0x80;
+constexpr unsigned TwoByteLead = 0xC0;       // 110xxxxx
+constexpr unsigned ContinuationMark = 0x80;  // 10xxxxxx
+constexpr unsigned ContinuationBits = 0x3F;
+constexpr unsigned ContinuationShift = 6;
 
 bool IsControlByte(unsigned char byte) {
     return byte < FirstPrintable || byte == Delete;
@@ -21,16 +25,25 @@ void AppendGlyph(std::string* out, unsigned char byte) {
     out->append(glyph, length);
 }
 
-// \xNN, \u00NN or 0xNN.
-enum HexForm { HexEscape, HexJson, HexPlain };
+// The two-byte UTF-8 form of a Latin-1 byte of 80h or more (a byte below is
+// ASCII, itself).
+void AppendLatin1(std::string* out, unsigned char byte) {
+    if (byte < FirstHighByte) {
+        *out += static_cast<char>(byte);
+        return;
+    }
+    *out += static_cast<char>(TwoByteLead | (byte >> ContinuationShift));
+    *out += static_cast<char>(ContinuationMark | (byte & ContinuationBits));
+}
+
+// \xNN or 0xNN.
+enum HexForm { HexEscape, HexPlain };
 
 std::string Hex(HexForm form, unsigned char byte) {
     char text[8];
     unsigned value = byte;
     if (form == HexEscape) {
         std::snprintf(text, sizeof text, "\\x%02X", value);
-    } else if (form == HexJson) {
-        std::snprintf(text, sizeof text, "\\u%04x", value);
     } else {
         std::snprintf(text, sizeof text, "0x%02X", value);
     }
@@ -112,43 +125,32 @@ std::string Utf8ForTerminal(const std::string& text) {
     return out;
 }
 
-std::string Utf8ForJson(const std::string& text) {
-    std::string out = "\"";
+std::string HostTextToUtf8(const std::string& text) {
+    std::string out;
     size_t at = 0;
     while (at < text.size()) {
         size_t start = at;
         char32_t codePoint = 0;
-        if (!DecodeUtf8(text, &at, &codePoint)) {
-            out += Hex(HexJson, static_cast<unsigned char>(text[start]));
-            at = start + 1;
-        } else if (codePoint == '"' || codePoint == '\\') {
-            out += '\\';
-            out += static_cast<char>(codePoint);
-        } else if (codePoint < FirstHighByte &&
-                   IsControlByte(static_cast<unsigned char>(codePoint))) {
-            out += Hex(HexJson, static_cast<unsigned char>(codePoint));
-        } else {
+        if (DecodeUtf8(text, &at, &codePoint)) {
             out.append(text, start, at - start);
+        } else {
+            AppendLatin1(&out, static_cast<unsigned char>(text[start]));
+            at = start + 1;
         }
     }
-    out += '"';
     return out;
 }
 
-std::string Cp437ForJson(const std::string& bytes) {
-    std::string out = "\"";
+std::string Cp437ToUtf8Text(const std::string& bytes) {
+    std::string out;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
+        if (IsControlByte(byte)) {
             out += c;
-        } else if (IsControlByte(byte)) {
-            out += Hex(HexJson, byte);
         } else {
             AppendGlyph(&out, byte);
         }
     }
-    out += '"';
     return out;
 }
 
@@ -196,4 +198,11 @@ size_t Utf8Width(const std::string& text) {
         }
     }
     return width;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }

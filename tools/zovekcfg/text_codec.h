@@ -11,14 +11,15 @@ std::string Cp437ForTerminal(const std::string& bytes);
 // A text as typed (UTF-8) with its control bytes as \xNN, for messages.
 std::string Utf8ForTerminal(const std::string& text);
 
-// A JSON string literal, quotes included: the glyphs in UTF-8, control bytes
-// as \u00NN, quote and backslash escaped.
-std::string Cp437ForJson(const std::string& bytes);
+// A code page 437 text as UTF-8 for JSON: each byte as its glyph, control
+// bytes (00h-1Fh, 7Fh) as the code points of the same value, which the JSON
+// writer escapes.
+std::string Cp437ToUtf8Text(const std::string& bytes);
 
-// A host text (a path) as a JSON string literal: valid UTF-8 as it is, quote
-// and backslash escaped, control bytes and each byte that is not UTF-8 as
-// \u00NN (its Latin-1 reading), so that the output is always valid JSON.
-std::string Utf8ForJson(const std::string& text);
+// A host text (a path) as valid UTF-8 for JSON: valid UTF-8 as it is, each
+// byte that is not UTF-8 as the character of its Latin-1 reading, so that the
+// JSON writer is never given invalid UTF-8.
+std::string HostTextToUtf8(const std::string& text);
 
 // A UTF-8 text as code page 437 bytes. Gives false, with the reason in error,
 // for invalid UTF-8, a control character or a character the code page lacks.
@@ -26,3 +27,7 @@ bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error
 
 // The number of characters of a UTF-8 text (for lining up table columns).
 size_t Utf8Width(const std::string& text);
+
+// 'text', for messages. Built by appending: GCC 12 takes "'" + a temporary
+// string for an overlapping copy (-Wrestrict) when it inlines it at -O3.
+std::string Quoted(const std::string& text);

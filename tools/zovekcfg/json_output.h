@@ -1,0 +1,16 @@
+// zovekcfg's JSON output: documents built with nlohmann::json, laid out so
+// that a person reads them and a line-oriented tool greps them.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+// Members keep the order they were added in.
+using JsonDocument = nlohmann::ordered_json;
+
+// The document as text, ending with a newline: an object's members one per
+// line, indented by two; an array member's elements one per line, indented by
+// four; everything deeper on its line, as {"name": value, ...} and [a, b].
+// Strings must be valid UTF-8 (see text_codec.h); an invalid byte that slips
+// through is replaced, never thrown about.
+std::string JsonText(const JsonDocument& document);
