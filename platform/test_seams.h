@@ -20,3 +20,13 @@ void InjectIoFault(IoOperation operation, const char* fileName, int nth, int err
 void ClearIoFaults();
 // How many operations of that kind were made on such files since the last clear.
 int IoOperationCount(IoOperation operation, const char* fileName);
+
+// The file-system flushes of DosCommitWrites. Make the nth (1-based) flush
+// counted from the last clear fail with errno value error; set a hook that
+// runs just before each flush (null: none); read how many were made. The clear
+// zeroes the count, drops the fault and the hook, and takes every file system
+// written so far as flushed.
+void InjectFlushFault(int nth, int error);
+void SetFlushHook(void (*hook)());
+int FileSystemFlushCount();
+void ClearFlushFaults();
