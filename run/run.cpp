@@ -196,6 +196,10 @@ int ZovekMain(int argc, char** argv) {
     if (areaFileClosed != 0) {
         FatalOnDisplay(WriteErrorMessage);
     }
+    // What the run wrote is on disk before it says it is done.
+    if (DosCommitWrites() != 0) {
+        FatalOnDisplay(WriteErrorMessage);
+    }
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);
