@@ -1,8 +1,13 @@
 // The per-echo loop without a terminal: N echoes against an index of M names,
 // half of the echoes listed in the index, no message bases, no pauses. Prints
 // the time per echo, and apart from it the time of the one read of the index.
+// Then the end of a run that adds 1,000 areas, with and without their JAM
+// bases, with and without the flush to stable storage, and the flush alone.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +43,7 @@ std::string Bytes(const R& record) {
 // A Telegard installation in a fresh directory: the program's two files in
 // the root, CONFIG.TG in tg/, MAREAS.DAT (one record) and MAREAS.IDX in tg/.
 std::filesystem::path MakeInstallation(const std::vector<std::string>& indexNames,
-                                       const std::string& echolist) {
+                                       const std::string& echolist, bool createBases = false) {
     char pattern[] = "/tmp/zvk-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         std::perror("mkdtemp");
@@ -46,8 +51,10 @@ std::filesystem::path MakeInstallation(const std::vector<std::string>& indexName
     }
     std::filesystem::path root = pattern;
     std::filesystem::create_directories(root / "tg");
+    std::filesystem::create_directories(root / "msgbase");
     MainConfig mainFile{};
     std::strcpy(mainFile.systemDirectory, "tg/");
+    mainFile.createBases = createBases ? 1 : 0;
     DefaultsConfig defaultsFile{};
     defaultsFile.baseFormat = 1;
     std::strcpy(defaultsFile.baseDirectory, "msgbase/");
@@ -144,6 +151,130 @@ void BM_EchoLoop(benchmark::State& state) {
 BENCHMARK(BM_EchoLoop)
     ->ArgNames({"echoes", "index"})
     ->ArgsProduct({{1000, 10000, 100000}, {1000, 10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// An installation for whole runs that add N new areas, with or without a JAM
+// base for each.
+struct WholeRun {
+    std::filesystem::path root;
+    std::filesystem::path previous;
+    std::filesystem::path areasFile;
+    std::filesystem::path baseDirectory;
+    uintmax_t areasSize = 0;
+
+    WholeRun(long echoes, bool bases) {
+        std::string echolist;
+        for (long i = 0; i < echoes; ++i) {
+            const std::string tag = Name('E', i);
+            echolist += tag + "   Description of echo " + tag + "\n";
+        }
+        root = MakeInstallation({}, echolist, bases);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+        areasFile = root / "tg" / "MAREAS.DAT";
+        baseDirectory = root / "msgbase";
+        areasSize = std::filesystem::file_size(areasFile);
+        SetPauseOverride(NoPause);
+    }
+    ~WholeRun() {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(root);
+    }
+    // The installation as before any run, synced so that a flush writes only
+    // what the next run writes; the run loaded and its streams open.
+    bool Start(RunStreams& streams) const {
+        std::filesystem::remove_all(baseDirectory);
+        std::filesystem::create_directories(baseDirectory);
+        std::filesystem::resize_file(areasFile, areasSize);
+        sync();
+        ResetPc();
+        ResetScreenLibrary();
+        ResetConfiguration();
+        ResetAreaFile();
+        RunFailure failure{};
+        if (!LoadConfiguration(IgnoreProgress, &failure)) {
+            return false;
+        }
+        OpenRunDisplay("ECHOES.NA");
+        streams = RunStreams{};
+        streams.echolist = DosOpen("ECHOES.NA", "rt");
+        streams.areaFile = DosOpen(AreasFilePath(), "ab");
+        std::string indexPath = std::string(DataPath()) + "MAREAS.IDX";
+        streams.areaIndex = DosOpenShared(indexPath.c_str(), "rb");
+        if (streams.echolist == nullptr || streams.areaFile == nullptr ||
+            streams.areaIndex == nullptr) {
+            return false;
+        }
+        LoadAreaIndex(streams.areaIndex);
+        return true;
+    }
+    static void Loop(const RunStreams& streams) {
+        RunCounts counts{};
+        ProcessEchoes(streams, "ECHOES.NA", counts);
+        DosClose(streams.echolist);
+        DosClose(streams.areaFile);
+        DosClose(streams.areaIndex);
+    }
+};
+
+// A run that adds N areas (with bases set, a JAM base for each): the loop, the
+// closes and, with commit set, the flush to stable storage the run makes
+// before it says it is done.
+void BM_RunEnd(benchmark::State& state) {
+    const long echoes = state.range(0);
+    const bool commit = state.range(2) != 0;
+    const WholeRun run(echoes, state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunStreams streams;
+        if (!run.Start(streams)) {
+            state.SkipWithError("cannot open the run's streams");
+            break;
+        }
+        state.ResumeTiming();
+
+        WholeRun::Loop(streams);
+        if (commit && DosCommitWrites() != 0) {
+            state.SkipWithError("the flush failed");
+            break;
+        }
+    }
+    state.counters["per_echo"] = benchmark::Counter(
+        static_cast<double>(echoes),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_RunEnd)
+    ->ArgNames({"echoes", "bases", "commit"})
+    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The flush alone, after a run of N areas with or without their JAM bases
+// (five files each).
+void BM_CommitAfterRun(benchmark::State& state) {
+    const WholeRun run(state.range(0), state.range(1) != 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunStreams streams;
+        if (!run.Start(streams)) {
+            state.SkipWithError("cannot open the run's streams");
+            break;
+        }
+        WholeRun::Loop(streams);
+        state.ResumeTiming();
+
+        if (DosCommitWrites() != 0) {
+            state.SkipWithError("the flush failed");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_CommitAfterRun)
+    ->ArgNames({"echoes", "bases"})
+    ->ArgsProduct({{1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

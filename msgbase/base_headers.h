@@ -28,6 +28,10 @@ inline constexpr size_t JamSignatureSize = sizeof JamSignature;
 inline constexpr size_t JamHeaderSize = 1024;
 inline constexpr size_t JamReservedSize = 1000;
 inline constexpr uint32_t JamFirstMessageNumber = 1;
+// The password CRC of a base without a password: the CRC-32 of the empty
+// password as JAM writers store it (all bits set). A reader that honours base
+// passwords takes any other value for a password it must be given.
+inline constexpr uint32_t JamNoPasswordCrc = 0xFFFFFFFF;
 
 inline constexpr size_t SquishHeaderSize = 256;
 inline constexpr size_t SquishBasePathSize = 80;  // 79 characters and a zero byte

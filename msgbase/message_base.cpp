@@ -63,6 +63,7 @@ void FillJamHeader() {
     jamHeader = JamBaseHeader{};
     std::memcpy(jamHeader.signature, JamSignature, JamSignatureSize);
     jamHeader.creationTime = static_cast<uint32_t>(DosTime());
+    jamHeader.passwordCrc = JamNoPasswordCrc;
     jamHeader.baseMessageNumber = JamFirstMessageNumber;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/host_display.h"
@@ -90,6 +91,9 @@ std::string AbsoluteHostPath(const std::string& host) {
 }
 
 DosFile* OpenStream(const char* path, const char* mode);
+// Stable storage (below DosCloseAll): the file systems the streams wrote to.
+void RememberWrittenFileSystem(const DosFile* file, const struct stat& info, bool changed);
+void NoteStreamWritten(const DosFile* file);
 
 bool IsDosWhitespace(int byte) {
     return (byte >= '\t' && byte <= '\r') || byte == ' ';
@@ -98,6 +102,7 @@ bool IsDosWhitespace(int byte) {
 // Every byte to the file, across short writes; false when a write fails or
 // takes nothing.
 bool WriteAll(DosFile* file, const uint8_t* bytes, size_t length) {
+    NoteStreamWritten(file);
     while (length > 0) {
         errno = 0;
         const ssize_t written = HostWrite(file->fd, file->hostPath.c_str(), bytes, length);
@@ -461,6 +466,9 @@ DosFile* OpenStream(const char* path, const char* mode) {
     file->hostPath = host;
     file->dosPath = path;
     file->error = 0;
+    // A new file or an emptied one has changed its file system already.
+    RememberWrittenFileSystem(
+        file, info, (!existed && (parsed.flags & O_CREAT) != 0) || (parsed.flags & O_TRUNC) != 0);
     return file;
 }
 
@@ -662,6 +670,7 @@ int DosTruncate(DosFile* file, long length) {
     if (FlushPending(file) != 0) {
         return -1;
     }
+    NoteStreamWritten(file);
     if (HostTruncate(file->fd, file->hostPath.c_str(), static_cast<off_t>(length)) != 0) {
         NoteStreamFailure(file);
         return -1;
@@ -707,6 +716,197 @@ void DosCloseAll() {
         if (file.inUse) {
             DosClose(&file);
         }
+    }
+}
+
+// ---- Stable storage -------------------------------------------------------
+//
+// Every stream opened for writing on a regular file notes the file system the
+// file lies on (its st_dev) and a directory on it; a creation, a write or a
+// cut marks that file system as holding unflushed changes. DosCommitWrites
+// flushes each such file system once with syncfs(2), which writes out its
+// whole state, metadata included: the directory entries of the files made
+// and the new size of a file appended to become durable with the data, so no
+// directory needs an fsync of its own. The directory is opened, never the
+// file, so no lock held on a file is touched.
+
+namespace {
+
+inline constexpr size_t NoFileSystem = static_cast<size_t>(-1);
+
+struct WrittenFileSystem {
+    dev_t device;
+    std::string directory;  // a directory on that file system; empty: none known
+    bool unflushed;
+};
+
+std::vector<WrittenFileSystem> writtenFileSystems;
+size_t streamFileSystem[DosStreamCapacity];  // per stream slot, or NoFileSystem
+
+int flushCount;
+int flushFaultNth;
+int flushFaultError;
+void (*flushHook)();
+
+bool IsOnDevice(const std::string& path, dev_t device) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == device;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A directory on the file's own file system: the one its name is in, or, for
+// a symbolic link to another file system, the one the link leads to.
+std::string DirectoryOnDevice(const std::string& hostPath, dev_t device) {
+    std::string directory = DirectoryOf(hostPath);
+    if (IsOnDevice(directory, device)) {
+        return directory;
+    }
+    char* real = realpath(hostPath.c_str(), nullptr);
+    if (real != nullptr) {
+        directory = DirectoryOf(real);
+        std::free(real);
+        if (IsOnDevice(directory, device)) {
+            return directory;
+        }
+    }
+    return std::string();
+}
+
+void RememberWrittenFileSystem(const DosFile* file, const struct stat& info, bool changed) {
+    size_t& slot = streamFileSystem[file - streams];
+    slot = NoFileSystem;
+    if (!file->writable || !S_ISREG(info.st_mode)) {
+        return;  // a device or a pipe keeps nothing that a flush would save
+    }
+    for (size_t i = 0; i < writtenFileSystems.size(); ++i) {
+        if (writtenFileSystems[i].device == info.st_dev) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot == NoFileSystem) {
+        slot = writtenFileSystems.size();
+        writtenFileSystems.push_back({info.st_dev, std::string(), false});
+    }
+    WrittenFileSystem& fileSystem = writtenFileSystems[slot];
+    if (!fileSystem.unflushed) {
+        // The first file since the last commit names the directory to flush by,
+        // so a directory removed since then is not looked for.
+        fileSystem.directory = DirectoryOnDevice(file->hostPath, info.st_dev);
+    }
+    fileSystem.unflushed = fileSystem.unflushed || changed;
+}
+
+void NoteStreamWritten(const DosFile* file) {
+    const size_t slot = streamFileSystem[file - streams];
+    if (slot != NoFileSystem) {
+        writtenFileSystems[slot].unflushed = true;
+    }
+}
+
+// One file system to stable storage: 0, or -1 with errno set.
+int FlushFileSystem(const WrittenFileSystem& fileSystem) {
+    ++flushCount;
+    if (flushHook != nullptr) {
+        flushHook();
+    }
+    if (flushCount == flushFaultNth) {
+        errno = flushFaultError;
+        return -1;
+    }
+    const int fd = fileSystem.directory.empty()
+                       ? -1
+                       : open(fileSystem.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_dev != fileSystem.device) {
+        // No directory known on this file system any more (it was removed, or
+        // something else is mounted there): flush every file system instead.
+        if (fd >= 0) {
+            close(fd);
+        }
+        sync();
+        return 0;
+    }
+    int result = syncfs(fd);
+    if (result != 0 && errno == ENOSYS) {
+        // A kernel without syncfs: flush everything, then the directory itself
+        // for a result to go by.
+        sync();
+        result = fsync(fd);
+    }
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return result;
+}
+
+}  // namespace
+
+int DosCommitWrites() {
+    NotePlatformWork();
+    int result = 0;
+    int firstError = 0;
+    for (DosFile& file : streams) {
+        if (file.inUse && FlushPending(&file) != 0 && result == 0) {
+            result = -1;
+            firstError = errno;
+        }
+    }
+    bool any = false;
+    for (const WrittenFileSystem& fileSystem : writtenFileSystems) {
+        any = any || fileSystem.unflushed;
+    }
+    if (!any) {
+        errno = firstError;
+        return result;
+    }
+    // A flush can take a while: what the screen shows must be visible meanwhile.
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks != nullptr && hooks->beforeWait != nullptr) {
+        hooks->beforeWait();
+    }
+    for (WrittenFileSystem& fileSystem : writtenFileSystems) {
+        if (!fileSystem.unflushed) {
+            continue;
+        }
+        if (FlushFileSystem(fileSystem) == 0) {
+            fileSystem.unflushed = false;
+        } else if (result == 0) {
+            result = -1;
+            firstError = errno;
+        }
+    }
+    errno = firstError;
+    return result;
+}
+
+void InjectFlushFault(int nth, int error) {
+    flushFaultNth = nth;
+    flushFaultError = error;
+}
+
+void SetFlushHook(void (*hook)()) {
+    flushHook = hook;
+}
+
+int FileSystemFlushCount() {
+    return flushCount;
+}
+
+void ClearFlushFaults() {
+    flushCount = 0;
+    flushFaultNth = 0;
+    flushFaultError = 0;
+    flushHook = nullptr;
+    for (WrittenFileSystem& fileSystem : writtenFileSystems) {
+        fileSystem.unflushed = false;
     }
 }
 

@@ -80,6 +80,12 @@ int DosFileStamp(DosFile* file, long* size, int64_t* modified);
 int DosClose(DosFile* file);  // 0, or -1 when the final flush or the close failed
 // Close every stream the program opened; the standard streams stay open.
 void DosCloseAll();
+// Flush to stable storage what the streams wrote: every file system on which
+// a file was created, written or cut since the last commit is flushed once,
+// file data and directory entries alike (on DOS, closing a file did this).
+// Streams still open send their buffered output first. 0 when all of it is
+// on disk (or nothing was written), -1 when a flush failed (errno says why).
+int DosCommitWrites();
 
 // Hold the file at path against every other program that asks to hold it,
 // as DOS's default sharing mode keeps a second opener out: an exclusive

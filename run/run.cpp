@@ -50,6 +50,7 @@ constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
 constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
 constexpr char ActionCreateBase[] = "cannot create message base file";
+constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
 constexpr char FailurePrefix[] = "zovek: ";
 // A length-prefixed dataPath holds at most 255 characters.
 constexpr size_t DataPathMaxLength = 255;
@@ -275,6 +276,12 @@ int ZovekMain(int argc, char** argv) {
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
         FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
+    }
+    // What the run wrote is on disk before it says it is done.
+    if (DosCommitWrites() != 0) {
+        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
+        commit.file.error = errno;
+        FatalOnDisplay(commit);
     }
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();

@@ -57,7 +57,9 @@ std::map<std::string, std::string> DirectoryFiles(const std::string& directory) 
 }
 
 std::string JamHeaderBytes(uint32_t creationTime) {
-    return std::string("JAM\0", 4) + Le32(creationTime) + Zeros(12) + Le32(1) + Zeros(1000);
+    // No password: the password CRC has every bit set.
+    return std::string("JAM\0", 4) + Le32(creationTime) + Zeros(8) + Le32(0xFFFFFFFF) + Le32(1) +
+           Zeros(1000);
 }
 
 std::string SquishHeaderBytes(const std::string& path, int32_t maxMessages, uint16_t maxDays) {
@@ -129,7 +131,9 @@ TEST_F(MessageBaseTest, BothFormatsWriteExactlyTheirFiles) {
     }
 }
 
-TEST_F(MessageBaseTest, JamCreationTimeIsTakenNow) {
+// The fields a reader looks at first, each at its offset: the creation time
+// taken now, the password CRC of no password, the first message number.
+TEST_F(MessageBaseTest, JamHeaderFieldsSitAtTheirOffsets) {
     SetClockOverride(nullptr);
     int32_t before = DosTime();
     ASSERT_EQ(CreateJamBase((dir + "NOW").c_str()), 0);
@@ -139,7 +143,9 @@ TEST_F(MessageBaseTest, JamCreationTimeIsTakenNow) {
     uint32_t stamp = ReadLe32(header, 4);
     EXPECT_GE(stamp, static_cast<uint32_t>(before));
     EXPECT_LE(stamp, static_cast<uint32_t>(after));
-    EXPECT_EQ(header.substr(20, 4), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(header.substr(8, 8), Zeros(8)) << "modification counter, active messages";
+    EXPECT_EQ(header.substr(16, 4), std::string("\xFF\xFF\xFF\xFF", 4)) << "password CRC";
+    EXPECT_EQ(header.substr(20, 4), std::string("\x01\x00\x00\x00", 4)) << "base message number";
 }
 
 TEST_F(MessageBaseTest, SquishLimitsAreWidenedWithTheirSign) {

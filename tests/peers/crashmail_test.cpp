@@ -204,8 +204,10 @@ void ExpectEmptyJamBase(const std::string& basePath, int32_t before, int32_t aft
     uint32_t stamp = ReadLe32(header, 4);
     EXPECT_GE(stamp, static_cast<uint32_t>(before));
     EXPECT_LE(stamp, static_cast<uint32_t>(after));
-    std::string expected = std::string("JAM\0", 4) + header.substr(4, 4) + std::string(12, '\0') +
-                           std::string("\x01\x00\x00\x00", 4) + std::string(1000, '\0');
+    // No password (CRC all bits set), first message number 1.
+    std::string expected = std::string("JAM\0", 4) + header.substr(4, 4) + std::string(8, '\0') +
+                           std::string("\xFF\xFF\xFF\xFF", 4) + std::string("\x01\x00\x00\x00", 4) +
+                           std::string(1000, '\0');
     EXPECT_EQ(header, expected);
 }
 

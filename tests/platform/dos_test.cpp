@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -367,6 +370,127 @@ TEST_F(DosStreams, ExitShutsDownThenClosesEveryStream) {
         ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(ReadBytes("DATA.DAT"), "buffered");
     EXPECT_EQ(ReadBytes("SHUTDOWN"), "down");
+}
+
+// ---- Commit to stable storage ----------------------------------------------
+
+class DosCommit : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        ClearFlushFaults();
+    }
+    void TearDown() override {
+        ClearFlushFaults();
+        TempDirTest::TearDown();
+    }
+};
+
+void WriteThrough(const std::string& path, const char* mode, const std::string& bytes) {
+    DosFile* file = DosOpen(path.c_str(), mode);
+    ASSERT_NE(file, nullptr) << path << " " << mode;
+    if (!bytes.empty()) {
+        ASSERT_EQ(DosWrite(bytes.data(), bytes.size(), 1, file), 1u);
+    }
+    ASSERT_EQ(DosClose(file), 0);
+}
+
+// A file system is flushed once when a file on it was created, emptied,
+// written or cut since the last commit, and not at all when nothing changed.
+TEST_F(DosCommit, FlushesEachChangedFileSystemOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> work;
+        int flushes;
+    };
+    const Case cases[] = {
+        {"nothing opened", [](const std::string&) {}, 0},
+        {"opened for appending, nothing written",
+         [](const std::string& d) { WriteThrough(d + "/OLD.DAT", "ab", ""); }, 0},
+        {"read only",
+         [](const std::string& d) {
+             DosFile* file = DosOpen((d + "/OLD.DAT").c_str(), "rb");
+             ASSERT_NE(file, nullptr);
+             DosClose(file);
+         },
+         0},
+        {"a device", [](const std::string&) { WriteThrough("/dev/null", "wb", "gone"); }, 0},
+        {"appended", [](const std::string& d) { WriteThrough(d + "/OLD.DAT", "ab", "rec"); }, 1},
+        {"created empty", [](const std::string& d) { WriteThrough(d + "/NEW.JDT", "wbx", ""); }, 1},
+        {"emptied", [](const std::string& d) { WriteThrough(d + "/OLD.DAT", "wb", ""); }, 1},
+        {"cut",
+         [](const std::string& d) {
+             DosFile* file = DosOpen((d + "/OLD.DAT").c_str(), "ab");
+             ASSERT_NE(file, nullptr);
+             EXPECT_EQ(DosTruncate(file, 1), 0);
+             DosClose(file);
+         },
+         1},
+        {"many files in two directories of one file system",
+         [](const std::string& d) {
+             std::filesystem::create_directory(d + "/SUB");
+             for (const char* name : {"A.JDT", "A.JHR", "SUB/B.JDT", "SUB/B.JHR"}) {
+                 WriteThrough(d + "/" + name, "wbx", "bytes");
+             }
+             WriteThrough(d + "/OLD.DAT", "ab", "rec");
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes("OLD.DAT", "old");
+        ClearFlushFaults();
+        c.work(dir);
+        EXPECT_EQ(DosCommitWrites(), 0);
+        EXPECT_EQ(FileSystemFlushCount(), c.flushes);
+        // Committed: a second commit has nothing left to flush.
+        EXPECT_EQ(DosCommitWrites(), 0);
+        EXPECT_EQ(FileSystemFlushCount(), c.flushes);
+        std::filesystem::remove_all(Path("SUB"));
+        for (const char* name : {"NEW.JDT", "A.JDT", "A.JHR"}) {
+            std::filesystem::remove(Path(name));
+        }
+    }
+}
+
+TEST_F(DosCommit, FlushesEveryFileSystemWritten) {
+    const std::string other = "/dev/shm";
+    struct stat here {};
+    struct stat there {};
+    if (stat(dir.c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev || access(other.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << "no second writable file system at " << other;
+    }
+    const std::string elsewhere = other + "/zovek-commit-" + std::to_string(getpid());
+    WriteThrough(Path("HERE.JDT"), "wbx", "");
+    WriteThrough(elsewhere, "wbx", "x");
+    WriteThrough(Path("HERE.JHR"), "wbx", "x");
+    EXPECT_EQ(DosCommitWrites(), 0);
+    EXPECT_EQ(FileSystemFlushCount(), 2);
+    unlink(elsewhere.c_str());
+}
+
+TEST_F(DosCommit, SendsOpenStreamsBufferedOutputFirst) {
+    DosFile* file = DosOpen(Path("OPEN.DAT").c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DosWrite("record", 6, 1, file), 1u);
+    EXPECT_EQ(ReadBytes("OPEN.DAT"), "");  // still in the stream's buffer
+    EXPECT_EQ(DosCommitWrites(), 0);
+    EXPECT_EQ(ReadBytes("OPEN.DAT"), "record");
+    EXPECT_EQ(FileSystemFlushCount(), 1);
+    EXPECT_EQ(DosClose(file), 0);
+}
+
+// A failed flush is reported with its reason, and the file system stays
+// unflushed, so a later commit tries it again.
+TEST_F(DosCommit, FailedFlushIsReportedAndTriedAgain) {
+    WriteThrough(Path("F.JHR"), "wbx", "header");
+    InjectFlushFault(1, EIO);
+    errno = 0;
+    EXPECT_EQ(DosCommitWrites(), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(DosCommitWrites(), 0);
+    EXPECT_EQ(FileSystemFlushCount(), 2);
 }
 
 }  // namespace
