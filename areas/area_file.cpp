@@ -125,16 +125,29 @@ void ForgetAreasInFile() {
     fileNames.clear();
 }
 
-int IsIndexed(DosFile* indexStream, const char* baseName) {
+NameTaken TakenBy(DosFile* indexStream, const char* baseName) {
     std::string key = FoldedName(baseName);
-    if (addedNames.count(key) != 0 || fileNames.count(key) != 0) {
-        return 1;
+    if (indexStream != nullptr) {
+        RefreshIndex(indexStream);
+        if (indexCache.names.count(key) != 0) {
+            return NameTaken::InIndex;
+        }
     }
-    if (indexStream == nullptr) {
-        return 0;
+    if (fileNames.count(key) != 0) {
+        return NameTaken::InAreasFile;
     }
-    RefreshIndex(indexStream);
-    return indexCache.names.count(key) != 0 ? 1 : 0;
+    if (addedNames.count(key) != 0) {
+        return NameTaken::AddedEarlier;
+    }
+    return NameTaken::No;
+}
+
+void NoteAreaAdded(const char* baseName) {
+    addedNames.insert(FoldedName(baseName));
+}
+
+int IsIndexed(DosFile* indexStream, const char* baseName) {
+    return TakenBy(indexStream, baseName) != NameTaken::No ? 1 : 0;
 }
 
 int AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName) {

@@ -18,6 +18,13 @@ void ForgetAreasInFile();
 // this was not called).
 void LoadAreaIndex(DosFile* indexStream);
 
+// Which list already has a base name, first found first: MAREAS.IDX, the
+// records MAREAS.DAT held when the run started, the areas added in this run.
+enum class NameTaken { No, InIndex, InAreasFile, AddedEarlier };
+NameTaken TakenBy(DosFile* indexStream, const char* baseName);
+// An area went in under baseName in this run (AppendArea notes its own).
+void NoteAreaAdded(const char* baseName);
+
 // Non-zero when MAREAS.IDX (through the open index stream) lists baseName,
 // letters a-z folded, when a record of MAREAS.DAT had it when the run
 // started, or when an area was added under that name earlier in this run.

@@ -9,16 +9,6 @@
 static_assert(std::endian::native == std::endian::little,
               "base headers are written as they lie in memory");
 
-// Extensions of the files of a base, in the order they are created.
-inline constexpr const char* ExtensionJamText = ".JDT";
-inline constexpr const char* ExtensionJamIndex = ".JDX";
-inline constexpr const char* ExtensionJamHeader = ".JHR";
-inline constexpr const char* ExtensionJamLastRead = ".JLR";
-inline constexpr const char* ExtensionSquishLastRead = ".SQL";
-inline constexpr const char* ExtensionSquishIndex = ".SQI";
-inline constexpr const char* ExtensionSquishData = ".SQD";
-inline constexpr const char* ExtensionMsi = ".MSI";
-
 // The .MSI file that goes with every new base: two bytes of value 1.
 inline constexpr uint8_t MsiContent[] = {0x01, 0x01};
 inline constexpr size_t MsiSize = sizeof MsiContent;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "msgbase/base_formats.h"
 #include "msgbase/base_headers.h"
 #include "platform/dos.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 inline constexpr int BaseCreated = 0;
 inline constexpr int BaseFailed = 1;
-inline constexpr size_t BaseFilesMost = 5;
 inline constexpr const char* ModeCreateExclusive = "wbx";
+inline constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
+inline constexpr uint64_t FnvPrime = 0x100000001B3ULL;
 
 JamBaseHeader jamHeader;
 SquishBaseHeader squishHeader;
@@ -24,8 +26,17 @@ SquishBaseHeader squishHeader;
 struct BaseCreation {
     const std::string* created[BaseFilesMost];
     size_t createdCount;
-    DosFailure* failure;  // where to say which file failed and why, or null
+    BaseCreationReport* report;  // where to say what was made or what failed, or null
 };
+
+// The names of a base's files, base path and extension, in creation order.
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& base) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < format.fileCount; ++i) {
+        names.push_back(base + format.extensions[i]);
+    }
+    return names;
+}
 
 bool AnyFileExists(const std::string* names, size_t count) {
     return std::any_of(names, names + count,
@@ -38,16 +49,22 @@ bool CreateBaseFile(BaseCreation& creation, const std::string& name, const void*
                     size_t size) {
     DosFile* file = DosOpen(name.c_str(), ModeCreateExclusive);
     if (file == nullptr) {
-        if (creation.failure != nullptr) {
-            *creation.failure = DosLastOpenFailure();
+        if (creation.report != nullptr) {
+            creation.report->failure = DosLastOpenFailure();
         }
         return false;
     }
     creation.created[creation.createdCount++] = &name;
     bool written = size == 0 || DosWrite(content, size, 1, file) == 1;
     bool closed = DosClose(file) == 0;
-    if ((!written || !closed) && creation.failure != nullptr) {
-        *creation.failure = DosStreamFailure(file);
+    if (creation.report != nullptr) {
+        if (!written || !closed) {
+            creation.report->failure = DosStreamFailure(file);
+        } else {
+            creation.report->made.push_back({name.substr(name.rfind('.')),
+                                             static_cast<uint32_t>(size),
+                                             BaseFileHash(content, size)});
+        }
     }
     return written && closed;
 }
@@ -55,6 +72,9 @@ bool CreateBaseFile(BaseCreation& creation, const std::string& name, const void*
 int UndoCreation(const BaseCreation& creation) {
     for (size_t i = creation.createdCount; i > 0; --i) {
         DosRemove(creation.created[i - 1]->c_str());
+    }
+    if (creation.report != nullptr) {
+        creation.report->made.clear();
     }
     return BaseFailed;
 }
@@ -81,17 +101,26 @@ void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDay
 
 }  // namespace
 
-int CreateJamBase(const char* basePath, DosFailure* failure) {
-    const std::string base(basePath);
-    const std::string names[] = {base + ExtensionJamText, base + ExtensionJamIndex,
-                                 base + ExtensionMsi, base + ExtensionJamHeader,
-                                 base + ExtensionJamLastRead};
-    const auto& [textName, indexName, msiName, headerName, lastReadName] = names;
-    if (AnyFileExists(names, std::size(names))) {
+uint64_t BaseFileHash(const void* bytes, size_t size) {
+    uint64_t hash = FnvOffsetBasis;
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * FnvPrime;
+    }
+    return hash;
+}
+
+int CreateJamBase(const char* basePath, BaseCreationReport* report) {
+    const std::vector<std::string> names = BaseFileNames(*FindBaseFormat(BaseFormatJam), basePath);
+    const std::string& textName = names[0];
+    const std::string& indexName = names[1];
+    const std::string& msiName = names[2];
+    const std::string& headerName = names[3];
+    const std::string& lastReadName = names[4];
+    if (AnyFileExists(names.data(), names.size())) {
         return BaseCreated;
     }
     BaseCreation creation{};
-    creation.failure = failure;
+    creation.report = report;
     if (!CreateBaseFile(creation, textName, nullptr, 0) ||
         !CreateBaseFile(creation, indexName, nullptr, 0) ||
         !CreateBaseFile(creation, msiName, MsiContent, MsiSize)) {
@@ -106,16 +135,18 @@ int CreateJamBase(const char* basePath, DosFailure* failure) {
 }
 
 int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
-                     DosFailure* failure) {
-    const std::string base(basePath);
-    const std::string names[] = {base + ExtensionSquishLastRead, base + ExtensionSquishIndex,
-                                 base + ExtensionMsi, base + ExtensionSquishData};
-    const auto& [lastReadName, indexName, msiName, dataName] = names;
-    if (AnyFileExists(names, std::size(names))) {
+                     BaseCreationReport* report) {
+    const std::vector<std::string> names =
+        BaseFileNames(*FindBaseFormat(BaseFormatSquish), basePath);
+    const std::string& lastReadName = names[0];
+    const std::string& indexName = names[1];
+    const std::string& msiName = names[2];
+    const std::string& dataName = names[3];
+    if (AnyFileExists(names.data(), names.size())) {
         return BaseCreated;
     }
     BaseCreation creation{};
-    creation.failure = failure;
+    creation.report = report;
     if (!CreateBaseFile(creation, lastReadName, nullptr, 0) ||
         !CreateBaseFile(creation, indexName, nullptr, 0) ||
         !CreateBaseFile(creation, msiName, MsiContent, MsiSize)) {

@@ -2,13 +2,34 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
+// One file a creation made: its extension as created, and the size and the
+// FNV-1a hash of the bytes written into it (what an untouched base still
+// holds).
+struct BaseFileMade {
+    std::string extension;
+    uint32_t size;
+    uint64_t hash;
+};
+
+// What one creation did: the files it made, in order (none when the base
+// existed already or the creation failed), and on failure which file and why.
+struct BaseCreationReport {
+    std::vector<BaseFileMade> made;
+    DosFailure failure;
+};
+
 // 0 when every file of the base was created, or when a file of the base exists
 // already (an existing base is never touched); 1 when a file could not be
-// created, written or closed, after the files this call created are removed;
-// failure, when given, then says which file and why.
-int CreateJamBase(const char* basePath, DosFailure* failure = nullptr);
+// created, written or closed, after the files this call created are removed.
+// report, when given, says what was made or what failed.
+int CreateJamBase(const char* basePath, BaseCreationReport* report = nullptr);
 int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
-                     DosFailure* failure = nullptr);
+                     BaseCreationReport* report = nullptr);
+
+// The FNV-1a hash (64 bits) of bytes, as BaseFileMade gives it.
+uint64_t BaseFileHash(const void* bytes, size_t size);

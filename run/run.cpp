@@ -9,6 +9,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
@@ -16,6 +17,7 @@
 #include "platform/terminal_bridge.h"
 #include "platform/termination.h"
 #include "run/echo_entry.h"
+#include "run/entry_verdict.h"
 #include "run/run_display.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
@@ -27,8 +29,6 @@ constexpr uint8_t ColourCyan = 3;
 constexpr uint8_t ColourLightGrey = 7;
 
 constexpr uint16_t CreateBasesOn = 1;
-constexpr uint16_t BaseFormatJam = 1;
-constexpr uint16_t BaseFormatSquish = 2;
 constexpr int BaseCreationFailed = 1;
 
 constexpr unsigned PauseShort = 1;
@@ -104,13 +104,13 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
 
 // Creates the message base of an added area when the configuration asks for
 // one; gives the creation's result (0 when none was asked for).
-int CreateBase(const EchoEntry& entry, DosFailure* failure) {
+int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
     if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatJam) {
-        return CreateJamBase(entry.basePath, failure);
+        return CreateJamBase(entry.basePath, report);
     }
     if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatSquish) {
         return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
-                                failure);
+                                report);
     }
     return 0;
 }
@@ -162,16 +162,11 @@ void FatalOnDisplay(const RunFailure& failure) {
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts) {
     EchoEntry& entry = currentEntry;
     while (ReadEchoEntry(streams.echolist, entry)) {
-        if (IsCommentEntry(entry)) {
+        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
+        if (verdict == EntryVerdict::Comment) {
             continue;
         }
-        DeriveEntryNames(entry, MessageBaseDirectory());
-        // Both checks always run: the second upper-cases the base name the
-        // record receives. A tag of strip-set characters leaves no base name
-        // to file the area under.
-        int indexed = IsIndexed(streams.areaIndex, entry.baseName);
-        int reserved = IsReservedDeviceName(entry.baseName);
-        if (indexed != 0 || reserved != 0 || entry.baseName[0] == '\0') {
+        if (verdict != EntryVerdict::Add) {
             WriteActivityLine(AttrActivity, "Skipped %s", entry.displayText);
             ++counts.skipped;
         } else {
@@ -187,14 +182,14 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, R
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
-            DosFailure baseFailure{};
-            int created = CreateBase(entry, &baseFailure);
+            BaseCreationReport base{};
+            int created = CreateBase(entry, &base);
             WriteActivityLine(AttrActivity, "Added %s", entry.displayText);
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(
-                    RunFailure{nullptr, ActionCreateBase, baseFailure, std::string(), nullptr});
+                    RunFailure{nullptr, ActionCreateBase, base.failure, std::string(), nullptr});
             }
         }
         int signal = PendingTermination();

@@ -1,0 +1,45 @@
+// The message base formats Zovek creates: the code default.dat's baseFormat
+// holds, the name the sysop uses, and the files of a base in the order they
+// are created. Everything that names a format (the run, zovekcfg, the tests)
+// reads this one table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr uint16_t BaseFormatNone = 0;
+inline constexpr uint16_t BaseFormatJam = 1;
+inline constexpr uint16_t BaseFormatSquish = 2;
+
+inline constexpr size_t BaseFilesMost = 5;
+
+struct BaseFormatInfo {
+    uint16_t code;
+    const char* name;
+    size_t fileCount;
+    const char* extensions[BaseFilesMost];  // as DOS names them, upper case
+};
+
+inline constexpr BaseFormatInfo BaseFormats[] = {
+    {BaseFormatJam, "jam", 5, {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"}},
+    {BaseFormatSquish, "squish", 4, {".SQL", ".SQI", ".MSI", ".SQD"}},
+};
+
+// The format of a code or a name; null when there is none.
+constexpr const BaseFormatInfo* FindBaseFormat(uint16_t code) {
+    for (const BaseFormatInfo& format : BaseFormats) {
+        if (format.code == code) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+constexpr const BaseFormatInfo* FindBaseFormat(std::string_view name) {
+    for (const BaseFormatInfo& format : BaseFormats) {
+        if (name == format.name) {
+            return &format;
+        }
+    }
+    return nullptr;
+}

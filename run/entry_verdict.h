@@ -1,0 +1,26 @@
+// What the run does with one echolist entry, and why: the one decision the
+// run and zovekcfg's preview share.
+#pragma once
+
+#include "run/echo_entry.h"
+
+struct DosFile;
+
+enum class EntryVerdict {
+    Comment,           // a comment line: no echo at all
+    Add,               // a new area
+    SkipIndexed,       // its base name is listed in MAREAS.IDX
+    SkipInAreasFile,   // ... is held by a record of MAREAS.DAT
+    SkipAddedEarlier,  // ... was added earlier in this echolist
+    SkipDevice,        // ... is a DOS device name
+    SkipNoBaseName,    // the tag leaves no base name
+};
+
+// Judge the entry ReadEchoEntry just gave: derive its names (comments aside)
+// and run both checks, the index first, as the run always does; the device
+// check leaves the base name upper-cased for the record.
+EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory);
+
+// The reason of a skip for a person ("listed in MAREAS.IDX"); null for
+// Add and Comment.
+const char* SkipReason(EntryVerdict verdict);
