@@ -939,6 +939,17 @@ int32_t DosTime() {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
+int64_t HostClockNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+}
+
+std::string DosHostPath(const char* dosPath) {
+    const ResolvedDosPath resolved = ResolveDosPath(dosPath);
+    return resolved.mapped ? AbsoluteHostPath(resolved.host) : std::string();
+}
+
 void DosPause(unsigned seconds) {
     const HostDisplayHooks* hooks = GetHostDisplayHooks();
     if (hooks != nullptr && hooks->beforeWait != nullptr) {

@@ -104,6 +104,12 @@ int DosRemove(const char* path);  // 0 or -1
 
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).
 int32_t DosTime();
+// The host's calendar clock in nanoseconds since 1970, never the test clock:
+// what tells one run from the next.
+int64_t HostClockNanoseconds();
+// The absolute host path a DOS path resolves to now (empty on a drive no
+// ZOVEK_DRIVE_X maps).
+std::string DosHostPath(const char* dosPath);
 // Pause a whole number of seconds (the display is shown first); signals that
 // interrupt the sleep do not shorten it.
 void DosPause(unsigned seconds);

@@ -18,6 +18,7 @@
 #include "platform/termination.h"
 #include "run/echo_entry.h"
 #include "run/entry_verdict.h"
+#include "run/run_journal.h"
 #include "run/run_display.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
@@ -51,6 +52,7 @@ constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
 constexpr char ActionCreateBase[] = "cannot create message base file";
 constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
+constexpr char ActionWriteJournal[] = "cannot write run journal";
 constexpr char FailurePrefix[] = "zovek: ";
 // A length-prefixed dataPath holds at most 255 characters.
 constexpr size_t DataPathMaxLength = 255;
@@ -113,6 +115,75 @@ int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
                                 report);
     }
     return 0;
+}
+
+// ---- The run journal ------------------------------------------------------
+
+// The host directory of the new bases, resolved once for the journal.
+std::string baseHostDirectory;
+
+void JournalWritten(bool written, const DosFailure& failure) {
+    if (!written) {
+        HostErrorLine(FailureLine(
+            RunFailure{nullptr, ActionWriteJournal, failure, std::string(), nullptr}));
+    }
+}
+
+void JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
+    baseHostDirectory = DosHostPath(MessageBaseDirectory());
+    if (!baseHostDirectory.empty() && baseHostDirectory.back() != '/') {
+        baseHostDirectory += '/';
+    }
+    const JournalLine line = {"run",
+                              {{"id", std::to_string(HostClockNanoseconds())},
+                               {"started", JournalTime(startTime)},
+                               {"echolist", echolistPath},
+                               {"areas", AreasFilePath()},
+                               {"host", DosHostPath(AreasFilePath())},
+                               {"size", std::to_string(DosTell(areaFile))}}};
+    DosFailure failure{};
+    JournalWritten(JournalBegin(line, &failure), failure);
+}
+
+// The format the configuration creates bases in ("none" when it creates none).
+const char* ConfiguredFormat() {
+    if (mainConfig.createBases != CreateBasesOn) {
+        return "none";
+    }
+    const BaseFormatInfo* format = FindBaseFormat(defaultsConfig.baseFormat);
+    return format != nullptr ? format->name : "none";
+}
+
+void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {
+    const JournalLine line = {
+        "area",
+        {{"run", JournalRunId()},
+         {"seq", std::to_string(static_cast<uint32_t>(areaTemplate.sequenceNumber))},
+         {"tag", entry.tag},
+         {"base", entry.baseName},
+         {"path", entry.basePath},
+         {"host", baseHostDirectory + entry.baseName},
+         {"format", ConfiguredFormat()},
+         {"files", JournalFiles(base.made)}}};
+    DosFailure failure{};
+    JournalWritten(JournalWrite(line, &failure), failure);
+}
+
+void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
+    JournalLine line = {"end",
+                        {{"run", JournalRunId()},
+                         {"how", how},
+                         {"added", std::to_string(counts.added)},
+                         {"skipped", std::to_string(counts.skipped)}}};
+    if (signal != 0) {
+        line.fields.emplace_back("signal", std::to_string(signal));
+    }
+    if (reason != nullptr) {
+        line.fields.emplace_back("reason", reason);
+    }
+    DosFailure failure{};
+    JournalWritten(JournalWrite(line, &failure), failure);
+    JournalClose();
 }
 
 [[noreturn]] void EndOnSignal(const RunStreams& streams, int signal) {
@@ -184,6 +255,7 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, R
             ++counts.added;
             BaseCreationReport base{};
             int created = CreateBase(entry, &base);
+            JournalAreaAdded(entry, base);
             WriteActivityLine(AttrActivity, "Added %s", entry.displayText);
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
@@ -255,13 +327,16 @@ int ZovekMain(int argc, char** argv) {
         FatalOnDisplay(OpenFailure(IndexErrorMessage, ActionOpenIndex));
     }
     LoadAreaIndex(streams.areaIndex);
+    JournalRunStart(echolistPath, startTime, streams.areaFile);
 
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, counts);
     if (outcome.end == LoopEnd::Signal) {
+        JournalRunEnd(JournalEndSignal, counts, outcome.signal, nullptr);
         EndOnSignal(streams, outcome.signal);
     }
     if (outcome.end == LoopEnd::Failure) {
+        JournalRunEnd(JournalEndFailed, counts, 0, outcome.failure.message);
         FatalOnDisplay(outcome.failure);
     }
 
@@ -270,14 +345,18 @@ int ZovekMain(int argc, char** argv) {
     DosReleaseHold();
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
+        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
         FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
     }
     // What the run wrote is on disk before it says it is done.
     if (DosCommitWrites() != 0) {
         RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
         commit.file.error = errno;
+        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
         FatalOnDisplay(commit);
     }
+    JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished, counts,
+                  0, nullptr);
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);

@@ -45,6 +45,7 @@ inline std::vector<MessageAreaRecord> ExpectSaneRun(const PreparedRun& prepared,
     for (const std::string& difference :
          TreeDifferences(before, SnapshotTree(prepared.installation.root))) {
         const bool allowed = difference == "changed tg/data/MAREAS.DAT" ||
+                             difference == "created ZOVEK.LOG" ||
                              difference.rfind("created msgbase/", 0) == 0;
         EXPECT_TRUE(allowed) << difference;
     }

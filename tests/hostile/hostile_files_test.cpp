@@ -140,7 +140,7 @@ TEST(HostileFiles, BaseFileNamesTakenByLinksAndDirectories) {
     EXPECT_EQ(SnapshotTree(outside), outsideBefore) << "written through a link";
     // Every area was added; no base file was created beside the taken names.
     EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)),
-              std::vector<std::string>{"changed tg/data/MAREAS.DAT"});
+              (std::vector<std::string>{"changed tg/data/MAREAS.DAT", "created ZOVEK.LOG"}));
     RemoveTree(outside);
     RemoveTree(prepared.installation.root);
 }

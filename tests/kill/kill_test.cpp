@@ -251,11 +251,13 @@ size_t ExpectWholeRecords(const PreparedRun& prepared, const SignalledRun& run) 
     return added;
 }
 
-// Only MAREAS.DAT and files of the message base directory may have changed.
+// Only MAREAS.DAT, the run journal and files of the message base directory
+// may have changed.
 void ExpectNothingElseWritten(const TreeSnapshot& before, const PreparedRun& prepared) {
     for (const std::string& difference :
          TreeDifferences(before, SnapshotTree(prepared.installation.root))) {
         const bool allowed = difference == "changed tg/data/MAREAS.DAT" ||
+                             difference == "created ZOVEK.LOG" ||
                              difference.rfind("created msgbase/", 0) == 0;
         EXPECT_TRUE(allowed) << difference;
     }

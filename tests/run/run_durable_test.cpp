@@ -84,7 +84,7 @@ TEST(RunDurable, EveryFileSystemWrittenIsFlushedOnceBeforeTheRunSaysDone) {
     struct Case {
         const char* name;
         uint16_t baseFormat;
-        bool allIndexed;      // every echo skipped: nothing written, nothing to flush
+        bool allIndexed;      // every echo skipped: only the run journal written
         bool basesElsewhere;  // the message bases on a second file system
         int flushes;
     };
@@ -93,7 +93,7 @@ TEST(RunDurable, EveryFileSystemWrittenIsFlushedOnceBeforeTheRunSaysDone) {
         {"Squish bases", 2, false, false, 1},
         {"records only", 0, false, false, 1},
         {"JAM bases on a second file system", 1, false, true, 2},
-        {"every echo skipped", 1, true, false, 0},
+        {"every echo skipped", 1, true, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -476,7 +476,9 @@ TEST(RunTest, ASecondRunBeforeTheIndexIsRebuiltAddsNothing) {
     ChildResult second = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(WithoutElapsed(second.out), Banner + RunHead + AllProgress + NormalTail(0, 3));
-    EXPECT_TRUE(TreeDifferences(after, SnapshotTree(inst.root)).empty());
+    // Only the run journal grew.
+    EXPECT_EQ(TreeDifferences(after, SnapshotTree(inst.root)),
+              std::vector<std::string>{"changed ZOVEK.LOG"});
     RemoveTree(inst.root);
 }
 

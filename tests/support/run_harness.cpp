@@ -416,7 +416,8 @@ PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t c
 std::vector<std::string> ExpectedDifferences(size_t recordCount,
                                              const std::vector<std::string>& bases,
                                              const std::vector<const char*>& extensions) {
-    std::vector<std::string> differences;
+    // A run that reached its loop has begun the run journal.
+    std::vector<std::string> differences = {"created ZOVEK.LOG"};
     if (recordCount > 0) {
         differences.push_back("changed tg/data/MAREAS.DAT");
     }

@@ -102,9 +102,9 @@ PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t c
 inline constexpr const char* JamExtensions[] = {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"};
 inline constexpr const char* SquishExtensions[] = {".SQL", ".SQI", ".MSI", ".SQD"};
 
-// The differences a run makes when it appends records for the first
-// recordCount areas and creates the bases named (relative paths, no
-// extension) with these extensions.
+// The differences a run that reached its loop makes when it appends records
+// for the first recordCount areas and creates the bases named (relative
+// paths, no extension) with these extensions; its journal is begun.
 std::vector<std::string> ExpectedDifferences(size_t recordCount,
                                              const std::vector<std::string>& bases,
                                              const std::vector<const char*>& extensions);

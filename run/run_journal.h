@@ -1,0 +1,92 @@
+// The run journal: ZOVEK.LOG beside zovek.dat, one line for each thing a run
+// did, appended as the run goes, so the journal of a killed run is right up to
+// its last area. zovekcfg reads it to export the new areas to a tosser and to
+// take a run back.
+//
+// A line is a kind, then TAB-separated key=value fields. A value holds any
+// byte but TAB, LF, CR, '%' and the other control bytes, which stand as %XX
+// (hexadecimal), so DOS paths read as they are. The kinds:
+//   run     id started echolist areas host size   a run reached its loop
+//   area    run seq tag base path host format files   it appended one area
+//   end     run how added skipped [signal] [reason]   how it ended
+//   undone  run at                                  zovekcfg took it back
+// files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
+// digits) of the base files the area's creation made; empty when none.
+// Readers skip kinds and keys they do not know.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "msgbase/message_base.h"
+#include "platform/dos.h"
+
+inline constexpr char JournalFileName[] = "ZOVEK.LOG";
+
+// How a run ended, as its end line says.
+inline constexpr char JournalEndFinished[] = "finished";
+inline constexpr char JournalEndEscape[] = "escape";
+inline constexpr char JournalEndFailed[] = "failed";
+inline constexpr char JournalEndSignal[] = "signal";
+
+// One line: its kind and its fields in order.
+struct JournalLine {
+    std::string kind;
+    std::vector<std::pair<std::string, std::string>> fields;
+
+    const std::string* Find(const std::string& key) const;
+    std::string Text() const;  // the line as it stands in the file, with its LF
+};
+
+// "2026-12-24T06:20:00Z" for seconds since 1970.
+std::string JournalTime(int32_t seconds);
+// The files a creation made, as the files field holds them.
+std::string JournalFiles(const std::vector<BaseFileMade>& made);
+
+// ---- Writing, for the run -------------------------------------------------
+
+// Open the journal for appending and write the run line; false, with
+// *failure saying why, when it cannot be written (the run goes on without
+// it). Every later call writes one line and flushes it; after a failure they
+// write nothing and give false once, then true.
+bool JournalBegin(const JournalLine& runLine, DosFailure* failure);
+bool JournalWrite(const JournalLine& line, DosFailure* failure);
+void JournalClose();
+// Whether the journal of this run is being written.
+bool JournalActive();
+// The id of the run being journalled.
+const std::string& JournalRunId();
+
+// ---- Reading, for zovekcfg ------------------------------------------------
+
+struct JournalArea {
+    uint32_t sequence = 0;
+    std::string tag;
+    std::string baseName;
+    std::string basePath;  // DOS
+    std::string baseHost;
+    std::string format;    // jam, squish or none
+    std::vector<BaseFileMade> files;
+};
+
+struct JournalRun {
+    std::string id;
+    std::string started;
+    std::string echolist;
+    std::string areasPath;  // DOS
+    std::string areasHost;
+    long areasSizeBefore = 0;
+    std::vector<JournalArea> areas;
+    bool ended = false;
+    std::string how;  // with ended
+    bool undone = false;
+};
+
+// Every run of the journal text, in order; false with *error ("line N: ...")
+// for a line that cannot be understood.
+bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error);
+
+// Resets the writer, for tests.
+void ResetJournal();

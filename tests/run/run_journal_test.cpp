@@ -1,0 +1,153 @@
+// The run journal: what a run that reached its loop writes to ZOVEK.LOG, line
+// by line, however it ended, and how the journal reads back.
+#include "run/run_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/test_seams.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
+
+namespace {
+
+std::vector<JournalRun> ReadJournal(const Installation& inst) {
+    std::vector<JournalRun> runs;
+    std::string error;
+    EXPECT_TRUE(ParseJournal(ReadFile(inst.root + JournalFileName), &runs, &error)) << error;
+    return runs;
+}
+
+TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.records = {MakeAreaRecord("Old", "OLD", 7)};
+    options.indexNames = {"INDEXED"};
+    options.echolist = "; header\nFIDONET news\nINDEXED known\nSECOND more\n";
+    Installation inst = MakeInstallation("journal", options);
+    const long sizeBefore = static_cast<long>(ReadFile(inst.areasFile).size());
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+    ASSERT_EQ(run.exitCode, 0);
+    const std::vector<JournalRun> runs = ReadJournal(inst);
+    ASSERT_EQ(runs.size(), 1u);
+    const JournalRun& journalled = runs[0];
+    EXPECT_EQ(journalled.echolist, "ECHOES.NA");
+    EXPECT_EQ(journalled.areasPath, "tg/data/MAREAS.DAT");
+    EXPECT_EQ(journalled.areasHost, inst.areasFile);
+    EXPECT_EQ(journalled.areasSizeBefore, sizeBefore);
+    EXPECT_EQ(journalled.started, JournalTime(FixedClockTime));
+    EXPECT_TRUE(journalled.ended);
+    EXPECT_EQ(journalled.how, "finished");
+    ASSERT_EQ(journalled.areas.size(), 2u);
+    const char* names[] = {"FIDONET", "SECOND"};
+    for (size_t i = 0; i < 2; ++i) {
+        const JournalArea& area = journalled.areas[i];
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(area.sequence, 8 + i);
+        EXPECT_EQ(area.tag, names[i]);
+        EXPECT_EQ(area.baseName, names[i]);
+        EXPECT_EQ(area.basePath, std::string("msgbase/") + names[i]);
+        EXPECT_EQ(area.baseHost, inst.baseDirectory + names[i]);
+        EXPECT_EQ(area.format, "jam");
+        ASSERT_EQ(area.files.size(), 5u);
+        for (const BaseFileMade& file : area.files) {
+            const std::string bytes = ReadFile(area.baseHost + file.extension);
+            EXPECT_EQ(file.size, bytes.size()) << file.extension;
+            EXPECT_EQ(file.hash, BaseFileHash(bytes.data(), bytes.size())) << file.extension;
+        }
+    }
+    // A person reads it too: one line a thing, the kind first.
+    const std::string text = ReadFile(inst.root + JournalFileName);
+    EXPECT_EQ(text.rfind("run\tid=", 0), 0u) << text;
+    EXPECT_NE(text.find("\tareas=tg/data/MAREAS.DAT\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("end\trun=" + journalled.id + "\thow=finished\tadded=2\tskipped=1\n"),
+              std::string::npos)
+        << text;
+    RemoveTree(inst.root);
+}
+
+// Escape, a failed write and an unwritable journal: the end line says how the
+// run ended, and a journal that cannot be written does not stop the run.
+TEST(RunJournal, HowTheRunEnded) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.createBases = 0;
+    options.echolist = "ONE one\nTWO two\nTHREE three\n";
+    {
+        Installation inst = MakeInstallation("jescape", options);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [] { PushKey(0x011B); });
+        EXPECT_EQ(run.exitCode, 0);
+        const std::vector<JournalRun> runs = ReadJournal(inst);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].how, "escape");
+        EXPECT_EQ(runs[0].areas.size(), 1u);
+        EXPECT_EQ(runs[0].areas[0].format, "none");
+        EXPECT_TRUE(runs[0].areas[0].files.empty());
+        RemoveTree(inst.root);
+    }
+    {
+        Installation inst = MakeInstallation("jfailed", options);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [] {
+            InjectIoFault(IoOperation::Write, "MAREAS.DAT", 2, ENOSPC);
+        });
+        EXPECT_EQ(run.exitCode, 2);
+        const std::vector<JournalRun> runs = ReadJournal(inst);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].how, "failed");
+        EXPECT_EQ(runs[0].areas.size(), 1u);
+        RemoveTree(inst.root);
+    }
+    {
+        Installation inst = MakeInstallation("jnone", options);
+        std::filesystem::create_directory(inst.root + JournalFileName);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "zovek: cannot write run journal ZOVEK.LOG (" + inst.root +
+                               "ZOVEK.LOG): Is a directory\n");
+        EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 3u);
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
+    const JournalLine written = {"area",
+                                 {{"run", "1"},
+                                  {"seq", "3"},
+                                  {"tag", std::string("A\tB%C\x01\x7F\xC0", 8)},
+                                  {"path", "C:\\TG\\MSGS\\A B"},
+                                  {"files", ".JDT:0:cbf29ce484222325"}}};
+    const std::string text = JournalLine{"run", {{"id", "1"}, {"size", "0"}}}.Text() +
+                             written.Text() + "later\tkind=ignored\n";
+    EXPECT_EQ(written.Text().find('\x01'), std::string::npos);
+    EXPECT_NE(written.Text().find("C:\\TG\\MSGS\\A B"), std::string::npos);
+    std::vector<JournalRun> runs;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(text, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].areas.size(), 1u);
+    EXPECT_EQ(runs[0].areas[0].tag, std::string("A\tB%C\x01\x7F\xC0", 8));
+    EXPECT_EQ(runs[0].areas[0].basePath, "C:\\TG\\MSGS\\A B");
+    EXPECT_FALSE(runs[0].ended);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"run\tsize=1\n", "line 1: a run line needs an id and a size"},
+        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n", "line 2: names a run the journal does not have"},
+        {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n",
+         "line 2: an area line needs a sequence number and well-formed files"},
+        {"run\tid=%G1\tsize=0\n", "line 1: not a journal line"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(ParseJournal(c.text, &runs, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+}  // namespace
