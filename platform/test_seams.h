@@ -7,6 +7,8 @@
 // Replace the calendar clock and the pause (null: the host's own).
 void SetClockOverride(int32_t (*clock)());
 void SetPauseOverride(void (*pause)(unsigned seconds));
+// Replace the interval timer, DosTimerMilliseconds (null: the host's own).
+void SetTimerOverride(int64_t (*timer)());
 
 enum class IoOperation { Open, Write, Close, Truncate };
 
