@@ -172,8 +172,8 @@ const DirectoryListing* Listing(const std::string& directory, DosLookup lookup, 
 // given, else the first case-blind match in byte order; empty when none.
 // Checked asks the directory for the name as given first, as the listing
 // may be out of date; Recent answers from a listing checked just before.
-std::string FindEntry(const std::string& directory, const std::string& component,
-                      DosLookup lookup, bool& missing) {
+std::string FindEntry(const std::string& directory, const std::string& component, DosLookup lookup,
+                      bool& missing) {
     if (lookup == DosLookup::Checked) {
         struct stat info;
         if (lstat(Join(directory, component).c_str(), &info) == 0) {
@@ -183,8 +183,8 @@ std::string FindEntry(const std::string& directory, const std::string& component
     const DirectoryListing* listing = Listing(directory, lookup, missing);
     if (listing == nullptr) {
         struct stat info;
-        const bool exact =
-            !missing && lookup == DosLookup::Recent && lstat(Join(directory, component).c_str(), &info) == 0;
+        const bool exact = !missing && lookup == DosLookup::Recent &&
+                           lstat(Join(directory, component).c_str(), &info) == 0;
         return exact ? component : std::string();
     }
     const auto match = listing->byFoldedName.find(Folded(component));
@@ -362,8 +362,7 @@ ResolvedDosPath ResolveDosPath(const char* dosPath, DosLookup lookup) {
     return Resolve(Parse(dosPath), lookup, true);
 }
 
-bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists,
-                          DosLookup lookup) {
+bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, DosLookup lookup) {
     const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
