@@ -30,7 +30,8 @@ struct BaseCreation {
 bool AnyFileExists(const std::string* names, size_t count) {
     const char* paths[BaseFilesMost];
     count = std::min(count, BaseFilesMost);
-    std::transform(names, names + count, paths, [](const std::string& name) { return name.c_str(); });
+    std::transform(names, names + count, paths,
+                   [](const std::string& name) { return name.c_str(); });
     return DosAnyFileExists(paths, count) != 0;
 }
 
