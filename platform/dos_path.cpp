@@ -170,21 +170,24 @@ const DirectoryListing* Listing(const std::string& directory, DosLookup lookup, 
 
 // The entry of directory that names component: itself when it exists as
 // given, else the first case-blind match in byte order; empty when none.
-// Checked asks the directory for the name as given first, as the listing
-// may be out of date; Recent answers from a listing checked just before.
+// Checked asks the directory for the name as given first, unless the last
+// component is looked up in a kept listing (whose stamp is then compared);
+// Recent answers from a listing checked just before.
 std::string FindEntry(const std::string& directory, const std::string& component, DosLookup lookup,
-                      bool& missing) {
-    if (lookup == DosLookup::Checked) {
+                      bool last, bool& missing) {
+    bool asked = false;
+    if (lookup == DosLookup::Checked && !(last && listings.count(directory) != 0)) {
         struct stat info;
         if (lstat(Join(directory, component).c_str(), &info) == 0) {
             return component;
         }
+        asked = true;
     }
     const DirectoryListing* listing = Listing(directory, lookup, missing);
     if (listing == nullptr) {
         struct stat info;
-        const bool exact = !missing && lookup == DosLookup::Recent &&
-                           lstat(Join(directory, component).c_str(), &info) == 0;
+        const bool exact =
+            !missing && !asked && lstat(Join(directory, component).c_str(), &info) == 0;
         return exact ? component : std::string();
     }
     const auto match = listing->byFoldedName.find(Folded(component));
@@ -291,7 +294,7 @@ struct Walk {
 
     // On a drive, "." and ".." are taken by name as DOS takes them, and ".."
     // at the drive's root stays there: no path leaves the directory a drive maps.
-    void Step(const std::string& component, DosLookup lookup) {
+    void Step(const std::string& component, DosLookup lookup, bool last) {
         const bool dots = IsDots(component);
         if (onDrive && dots) {
             if (component == ".." && !names.empty()) {
@@ -303,7 +306,7 @@ struct Walk {
         const bool allExist = existing == names.size();
         std::string name = component;
         if (allExist && !dots) {
-            name = FindEntry(Host(), component, lookup, directoryMissing);
+            name = FindEntry(Host(), component, lookup, last, directoryMissing);
         }
         if (name.empty()) {
             name = component;
@@ -329,7 +332,7 @@ ResolvedDosPath Resolve(const ParsedDosPath& parsed, DosLookup lookup, bool useK
         walk.existing = walk.names.size();
     } else {
         for (size_t i = 0; i < directoryCount; ++i) {
-            walk.Step(parsed.components[i], DosLookup::Checked);
+            walk.Step(parsed.components[i], DosLookup::Checked, false);
         }
         if (walk.existing == walk.names.size()) {
             ForgetOnFork();
@@ -340,7 +343,7 @@ ResolvedDosPath Resolve(const ParsedDosPath& parsed, DosLookup lookup, bool useK
         }
     }
     if (directoryCount < parsed.components.size()) {
-        walk.Step(parsed.components.back(), lookup);
+        walk.Step(parsed.components.back(), lookup, true);
     }
     if (fromKnown && walk.directoryMissing) {
         // The directory has gone since it was resolved: resolve it afresh.
