@@ -160,7 +160,9 @@ int AppendArea(DosFile* areaStream, const char* recordDescription, const char* b
         appendSize = NoSize;
         return CutBack(areaStream, sizeBefore) ? AppendCutBack : AppendPartialLeft;
     }
-    appendSize += static_cast<long>(sizeof record);
+    if (appendSize >= 0) {
+        appendSize += static_cast<long>(sizeof record);
+    }
     addedNames.insert(
         FoldedName(record.baseName + 1, static_cast<unsigned char>(record.baseName[0])));
     return AppendWritten;
