@@ -9,6 +9,7 @@
 #include "areas/area_records.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
+#include "platform/dos_timer.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr long NoSize = -1;
 constexpr size_t BaseNameFieldMaxLength = sizeof(MessageAreaRecord::baseName) - 1;
 // A cut back that fails (a busy network share, say) is tried this often.
 constexpr int CutBackAttempts = 3;
+// How long MAREAS.IDX is taken as unchanged after its stamp was last looked at.
+constexpr int64_t IndexCheckMilliseconds = 100;
 
 // The names of MAREAS.IDX as last read, folded to upper case, with the size
 // and modification time the file had then. The index is never written by
@@ -26,6 +29,7 @@ struct IndexCache {
     DosFile* stream;
     long size;
     int64_t modified;
+    int64_t checkedAt;  // DosTimerMilliseconds when the stamp was last looked at
     std::unordered_set<std::string> names;
 };
 
@@ -34,6 +38,9 @@ IndexCache indexCache;
 std::unordered_set<std::string> addedNames;
 // The names of the records MAREAS.DAT held when it was read through.
 std::unordered_set<std::string> fileNames;
+// The append stream and its size after the last record written whole.
+DosFile* appendStream;
+long appendSize = NoSize;
 AreaIndexEntry indexEntry;
 
 // A name up to its first zero byte (at most length bytes), a-z folded to A-Z.
@@ -68,6 +75,12 @@ void LoadIndex(DosFile* stream, long size, int64_t modified) {
 }
 
 void RefreshIndex(DosFile* stream) {
+    const int64_t now = DosTimerMilliseconds();
+    if (indexCache.loaded && indexCache.stream == stream &&
+        now - indexCache.checkedAt < IndexCheckMilliseconds) {
+        return;
+    }
+    indexCache.checkedAt = now;
     long size = NoSize;
     int64_t modified = 0;
     bool stamped = DosFileStamp(stream, &size, &modified) == 0;
@@ -159,16 +172,24 @@ int AppendArea(DosFile* areaStream, const char* recordDescription, const char* b
     ToLengthPrefixed(record.description, sizeof record.description);
     ToLengthPrefixed(record.baseName, sizeof record.baseName);
 
-    // Every earlier record was flushed, so the file's size is what is on disk.
-    long sizeBefore = NoSize;
-    int64_t modified = 0;
-    if (DosFileStamp(areaStream, &sizeBefore, &modified) != 0) {
-        sizeBefore = DosTell(areaStream);
+    // Every earlier record was flushed, so the file's size is what is on disk:
+    // asked once per stream, then counted on by each record written whole.
+    if (appendStream != areaStream || appendSize < 0) {
+        int64_t modified = 0;
+        appendStream = areaStream;
+        if (DosFileStamp(areaStream, &appendSize, &modified) != 0) {
+            appendSize = DosTell(areaStream);
+        }
     }
+    const long sizeBefore = appendSize;
     size_t written = DosWrite(&record, sizeof record, 1, areaStream);
     int flushed = DosFlush(areaStream);
     if (written != 1 || flushed != 0) {
+        appendSize = NoSize;
         return CutBack(areaStream, sizeBefore) ? AppendCutBack : AppendPartialLeft;
+    }
+    if (appendSize >= 0) {
+        appendSize += static_cast<long>(sizeof record);
     }
     addedNames.insert(
         FoldedName(record.baseName + 1, static_cast<unsigned char>(record.baseName[0])));
@@ -180,7 +201,10 @@ void ResetAreaFile() {
     indexCache.stream = nullptr;
     indexCache.size = NoSize;
     indexCache.modified = 0;
+    indexCache.checkedAt = 0;
     indexCache.names.clear();
+    appendStream = nullptr;
+    appendSize = NoSize;
     addedNames.clear();
     fileNames.clear();
 }

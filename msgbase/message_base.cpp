@@ -38,9 +38,13 @@ std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::
     return names;
 }
 
+// The files of one base lie in one directory, looked at once for all of them.
 bool AnyFileExists(const std::string* names, size_t count) {
-    return std::any_of(names, names + count,
-                       [](const std::string& name) { return DosFileExists(name.c_str()) != 0; });
+    const char* paths[BaseFilesMost];
+    count = std::min(count, BaseFilesMost);
+    std::transform(names, names + count, paths,
+                   [](const std::string& name) { return name.c_str(); });
+    return DosAnyFileExists(paths, count) != 0;
 }
 
 // Create one file that must not exist yet and write size bytes into it. A file

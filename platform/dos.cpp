@@ -430,22 +430,43 @@ DosFile* OpenStream(const char* path, const char* mode) {
         errno = EMFILE;
         return nullptr;
     }
+    // An exclusive create needs no fresh look at the directory: the host
+    // refuses it when a file of that name appeared meanwhile.
+    const bool exclusive = (parsed.flags & O_EXCL) != 0;
     std::string host;
     bool existed = false;
-    if (!ResolveDosPathForUse(path, host, &existed)) {
+    if (!ResolveDosPathForUse(path, host, &existed,
+                              exclusive ? DosLookup::Recent : DosLookup::Checked)) {
         errno = ENOENT;
         return nullptr;
     }
     lastOpenFailure.hostPath = AbsoluteHostPath(host);
-    const int fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
+    int fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && ForgetDosPathDirectory(path)) {
+        // The directory was resolved earlier and is not there as it was.
+        const int error = errno;
+        std::string again;
+        if (!ResolveDosPathForUse(path, again, &existed) || again == host) {
+            errno = error;
+            return nullptr;
+        }
+        host = again;
+        lastOpenFailure.hostPath = AbsoluteHostPath(host);
+        fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
+    }
     if (fd < 0) {
         return nullptr;
     }
-    if (!existed && (parsed.flags & O_CREAT) != 0) {
-        NoteDosPathCreated(host);
-    }
+    // A file made by an exclusive create is a new regular file on the file
+    // system of the directory it was made in; that needs no fstat when the
+    // directory was just looked at.
     struct stat info;
-    const bool known = HostFileStatus(fd, host.c_str(), &info) == 0;
+    info.st_mode = S_IFREG;
+    bool known = false;
+    if (!existed && (parsed.flags & O_CREAT) != 0) {
+        known = NoteDosPathCreated(host, &info.st_dev) && exclusive;
+    }
+    known = known || HostFileStatus(fd, host.c_str(), &info) == 0;
     if (!known || S_ISDIR(info.st_mode)) {
         const int reason = known ? EISDIR : errno;  // a directory is no file to DOS
         HostClose(fd, host.c_str());
@@ -912,10 +933,22 @@ void ClearFlushFaults() {
 
 int DosFileExists(const char* path) {
     std::string host;
-    struct stat info;
-    return (ResolveDosPathForUse(path, host) && HostPathStatus(host.c_str(), &info, false) == 0)
-               ? 1
-               : 0;
+    bool exists = false;
+    return (ResolveDosPathForUse(path, host, &exists) && exists) ? 1 : 0;
+}
+
+int DosAnyFileExists(const char* const* paths, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        // The first name checks the directory; the others read the same listing.
+        std::string host;
+        bool exists = false;
+        if (ResolveDosPathForUse(paths[i], host, &exists,
+                                 i == 0 ? DosLookup::Checked : DosLookup::Recent) &&
+            exists) {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int DosRemove(const char* path) {

@@ -100,6 +100,9 @@ inline constexpr char DosHeldElsewhereReason[] = "another program holds the file
 
 // 1 when a directory entry of that name exists (matched as opens match).
 int DosFileExists(const char* path);
+// 1 when any of count paths names an existing entry; meant for the files of
+// one base, in one directory, whose listing is looked at once for all.
+int DosAnyFileExists(const char* const* paths, size_t count);
 int DosRemove(const char* path);  // 0 or -1
 
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).

@@ -1,16 +1,18 @@
 #include "platform/dos_path.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/dos_timer.h"
 #include "platform/host_io.h"
 #include "platform/platform_internal.h"
 
@@ -22,6 +24,8 @@ inline constexpr char DosSeparator = '\\';
 inline constexpr char DefaultDrive = 'C';
 inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
 inline constexpr int DriveCount = 26;
+// How long a checked listing answers a DosLookup::Recent look-up by itself.
+inline constexpr int64_t RecentListingMilliseconds = 100;
 
 bool hintGiven[DriveCount];
 
@@ -31,6 +35,10 @@ bool IsSeparator(char c) {
 
 bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDots(const std::string& component) {
+    return component == "." || component == "..";
 }
 
 std::string Join(const std::string& base, const std::string& name) {
@@ -51,19 +59,38 @@ std::string Folded(const std::string& name) {
     return folded;
 }
 
-// A directory's names by their folded form, each folded form giving the
-// smallest name in byte order. Kept while the directory's stamp is unchanged,
-// and updated for the entries this program creates, so that creating many
-// files in one large directory does not read it again for every file.
+// ---- Directory listings ---------------------------------------------------
+
+// A directory's names by their folded form, the names of each folded form in
+// byte order. Kept while the directory's stamp is unchanged, and updated for
+// the entries this program creates and removes, so that creating many files
+// in one large directory does not read it again for every file.
 struct DirectoryListing {
     dev_t device;
     ino_t inode;
     timespec modified;
     off_t size;
-    std::map<std::string, std::string> byFoldedName;
+    int64_t checkedAt;  // DosTimerMilliseconds when the stamp was last compared
+    std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
 };
 inline constexpr size_t ListingCacheLimit = 64;
-std::map<std::string, DirectoryListing> listings;
+std::unordered_map<std::string, DirectoryListing> listings;
+
+// The resolved components of each directory whose components all exist, by
+// the base it starts from and its components as given.
+inline constexpr size_t DirectoryCacheLimit = 256;
+std::unordered_map<std::string, std::vector<std::string>> directories;
+
+void ForgetInChild() {
+    ForgetDosPaths();
+}
+
+// A forked process may change its directory before it resolves anything: it
+// starts without what its parent kept.
+void ForgetOnFork() {
+    static const bool registered = pthread_atfork(nullptr, nullptr, ForgetInChild) == 0;
+    static_cast<void>(registered);
+}
 
 bool SameStamp(const DirectoryListing& listing, const struct stat& info) {
     return listing.device == info.st_dev && listing.inode == info.st_ino &&
@@ -76,19 +103,52 @@ void TakeStamp(DirectoryListing& listing, const struct stat& info) {
     listing.inode = info.st_ino;
     listing.modified = info.st_mtim;
     listing.size = info.st_size;
+    listing.checkedAt = DosTimerMilliseconds();
+}
+
+void AddName(DirectoryListing& listing, const std::string& name) {
+    std::vector<std::string>& names = listing.byFoldedName[Folded(name)];
+    const auto place = std::lower_bound(names.begin(), names.end(), name);
+    if (place == names.end() || *place != name) {
+        names.insert(place, name);
+    }
+}
+
+void RemoveName(DirectoryListing& listing, const std::string& name) {
+    const auto slot = listing.byFoldedName.find(Folded(name));
+    if (slot == listing.byFoldedName.end()) {
+        return;
+    }
+    std::vector<std::string>& names = slot->second;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (names.empty()) {
+        listing.byFoldedName.erase(slot);
+    }
 }
 
 const char* DirectoryName(const std::string& directory) {
     return directory.empty() ? "." : directory.c_str();
 }
 
-const DirectoryListing* Listing(const std::string& directory) {
+// The listing of directory, checked against it as lookup asks; null when it
+// cannot be read, with missing set when the directory is not there at all.
+const DirectoryListing* Listing(const std::string& directory, DosLookup lookup, bool& missing) {
+    ForgetOnFork();
+    const auto cached = listings.find(directory);
+    if (cached != listings.end() && lookup == DosLookup::Recent &&
+        DosTimerMilliseconds() - cached->second.checkedAt < RecentListingMilliseconds) {
+        return &cached->second;
+    }
     struct stat info;
     if (HostPathStatus(DirectoryName(directory), &info, true) != 0 || !S_ISDIR(info.st_mode)) {
+        if (cached != listings.end()) {
+            listings.erase(cached);
+        }
+        missing = true;
         return nullptr;
     }
-    const auto cached = listings.find(directory);
     if (cached != listings.end() && SameStamp(cached->second, info)) {
+        cached->second.checkedAt = DosTimerMilliseconds();
         return &cached->second;
     }
     std::vector<std::string> names;
@@ -101,28 +161,40 @@ const DirectoryListing* Listing(const std::string& directory) {
     DirectoryListing& listing = listings[directory];
     listing.byFoldedName.clear();
     TakeStamp(listing, info);
-    for (std::string& name : names) {
-        auto [slot, added] = listing.byFoldedName.emplace(Folded(name), name);
-        if (!added && name < slot->second) {
-            slot->second = std::move(name);
-        }
+    for (const std::string& name : names) {
+        AddName(listing, name);
     }
     return &listing;
 }
 
 // The entry of directory that names component: itself when it exists as
 // given, else the first case-blind match in byte order; empty when none.
-std::string FindEntry(const std::string& directory, const std::string& component) {
-    struct stat info;
-    if (HostPathStatus(Join(directory, component).c_str(), &info, false) == 0) {
-        return component;
+// Checked asks the directory for the name as given first, unless the last
+// component is looked up in a kept listing (whose stamp is then compared);
+// Recent answers from a listing checked just before.
+std::string FindEntry(const std::string& directory, const std::string& component, DosLookup lookup,
+                      bool last, bool& missing) {
+    bool asked = false;
+    if (lookup == DosLookup::Checked && !(last && listings.count(directory) != 0)) {
+        struct stat info;
+        if (HostPathStatus(Join(directory, component).c_str(), &info, false) == 0) {
+            return component;
+        }
+        asked = true;
     }
-    const DirectoryListing* listing = Listing(directory);
+    const DirectoryListing* listing = Listing(directory, lookup, missing);
     if (listing == nullptr) {
-        return {};
+        struct stat info;
+        const bool exact =
+            !missing && !asked && HostPathStatus(Join(directory, component).c_str(), &info, false) == 0;
+        return exact ? component : std::string();
     }
     const auto match = listing->byFoldedName.find(Folded(component));
-    return match == listing->byFoldedName.end() ? std::string() : match->second;
+    if (match == listing->byFoldedName.end()) {
+        return {};
+    }
+    const std::vector<std::string>& names = match->second;
+    return std::binary_search(names.begin(), names.end(), component) ? component : names.front();
 }
 
 void SplitHostPath(const std::string& host, std::string& directory, std::string& name) {
@@ -136,48 +208,44 @@ void SplitHostPath(const std::string& host, std::string& directory, std::string&
     }
 }
 
-}  // namespace
+// ---- Resolution -------------------------------------------------------------
 
-ResolvedDosPath ResolveDosPath(const char* dosPath) {
-    ResolvedDosPath result{true, 0, {}, false};
+// A DOS path taken apart: where it starts on the host and its components.
+struct ParsedDosPath {
+    bool mapped;
+    char drive;
+    std::string base;  // the host directory the components start from ("" for the current one)
+    std::vector<std::string> components;
+    bool trailingSeparator;
+};
+
+ParsedDosPath Parse(const char* dosPath) {
+    ParsedDosPath parsed{true, 0, {}, {}, false};
     const char* rest = dosPath;
-    std::string base;
     if (rest[0] == HostSeparator) {
-        base = "/";
+        parsed.base = "/";
     } else {
         if (IsAsciiLetter(rest[0]) && rest[1] == DriveSeparator) {
-            result.drive = AsciiUpper(rest[0]);
+            parsed.drive = AsciiUpper(rest[0]);
             rest += 2;
         } else if (rest[0] == DosSeparator) {
-            result.drive = DefaultDrive;
+            parsed.drive = DefaultDrive;
         }
-        if (result.drive != 0) {
-            const std::string variable = std::string(DriveVariablePrefix) + result.drive;
+        if (parsed.drive != 0) {
+            const std::string variable = std::string(DriveVariablePrefix) + parsed.drive;
             const char* mapped = std::getenv(variable.c_str());
             if (mapped == nullptr || mapped[0] == '\0') {
-                result.mapped = false;
-                return result;
+                parsed.mapped = false;
+                return parsed;
             }
-            base = mapped;
-            while (base.size() > 1 && base.back() == HostSeparator) {
-                base.pop_back();
+            parsed.base = mapped;
+            while (parsed.base.size() > 1 && parsed.base.back() == HostSeparator) {
+                parsed.base.pop_back();
             }
         }
     }
-    // On a drive, "." and ".." are taken by name as DOS takes them, and ".." at
-    // the drive's root stays there: no path leaves the directory a drive maps.
-    const bool onDrive = result.drive != 0;
-    std::vector<std::string> names;  // the components below base
-    size_t existing = 0;             // how many leading names are existing entries
-    auto hostOf = [&base, &names]() {
-        std::string joined = base;
-        for (const std::string& name : names) {
-            joined = Join(joined, name);
-        }
-        return joined;
-    };
-    size_t i = 0;
     const size_t length = std::strlen(rest);
+    size_t i = 0;
     while (i < length) {
         if (IsSeparator(rest[i])) {
             ++i;
@@ -187,20 +255,57 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
         while (end < length && !IsSeparator(rest[end])) {
             ++end;
         }
-        const std::string component(rest + i, end - i);
+        parsed.components.emplace_back(rest + i, end - i);
         i = end;
-        const bool dots = component == "." || component == "..";
+    }
+    parsed.trailingSeparator = length > 0 && IsSeparator(rest[length - 1]);
+    return parsed;
+}
+
+// The key of the directory that holds the path's last component.
+std::string DirectoryKey(const ParsedDosPath& parsed) {
+    std::string key = parsed.base;
+    key += '\0';
+    key += parsed.drive;
+    for (size_t i = 0; i + 1 < parsed.components.size(); ++i) {
+        key += DosSeparator;
+        key += parsed.components[i];
+    }
+    return key;
+}
+
+// The components below base as they are found, and how many leading ones
+// name existing entries.
+struct Walk {
+    const std::string& base;
+    bool onDrive;
+    std::vector<std::string> names;
+    size_t existing = 0;
+    bool directoryMissing = false;
+
+    std::string Host() const {
+        std::string joined = base;
+        for (const std::string& name : names) {
+            joined = Join(joined, name);
+        }
+        return joined;
+    }
+
+    // On a drive, "." and ".." are taken by name as DOS takes them, and ".."
+    // at the drive's root stays there: no path leaves the directory a drive maps.
+    void Step(const std::string& component, DosLookup lookup, bool last) {
+        const bool dots = IsDots(component);
         if (onDrive && dots) {
             if (component == ".." && !names.empty()) {
                 names.pop_back();
                 existing = std::min(existing, names.size());
             }
-            continue;
+            return;
         }
         const bool allExist = existing == names.size();
         std::string name = component;
         if (allExist && !dots) {
-            name = FindEntry(hostOf(), component);
+            name = FindEntry(Host(), component, lookup, last, directoryMissing);
         }
         if (name.empty()) {
             name = component;
@@ -209,19 +314,58 @@ ResolvedDosPath ResolveDosPath(const char* dosPath) {
         }
         names.push_back(name);
     }
-    std::string host = hostOf();
-    const bool exists = existing == names.size();
-    if (length > 0 && IsSeparator(rest[length - 1]) && !host.empty() &&
-        host.back() != HostSeparator) {
+};
+
+ResolvedDosPath Resolve(const ParsedDosPath& parsed, DosLookup lookup, bool useKnown) {
+    ResolvedDosPath result{parsed.mapped, parsed.drive, {}, false};
+    if (!parsed.mapped) {
+        return result;
+    }
+    Walk walk{parsed.base, parsed.drive != 0, {}};
+    const size_t directoryCount = parsed.components.empty() ? 0 : parsed.components.size() - 1;
+    const std::string key = DirectoryKey(parsed);
+    const auto known = useKnown ? directories.find(key) : directories.end();
+    const bool fromKnown = known != directories.end();
+    if (fromKnown) {
+        walk.names = known->second;
+        walk.existing = walk.names.size();
+    } else {
+        for (size_t i = 0; i < directoryCount; ++i) {
+            walk.Step(parsed.components[i], DosLookup::Checked, false);
+        }
+        if (walk.existing == walk.names.size()) {
+            ForgetOnFork();
+            if (directories.size() >= DirectoryCacheLimit) {
+                directories.clear();
+            }
+            directories[key] = walk.names;
+        }
+    }
+    if (directoryCount < parsed.components.size()) {
+        walk.Step(parsed.components.back(), lookup, true);
+    }
+    if (fromKnown && walk.directoryMissing) {
+        // The directory has gone since it was resolved: resolve it afresh.
+        directories.erase(key);
+        return Resolve(parsed, lookup, false);
+    }
+    std::string host = walk.Host();
+    if (parsed.trailingSeparator && !host.empty() && host.back() != HostSeparator) {
         host += HostSeparator;
     }
     result.host = host;
-    result.exists = exists;
+    result.exists = walk.existing == walk.names.size();
     return result;
 }
 
-bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists) {
-    const ResolvedDosPath resolved = ResolveDosPath(dosPath);
+}  // namespace
+
+ResolvedDosPath ResolveDosPath(const char* dosPath, DosLookup lookup) {
+    return Resolve(Parse(dosPath), lookup, true);
+}
+
+bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, DosLookup lookup) {
+    const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
         if (!hintGiven[index]) {
@@ -241,10 +385,9 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists) 
     return !host.empty();
 }
 
-void ResetDosPathHints() {
-    for (bool& given : hintGiven) {
-        given = false;
-    }
+bool ForgetDosPathDirectory(const char* dosPath) {
+    const ParsedDosPath parsed = Parse(dosPath);
+    return parsed.mapped && directories.erase(DirectoryKey(parsed)) != 0;
 }
 
 void ResetDosPaths() {
@@ -252,29 +395,52 @@ void ResetDosPaths() {
     listings.clear();
 }
 
-void NoteDosPathCreated(const std::string& host) {
+bool NoteDosPathCreated(const std::string& host, dev_t* device) {
     std::string directory;
     std::string name;
     SplitHostPath(host, directory, name);
     const auto cached = listings.find(directory);
-    struct stat info;
     if (cached == listings.end()) {
-        return;
+        return false;
     }
+    struct stat info;
     if (HostPathStatus(DirectoryName(directory), &info, true) != 0) {
         listings.erase(cached);
-        return;
+        return false;
     }
     TakeStamp(cached->second, info);
-    auto [slot, added] = cached->second.byFoldedName.emplace(Folded(name), name);
-    if (!added && name < slot->second) {
-        slot->second = name;
+    AddName(cached->second, name);
+    if (device != nullptr) {
+        *device = info.st_dev;
     }
+    return true;
 }
 
 void NoteDosPathRemoved(const std::string& host) {
     std::string directory;
     std::string name;
     SplitHostPath(host, directory, name);
-    listings.erase(directory);
+    const auto cached = listings.find(directory);
+    if (cached == listings.end()) {
+        return;
+    }
+    struct stat info;
+    if (HostPathStatus(DirectoryName(directory), &info, true) != 0) {
+        listings.erase(cached);
+        return;
+    }
+    TakeStamp(cached->second, info);
+    RemoveName(cached->second, name);
+}
+
+void ForgetDosPaths() {
+    listings.clear();
+    directories.clear();
+}
+
+void ResetDosPathHints() {
+    for (bool& given : hintGiven) {
+        given = false;
+    }
+    ForgetDosPaths();
 }

@@ -6,8 +6,14 @@
 // drive's root stays at the root, so a drive path never leaves the directory
 // its variable names. Each component that exists is found without regard to ASCII case
 // (an exact match first, then the first case-blind match in byte order of the
-// names); a component that does not exist keeps its name as given. Directory
-// listings are kept while a directory's time stamp is unchanged.
+// names); a component that does not exist keeps its name as given.
+//
+// Two things are kept for the run, so that a file in a known directory costs
+// no look-ups of its own: the resolution of each directory whose components
+// all exist (done once, then taken as it was; a use that finds it gone
+// resolves it again), and the listing of each directory a name was looked up
+// in (read again when the directory's time stamp changes, and kept up to date
+// for the entries this program creates and removes).
 #pragma once
 
 #include <string>
@@ -19,20 +25,42 @@ struct ResolvedDosPath {
     bool exists;       // every component names an existing entry
 };
 
+// How the last component of a path is looked up in its directory's listing.
+enum class DosLookup {
+    Checked,  // against the directory as it is now (one time stamp query)
+    // A listing checked in the last 100 ms is taken as it is: for an exclusive
+    // create, which the host itself refuses when the file appeared meanwhile,
+    // and for further names of a check just made.
+    Recent,
+};
+
 // Resolve without side effects (reads the environment and the directories).
-ResolvedDosPath ResolveDosPath(const char* dosPath);
+ResolvedDosPath ResolveDosPath(const char* dosPath, DosLookup lookup = DosLookup::Checked);
 
 // Resolve for use: on an unmapped drive, standard error gets one hint line for
 // that drive per run. Gives false when the path cannot be used; exists, when
 // given, tells whether the path names an existing entry.
-bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists = nullptr);
+bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists = nullptr,
+                          DosLookup lookup = DosLookup::Checked);
+
+// A use of the path found no such file or directory: forgets the resolution
+// of its directory, if one was kept, so that the next resolution looks again.
+// Gives true when one was forgotten (a retry may then find the path).
+bool ForgetDosPathDirectory(const char* dosPath);
 
 // The program created or removed the entry host (a resolved path): keeps the
-// directory listings that case-blind matching reads up to date.
-void NoteDosPathCreated(const std::string& host);
+// directory listings that case-blind matching reads up to date. For a created
+// entry, gives true and sets device to the file system of its directory (where
+// the entry lies) when that directory was looked at for the update.
+bool NoteDosPathCreated(const std::string& host, dev_t* device = nullptr);
 void NoteDosPathRemoved(const std::string& host);
 
-// Forget which drives have had their hint (for tests).
+// Forget the resolved directories and the listings (after the current
+// directory changed; a forked process starts without them).
+void ForgetDosPaths();
+
+// Forget which drives have had their hint, and everything ForgetDosPaths
+// forgets (for tests).
 void ResetDosPathHints();
 // The path resolution back to program start: no hint given, no directory
 // listing kept (for tests).

@@ -10,6 +10,8 @@
 // Replace the calendar clock and the pause (null: the host's own).
 void SetClockOverride(int32_t (*clock)());
 void SetPauseOverride(void (*pause)(unsigned seconds));
+// Replace the interval timer, DosTimerMilliseconds (null: the host's own).
+void SetTimerOverride(int64_t (*timer)());
 
 // The file-system flushes of DosCommitWrites. Make the nth (1-based) flush
 // counted from the last clear fail with errno value error; set a hook that

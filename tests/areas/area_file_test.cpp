@@ -45,6 +45,13 @@ bool ReferenceIsIndexed(const std::string& index, const std::string& baseName) {
     return false;
 }
 
+// The interval timer of the tests that look at MAREAS.IDX changing.
+int64_t testTimer;
+int64_t TestTimer() {
+    return testTimer;
+}
+constexpr int64_t IndexCheckInterval = 100;  // milliseconds
+
 class AreaFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -57,6 +64,7 @@ class AreaFileTest : public ::testing::Test {
         DosCloseAll();
         ClearIoFaults();
         SetClockOverride(nullptr);
+        SetTimerOverride(nullptr);
         ResetAreaFile();
         RemoveTree(directory);
     }
@@ -139,6 +147,8 @@ TEST_F(AreaFileTest, IsIndexedAnswersAsTheScanOverRandomIndexes) {
 TEST_F(AreaFileTest, IndexIsReadAgainWhenItChanges) {
     std::string path = directory + "MAREAS.IDX";
     WriteFile(path, IndexBytes({"ONE"}));
+    testTimer = 0;
+    SetTimerOverride(TestTimer);
     DosFile* stream = DosOpenShared(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
     LoadAreaIndex(stream);
@@ -146,21 +156,28 @@ TEST_F(AreaFileTest, IndexIsReadAgainWhenItChanges) {
     auto loadedStamp = std::filesystem::last_write_time(path);
     WriteFile(path, IndexBytes({"SIX"}));
     std::filesystem::last_write_time(path, loadedStamp);
+    testTimer += IndexCheckInterval;
     EXPECT_TRUE(IsIndexed(stream, "ONE"));
     EXPECT_FALSE(IsIndexed(stream, "SIX"));
     WriteFile(path, IndexBytes({"ONE"}));
     std::filesystem::last_write_time(path, loadedStamp);
+    testTimer += IndexCheckInterval;
     EXPECT_TRUE(IsIndexed(stream, "ONE"));
     EXPECT_FALSE(IsIndexed(stream, "TWO"));
 
-    // Another program grows the index.
+    // Another program grows the index: seen once the check interval has
+    // passed since the index was last looked at, not before.
     WriteFile(path, IndexBytes({"ONE", "TWO"}));
+    testTimer += IndexCheckInterval - 1;
+    EXPECT_FALSE(IsIndexed(stream, "TWO"));
+    testTimer += 1;
     EXPECT_TRUE(IsIndexed(stream, "TWO"));
 
     // The same size with other content: the modification time tells.
     WriteFile(path, IndexBytes({"SIX", "TEN"}));
     auto stamp = std::filesystem::last_write_time(path);
     std::filesystem::last_write_time(path, stamp + std::chrono::seconds(5));
+    testTimer += IndexCheckInterval;
     EXPECT_FALSE(IsIndexed(stream, "ONE"));
     EXPECT_TRUE(IsIndexed(stream, "ten"));
     DosClose(stream);

@@ -1,9 +1,11 @@
 #include "platform/io_faults.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {
@@ -83,50 +85,53 @@ TEST_F(IoFaults, ReadFaultEndsTheStreamUntilRewind) {
 }
 
 // The other operations each fail where the stream or path call reports it.
+// Each case starts from no kept directories or listings.
 TEST_F(IoFaults, EveryOtherOperationIsInjectable) {
     WriteBytes("Base.JHR", "header");
+    const std::string directoryName = std::filesystem::path(dir).filename().string();
     struct Case {
         const char* name;
         IoOperation operation;
-        const char* file;
+        std::string file;
+        int nth;
+        int reportedError;
         bool (*failed)(const std::string& root);
     };
     const Case cases[] = {
-        // First, while no lookup has listed the directory yet: a name in
-        // another case is found only by listing it.
-        {"directory listing", IoOperation::ListDirectory, "",
-         [](const std::string& root) {
-             return DosOpen((root + "/BASE.jhr").c_str(), "rb") == nullptr;
-         }},
-        {"seek", IoOperation::Seek, "BASE.JHR",
+        // A name in another case is found only by listing the directory.
+        {"directory listing", IoOperation::ListDirectory, "", 1, EIO,
+         [](const std::string& root) { return DosFileExists((root + "/BASE.jhr").c_str()) == 0; }},
+        {"seek", IoOperation::Seek, "BASE.JHR", 1, EIO,
          [](const std::string& root) {
              DosFile* file = DosOpen((root + "/Base.JHR").c_str(), "rb");
              const bool failed = DosTell(file) == -1;
              DosClose(file);
              return failed;
          }},
-        {"fstat at the open", IoOperation::FileStatus, "BASE.JHR",
+        {"fstat at the open", IoOperation::FileStatus, "BASE.JHR", 1, EIO,
          [](const std::string& root) {
              return DosOpen((root + "/Base.JHR").c_str(), "rb") == nullptr;
          }},
-        // The second: the first is the path lookup's, which falls back on the listing.
-        {"stat", IoOperation::PathStatus, "BASE.JHR",
-         [](const std::string& root) { return DosFileExists((root + "/Base.JHR").c_str()) == 0; }},
-        {"unlink", IoOperation::Unlink, "BASE.JHR",
+        // The directory's second stat: the first resolves it as a component of
+        // the path, the second checks it before it is listed for the name.
+        {"stat", IoOperation::PathStatus, directoryName, 2, EIO,
+         [](const std::string& root) { return DosFileExists((root + "/BASE.jhr").c_str()) == 0; }},
+        {"unlink", IoOperation::Unlink, "BASE.JHR", 1, EIO,
          [](const std::string& root) { return DosRemove((root + "/Base.JHR").c_str()) == -1; }},
     };
     for (const Case& c : cases) {
         ClearIoFaults();
-        InjectIoFault(c.operation, c.file, c.operation == IoOperation::PathStatus ? 2 : 1, EIO);
+        ForgetDosPaths();
+        InjectIoFault(c.operation, c.file.c_str(), c.nth, EIO);
         errno = 0;
         EXPECT_TRUE(c.failed(dir)) << "case " << c.name;
-        EXPECT_EQ(errno, c.operation == IoOperation::ListDirectory ? ENOENT : EIO)
-            << "case " << c.name;
-        EXPECT_GE(IoOperationCount(c.operation, c.file), 1) << "case " << c.name;
+        EXPECT_EQ(errno, c.reportedError) << "case " << c.name;
+        EXPECT_GE(IoOperationCount(c.operation, c.file.c_str()), c.nth) << "case " << c.name;
         EXPECT_EQ(ReadBytes("Base.JHR"), "header") << "case " << c.name;
         DosCloseAll();
     }
     ClearIoFaults();
+    ForgetDosPaths();
     EXPECT_EQ(DosRemove(Path("Base.JHR").c_str()), 0);
 }
 
