@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/zovekcfg/area_listing.h"
+#include "tools/zovekcfg/command.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/demo_install.h"
 #include "tools/zovekcfg/host_files.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 constexpr const char* VersionText = "zovekcfg 1.00\n";
 constexpr const char* DefaultSystemDirectory = "C:\\TG\\";
@@ -130,19 +128,6 @@ constexpr const char* HelpHelp =
     "Show the usage of zovekcfg, or the help of one command (the same as\n"
     "zovekcfg COMMAND --help). The commands: init, show, set, areas, demo.\n";
 
-// Messages name paths read from files (CONFIG.TG's data directory, zovek.dat's
-// system directory): their control bytes are shown as \xNN, never sent.
-int UsageError(const std::string& command, const std::string& message) {
-    std::fprintf(stderr, "zovekcfg: %s%s%s\n", command.c_str(), command.empty() ? "" : ": ",
-                 Utf8ForTerminal(message).c_str());
-    std::fprintf(stderr, "Try 'zovekcfg help%s%s'.\n", command.empty() ? "" : " ", command.c_str());
-    return ExitUsage;
-}
-
-int Failure(const char* command, const std::string& message) {
-    std::fprintf(stderr, "zovekcfg: %s: %s\n", command, Utf8ForTerminal(message).c_str());
-    return ExitFailure;
-}
 
 bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
     std::string& bytes = ConfigBytes(image, file);
@@ -216,22 +201,6 @@ bool ParseFormatOption(const std::string& value, int* format) {
     return true;
 }
 
-// A command's options and arguments are declared on its parser; what the
-// declaration gives back runs the command once the whole command line is
-// parsed into them.
-using CommandAction = std::function<int()>;
-
-// An option that takes a value. needs is what a command line ending right
-// after the option is told ("--system needs a directory"); the parser keeps
-// it as the option's description, which no help text of ours shows.
-void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs) {
-    parser->add_option(name, *value, needs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-}
-
-// A flag: --name alone (--name=VALUE is refused).
-void AddFlag(CLI::App* parser, const char* name, bool* value) {
-    parser->add_flag(name, *value)->disable_flag_override();
-}
 
 struct InitOptions {
     std::string system = DefaultSystemDirectory;
@@ -457,14 +426,6 @@ CommandAction DefineHelp(CLI::App* parser) {
     return [command] { return RunHelp(*command); };
 }
 
-struct Command {
-    const char* name;
-    const char* help;  // shown for help NAME, NAME --help and NAME -h
-    // The message for an argument that is not an option and that the command
-    // has no place for.
-    std::string (*surplus)(const std::string& argument);
-    CommandAction (*define)(CLI::App* parser);
-};
 
 const Command Commands[] = {
     {"init", InitHelp,

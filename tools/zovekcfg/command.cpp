@@ -1,0 +1,25 @@
+#include "tools/zovekcfg/command.h"
+
+#include <cstdio>
+
+#include "tools/zovekcfg/text_codec.h"
+
+void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs) {
+    parser->add_option(name, *value, needs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddFlag(CLI::App* parser, const char* name, bool* value) {
+    parser->add_flag(name, *value)->disable_flag_override();
+}
+
+int UsageError(const std::string& command, const std::string& message) {
+    std::fprintf(stderr, "zovekcfg: %s%s%s\n", command.c_str(), command.empty() ? "" : ": ",
+                 Utf8ForTerminal(message).c_str());
+    std::fprintf(stderr, "Try 'zovekcfg help%s%s'.\n", command.empty() ? "" : " ", command.c_str());
+    return ExitUsage;
+}
+
+int Failure(const char* command, const std::string& message) {
+    std::fprintf(stderr, "zovekcfg: %s: %s\n", command, Utf8ForTerminal(message).c_str());
+    return ExitFailure;
+}

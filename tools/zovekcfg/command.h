@@ -1,0 +1,43 @@
+// What every zovekcfg command is made of: its exit codes, its entry in the
+// command table, the way it declares its options, and the way it reports.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <string>
+
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1;
+inline constexpr int ExitUsage = 2;
+
+// A command's options and arguments are declared on its parser; what the
+// declaration gives back runs the command once the whole command line is
+// parsed into them.
+using CommandAction = std::function<int()>;
+
+struct Command {
+    const char* name;
+    const char* help;  // shown for help NAME, NAME --help and NAME -h
+    // The message for an argument that is not an option and that the command
+    // has no place for.
+    std::string (*surplus)(const std::string& argument);
+    CommandAction (*define)(CLI::App* parser);
+};
+
+// An option that takes a value. needs is what a command line ending right
+// after the option is told ("--system needs a directory"); the parser keeps
+// it as the option's description, which no help text of ours shows.
+void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs);
+
+// A flag: --name alone (--name=VALUE is refused).
+void AddFlag(CLI::App* parser, const char* name, bool* value);
+
+// Bad use of command ("" before any): the message and where to find help on
+// standard error; gives ExitUsage. Messages name paths read from files
+// (CONFIG.TG's data directory, zovek.dat's system directory): their control
+// bytes are shown as \xNN, never sent.
+int UsageError(const std::string& command, const std::string& message);
+
+// An operation of command failed: the message on standard error; gives
+// ExitFailure.
+int Failure(const char* command, const std::string& message);
