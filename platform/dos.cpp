@@ -1,7 +1,6 @@
 #include "platform/dos.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,7 +390,7 @@ int DosHoldExclusive(const char* path) {
         lastOpenFailure.error = errno;
         return -1;
     }
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (HostLockExclusive(fd, host.c_str()) != 0) {
         if (errno == EINTR) {
             continue;
         }
@@ -749,7 +748,8 @@ void DosCloseAll() {
 // whole state, metadata included: the directory entries of the files made
 // and the new size of a file appended to become durable with the data, so no
 // directory needs an fsync of its own. The directory is opened, never the
-// file, so no lock held on a file is touched.
+// file, so no lock held on a file is touched. Every call goes through the
+// host I/O table.
 
 namespace {
 
@@ -764,14 +764,10 @@ struct WrittenFileSystem {
 std::vector<WrittenFileSystem> writtenFileSystems;
 size_t streamFileSystem[DosStreamCapacity];  // per stream slot, or NoFileSystem
 
-int flushCount;
-int flushFaultNth;
-int flushFaultError;
-void (*flushHook)();
-
 bool IsOnDevice(const std::string& path, dev_t device) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == device;
+    return HostPathStatus(path.c_str(), &info, true) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_dev == device;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -789,10 +785,9 @@ std::string DirectoryOnDevice(const std::string& hostPath, dev_t device) {
     if (IsOnDevice(directory, device)) {
         return directory;
     }
-    char* real = realpath(hostPath.c_str(), nullptr);
-    if (real != nullptr) {
+    std::string real;
+    if (HostResolvePath(hostPath.c_str(), &real) == 0) {
         directory = DirectoryOf(real);
-        std::free(real);
         if (IsOnDevice(directory, device)) {
             return directory;
         }
@@ -834,36 +829,22 @@ void NoteStreamWritten(const DosFile* file) {
 
 // One file system to stable storage: 0, or -1 with errno set.
 int FlushFileSystem(const WrittenFileSystem& fileSystem) {
-    ++flushCount;
-    if (flushHook != nullptr) {
-        flushHook();
-    }
-    if (flushCount == flushFaultNth) {
-        errno = flushFaultError;
-        return -1;
-    }
+    const char* directory = fileSystem.directory.c_str();
     const int fd = fileSystem.directory.empty()
                        ? -1
-                       : open(fileSystem.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                       : HostOpen(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || info.st_dev != fileSystem.device) {
+    if (fd < 0 || HostFileStatus(fd, directory, &info) != 0 || info.st_dev != fileSystem.device) {
         // No directory known on this file system any more (it was removed, or
         // something else is mounted there): flush every file system instead.
         if (fd >= 0) {
-            close(fd);
+            HostClose(fd, directory);
         }
-        sync();
-        return 0;
+        return HostFlushAllFileSystems();
     }
-    int result = syncfs(fd);
-    if (result != 0 && errno == ENOSYS) {
-        // A kernel without syncfs: flush everything, then the directory itself
-        // for a result to go by.
-        sync();
-        result = fsync(fd);
-    }
+    const int result = HostFlushFileSystem(fd, directory);
     const int error = errno;
-    close(fd);
+    HostClose(fd, directory);
     errno = error;
     return result;
 }
@@ -908,24 +889,7 @@ int DosCommitWrites() {
     return result;
 }
 
-void InjectFlushFault(int nth, int error) {
-    flushFaultNth = nth;
-    flushFaultError = error;
-}
-
-void SetFlushHook(void (*hook)()) {
-    flushHook = hook;
-}
-
-int FileSystemFlushCount() {
-    return flushCount;
-}
-
-void ClearFlushFaults() {
-    flushCount = 0;
-    flushFaultNth = 0;
-    flushFaultError = 0;
-    flushHook = nullptr;
+void TakeWrittenFileSystemsAsFlushed() {
     for (WrittenFileSystem& fileSystem : writtenFileSystems) {
         fileSystem.unflushed = false;
     }

@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -65,9 +68,39 @@ int PosixListDirectory(const char* hostPath, std::vector<std::string>* names) {
     return 0;
 }
 
+int PosixResolvePath(const char* hostPath, std::string* resolved) {
+    char* real = realpath(hostPath, nullptr);
+    if (real == nullptr) {
+        return -1;
+    }
+    resolved->assign(real);
+    std::free(real);
+    return 0;
+}
+
+int PosixLockExclusive(int fd, const char*) {
+    return flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int PosixFlushFileSystem(int fd, const char*) {
+    const int result = syncfs(fd);
+    if (result != 0 && errno == ENOSYS) {
+        sync();
+        return fsync(fd);
+    }
+    return result;
+}
+
+int PosixFlushAllFileSystems() {
+    sync();
+    return 0;
+}
+
 constexpr HostIo Posix = {
-    PosixOpen,  PosixRead,       PosixWrite,  PosixSeek,   PosixFileStatus,    PosixTruncate,
-    PosixClose, PosixPathStatus, PosixUnlink, PosixRename, PosixMakeDirectory, PosixListDirectory,
+    PosixOpen,        PosixRead,          PosixWrite,           PosixSeek,
+    PosixFileStatus,  PosixTruncate,      PosixClose,           PosixPathStatus,
+    PosixUnlink,      PosixRename,        PosixMakeDirectory,   PosixListDirectory,
+    PosixResolvePath, PosixLockExclusive, PosixFlushFileSystem, PosixFlushAllFileSystems,
 };
 
 const HostIo* current = &Posix;
@@ -128,4 +161,20 @@ int HostMakeDirectory(const char* hostPath, mode_t permissions) {
 
 int HostListDirectory(const char* hostPath, std::vector<std::string>* names) {
     return current->listDirectory(hostPath, names);
+}
+
+int HostResolvePath(const char* hostPath, std::string* resolved) {
+    return current->resolvePath(hostPath, resolved);
+}
+
+int HostLockExclusive(int fd, const char* hostPath) {
+    return current->lockExclusive(fd, hostPath);
+}
+
+int HostFlushFileSystem(int fd, const char* hostPath) {
+    return current->flushFileSystem(fd, hostPath);
+}
+
+int HostFlushAllFileSystems() {
+    return current->flushAllFileSystems();
 }

@@ -1,8 +1,8 @@
 // Every host file operation the program makes goes through one table of
-// calls: the DOS streams, the DOS path resolution and zovekcfg's file
-// replacement. Each call gives what its POSIX call gives, errno included. The
-// table in use is the host's own unless a test puts another in front of it
-// (the test-only fault library, io_faults.h, does).
+// calls: the DOS streams, the DOS path resolution, the exclusive hold, the
+// flush to stable storage and zovekcfg's file replacement. Each call gives what its POSIX call
+// gives, errno included. The table in use is the host's own unless a test puts another in front of
+// it (the test-only fault library, io_faults.h, does).
 #pragma once
 
 #include <sys/stat.h>
@@ -29,6 +29,15 @@ struct HostIo {
     int (*makeDirectory)(const char* hostPath, mode_t permissions);
     // Every name in the directory, "." and ".." included: 0, or -1 with errno.
     int (*listDirectory)(const char* hostPath, std::vector<std::string>* names);
+    // realpath(3): the path with every symbolic link and "." or ".." resolved.
+    int (*resolvePath)(const char* hostPath, std::string* resolved);
+    // flock(2) LOCK_EX | LOCK_NB: the lock belongs to this descriptor alone.
+    int (*lockExclusive)(int fd, const char* hostPath);
+    // syncfs(2) of the file system that fd (open on hostPath) lies on; a
+    // kernel without it: sync(2), then fsync(2) of fd for a result.
+    int (*flushFileSystem)(int fd, const char* hostPath);
+    // sync(2): every file system; 0.
+    int (*flushAllFileSystems)();
 };
 
 // The host's own calls.
@@ -49,3 +58,7 @@ int HostUnlink(const char* hostPath);
 int HostRename(const char* fromPath, const char* toPath);
 int HostMakeDirectory(const char* hostPath, mode_t permissions);
 int HostListDirectory(const char* hostPath, std::vector<std::string>* names);
+int HostResolvePath(const char* hostPath, std::string* resolved);
+int HostLockExclusive(int fd, const char* hostPath);
+int HostFlushFileSystem(int fd, const char* hostPath);
+int HostFlushAllFileSystems();

@@ -8,6 +8,7 @@
 
 #include "platform/ascii.h"
 #include "platform/host_io.h"
+#include "platform/platform_internal.h"
 
 namespace {
 
@@ -24,14 +25,21 @@ struct IoFault {
 };
 
 inline constexpr const char* OperationNames[IoOperationKinds] = {
-    "open",  "read", "write",  "seek",   "fstat", "ftruncate",
-    "close", "stat", "unlink", "rename", "mkdir", "directory listing",
+    "open",     "read",  "write",  "seek",   "fstat", "ftruncate",
+    "close",    "stat",  "unlink", "rename", "mkdir", "directory listing",
+    "realpath", "flock",
 };
 
 IoFault faults[FaultCapacity];
 // Operation counts per host file, kept only once a test has used the seam, so
 // a test that never does keeps no record of its files.
 std::map<std::string, std::array<int, IoOperationKinds>> operationCounts;
+
+// The file-system flushes, counted from the last ClearFlushFaults.
+int flushCount;
+int flushFaultNth;
+int flushFaultError;
+void (*flushHook)();
 
 bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     const size_t length = std::strlen(hostPath);
@@ -165,10 +173,53 @@ int FaultyListDirectory(const char* hostPath, std::vector<std::string>* names) {
     return Host().listDirectory(hostPath, names);
 }
 
+int FaultyResolvePath(const char* hostPath, std::string* resolved) {
+    if (NoteOperation(IoOperation::ResolvePath, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().resolvePath(hostPath, resolved);
+}
+
+int FaultyLockExclusive(int fd, const char* hostPath) {
+    if (NoteOperation(IoOperation::LockExclusive, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().lockExclusive(fd, hostPath);
+}
+
+// Counts a flush and runs the hook; true when the injected fault fires on it
+// (errno set).
+bool FlushFails() {
+    ++flushCount;
+    if (flushHook != nullptr) {
+        flushHook();
+    }
+    if (flushCount == flushFaultNth) {
+        errno = flushFaultError;
+        return true;
+    }
+    return false;
+}
+
+int FaultyFlushFileSystem(int fd, const char* hostPath) {
+    if (FlushFails()) {
+        return -1;
+    }
+    return Host().flushFileSystem(fd, hostPath);
+}
+
+int FaultyFlushAllFileSystems() {
+    if (FlushFails()) {
+        return -1;
+    }
+    return Host().flushAllFileSystems();
+}
+
 constexpr HostIo Faulty = {
-    FaultyOpen,       FaultyRead,     FaultyWrite,         FaultySeek,
-    FaultyFileStatus, FaultyTruncate, FaultyClose,         FaultyPathStatus,
-    FaultyUnlink,     FaultyRename,   FaultyMakeDirectory, FaultyListDirectory,
+    FaultyOpen,        FaultyRead,          FaultyWrite,           FaultySeek,
+    FaultyFileStatus,  FaultyTruncate,      FaultyClose,           FaultyPathStatus,
+    FaultyUnlink,      FaultyRename,        FaultyMakeDirectory,   FaultyListDirectory,
+    FaultyResolvePath, FaultyLockExclusive, FaultyFlushFileSystem, FaultyFlushAllFileSystems,
 };
 
 void Arm() {
@@ -209,4 +260,29 @@ int IoOperationCount(IoOperation operation, const char* fileName) {
         }
     }
     return count;
+}
+
+void InjectFlushFault(int nth, int error) {
+    Arm();
+    flushFaultNth = nth;
+    flushFaultError = error;
+}
+
+void SetFlushHook(void (*hook)()) {
+    Arm();
+    flushHook = hook;
+}
+
+int FileSystemFlushCount() {
+    Arm();
+    return flushCount;
+}
+
+void ClearFlushFaults() {
+    Arm();
+    flushCount = 0;
+    flushFaultNth = 0;
+    flushFaultError = 0;
+    flushHook = nullptr;
+    TakeWrittenFileSystemsAsFlushed();
 }

@@ -16,8 +16,10 @@ enum class IoOperation {
     Rename,  // matched on the new name
     MakeDirectory,
     ListDirectory,
+    ResolvePath,
+    LockExclusive,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::ListDirectory) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockExclusive) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 
@@ -31,3 +33,14 @@ void InjectIoFault(IoOperation operation, const char* fileName, int nth, int err
 void ClearIoFaults();
 // How many operations of that kind were made on such files since the last clear.
 int IoOperationCount(IoOperation operation, const char* fileName);
+
+// The file-system flushes of DosCommitWrites (the host table's flush of one
+// file system or of all). Make the nth (1-based) flush counted from the last
+// clear fail with errno value error; set a hook that runs just before each
+// flush (null: none); read how many were made. The clear zeroes the count,
+// drops the fault and the hook, and takes every file system written so far as
+// flushed.
+void InjectFlushFault(int nth, int error);
+void SetFlushHook(void (*hook)());
+int FileSystemFlushCount();
+void ClearFlushFaults();

@@ -41,6 +41,11 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
 void FormatText(std::string& text, const char* format, va_list arguments)
     __attribute__((format(printf, 2, 0)));
 
+// Every file system the streams wrote to counts as flushed: the next
+// DosCommitWrites flushes only what is written after this. The test fault
+// library's ClearFlushFaults calls it, so that a flush count starts clean.
+void TakeWrittenFileSystemsAsFlushed();
+
 // The console layer's state back to program start (ResetPc calls it).
 void ResetConsoleState();
 

@@ -12,6 +12,7 @@
 
 #include "areas/area_config.h"
 #include "platform/dos.h"
+#include "platform/io_faults.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
 

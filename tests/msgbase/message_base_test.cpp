@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host_display.h"
+#include "platform/io_faults.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {

@@ -118,6 +118,10 @@ TEST_F(IoFaults, EveryOtherOperationIsInjectable) {
          [](const std::string& root) { return DosFileExists((root + "/BASE.jhr").c_str()) == 0; }},
         {"unlink", IoOperation::Unlink, "BASE.JHR", 1, EIO,
          [](const std::string& root) { return DosRemove((root + "/Base.JHR").c_str()) == -1; }},
+        {"flock", IoOperation::LockExclusive, "BASE.JHR", 1, EIO,
+         [](const std::string& root) {
+             return DosHoldExclusive((root + "/Base.JHR").c_str()) == -1;
+         }},
     };
     for (const Case& c : cases) {
         ClearIoFaults();
@@ -133,6 +137,37 @@ TEST_F(IoFaults, EveryOtherOperationIsInjectable) {
     ClearIoFaults();
     ForgetDosPaths();
     EXPECT_EQ(DosRemove(Path("Base.JHR").c_str()), 0);
+}
+
+// An interrupted lock is asked for again; a lock held elsewhere is reported
+// as such, and the descriptor opened for it is closed.
+TEST_F(IoFaults, HoldRetriesAnInterruptedLockAndReportsOneHeldElsewhere) {
+    WriteBytes("MAREAS.DAT", "records");
+    InjectIoFault(IoOperation::LockExclusive, "MAREAS.DAT", 1, EINTR);
+    EXPECT_EQ(DosHoldExclusive(Path("MAREAS.DAT").c_str()), 0);
+    EXPECT_EQ(IoOperationCount(IoOperation::LockExclusive, "MAREAS.DAT"), 2);
+    DosReleaseHold();
+
+    InjectIoFault(IoOperation::LockExclusive, "MAREAS.DAT", 1, EWOULDBLOCK);
+    const int closesBefore = IoOperationCount(IoOperation::Close, "MAREAS.DAT");
+    EXPECT_EQ(DosHoldExclusive(Path("MAREAS.DAT").c_str()), -1);
+    EXPECT_EQ(DosFailureReason(DosLastOpenFailure()), DosHeldElsewhereReason);
+    EXPECT_EQ(IoOperationCount(IoOperation::Close, "MAREAS.DAT") - closesBefore, 1);
+}
+
+// A flush whose directory can no longer be opened flushes every file system
+// instead, and still counts as the one flush of that file system.
+TEST_F(IoFaults, FlushWithoutItsDirectoryFlushesEverything) {
+    ClearFlushFaults();
+    DosFile* file = DosOpen(Path("F.JHR").c_str(), "wbx");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DosClose(file), 0);
+    const std::string directoryName = std::filesystem::path(dir).filename().string();
+    InjectIoFault(IoOperation::Open, directoryName.c_str(), 1, EACCES);
+    EXPECT_EQ(DosCommitWrites(), 0);
+    EXPECT_EQ(FileSystemFlushCount(), 1);
+    EXPECT_EQ(IoOperationCount(IoOperation::Open, directoryName.c_str()), 1);
+    ClearFlushFaults();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/test_seams.h"
+#include "platform/io_faults.h"
 #include "run/run_display.h"
 #include "screen/video_state.h"
 #include "tests/support/fixtures.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_faults.h"
 #include "platform/pc.h"
-#include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
 
