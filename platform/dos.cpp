@@ -192,6 +192,16 @@ bool Refill(DosFile* file) {
 
 // The next byte as the stream's mode delivers it, or NoByte at the end.
 int NextByte(DosFile* file) {
+    // The common case first: a stream already reading, with a byte waiting in
+    // its buffer that its mode passes as it is.
+    if (file->state == StreamState::Reading && file->pushedBack == NoByte && !file->ctrlZSeen &&
+        file->readBegin < file->readEnd) {
+        const uint8_t byte = file->buffer[file->readBegin];
+        if (!file->text || (byte != CarriageReturn && byte != DosCtrlZ)) {
+            ++file->readBegin;
+            return byte;
+        }
+    }
     if (file->pushedBack != NoByte) {
         const int byte = file->pushedBack;
         file->pushedBack = NoByte;

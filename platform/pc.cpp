@@ -66,8 +66,10 @@ uint16_t ActivePageStart() {
     return static_cast<uint16_t>(BdaByte(BdaActivePage) * BdaWord(BdaPageSize));
 }
 
-uint16_t CellOffset(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>(ActivePageStart() + 2 * (Columns() * row + column));
+// The offset of a cell of the active page, whose start and width the caller
+// read once.
+uint16_t CellOffset(uint16_t pageStart, uint8_t columns, int row, uint8_t column) {
+    return static_cast<uint16_t>(pageStart + 2 * (columns * row + column));
 }
 
 // A row of cells moved within the segment: one block move when neither range
@@ -308,6 +310,14 @@ uint16_t PeekWord(uint16_t segment, uint16_t offset) {
 }
 
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+    const uint32_t linear = Linear(segment, offset);
+    if (offset + 1u < SegmentSize && linear + 1 < ConventionalMemorySize) {
+        // Neither byte wraps: both in place at once.
+        memory[linear] = static_cast<uint8_t>(value);
+        memory[linear + 1] = static_cast<uint8_t>(value >> 8);
+        workSinceRelease = true;
+        return;
+    }
     PokeByte(segment, offset, static_cast<uint8_t>(value));
     PokeByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
@@ -349,23 +359,35 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
     const int width = right - left + 1;
     const int shift = (lines == 0 || lines >= height) ? height : lines;
     const uint16_t segment = CurrentVideoSegment();
+    const uint16_t pageStart = ActivePageStart();
     // Row i of the window takes row i + shift (up) or i - shift (down); rows with
     // no source become blank.
     for (int step = 0; step < height; ++step) {
         const int row = up ? top + step : bottom - step;
         const int source = up ? row + shift : row - shift;
-        const uint16_t target = CellOffset(static_cast<uint8_t>(row), left);
+        const uint16_t target = CellOffset(pageStart, columns, row, left);
         if (source < top || source > bottom) {
             FillVideoCells(segment, target, static_cast<size_t>(width), fillAttribute);
             continue;
         }
-        const uint16_t from = CellOffset(static_cast<uint8_t>(source), left);
+        const uint16_t from = CellOffset(pageStart, columns, source, left);
         CopyVideoBytes(segment, target, from, static_cast<size_t>(2 * width));
     }
     NotePlatformWork();
 }
 
 void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute) {
+    const size_t length = 2 * cells;
+    const uint32_t linear = Linear(segment, offset);
+    if (offset + length <= SegmentSize && linear + length <= ConventionalMemorySize) {
+        // Neither the segment nor memory wraps: the cells are one block.
+        for (size_t i = 0; i < length; i += 2) {
+            memory[linear + i] = BlankCharacter;
+            memory[linear + i + 1] = attribute;
+        }
+        NotePlatformWork();
+        return;
+    }
     for (size_t i = 0; i < cells; ++i) {
         PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
         PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);

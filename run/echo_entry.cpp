@@ -1,6 +1,5 @@
 #include "run/echo_entry.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -9,6 +8,17 @@
 namespace {
 
 constexpr int LineFeed = '\n';
+constexpr char DisplaySeparator[] = ": ";
+constexpr size_t ByteValues = 256;
+
+// Appends source up to its zero byte to destination[length, maxLength),
+// giving the new length; the caller terminates.
+size_t AppendCut(char* destination, size_t length, const char* source, size_t maxLength) {
+    for (; *source != '\0' && length < maxLength; ++source) {
+        destination[length++] = *source;
+    }
+    return length;
+}
 
 // Bounded copy of at most maxLength characters, always terminated.
 void CopyCut(char* destination, const char* source, size_t maxLength) {
@@ -77,9 +87,13 @@ void RemoveCharacters(char* text, const char* set) {
     if (text == nullptr || set == nullptr) {
         return;
     }
+    bool removed[ByteValues] = {};
+    for (const char* c = set; *c != 0; ++c) {
+        removed[static_cast<unsigned char>(*c)] = true;
+    }
     char* out = text;
     for (const char* in = text; *in != 0; ++in) {
-        if (strchr(set, *in) == nullptr) {
+        if (!removed[static_cast<unsigned char>(*in)]) {
             *out++ = *in;
         }
     }
@@ -128,20 +142,25 @@ bool IsCommentEntry(const EchoEntry& entry) {
     return entry.tag[0] == CommentMark;
 }
 
+// The texts are joined by hand, as "%s: %s" and "%s%s" would join them, cut at
+// their fields: this runs for every echo.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
-    char display[sizeof entry.tag + 2 + sizeof entry.description];
-    snprintf(display, sizeof display, "%s: %s", entry.tag, entry.description);
-    CopyCut(entry.displayText, display, DisplayTextMaxLength);
+    size_t length = AppendCut(entry.displayText, 0, entry.tag, DisplayTextMaxLength);
+    length = AppendCut(entry.displayText, length, DisplaySeparator, DisplayTextMaxLength);
+    length = AppendCut(entry.displayText, length, entry.description, DisplayTextMaxLength);
+    entry.displayText[length] = 0;
     CopyCut(entry.baseName, entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
     RemoveCharacters(entry.baseName, BaseNameStripSet);
-    snprintf(entry.basePath, sizeof entry.basePath, "%s%s", messageBaseDirectory, entry.baseName);
+    length = AppendCut(entry.basePath, 0, messageBaseDirectory, BasePathMaxLength);
+    length = AppendCut(entry.basePath, length, entry.baseName, BasePathMaxLength);
+    entry.basePath[length] = 0;
 }
 
 int IsReservedDeviceName(char* baseName) {
     AsciiUpperInPlace(baseName);
     for (const char* name : ReservedDeviceNames) {
-        if (strcmp(baseName, name) == 0) {
+        if (baseName[0] == name[0] && strcmp(baseName, name) == 0) {
             return 1;
         }
     }

@@ -18,8 +18,8 @@
 #include "platform/termination.h"
 #include "run/echo_entry.h"
 #include "run/entry_verdict.h"
-#include "run/run_journal.h"
 #include "run/run_display.h"
+#include "run/run_journal.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
 
@@ -124,8 +124,8 @@ std::string baseHostDirectory;
 
 void JournalWritten(bool written, const DosFailure& failure) {
     if (!written) {
-        HostErrorLine(FailureLine(
-            RunFailure{nullptr, ActionWriteJournal, failure, std::string(), nullptr}));
+        HostErrorLine(
+            FailureLine(RunFailure{nullptr, ActionWriteJournal, failure, std::string(), nullptr}));
     }
 }
 
@@ -155,6 +155,9 @@ const char* ConfiguredFormat() {
 }
 
 void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {
+    if (!JournalActive()) {
+        return;  // nothing would be written: the line is not built
+    }
     const JournalLine line = {
         "area",
         {{"run", JournalRunId()},
@@ -238,15 +241,15 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, R
             continue;
         }
         if (verdict != EntryVerdict::Add) {
-            WriteActivityLine(AttrActivity, "Skipped %s", entry.displayText);
+            WriteActivityPair(AttrActivity, "Skipped ", entry.displayText);
             ++counts.skipped;
         } else {
             int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
             if (appended == AppendPartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
-                return {LoopEnd::Failure, 0,
-                        StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile,
-                                      streams.areaFile)};
+                return {
+                    LoopEnd::Failure, 0,
+                    StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile, streams.areaFile)};
             }
             if (appended != AppendWritten) {
                 return {LoopEnd::Failure, 0,
@@ -256,7 +259,7 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, R
             BaseCreationReport base{};
             int created = CreateBase(entry, &base);
             JournalAreaAdded(entry, base);
-            WriteActivityLine(AttrActivity, "Added %s", entry.displayText);
+            WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
@@ -355,8 +358,8 @@ int ZovekMain(int argc, char** argv) {
         JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
         FatalOnDisplay(commit);
     }
-    JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished, counts,
-                  0, nullptr);
+    JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished, counts, 0,
+                  nullptr);
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);

@@ -41,7 +41,12 @@ void WriteActivityText(uint8_t attribute, const char* format, va_list arguments)
 void WriteActivityText(uint8_t attribute, const char* format, va_list arguments) {
     char text[ActivityTextMaxLength + 1];
     vsnprintf(text, sizeof text, format, arguments);
-    PrintAtAttr(ActivityLineColumn, ActivityLineRow, attribute, "%s", text);
+    PutTextAttr(ActivityLineColumn, ActivityLineRow, attribute, text);
+}
+
+void ScrollActivityPane() {
+    ScrollWindow(ScrollUp, 1, AttrScrollFill, ActivityTopRow - 1, ActivityLeftColumn - 1,
+                 ActivityLineRow - 1, ActivityRightColumn - 1);
 }
 
 void WriteActivityTextf(uint8_t attribute, const char* format, ...)
@@ -76,12 +81,25 @@ void OpenRunDisplay(const char* echolistPath) {
 }
 
 void WriteActivityLine(uint8_t attribute, const char* format, ...) {
-    ScrollWindow(ScrollUp, 1, AttrScrollFill, ActivityTopRow - 1, ActivityLeftColumn - 1,
-                 ActivityLineRow - 1, ActivityRightColumn - 1);
+    ScrollActivityPane();
     va_list arguments;
     va_start(arguments, format);
     WriteActivityText(attribute, format, arguments);
     va_end(arguments);
+}
+
+void WriteActivityPair(uint8_t attribute, const char* lead, const char* text) {
+    ScrollActivityPane();
+    char line[ActivityTextMaxLength + 1];
+    size_t length = 0;
+    const char* const parts[] = {lead, text};
+    for (const char* part : parts) {
+        for (; *part != '\0' && length < ActivityTextMaxLength; ++part) {
+            line[length++] = *part;
+        }
+    }
+    line[length] = '\0';
+    PutTextAttr(ActivityLineColumn, ActivityLineRow, attribute, line);
 }
 
 void WriteMessageLine(const char* text) {

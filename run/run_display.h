@@ -50,6 +50,9 @@ void OpenRunDisplay(const char* echolistPath);
 // Scroll the Activity pane up one line and write the text on its bottom line.
 void WriteActivityLine(uint8_t attribute, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// The same for the text lead followed by text, as the format "%s%s" gives it,
+// without formatting: the line the loop writes for each echo.
+void WriteActivityPair(uint8_t attribute, const char* lead, const char* text);
 // Replace the text of the message line.
 void WriteMessageLine(const char* text);
 // INT 10h function 06h (direction 0) or 07h (any other); rows and columns from 0.

@@ -178,8 +178,8 @@ std::string JournalFiles(const std::vector<BaseFileMade>& made) {
         if (!text.empty()) {
             text += FileSeparator;
         }
-        text += file.extension + FilePartSeparator + std::to_string(file.size) +
-                FilePartSeparator + hash;
+        text += file.extension + FilePartSeparator + std::to_string(file.size) + FilePartSeparator +
+                hash;
     }
     return text;
 }
@@ -202,8 +202,7 @@ bool JournalWrite(const JournalLine& line, DosFailure* failure) {
         return true;
     }
     const std::string text = line.Text();
-    if (DosWrite(text.data(), text.size(), 1, writer.stream) != 1 ||
-        DosFlush(writer.stream) != 0) {
+    if (DosWrite(text.data(), text.size(), 1, writer.stream) != 1 || DosFlush(writer.stream) != 0) {
         *failure = DosStreamFailure(writer.stream);
         writer.failed = true;
         return false;

@@ -84,9 +84,11 @@ void PutText(int8_t x, int8_t y, const char* text) {
 
 void PutTextAttr(int8_t x, int8_t y, uint8_t attr, const char* text) {
     FarAddress cell = AddressOf(x, y);
+    // A cell is a little-endian word: the character, then its attribute.
+    const auto attrHigh = static_cast<uint16_t>(attr << 8);
     for (const char* p = text; *p != '\0'; ++p) {
-        PokeByte(cell.segment, cell.offset, static_cast<uint8_t>(*p));
-        PokeByte(cell.segment, AttrOffset(cell), attr);
+        PokeWord(cell.segment, cell.offset,
+                 static_cast<uint16_t>(attrHigh | static_cast<uint8_t>(*p)));
         cell.offset = static_cast<uint16_t>(cell.offset + CellEntrySize);
     }
 }
