@@ -191,9 +191,11 @@ bool Refill(DosFile* file) {
 }
 
 // The next byte as the stream's mode delivers it, or NoByte at the end.
-int NextByte(DosFile* file) {
-    // The common case first: a stream already reading, with a byte waiting in
-    // its buffer that its mode passes as it is.
+int NextByteSlowly(DosFile* file);
+
+// The common case inline: a stream already reading, with a byte waiting in its
+// buffer that its mode passes as it is; every other case out of line.
+inline int NextByte(DosFile* file) {
     if (file->state == StreamState::Reading && file->pushedBack == NoByte && !file->ctrlZSeen &&
         file->readBegin < file->readEnd) {
         const uint8_t byte = file->buffer[file->readBegin];
@@ -202,6 +204,10 @@ int NextByte(DosFile* file) {
             return byte;
         }
     }
+    return NextByteSlowly(file);
+}
+
+int NextByteSlowly(DosFile* file) {
     if (file->pushedBack != NoByte) {
         const int byte = file->pushedBack;
         file->pushedBack = NoByte;
@@ -640,11 +646,20 @@ int DosScanWord(DosFile* file, char* word, size_t capacity) {
 }
 
 char* DosReadLine(char* buffer, int size, DosFile* file) {
-    NotePlatformWork();
     if (size <= 0) {
+        NotePlatformWork();
         return nullptr;
     }
-    int length = 0;
+    const size_t length = DosReadLineLength(buffer, static_cast<size_t>(size), file);
+    return (length == 0 && size > 1) ? nullptr : buffer;
+}
+
+size_t DosReadLineLength(char* buffer, size_t size, DosFile* file) {
+    NotePlatformWork();
+    if (size == 0) {
+        return 0;
+    }
+    size_t length = 0;
     while (length < size - 1) {
         const int byte = NextByte(file);
         if (byte == NoByte) {
@@ -655,11 +670,8 @@ char* DosReadLine(char* buffer, int size, DosFile* file) {
             break;
         }
     }
-    if (length == 0 && size > 1) {
-        return nullptr;
-    }
     buffer[length] = '\0';
-    return buffer;
+    return length;
 }
 
 int DosRewind(DosFile* file) {

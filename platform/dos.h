@@ -67,6 +67,9 @@ int DosScanWord(DosFile* file, char* word, size_t capacity);
 // fgets: at most size - 1 bytes, up to and including LF; null when the end of
 // the file came before any byte.
 char* DosReadLine(char* buffer, int size, DosFile* file);
+// The same reading, giving how many bytes were read (zero bytes among them
+// count); the buffer is terminated after them whenever size is at least 1.
+size_t DosReadLineLength(char* buffer, size_t size, DosFile* file);
 // Position 0 from the start; clears the end-of-file indicator. 0 or -1.
 int DosRewind(DosFile* file);
 // The stream's position (for an append stream, the file size after a flush).

@@ -322,6 +322,18 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     PokeByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
 
+void PokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t length) {
+    const uint32_t linear = Linear(segment, offset);
+    if (offset + length <= SegmentSize && linear + length <= ConventionalMemorySize) {
+        std::memcpy(memory + linear, bytes, length);
+        workSinceRelease = true;
+        return;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        PokeByte(segment, static_cast<uint16_t>(offset + i), bytes[i]);
+    }
+}
+
 const uint8_t* ConventionalMemory() {
     return memory;
 }
@@ -360,6 +372,12 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
     const int shift = (lines == 0 || lines >= height) ? height : lines;
     const uint16_t segment = CurrentVideoSegment();
     const uint16_t pageStart = ActivePageStart();
+    // When the window's last cell ends inside the segment and inside memory, no
+    // row wraps: each row moves as one block at its linear address.
+    const uint32_t windowEnd = pageStart + 2u * (uint32_t{columns} * bottom + right + 1u);
+    const uint32_t segmentBase = Linear(segment, 0);
+    const bool whole =
+        windowEnd <= SegmentSize && segmentBase + windowEnd <= ConventionalMemorySize;
     // Row i of the window takes row i + shift (up) or i - shift (down); rows with
     // no source become blank.
     for (int step = 0; step < height; ++step) {
@@ -371,6 +389,11 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
             continue;
         }
         const uint16_t from = CellOffset(pageStart, columns, source, left);
+        if (whole) {
+            std::memmove(memory + segmentBase + target, memory + segmentBase + from,
+                         static_cast<size_t>(2 * width));
+            continue;
+        }
         CopyVideoBytes(segment, target, from, static_cast<size_t>(2 * width));
     }
     NotePlatformWork();
@@ -380,10 +403,11 @@ void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t att
     const size_t length = 2 * cells;
     const uint32_t linear = Linear(segment, offset);
     if (offset + length <= SegmentSize && linear + length <= ConventionalMemorySize) {
-        // Neither the segment nor memory wraps: the cells are one block.
+        // Neither the segment nor memory wraps: the cells are one block, each a
+        // little-endian word.
+        const auto cell = static_cast<uint16_t>(attribute << 8 | BlankCharacter);
         for (size_t i = 0; i < length; i += 2) {
-            memory[linear + i] = BlankCharacter;
-            memory[linear + i + 1] = attribute;
+            std::memcpy(memory + linear + i, &cell, sizeof cell);
         }
         NotePlatformWork();
         return;

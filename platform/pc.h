@@ -91,6 +91,9 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset);
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
 uint16_t PeekWord(uint16_t segment, uint16_t offset);  // little-endian
 void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+// length bytes from segment:offset on, as PokeByte would put them one by one
+// (the offset wraps at the end of the segment).
+void PokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t length);
 
 // The whole of conventional memory, for the terminal bridge and for tests.
 const uint8_t* ConventionalMemory();

@@ -11,13 +11,39 @@ constexpr int LineFeed = '\n';
 constexpr char DisplaySeparator[] = ": ";
 constexpr size_t ByteValues = 256;
 
+// Which byte values a set of characters holds.
+struct ByteMarks {
+    bool marked[ByteValues];
+};
+
+constexpr ByteMarks MarkedBytes(const char* set) {
+    ByteMarks marks{};
+    for (const char* c = set; *c != 0; ++c) {
+        marks.marked[static_cast<unsigned char>(*c)] = true;
+    }
+    return marks;
+}
+
+// The strip set's marks, made once at compile time for DeriveEntryNames.
+constexpr ByteMarks BaseNameStripMarks = MarkedBytes(BaseNameStripSet);
+
+// Removes in place every byte of text that is marked.
+void RemoveMarked(char* text, const bool* marked) {
+    char* out = text;
+    for (const char* in = text; *in != 0; ++in) {
+        if (!marked[static_cast<unsigned char>(*in)]) {
+            *out++ = *in;
+        }
+    }
+    *out = 0;
+}
+
 // Appends source up to its zero byte to destination[length, maxLength),
 // giving the new length; the caller terminates.
 size_t AppendCut(char* destination, size_t length, const char* source, size_t maxLength) {
-    for (; *source != '\0' && length < maxLength; ++source) {
-        destination[length++] = *source;
-    }
-    return length;
+    const size_t taken = strnlen(source, maxLength - length);
+    memcpy(destination + length, source, taken);
+    return length + taken;
 }
 
 // Bounded copy of at most maxLength characters, always terminated.
@@ -87,17 +113,7 @@ void RemoveCharacters(char* text, const char* set) {
     if (text == nullptr || set == nullptr) {
         return;
     }
-    bool removed[ByteValues] = {};
-    for (const char* c = set; *c != 0; ++c) {
-        removed[static_cast<unsigned char>(*c)] = true;
-    }
-    char* out = text;
-    for (const char* in = text; *in != 0; ++in) {
-        if (!removed[static_cast<unsigned char>(*in)]) {
-            *out++ = *in;
-        }
-    }
-    *out = 0;
+    RemoveMarked(text, MarkedBytes(set).marked);
 }
 
 bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
@@ -117,22 +133,10 @@ bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
     // to and including its line feed. A last line without a line end still
     // counts; a rest too long for the buffer loses its remainder.
     char rest[LineRestMaxLength + 1];
-    size_t length = 0;
-    for (;;) {
-        if (length == LineRestMaxLength) {
-            SkipRestOfLine(echolist);
-            break;
-        }
-        int c = DosGetc(echolist);
-        if (c == DosEndOfFile) {
-            break;
-        }
-        rest[length++] = static_cast<char>(c);
-        if (c == LineFeed) {
-            break;
-        }
+    const size_t length = DosReadLineLength(rest, sizeof rest, echolist);
+    if (length == LineRestMaxLength && rest[length - 1] != LineFeed) {
+        SkipRestOfLine(echolist);
     }
-    rest[length] = 0;
     TrimLeft(TrimRight(rest));
     CopyCut(entry.description, rest, DescriptionMaxLength);
     return true;
@@ -151,7 +155,7 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
     entry.displayText[length] = 0;
     CopyCut(entry.baseName, entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
-    RemoveCharacters(entry.baseName, BaseNameStripSet);
+    RemoveMarked(entry.baseName, BaseNameStripMarks.marked);  // RemoveCharacters with the strip set
     length = AppendCut(entry.basePath, 0, messageBaseDirectory, BasePathMaxLength);
     length = AppendCut(entry.basePath, length, entry.baseName, BasePathMaxLength);
     entry.basePath[length] = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/pc.h"
@@ -94,9 +95,9 @@ void WriteActivityPair(uint8_t attribute, const char* lead, const char* text) {
     size_t length = 0;
     const char* const parts[] = {lead, text};
     for (const char* part : parts) {
-        for (; *part != '\0' && length < ActivityTextMaxLength; ++part) {
-            line[length++] = *part;
-        }
+        const size_t taken = strnlen(part, ActivityTextMaxLength - length);
+        std::memcpy(line + length, part, taken);
+        length += taken;
     }
     line[length] = '\0';
     PutTextAttr(ActivityLineColumn, ActivityLineRow, attribute, line);

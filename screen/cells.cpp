@@ -7,6 +7,9 @@
 
 namespace {
 
+// How many cells PutTextAttr writes to video memory in one block.
+constexpr size_t TextBlockCells = 128;
+
 // The 0-based form of a 1-based coordinate, in 8-bit arithmetic.
 int8_t ZeroBased(int8_t coordinate) {
     return static_cast<int8_t>(coordinate - 1);
@@ -84,12 +87,16 @@ void PutText(int8_t x, int8_t y, const char* text) {
 
 void PutTextAttr(int8_t x, int8_t y, uint8_t attr, const char* text) {
     FarAddress cell = AddressOf(x, y);
-    // A cell is a little-endian word: the character, then its attribute.
-    const auto attrHigh = static_cast<uint16_t>(attr << 8);
-    for (const char* p = text; *p != '\0'; ++p) {
-        PokeWord(cell.segment, cell.offset,
-                 static_cast<uint16_t>(attrHigh | static_cast<uint8_t>(*p)));
-        cell.offset = static_cast<uint16_t>(cell.offset + CellEntrySize);
+    // The cells (character, attribute) go to video memory a block at a time.
+    uint8_t cells[TextBlockCells * CellEntrySize];
+    for (const char* p = text; *p != '\0';) {
+        size_t length = 0;
+        for (; *p != '\0' && length < sizeof cells; ++p) {
+            cells[length++] = static_cast<uint8_t>(*p);
+            cells[length++] = attr;
+        }
+        PokeBytes(cell.segment, cell.offset, cells, length);
+        cell.offset = static_cast<uint16_t>(cell.offset + length);
     }
 }
 
