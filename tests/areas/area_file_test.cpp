@@ -145,6 +145,56 @@ TEST_F(AreaFileTest, IsIndexedAnswersAsTheScanOverRandomIndexes) {
     }
 }
 
+// One name may be on several lists; the first that has it answers, and each
+// list keeps its names while the table grows and when another list is dropped.
+TEST_F(AreaFileTest, TakenByNamesTheFirstListThatHasTheName) {
+    std::vector<std::string> indexNames = {"BOTH", "LONGNAME10"};
+    for (int i = 0; i < 5000; ++i) {
+        indexNames.push_back("N" + std::to_string(i));
+    }
+    const std::string path = directory + "MAREAS.IDX";
+    WriteFile(path, IndexBytes(indexNames));
+    DosFile* stream = DosOpenShared(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    LoadAreaIndex(stream);
+    for (const char* name : {"BOTH", "FILEONLY", "FileAdd"}) {
+        NoteAreaInFile(MakeAreaRecord("", name, 1));
+    }
+    for (const char* name : {"both", "FILEADD", "ADDED"}) {
+        NoteAreaAdded(name);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        NoteAreaAdded(("A" + std::to_string(i)).c_str());
+    }
+    const struct {
+        const char* name;
+        DosFile* index;
+        NameTaken taken;
+    } cases[] = {
+        {"both", stream, NameTaken::InIndex},
+        {"BOTH", nullptr, NameTaken::InAreasFile},
+        {"FileOnly", stream, NameTaken::InAreasFile},
+        {"fileadd", stream, NameTaken::InAreasFile},
+        {"ADDED", stream, NameTaken::AddedEarlier},
+        {"N4999", stream, NameTaken::InIndex},
+        {"N4999", nullptr, NameTaken::No},
+        {"a2999", stream, NameTaken::AddedEarlier},
+        {"longname10", stream, NameTaken::InIndex},
+        {"LONGNAME1", stream, NameTaken::No},
+        {"N5000", stream, NameTaken::No},
+        {"", stream, NameTaken::No},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TakenBy(c.index, c.name), c.taken) << "case " << c.name;
+    }
+    ForgetAreasInFile();
+    EXPECT_EQ(TakenBy(nullptr, "BOTH"), NameTaken::AddedEarlier);
+    EXPECT_EQ(TakenBy(stream, "FILEADD"), NameTaken::AddedEarlier);
+    EXPECT_EQ(TakenBy(stream, "FILEONLY"), NameTaken::No);
+    EXPECT_EQ(TakenBy(stream, "BOTH"), NameTaken::InIndex);
+    DosClose(stream);
+}
+
 TEST_F(AreaFileTest, IndexIsReadAgainWhenItChanges) {
     std::string path = directory + "MAREAS.IDX";
     WriteFile(path, IndexBytes({"ONE"}));
