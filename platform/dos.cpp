@@ -61,6 +61,8 @@ struct DosFile {
 namespace {
 
 DosFile streams[DosStreamCapacity];
+// What the last open or hold reports when it failed; its host path as
+// resolved, made absolute (a getcwd) only when the failure is asked for.
 DosFailure lastOpenFailure;
 int heldFd = -1;  // the descriptor that carries DosHoldExclusive's lock
 std::string heldHost;
@@ -367,7 +369,9 @@ DosFile* DosOpen(const char* path, const char* mode) {
 }
 
 DosFailure DosLastOpenFailure() {
-    return lastOpenFailure;
+    DosFailure failure = lastOpenFailure;
+    failure.hostPath = AbsoluteHostPath(failure.hostPath);
+    return failure;
 }
 
 DosFailure DosStreamFailure(DosFile* file) {
@@ -400,7 +404,7 @@ int DosHoldExclusive(const char* path) {
         lastOpenFailure.error = ENOENT;
         return -1;
     }
-    lastOpenFailure.hostPath = AbsoluteHostPath(host);
+    lastOpenFailure.hostPath = host;
     const int fd = HostOpen(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         lastOpenFailure.error = errno;
@@ -455,7 +459,7 @@ DosFile* OpenStream(const char* path, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
-    lastOpenFailure.hostPath = AbsoluteHostPath(host);
+    lastOpenFailure.hostPath = host;
     int fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && ForgetDosPathDirectory(path)) {
         // The directory was resolved earlier and is not there as it was.
@@ -466,7 +470,7 @@ DosFile* OpenStream(const char* path, const char* mode) {
             return nullptr;
         }
         host = again;
-        lastOpenFailure.hostPath = AbsoluteHostPath(host);
+        lastOpenFailure.hostPath = host;
         fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
     }
     if (fd < 0) {
