@@ -88,6 +88,15 @@ TEST(PcMemory, SegmentOffsetAliasingAndWrapAt1MiB) {
     EXPECT_EQ(ConventionalMemory()[0xFFFFF], 0xEF);
     EXPECT_EQ(ConventionalMemory()[0], 0xBE);
     EXPECT_EQ(PeekWord(0xFFFF, 0x000F), 0xBEEF);
+    // A block goes on at the segment's start past its end, and at linear 0
+    // past the top, as bytes put one by one do.
+    const uint8_t block[] = {1, 2, 3, 4};
+    PokeBytes(0xB800, 0xFFFE, block, sizeof block);
+    EXPECT_EQ(PeekWord(0xB800, 0xFFFE), 0x0201);
+    EXPECT_EQ(PeekWord(0xB800, 0x0000), 0x0403);
+    PokeBytes(0xFFFF, 0x000E, block, sizeof block);
+    EXPECT_EQ(ConventionalMemory()[0xFFFFE], 1);
+    EXPECT_EQ(ConventionalMemory()[1], 4);
 }
 
 TEST(PcVideo, SetModeSetsStateAndClearsThePage) {
@@ -204,6 +213,39 @@ TEST(PcVideo, ScrollWindowsUpAndDown) {
                 ASSERT_EQ(Cell(column, row), expected)
                     << c.name << " at column " << column << " row " << row;
             }
+        }
+    }
+}
+
+// A page that starts near the end of the segment: its rows, one of them
+// split, go on at the segment's start, and the scroll moves them there too.
+TEST(PcVideo, ScrollMovesRowsThatWrapAtTheSegmentEnd) {
+    ResetPc();
+    constexpr uint16_t PageStart = 0xF800;
+    PokeWord(BiosDataSegment, BdaPageSize, PageStart);
+    PokeByte(BiosDataSegment, BdaActivePage, 1);
+    auto at = [](int row, int column) {
+        return static_cast<uint16_t>(PageStart + 2 * (80 * row + column));
+    };
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            PokeWord(ColourVideoSegment, at(row, column),
+                     static_cast<uint16_t>(column << 8 | ('A' + row)));
+        }
+    }
+    Registers regs{};
+    regs.ah = 0x06;
+    regs.al = 1;
+    regs.bh = 0x1E;
+    regs.dh = 24;
+    regs.dl = 79;
+    Interrupt(IntVideo, regs);
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const uint16_t expected =
+                row < 24 ? static_cast<uint16_t>(column << 8 | ('A' + row + 1)) : 0x1E20;
+            ASSERT_EQ(PeekWord(ColourVideoSegment, at(row, column)), expected)
+                << "column " << column << " row " << row;
         }
     }
 }
