@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/screen_size.h"
 #include "screen/cursor_keyboard.h"
 
-inline constexpr int8_t ScreenColumns = 80;
-inline constexpr int8_t ScreenRows = 25;
 inline constexpr size_t CellBytes = 2;  // the character, then its attribute
 inline constexpr size_t ScreenBackupSize = CellBytes * ScreenColumns * ScreenRows;
 

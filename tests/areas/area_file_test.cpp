@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -56,16 +57,10 @@ class AreaFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         directory = MakeTempDir("areafile");
-        ResetAreaFile();
-        ResetConfiguration();
-        ClearIoFaults();
+        ResetProgramState();
     }
     void TearDown() override {
-        DosCloseAll();
-        ClearIoFaults();
-        SetClockOverride(nullptr);
-        SetTimerOverride(nullptr);
-        ResetAreaFile();
+        ResetProgramState();
         RemoveTree(directory);
     }
 

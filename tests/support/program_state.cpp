@@ -4,6 +4,7 @@
 #include "areas/area_file.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
+#include "platform/dos_timer.h"
 #include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -19,4 +20,5 @@ void ResetProgramState() {
     ClearIoFaults();
     SetClockOverride(nullptr);
     SetPauseOverride(nullptr);
+    SetTimerOverride(nullptr);
 }
