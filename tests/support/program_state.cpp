@@ -2,6 +2,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/io_faults.h"
@@ -16,6 +17,7 @@ void ResetProgramState() {
     ResetScreenLibrary();
     ResetConfiguration();
     ResetAreaFile();
+    SetBaseExtensionCase(ExtensionCase::Dos);
     ClearIoFaults();
     SetClockOverride(nullptr);
     SetPauseOverride(nullptr);
