@@ -5,6 +5,7 @@
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
+#include "platform/host_settings.h"
 #include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -14,6 +15,7 @@ void ResetProgramState() {
     DosCloseAll();
     ResetPc();  // the console layer's state too
     ResetDosPaths();
+    ResetHostSettings();
     ResetScreenLibrary();
     ResetConfiguration();
     ResetAreaFile();
