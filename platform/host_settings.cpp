@@ -46,10 +46,10 @@ std::string Quoted(const char* text) {
 // found.
 struct Parse {
     const std::string& text;
-    size_t next;     // where the next line starts
-    int line;        // the line handed to the parser last (1-based)
-    int longLine;    // a line too long for the parser's buffer, 0 when none
-    int lineLimit;   // the longest line the parser takes whole
+    size_t next;    // where the next line starts
+    int line;       // the line handed to the parser last (1-based)
+    int longLine;   // a line too long for the parser's buffer, 0 when none
+    int lineLimit;  // the longest line the parser takes whole
     HostSettings* settings;
     HostSettingsProblem problem;
 };
@@ -66,9 +66,8 @@ char* ReadLine(char* buffer, int size, void* stream) {
     const size_t end = lineFeed == std::string::npos ? parse.text.size() : lineFeed + 1;
     size_t length = end - parse.next;
     size_t content = length;
-    while (content > 0 &&
-           (parse.text[parse.next + content - 1] == '\n' ||
-            parse.text[parse.next + content - 1] == '\r')) {
+    while (content > 0 && (parse.text[parse.next + content - 1] == '\n' ||
+                           parse.text[parse.next + content - 1] == '\r')) {
         --content;
     }
     ++parse.line;

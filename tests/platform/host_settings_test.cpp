@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[drive]\nC = /x\n",
          "zovek.ini line 2: unknown section [drive] (the sections are [drives] and [bases])"},
         {"C = /x\n", "zovek.ini line 1: key \"C\" outside a section ([drives] or [bases])"},
-        {"[drives]\nCD = /x\n", "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
+        {"[drives]\nCD = /x\n",
+         "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
         {"[drives]\nC =\n", "zovek.ini line 2: drive C: has an empty path"},
         {"[drives]\nC = ; only a comment\n", "zovek.ini line 2: drive C: has an empty path"},
@@ -112,9 +114,11 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
     WriteBytes("zovek.ini", "[drives]\nC = /from/file\nD = d\n[bases]\nextensions = lower\n");
     ASSERT_TRUE(LoadHostSettings(&problem)) << problem.Text();
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
+    EXPECT_EQ(ResolveDosPath("c:\\TG\\CONFIG.TG").host, "/from/file/TG/CONFIG.TG");
     EXPECT_TRUE(HostSettingsInForce().lowerCaseExtensions);
     setenv("ZOVEK_DRIVE_C", "/from/env", 1);
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/env");
+    EXPECT_EQ(ResolveDosPath("C:\\TG\\CONFIG.TG").host, "/from/env/TG/CONFIG.TG");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
     setenv("ZOVEK_DRIVE_C", "", 1);  // empty: as if unset
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
@@ -131,6 +135,7 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
 
     ResetHostSettings();
     EXPECT_EQ(DriveHostDirectory('D'), nullptr);
+    EXPECT_FALSE(ResolveDosPath("D:\\X").mapped);
 }
 
 }  // namespace

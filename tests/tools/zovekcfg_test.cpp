@@ -339,6 +339,33 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
     EXPECT_NE(missing.err.find("NOSUCH.DAT"), std::string::npos) << missing.err;
 }
 
+// zovek.ini maps the drive as the variable does; the variable, when set,
+// goes before it; a zovek.ini that cannot be used is named with its line.
+TEST_F(ZovekcfgTest, AreasFollowsTheDrivesOfZovekIni) {
+    std::string data = dir + "tg/data/";
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(data)).c_str()), 0);
+    WriteFile(dir + "zovek.dat", RecordBytes(MakeMainConfig("X:\\TG\\", 1)));
+    WriteFile(dir + "tg/CONFIG.TG", ConfigTgBytes("X:\\TG\\DATA\\"));
+    WriteFile(data + "MAREAS.DAT", KnownAreasFile());
+    WriteFile(dir + "zovek.ini", "[drives]\nx = " + Here() + "\n");
+
+    RunResult mapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
+        << mapped.out;
+
+    RunResult overridden = Zovekcfg(Here(), {"areas"}, "ZOVEK_DRIVE_X=" + Quote(dir + "tg"));
+    EXPECT_EQ(overridden.status, 1);
+    EXPECT_NE(overridden.err.find(dir + "tg/TG/CONFIG.TG"), std::string::npos) << overridden.err;
+
+    WriteFile(dir + "zovek.ini", "[drives]\nx = " + Here() + "\nXY = /srv\n");
+    RunResult bad = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err,
+              "zovekcfg: areas: zovek.ini line 3: \"XY\" in [drives] is not a drive letter A to "
+              "Z\n");
+}
+
 // A data directory in CONFIG.TG with an escape sequence and a byte that is
 // not UTF-8: the table and the messages show them as \xNN; the JSON escapes
 // the control byte and reads the other as Latin-1, so that it stays UTF-8.
