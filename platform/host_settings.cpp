@@ -64,8 +64,7 @@ char* ReadLine(char* buffer, int size, void* stream) {
     }
     const size_t lineFeed = parse.text.find('\n', parse.next);
     const size_t end = lineFeed == std::string::npos ? parse.text.size() : lineFeed + 1;
-    size_t length = end - parse.next;
-    size_t content = length;
+    size_t content = end - parse.next;
     while (content > 0 && (parse.text[parse.next + content - 1] == '\n' ||
                            parse.text[parse.next + content - 1] == '\r')) {
         --content;
@@ -76,8 +75,13 @@ char* ReadLine(char* buffer, int size, void* stream) {
         parse.longLine = parse.line;
         return nullptr;
     }
-    std::memcpy(buffer, parse.text.data() + parse.next, length);
-    buffer[length] = '\0';
+    // The line's own characters and one LF: the parser drops CRs as blanks,
+    // and a run of them must not overflow its buffer.
+    std::memcpy(buffer, parse.text.data() + parse.next, content);
+    if (lineFeed != std::string::npos) {
+        buffer[content++] = '\n';
+    }
+    buffer[content] = '\0';
     parse.next = end;
     return buffer;
 }

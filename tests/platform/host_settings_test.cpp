@@ -36,6 +36,12 @@ TEST(HostSettings, AFileThatIsUnderstood) {
 
     ASSERT_TRUE(ParseHostSettings("[bases]\nextensions = dos\n", &settings, &problem));
     EXPECT_FALSE(settings.lowerCaseExtensions);
+    // The longest line the parser takes, whatever its line end.
+    const std::string longest = "/" + std::string(192, 'x');
+    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n",
+                                  &settings, &problem))
+        << problem.Text();
+    EXPECT_EQ(settings.drives['C' - 'A'], longest);
     ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
     EXPECT_EQ(settings.drives['C' - 'A'], "");
 }
