@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_timer.h"
 #include "platform/host_io.h"
+#include "platform/host_settings.h"
 #include "platform/platform_internal.h"
 
 namespace {
@@ -22,8 +22,7 @@ inline constexpr char DriveSeparator = ':';
 inline constexpr char HostSeparator = '/';
 inline constexpr char DosSeparator = '\\';
 inline constexpr char DefaultDrive = 'C';
-inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
-inline constexpr int DriveCount = 26;
+inline constexpr int DriveCount = DriveLetterCount;
 // How long a checked listing answers a DosLookup::Recent look-up by itself.
 inline constexpr int64_t RecentListingMilliseconds = 100;
 
@@ -232,9 +231,8 @@ ParsedDosPath Parse(const char* dosPath) {
             parsed.drive = DefaultDrive;
         }
         if (parsed.drive != 0) {
-            const std::string variable = std::string(DriveVariablePrefix) + parsed.drive;
-            const char* mapped = std::getenv(variable.c_str());
-            if (mapped == nullptr || mapped[0] == '\0') {
+            const char* mapped = DriveHostDirectory(parsed.drive);
+            if (mapped == nullptr) {
                 parsed.mapped = false;
                 return parsed;
             }

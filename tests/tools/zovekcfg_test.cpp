@@ -339,6 +339,98 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
     EXPECT_NE(missing.err.find("NOSUCH.DAT"), std::string::npos) << missing.err;
 }
 
+// zovek.ini maps the drive as the variable does; the variable, when set,
+// goes before it; a zovek.ini that cannot be used is named with its line.
+TEST_F(ZovekcfgTest, AreasFollowsTheDrivesOfZovekIni) {
+    std::string data = dir + "tg/data/";
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(data)).c_str()), 0);
+    WriteFile(dir + "zovek.dat", RecordBytes(MakeMainConfig("X:\\TG\\", 1)));
+    WriteFile(dir + "tg/CONFIG.TG", ConfigTgBytes("X:\\TG\\DATA\\"));
+    WriteFile(data + "MAREAS.DAT", KnownAreasFile());
+    WriteFile(dir + "zovek.ini", "[drives]\nx = " + Here() + "\n");
+
+    RunResult mapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
+        << mapped.out;
+
+    RunResult overridden = Zovekcfg(Here(), {"areas"}, "ZOVEK_DRIVE_X=" + Quote(dir + "tg"));
+    EXPECT_EQ(overridden.status, 1);
+    EXPECT_NE(overridden.err.find(dir + "tg/TG/CONFIG.TG"), std::string::npos) << overridden.err;
+
+    WriteFile(dir + "zovek.ini", "[drives]\nx = " + Here() + "\nXY = /srv\n");
+    RunResult bad = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err,
+              "zovekcfg: areas: zovek.ini line 3: \"XY\" in [drives] is not a drive letter A to "
+              "Z\n");
+}
+
+// Set, list and remove, line by line: the comments, the other section and
+// the order stay; a mapping's own comment stays with it; no file is made.
+TEST_F(ZovekcfgTest, DriveSetsListsAndRemovesKeepingTheRestOfTheFile) {
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(dir + "c") + " " + Quote(dir + "e")).c_str()), 0);
+    const std::string head = "; host settings\n[drives]\n";
+    const std::string tail = "# more\n[bases]\nextensions = lower\n";
+    WriteFile(dir + "zovek.ini", head + "c = /old   ; the BBS drive\n" + tail);
+    const std::string noVariables = "env -u ZOVEK_DRIVE_C -u ZOVEK_DRIVE_E";
+
+    RunResult set = Zovekcfg(Here(), {"drive", "c:", dir + "c"}, noVariables);
+    ASSERT_EQ(set.status, 0) << set.err;
+    RunResult added = Zovekcfg(Here(), {"drive", "E", "e"}, noVariables);
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"),
+              head + "C = " + dir + "c   ; the BBS drive\nE = e\n" + tail);
+
+    RunResult listed = Zovekcfg(Here(), {"drive"}, "env -u ZOVEK_DRIVE_C ZOVEK_DRIVE_E=/env");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "C: " + dir + "c  (zovek.ini line 3)\n" +
+                              "E: /env  (ZOVEK_DRIVE_E, in place of e at zovek.ini line 4)\n");
+
+    RunResult removed = Zovekcfg(Here(), {"drive", "--remove", "C:"}, noVariables);
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), head + "E = e\n" + tail);
+
+    RemoveTree(dir + "zovek.ini");
+    RunResult made = Zovekcfg(Here(), {"drive", "X:", "c"}, noVariables);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), "[drives]\nX = c\n");
+    RunResult none = Zovekcfg(Here(), {"drive", "--remove", "X:"}, noVariables);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(Zovekcfg(Here(), {"drive"}, noVariables).out,
+              "No drive is mapped: zovek.ini maps none, and no ZOVEK_DRIVE_X is set.\n");
+}
+
+// What drive refuses, each time with the file as it was.
+TEST_F(ZovekcfgTest, DriveRefusesAndWritesNothing) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string good = "[drives]\nC = .\n";
+    const Case cases[] = {
+        {good, {"drive", "D:", "nosuch"}, 1, "'nosuch': No such file or directory"},
+        {good, {"drive", "D:", "zovek.ini"}, 1, "'zovek.ini': Not a directory"},
+        {good, {"drive", "D:", "a ;b", "--force"}, 2, "'a ;b' cannot be written in zovek.ini"},
+        {good, {"drive", "--remove", "D:"}, 1, "zovek.ini maps no drive D:"},
+        {good, {"drive", "CD", "."}, 2, "'CD' is not a drive letter (C: or C)"},
+        {good, {"drive", "D:"}, 2, "needs the host directory for drive D:"},
+        {good, {"drive", "--remove", "C:", "."}, 2, "--remove takes the drive alone"},
+        {"[drives]\nC = .\nextensions = dos\n", {"drive", "D:", "."}, 1,
+         "zovekcfg: drive: zovek.ini line 3: \"extensions\" in [drives] is not a drive letter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        WriteFile(dir + "zovek.ini", c.file);
+        RunResult result = Zovekcfg(Here(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(dir + "zovek.ini"), c.file);
+    }
+}
+
 // A data directory in CONFIG.TG with an escape sequence and a byte that is
 // not UTF-8: the table and the messages show them as \xNN; the JSON escapes
 // the control byte and reads the other as Latin-1, so that it stays UTF-8.

@@ -10,10 +10,10 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_io.h"
+#include "platform/host_settings.h"
 
 namespace {
 
-constexpr const char* DriveVariablePrefix = "ZOVEK_DRIVE_";
 constexpr size_t ReadBlockSize = 4096;
 constexpr mode_t NewFilePermissions = 0666;
 // A new file only: never an existing file or link.
@@ -25,13 +25,28 @@ std::string Reason() {
 
 }  // namespace
 
+bool LoadDriveMappings(std::string* error) {
+    static bool loaded = false;
+    HostSettingsProblem problem{};
+    if (!loaded && !LoadHostSettings(&problem)) {
+        *error = problem.Text();
+        return false;
+    }
+    loaded = true;
+    return true;
+}
+
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error) {
+    if (!LoadDriveMappings(error)) {
+        return false;
+    }
     ResolvedDosPath resolved = ResolveDosPath(dosPath.c_str());
     if (!resolved.mapped) {
         std::string variable = std::string(DriveVariablePrefix) + resolved.drive;
         *error = std::string("drive ") + resolved.drive + ": of '" + dosPath +
                  "' is not mapped; set " + variable +
-                 " to the host directory that holds that drive";
+                 " to the host directory that holds that drive, or map it in " +
+                 HostSettingsFileName + " with zovekcfg drive " + resolved.drive + ": DIR";
         return false;
     }
     *hostPath = resolved.host.empty() ? std::string(".") : resolved.host;
