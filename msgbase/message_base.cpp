@@ -9,6 +9,7 @@
 
 #include "msgbase/base_formats.h"
 #include "msgbase/base_headers.h"
+#include "platform/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -18,6 +19,8 @@ inline constexpr int BaseFailed = 1;
 inline constexpr const char* ModeCreateExclusive = "wbx";
 inline constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
 inline constexpr uint64_t FnvPrime = 0x100000001B3ULL;
+
+ExtensionCase extensionCase = ExtensionCase::Dos;
 
 JamBaseHeader jamHeader;
 SquishBaseHeader squishHeader;
@@ -29,11 +32,22 @@ struct BaseCreation {
     BaseCreationReport* report;  // where to say what was made or what failed, or null
 };
 
+// An extension of the format table as the base's files get it.
+std::string CreatedExtension(const char* extension) {
+    std::string created = extension;
+    if (extensionCase == ExtensionCase::Lower) {
+        for (char& c : created) {
+            c = AsciiLower(c);
+        }
+    }
+    return created;
+}
+
 // The names of a base's files, base path and extension, in creation order.
 std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& base) {
     std::vector<std::string> names;
     for (size_t i = 0; i < format.fileCount; ++i) {
-        names.push_back(base + format.extensions[i]);
+        names.push_back(base + CreatedExtension(format.extensions[i]));
     }
     return names;
 }
@@ -104,6 +118,14 @@ void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDay
 }
 
 }  // namespace
+
+void SetBaseExtensionCase(ExtensionCase newCase) {
+    extensionCase = newCase;
+}
+
+ExtensionCase BaseExtensionCase() {
+    return extensionCase;
+}
 
 uint64_t BaseFileHash(const void* bytes, size_t size) {
     uint64_t hash = FnvOffsetBasis;

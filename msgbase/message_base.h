@@ -23,6 +23,15 @@ struct BaseCreationReport {
     DosFailure failure;
 };
 
+// How the extensions of new base files are written: as DOS names them (upper
+// case, the format table's names) or in lower case, the only names the native
+// tossers and readers of the host open. Only creation follows it: a base whose
+// files exist in either case is found as before (names match case-blind).
+enum class ExtensionCase { Dos, Lower };
+// Dos at program start.
+void SetBaseExtensionCase(ExtensionCase extensionCase);
+ExtensionCase BaseExtensionCase();
+
 // 0 when every file of the base was created, or when a file of the base exists
 // already (an existing base is never touched); 1 when a file could not be
 // created, written or closed, after the files this call created are removed.

@@ -14,6 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host_settings.h"
 #include "platform/terminal_bridge.h"
 #include "platform/termination.h"
 #include "run/echo_entry.h"
@@ -117,6 +118,21 @@ int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
     return 0;
 }
 
+// Puts zovek.ini's settings in force: the drive mappings for the DOS paths,
+// and the case of new base files' extensions. false, with *failure saying
+// which line and why, when the file cannot be used.
+bool ApplyHostSettings(RunFailure* failure) {
+    HostSettingsProblem problem{};
+    if (!LoadHostSettings(&problem)) {
+        *failure = RunFailure{nullptr, nullptr, DosFailure{HostSettingsFileName, "", 0},
+                              problem.Text(), nullptr};
+        return false;
+    }
+    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
+                                                                   : ExtensionCase::Dos);
+    return true;
+}
+
 // ---- The run journal ------------------------------------------------------
 
 // The host directory of the new bases, resolved once for the journal.
@@ -197,6 +213,9 @@ void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const c
 }  // namespace
 
 std::string FailureLine(const RunFailure& failure) {
+    if (failure.action == nullptr) {
+        return std::string(FailurePrefix) + failure.reason + "\n";
+    }
     const DosFailure& file = failure.file;
     std::string line = std::string(FailurePrefix) + failure.action + " " + file.dosPath;
     if (!file.hostPath.empty() && file.hostPath != file.dosPath) {
@@ -210,7 +229,9 @@ std::string FailureLine(const RunFailure& failure) {
 }
 
 void FatalBeforeDisplay(const RunFailure& failure) {
-    DosPrintf("%s", failure.message);
+    if (failure.message != nullptr) {
+        DosPrintf("%s", failure.message);
+    }
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -293,11 +314,14 @@ int ZovekMain(int argc, char** argv) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
+    RunFailure failure{};
+    if (!ApplyHostSettings(&failure)) {
+        FatalBeforeDisplay(failure);
+    }
     char* echolistPath = argv[1];
     AsciiUpperInPlace(echolistPath);
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
-    RunFailure failure{};
     if (!LoadConfiguration(ReportProgress, &failure)) {
         FatalBeforeDisplay(failure);
     }

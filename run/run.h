@@ -24,13 +24,14 @@ struct RunStreams {
 int ZovekMain(int argc, char** argv);
 
 // End the program on a failure, before and after the display went up: the
-// failure's message where the run shows it, then its "zovek: " line on
-// standard error.
+// failure's message where the run shows it (when it has one), then its
+// "zovek: " line on standard error.
 [[noreturn]] void FatalBeforeDisplay(const RunFailure& failure);
 [[noreturn]] void FatalOnDisplay(const RunFailure& failure);
 
 // The "zovek: " line for a failure: what was being done, the file as the
-// configuration names it, the host path it resolved to, and why.
+// configuration names it, the host path it resolved to, and why; a failure
+// without an action is "zovek: " and its reason.
 std::string FailureLine(const RunFailure& failure);
 
 // How the per-entry loop ended.

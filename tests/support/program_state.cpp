@@ -2,8 +2,10 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
+#include "platform/host_settings.h"
 #include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -13,9 +15,11 @@ void ResetProgramState() {
     DosCloseAll();
     ResetPc();  // the console layer's state too
     ResetDosPaths();
+    ResetHostSettings();
     ResetScreenLibrary();
     ResetConfiguration();
     ResetAreaFile();
+    SetBaseExtensionCase(ExtensionCase::Dos);
     ClearIoFaults();
     SetClockOverride(nullptr);
     SetPauseOverride(nullptr);
