@@ -127,6 +127,7 @@ TEST_F(ExportTest, LinesForEachTosserFromTheLastRun) {
          true},
     };
     WriteJournal(MixedJournal());
+    WriteFile(dir + "zovek.ini", "[bases]\nextensions = lower\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
         std::vector<std::string> args = {"export"};
@@ -141,6 +142,7 @@ TEST_F(ExportTest, LinesForEachTosserFromTheLastRun) {
         }
         EXPECT_EQ(result.err.find("OLDER"), std::string::npos) << result.err;
         const bool warned = result.err.find("warning: ") != std::string::npos;
+        EXPECT_EQ(result.err.find("next runs"), std::string::npos) << result.err;
         EXPECT_EQ(warned, c.warns) << result.err;
         if (c.warns) {
             // Only FIDONET's files are upper case; .MSI is Telegard's own.
@@ -148,6 +150,41 @@ TEST_F(ExportTest, LinesForEachTosserFromTheLastRun) {
                                       "(/srv/msgs/FIDONET.JDT)"),
                       std::string::npos)
                 << result.err;
+        }
+    }
+}
+
+// The tossers that open lower-case names only are warned for when zovek.ini
+// does not make the next runs' bases so (the journal's bases are lower case).
+TEST_F(ExportTest, WarnsWhenTheNextBasesGetUpperCaseExtensions) {
+    struct Case {
+        const char* settings;  // zovek.ini, nullptr for none
+        const char* says;      // the warning, nullptr for none
+    };
+    const Case cases[] = {
+        {nullptr, "(there is no zovek.ini)"},
+        {"[bases]\n", "(zovek.ini does not set it)"},
+        {"; ours\n[bases]\nextensions = DOS\n", "(zovek.ini line 3 sets extensions = dos)"},
+        {"[bases]\nextensions = upper\n", "zovek.ini line 2: "},
+        {"[Bases]\nExtensions = Lower\n", nullptr},
+    };
+    WriteJournal(RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", LowerJamFiles));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings != nullptr ? c.settings : "none");
+        std::remove((dir + "zovek.ini").c_str());
+        if (c.settings != nullptr) {
+            WriteFile(dir + "zovek.ini", c.settings);
+        }
+        for (const char* tosser : {"fidoconfig", "areasbbs"}) {
+            RunResult result = Zovekcfg(dir, {"export", "--tosser", tosser});
+            EXPECT_EQ(result.status, 0) << result.err;
+            const bool lowerOnly = std::string(tosser) == "fidoconfig";
+            if (c.says == nullptr || !lowerOnly) {
+                EXPECT_EQ(result.err, "") << tosser;
+            } else {
+                EXPECT_NE(result.err.find("warning: "), std::string::npos) << result.err;
+                EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+            }
         }
     }
 }

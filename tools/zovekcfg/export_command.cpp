@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "msgbase/base_formats.h"
+#include "platform/host_settings.h"
 #include "run/run_journal.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -167,8 +168,37 @@ void WarnOfUpperCase(const Tosser& tosser, const ExportResult& result) {
             std::to_string(result.upperCaseBases) + " of these bases " +
             (result.upperCaseBases == 1 ? "has" : "have") + " upper-case extensions (" +
             result.upperCaseExample + "): " + tosser.name +
-            " would make a new base of its own beside each. Make lower-case hard links to "
-            "their files, and set [bases] extensions = lower in zovek.ini for the next runs.");
+            " would make a new base of its own beside each; give their files lower-case hard "
+            "links (ln NAME.JHR NAME.jhr, and so on).");
+}
+
+// The tossers that open lower-case names only need zovek.ini's [bases]
+// extensions = lower for the bases of the next runs.
+void WarnOfExtensionSetting(const Tosser& tosser) {
+    if (!tosser.lowerCaseExtensions) {
+        return;
+    }
+    std::string text;
+    bool present = false;
+    HostSettingsProblem problem;
+    HostSettings settings{};
+    if (!ReadHostSettingsFile(&text, &present, &problem) ||
+        (present && !ParseHostSettings(text, &settings, &problem))) {
+        Warning(problem.Text() + ": the case of new bases' extensions is not known");
+        return;
+    }
+    if (settings.lowerCaseExtensions) {
+        return;
+    }
+    const std::string why = !present ? std::string("there is no ") + HostSettingsFileName
+                            : settings.extensionsLine == 0
+                                ? std::string(HostSettingsFileName) + " does not set it"
+                                : std::string(HostSettingsFileName) + " line " +
+                                      std::to_string(settings.extensionsLine) +
+                                      " sets extensions = dos";
+    Warning(std::string(tosser.name) + " opens a base's files by lower-case names only, and " +
+            "the bases of the next runs get upper-case extensions (" + why + "); set [bases] " +
+            "extensions = lower in " + HostSettingsFileName + ".");
 }
 
 int RunExport(const ExportOptions& options) {
@@ -228,6 +258,7 @@ int RunExport(const ExportOptions& options) {
                                           ": every area was left out");
     }
     WarnOfUpperCase(*tosser, result);
+    WarnOfExtensionSetting(*tosser);
     for (const std::string& line : result.lines) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
