@@ -113,9 +113,7 @@ std::string PeerSettings(const std::string& w) {
 }
 
 std::string PeerPrefs(const std::string& w) {
-    return PeerSettings(w) +
-           "AREA \"" +
-           std::string(PeerArea) + "\" 2:200/108.7 JAM \"" + w +
+    return PeerSettings(w) + "AREA \"" + std::string(PeerArea) + "\" 2:200/108.7 JAM \"" + w +
            "msg/base\"\n"
            "EXPORT %2:200/100.0\n"
            "KEEPNUM 100\n"
@@ -297,7 +295,8 @@ TEST(CrashmailPeer, TossesIntoTheAreaExportedFromARun) {
 
     const std::string linesFile = installation.root + "export.out";
     const std::string errorsFile = installation.root + "export.err";
-    const std::string exportCommand = "cd " + installation.root + " && " ZOVEKCFG_BINARY
+    const std::string exportCommand = "cd " + installation.root +
+                                      " && " ZOVEKCFG_BINARY
                                       " export --tosser crashmail --aka 2:200/108.7 >" +
                                       linesFile + " 2>" + errorsFile + " </dev/null";
     ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);

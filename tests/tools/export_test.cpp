@@ -192,8 +192,8 @@ TEST_F(ExportTest, WarnsWhenTheNextBasesGetUpperCaseExtensions) {
 TEST_F(ExportTest, AllRunsButThoseTakenBack) {
     WriteJournal(RunLine("1") + AreaLine("1", "OLDECHO", "/srv/old/OLDECHO", "jam", "") +
                  AreaLine("1", "FIDONET", "/srv/old/FIDONET", "jam", "") + EndLine("1") +
-                 RunLine("2") + AreaLine("2", "GONE", "/srv/msgs/GONE", "jam", "") +
-                 EndLine("2") + UndoneLine("2") + RunLine("3") +
+                 RunLine("2") + AreaLine("2", "GONE", "/srv/msgs/GONE", "jam", "") + EndLine("2") +
+                 UndoneLine("2") + RunLine("3") +
                  AreaLine("3", "fidonet", "/srv/msgs/fidonet", "jam", "") +
                  AreaLine("3", "NEWECHO", "/srv/msgs/NEWECHO", "jam", ""));
 
@@ -210,7 +210,7 @@ TEST_F(ExportTest, AllRunsButThoseTakenBack) {
               "EchoArea OLDECHO /srv/old/OLDECHO -b Jam\n"
               "EchoArea FIDONET /srv/old/FIDONET -b Jam\n"
               "EchoArea NEWECHO /srv/msgs/NEWECHO -b Jam\n");
-    EXPECT_NE(all.err.find("'fidonet' left out: an earlier run added it already"),
+    EXPECT_NE(all.err.find("'fidonet' left out: a line above declares its tag already"),
               std::string::npos)
         << all.err;
 
@@ -246,13 +246,25 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
         {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
         {"unknown tosser", good.c_str(), {"--tosser", "fastecho"}, 2, "'fastecho' is not one of"},
         {"no aka", good.c_str(), {"--tosser", "crashmail"}, 2, "crashmail needs --aka"},
-        {"bad aka", good.c_str(), {"--tosser", "crashmail", "--aka", "2:200"}, 2,
+        {"bad aka",
+         good.c_str(),
+         {"--tosser", "crashmail", "--aka", "2:200"},
+         2,
          "'2:200' is not an address"},
-        {"aka too big", good.c_str(), {"--tosser", "squish", "--aka", "2:70000/1"}, 2,
+        {"aka too big",
+         good.c_str(),
+         {"--tosser", "squish", "--aka", "2:70000/1"},
+         2,
          "is not an address"},
-        {"aka nowhere", good.c_str(), {"--tosser", "areasbbs", "--aka", "2:200/1"}, 2,
+        {"aka nowhere",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--aka", "2:200/1"},
+         2,
          "AREAS.BBS lines have no address"},
-        {"stray argument", good.c_str(), {"--tosser", "areasbbs", "more"}, 2,
+        {"stray argument",
+         good.c_str(),
+         {"--tosser", "areasbbs", "more"},
+         2,
          "takes no arguments ('more')"},
     };
     for (const Case& c : cases) {

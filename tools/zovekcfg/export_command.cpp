@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "msgbase/base_formats.h"
+#include "platform/ascii.h"
 #include "platform/host_settings.h"
 #include "run/run_journal.h"
 #include "tools/zovekcfg/host_files.h"
@@ -66,16 +67,17 @@ struct ExportResult {
 
 std::string LowerCase(std::string text) {
     for (char& c : text) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        c = AsciiLower(c);
     }
     return text;
 }
 
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// Tags are told apart as DOS tells names apart, without regard to case.
+std::string TagKey(std::string tag) {
+    for (char& c : tag) {
+        c = AsciiUpper(c);
     }
-    return text;
+    return tag;
 }
 
 // The base's files the tosser opens whose extension is not all lower case
@@ -109,8 +111,9 @@ void ExportArea(const Tosser& tosser, const std::string& aka, const JournalArea&
         result->notes.push_back(tag + " left out: the run made no message base for it");
         return;
     }
-    if (!tags->insert(UpperCase(area.tag)).second) {
-        result->notes.push_back(tag + " left out: an earlier run added it already");
+    const std::string key = TagKey(area.tag);
+    if (tags->count(key) != 0) {
+        result->notes.push_back(tag + " left out: a line above declares its tag already");
         return;
     }
     const TosserArea declared = {area.tag, area.format, AbsoluteBasePath(area.baseHost)};
@@ -121,6 +124,7 @@ void ExportArea(const Tosser& tosser, const std::string& aka, const JournalArea&
         return;
     }
     result->lines.push_back(line);
+    tags->insert(key);
     const std::string upper = UpperCaseExtension(area);
     if (!upper.empty()) {
         if (result->upperCaseBases == 0) {
@@ -207,20 +211,22 @@ int RunExport(const ExportOptions& options) {
         return UsageError(CommandName, "needs --tosser " + TosserNames());
     }
     if (tosser == nullptr) {
-        return UsageError(CommandName, "--tosser: " + Quoted(options.tosser) + " is not one of " +
-                                       TosserNames());
+        return UsageError(
+            CommandName, "--tosser: " + Quoted(options.tosser) + " is not one of " + TosserNames());
     }
     if (!options.aka.empty() && !IsFidoAddress(options.aka)) {
         return UsageError(CommandName, "--aka: " + Quoted(options.aka) +
-                                       " is not an address ZONE:NET/NODE[.POINT]");
+                                           " is not an address ZONE:NET/NODE[.POINT]");
     }
     if (options.aka.empty() && tosser->address == TosserAddressRequired) {
-        return UsageError(CommandName, std::string(tosser->name) +
-                                       " needs --aka ZONE:NET/NODE[.POINT], the address of ours "
-                                       "the areas are tossed under");
+        return UsageError(CommandName,
+                          std::string(tosser->name) +
+                              " needs --aka ZONE:NET/NODE[.POINT], the address of ours "
+                              "the areas are tossed under");
     }
     if (!options.aka.empty() && tosser->address == TosserAddressNone) {
-        return UsageError(CommandName, std::string(tosser->file) + " lines have no address; leave out --aka");
+        return UsageError(CommandName,
+                          std::string(tosser->file) + " lines have no address; leave out --aka");
     }
     std::vector<JournalRun> runs;
     std::string error;
@@ -228,13 +234,13 @@ int RunExport(const ExportOptions& options) {
         return Failure(CommandName, error);
     }
     if (runs.empty()) {
-        return Failure(CommandName, std::string("nothing to export: ") + JournalFileName +
-                                    " holds no run");
+        return Failure(CommandName,
+                       std::string("nothing to export: ") + JournalFileName + " holds no run");
     }
     if (!options.all && runs.back().undone) {
         return Failure(CommandName, "nothing to export: the last run (started " +
-                                    runs.back().started +
-                                    ") was taken back (--all exports every run that was not)");
+                                        runs.back().started +
+                                        ") was taken back (--all exports every run that was not)");
     }
     ExportResult result;
     std::set<std::string> tags;
@@ -251,11 +257,11 @@ int RunExport(const ExportOptions& options) {
     }
     if (result.lines.empty()) {
         return Failure(CommandName, result.areasSeen == 0
-                                    ? std::string("nothing to export: ") +
-                                          (options.all ? "no run" : "the last run") +
-                                          " added an area"
-                                    : std::string("nothing to export for ") + tosser->name +
-                                          ": every area was left out");
+                                        ? std::string("nothing to export: ") +
+                                              (options.all ? "no run" : "the last run") +
+                                              " added an area"
+                                        : std::string("nothing to export for ") + tosser->name +
+                                              ": every area was left out");
     }
     WarnOfUpperCase(*tosser, result);
     WarnOfExtensionSetting(*tosser);

@@ -42,8 +42,8 @@ bool PlainField(const std::string& value, const char* what, const char* special,
         }
         for (const char* s = special; *s != '\0'; ++s) {
             if (c == *s) {
-                *reason = std::string("its ") + what + " holds '" + c + "', which this file reads " +
-                          "as more than a character";
+                *reason = std::string("its ") + what + " holds '" + c +
+                          "', which this file reads " + "as more than a character";
                 return false;
             }
         }
