@@ -3,6 +3,7 @@
 // why, the lower-case warning, and its exit codes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -280,6 +281,18 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
+}
+
+// Lines appended to a configuration file on a full disk: the failed write is
+// an error, not a success with lines missing.
+TEST_F(ExportTest, AFailedWriteOfTheLinesIsAFailure) {
+    WriteJournal(RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", ""));
+    const std::string command =
+        "cd '" + dir + "' && " ZOVEKCFG_BINARY " export --tosser areasbbs >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(dir + "err.txt").find("cannot write the lines"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/zovekcfg/export_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -268,6 +270,12 @@ int RunExport(const ExportOptions& options) {
     for (const std::string& line : result.lines) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
+    }
+    // The lines are often appended to a configuration file: a short write
+    // must not pass for a whole one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        return Failure(CommandName, std::string("cannot write the lines to standard output: ") +
+                                        std::strerror(errno));
     }
     return ExitSuccess;
 }
