@@ -13,6 +13,7 @@
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/demo_install.h"
 #include "tools/zovekcfg/drive_command.h"
+#include "tools/zovekcfg/export_command.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -39,6 +40,7 @@ constexpr const char* MainHelp =
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
+    "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
     "Options:\n"
@@ -448,6 +450,7 @@ const Command Commands[] = {
      },
      DefineDemo},
     {"drive", DriveHelp, DriveSurplus, DefineDrive},
+    {"export", ExportHelp, ExportSurplus, DefineExport},
     {"help", HelpHelp,
      [](const std::string& argument) {
          return "takes one COMMAND (" + Quoted(argument) + " is a second)";
