@@ -15,6 +15,7 @@
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
+#include "tools/zovekcfg/undo_command.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr const char* MainHelp =
     "  set NAME=VALUE...     change fields; each value is checked against its field\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
+    "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
     "Options:\n"
@@ -445,6 +447,7 @@ const Command Commands[] = {
          return "takes one DIR (" + Quoted(argument) + " is a second)";
      },
      DefineDemo},
+    {"undo", UndoHelp, UndoSurplus, DefineUndo},
     {"help", HelpHelp,
      [](const std::string& argument) {
          return "takes one COMMAND (" + Quoted(argument) + " is a second)";
