@@ -241,11 +241,12 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
             }
             if (info.st_size != static_cast<off_t>(made.size) ||
                 BaseFileHash(bytes.data(), bytes.size()) != made.hash) {
-                *why = host + " has changed since the run made it (" +
-                       std::to_string(info.st_size) + " bytes, made with " +
-                       std::to_string(made.size) +
-                       (info.st_size == static_cast<off_t>(made.size) ? ", other bytes" : "") +
-                       "): a message was tossed into base " + area.baseName + "?" +
+                const bool sameSize = info.st_size == static_cast<off_t>(made.size);
+                *why = host + " is not as the run made it: " +
+                       (sameSize ? std::string("its bytes differ from those the run wrote")
+                                 : "it holds " + std::to_string(info.st_size) +
+                                       " bytes, the run made " + std::to_string(made.size)) +
+                       " (a message tossed into base " + area.baseName + " changes it)" +
                        NothingChanged;
                 return false;
             }
