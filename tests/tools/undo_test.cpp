@@ -138,9 +138,7 @@ TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
     };
     const Case cases[] = {
         {"a message tossed into a base",
-         [](const Installation& inst) {
-             WriteFile(inst.baseDirectory + "BETA.JDT", "x");
-         },
+         [](const Installation& inst) { WriteFile(inst.baseDirectory + "BETA.JDT", "x"); },
          {"BETA.JDT is not as the run made it: it holds 1 bytes, the run made 0"}},
         {"a base file changed in place",
          [](const Installation& inst) {
@@ -179,15 +177,16 @@ TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
          },
          {"holds 3 records, fewer than the 4 the run left"}},
         {"a damaged MAREAS.DAT",
-         [](const Installation& inst) { WriteFile(inst.areasFile, ReadFile(inst.areasFile) + "z"); },
+         [](const Installation& inst) {
+             WriteFile(inst.areasFile, ReadFile(inst.areasFile) + "z");
+         },
          {"is damaged: its 1521 bytes"}},
         {"the configuration leading to another MAREAS.DAT",
          [](const Installation& inst) {
              std::filesystem::copy(inst.dataDirectory, inst.root + "tg/other");
              WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes("tg/other/"));
          },
-         {"the run added its areas to " + std::string("/"),
-          "but the configuration leads to "}},
+         {"the run added its areas to " + std::string("/"), "but the configuration leads to "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,8 +337,9 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
          "Removed 10 files:\n"},
         {IoOperation::Unlink,
          "ALPHA.JDX",
-         {"cannot remove ", "ALPHA.JDX: Input/output error; MAREAS.DAT is cut back already; run "
-                            "zovekcfg undo again to finish"},
+         {"cannot remove ",
+          "ALPHA.JDX: Input/output error; MAREAS.DAT is cut back already; run "
+          "zovekcfg undo again to finish"},
          "ALPHA.JDT (gone already)\n"},
         {IoOperation::Write,
          "ZOVEK.LOG",
@@ -360,8 +360,7 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         InjectIoFault(c.operation, c.fileName, 1, EIO);
         UndoPlan plan;
         std::string why;
-        ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why),
-                  UndoVerdict::Ready)
+        ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
             << why;
         EXPECT_FALSE(CarryOutUndo(plan, &why));
         DosReleaseHold();
@@ -401,10 +400,16 @@ TEST(Undo, NothingToUndoAndBadUse) {
         std::string said;  // on standard error, or standard output with exit code 0
     };
     const Case cases[] = {
-        {nullptr, {}, 1, "zovekcfg: undo: no run to take back: there is no ZOVEK.LOG in the "
-                         "current directory\n"},
-        {"run\tsize=1\n", {}, 1, "ZOVEK.LOG: line 1: a run line needs an id and a size; "
-                                  "nothing was changed\n"},
+        {nullptr,
+         {},
+         1,
+         "zovekcfg: undo: no run to take back: there is no ZOVEK.LOG in the "
+         "current directory\n"},
+        {"run\tsize=1\n",
+         {},
+         1,
+         "ZOVEK.LOG: line 1: a run line needs an id and a size; "
+         "nothing was changed\n"},
         {nullptr, {"extra"}, 2, "zovekcfg: undo: takes no arguments ('extra')\n"},
         {nullptr, {"--dry-run=yes"}, 2, "zovekcfg: undo: --dry-run takes no value\n"},
         {nullptr, {"--help"}, 0, "Usage: zovekcfg undo [--dry-run]\n"},

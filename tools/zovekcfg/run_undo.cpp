@@ -67,13 +67,9 @@ std::string RecordText(size_t position, uint32_t sequence, const std::string& ba
            ", base " + baseName + ")";
 }
 
-// The name in directory that is name with ASCII case ignored, the exact one
+// The entry of names that is name with ASCII case ignored, the exact one
 // first; "" when none is.
-std::string FindCaseBlind(const std::string& directory, const std::string& name) {
-    std::vector<std::string> names;
-    if (HostListDirectory(directory.c_str(), &names) != 0) {
-        return std::string();
-    }
+std::string FindCaseBlind(const std::vector<std::string>& names, const std::string& name) {
     std::string found;
     for (const std::string& entry : names) {
         if (entry == name) {
@@ -84,6 +80,14 @@ std::string FindCaseBlind(const std::string& directory, const std::string& name)
         }
     }
     return found;
+}
+
+std::vector<std::string> DirectoryNames(const std::string& directory) {
+    std::vector<std::string> names;
+    if (HostListDirectory(directory.c_str(), &names) != 0) {
+        names.clear();
+    }
+    return names;
 }
 
 // The journal's last run not taken back, or Nothing.
@@ -223,7 +227,8 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
                     continue;
                 }
                 *why = host + ", a file of base " + area.baseName + " the run made, " +
-                       (errno == ENOENT ? std::string("is gone") : "cannot be read: " + Reason(errno)) +
+                       (errno == ENOENT ? std::string("is gone")
+                                        : "cannot be read: " + Reason(errno)) +
                        NothingChanged;
                 return false;
             }
@@ -259,15 +264,15 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
 // The files an unjournalled area may have: its base name with the extension
 // of any format, ASCII case ignored.
 void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
-    std::string directory = plan->run.areas.empty()
-                                ? setting.baseHostDirectory
-                                : DirectoryOf(plan->run.areas.front().baseHost);
+    std::string directory = plan->run.areas.empty() ? setting.baseHostDirectory
+                                                    : DirectoryOf(plan->run.areas.front().baseHost);
     if (directory.empty()) {
         return;
     }
     if (directory.back() != '/') {
         directory += '/';
     }
+    const std::vector<std::string> names = DirectoryNames(directory);
     std::set<std::string> seen;
     for (const UndoRecord& record : plan->records) {
         if (record.journalled) {
@@ -276,7 +281,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
         for (const BaseFormatInfo& format : BaseFormats) {
             for (size_t i = 0; i < format.fileCount; ++i) {
                 const std::string name =
-                    FindCaseBlind(directory, record.baseName + format.extensions[i]);
+                    FindCaseBlind(names, record.baseName + format.extensions[i]);
                 if (!name.empty() && seen.insert(name).second) {
                     plan->leftInPlace.push_back(directory + name);
                 }
@@ -287,7 +292,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
 
 bool IndexChangedSince(const UndoPlan& plan) {
     const std::string directory = DirectoryOf(plan.areasHost);
-    const std::string name = FindCaseBlind(directory, IndexFileName);
+    const std::string name = FindCaseBlind(DirectoryNames(directory), IndexFileName);
     struct stat info;
     if (name.empty() || HostPathStatus((directory + name).c_str(), &info, true) != 0) {
         return false;
@@ -389,15 +394,14 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
             return false;
         }
     }
-    const JournalLine undone = {UndoneKind,
-                                {{"run", plan.run.id}, {"at", JournalTime(DosTime())}}};
+    const JournalLine undone = {UndoneKind, {{"run", plan.run.id}, {"at", JournalTime(DosTime())}}};
     DosFailure failure{};
     if (!JournalAppend(undone, &failure) || DosCommitWrites() != 0) {
         if (failure.error == 0) {
             failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), errno};
         }
-        *why = std::string("cannot note in ") + JournalFileName + " that the run is taken back: " +
-               DosFailureReason(failure) + "; " + AreasFileLabel +
+        *why = std::string("cannot note in ") + JournalFileName +
+               " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileLabel +
                " is cut back and the files are removed" + RunAgain;
         return false;
     }
@@ -408,36 +412,37 @@ std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun) {
     const JournalRun& run = plan.run;
     std::vector<std::string> lines;
     lines.push_back("The run of " + run.started + " on " + run.echolist + " (" +
-                       (run.ended ? "it ended: " + run.how : std::string("stopped part-way")) +
-                       "):");
+                    (run.ended ? "it ended: " + run.how : std::string("stopped part-way")) + "):");
     const long before = run.areasSizeBefore;
     if (plan.alreadyCut && run.areas.empty()) {
         lines.push_back("  it added no areas to " + plan.areasHost);
     } else if (plan.alreadyCut) {
         lines.push_back("  " + plan.areasHost + " is at its size before the run (" +
-                std::to_string(before) + " bytes) already");
+                        std::to_string(before) + " bytes) already");
     } else {
         lines.push_back(std::string(dryRun ? "Would cut " : "Cut ") + plan.areasHost + " back to " +
-                std::to_string(before) + " bytes, taking off " +
-                std::to_string(plan.records.size()) +
-                (plan.records.size() == 1 ? " record" : " records") + ":");
+                        std::to_string(before) + " bytes, taking off " +
+                        std::to_string(plan.records.size()) +
+                        (plan.records.size() == 1 ? " record" : " records") + ":");
         for (const UndoRecord& record : plan.records) {
-            lines.push_back("  record " + std::to_string(record.position) + ", sequence " +
-                    std::to_string(record.sequence) + ", base " + record.baseName +
-                    (record.journalled ? "" : " (not journalled: the run stopped adding it)") );
+            lines.push_back(
+                "  record " + std::to_string(record.position) + ", sequence " +
+                std::to_string(record.sequence) + ", base " + record.baseName +
+                (record.journalled ? "" : " (not journalled: the run stopped adding it)"));
         }
     }
     if (!plan.files.empty()) {
         lines.push_back(std::string(dryRun ? "Would remove " : "Removed ") +
-                std::to_string(plan.files.size()) +
-                (plan.files.size() == 1 ? " file" : " files") + ":");
+                        std::to_string(plan.files.size()) +
+                        (plan.files.size() == 1 ? " file" : " files") + ":");
         for (const UndoFile& file : plan.files) {
             lines.push_back("  " + file.host + (file.present ? "" : " (gone already)"));
         }
     }
     if (!plan.leftInPlace.empty()) {
-        lines.push_back("Left in place, as the journal does not prove the run made them (remove them "
-                "if they are the run's):");
+        lines.push_back(
+            "Left in place, as the journal does not prove the run made them (remove them "
+            "if they are the run's):");
         for (const std::string& host : plan.leftInPlace) {
             lines.push_back("  " + host);
         }

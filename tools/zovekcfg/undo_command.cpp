@@ -55,8 +55,8 @@ std::string ConfiguredBaseDirectory() {
         return std::string();
     }
     bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
-    const std::string directory = ZeroTerminatedText(
-        bytes, offsetof(DefaultsConfig, baseDirectory), sizeof(DefaultsConfig::baseDirectory));
+    const std::string directory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
+                                                     sizeof(DefaultsConfig::baseDirectory));
     std::string host;
     return ResolveHostPath(directory, &host, &error) ? host : std::string();
 }
