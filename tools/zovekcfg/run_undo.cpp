@@ -126,12 +126,14 @@ bool SameAreasFile(const UndoPlan& plan, std::string* why) {
     struct stat journalled;
     struct stat configured;
     if (HostPathStatus(plan.run.areasHost.c_str(), &journalled, true) != 0) {
+        const int error = errno;
         *why = "the run added its areas to " + plan.run.areasHost + ", which is not there now (" +
-               Reason(errno) + "); the configuration leads to " + plan.areasHost + NothingChanged;
+               Reason(error) + "); the configuration leads to " + plan.areasHost + NothingChanged;
         return false;
     }
     if (HostPathStatus(plan.areasHost.c_str(), &configured, true) != 0) {
-        *why = plan.areasHost + ": " + Reason(errno) + NothingChanged;
+        const int error = errno;
+        *why = plan.areasHost + ": " + Reason(error) + NothingChanged;
         return false;
     }
     if (journalled.st_dev != configured.st_dev || journalled.st_ino != configured.st_ino) {
@@ -222,13 +224,14 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
             const std::string host = area.baseHost + made.extension;
             struct stat info;
             if (HostPathStatus(host.c_str(), &info, false) != 0) {
-                if (errno == ENOENT && plan->alreadyCut) {
+                const int error = errno;
+                if (error == ENOENT && plan->alreadyCut) {
                     plan->files.push_back({host, false});
                     continue;
                 }
                 *why = host + ", a file of base " + area.baseName + " the run made, " +
-                       (errno == ENOENT ? std::string("is gone")
-                                        : "cannot be read: " + Reason(errno)) +
+                       (error == ENOENT ? std::string("is gone")
+                                        : "cannot be read: " + Reason(error)) +
                        NothingChanged;
                 return false;
             }
@@ -380,7 +383,8 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
             continue;
         }
         if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {
-            *why = "cannot remove " + file.host + ": " + Reason(errno) + "; " + AreasFileLabel +
+            const int error = errno;
+            *why = "cannot remove " + file.host + ": " + Reason(error) + "; " + AreasFileLabel +
                    " is cut back already" + RunAgain;
             return false;
         }
@@ -396,10 +400,13 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
     }
     const JournalLine undone = {UndoneKind, {{"run", plan.run.id}, {"at", JournalTime(DosTime())}}};
     DosFailure failure{};
-    if (!JournalAppend(undone, &failure) || DosCommitWrites() != 0) {
-        if (failure.error == 0) {
-            failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), errno};
-        }
+    bool noted = JournalAppend(undone, &failure);
+    if (noted && DosCommitWrites() != 0) {
+        const int error = errno;
+        failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), error};
+        noted = false;
+    }
+    if (!noted) {
         *why = std::string("cannot note in ") + JournalFileName +
                " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileLabel +
                " is cut back and the files are removed" + RunAgain;
