@@ -389,8 +389,7 @@ int ZovekMain(int argc, char** argv) {
     ConsoleGotoXY(1, savedCursorRow);
     DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
     DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
-    DosPrintf("Be sure to run Telegard's INDEX.EXE utility with the following command line:\n");
-    DosPrintf("'INDEX BUILD ALL'\n");
+    DosPrintf("%s", IndexRebuildReminder);
     int signal = PendingTermination();
     return signal != 0 ? ExitSignalBase + signal : ExitNormal;
 }

@@ -17,6 +17,7 @@
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
+#include "tools/zovekcfg/undo_command.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ constexpr const char* MainHelp =
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
+    "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
     "Options:\n"
@@ -451,6 +453,7 @@ const Command Commands[] = {
      DefineDemo},
     {"drive", DriveHelp, DriveSurplus, DefineDrive},
     {"export", ExportHelp, ExportSurplus, DefineExport},
+    {"undo", UndoHelp, UndoSurplus, DefineUndo},
     {"help", HelpHelp,
      [](const std::string& argument) {
          return "takes one COMMAND (" + Quoted(argument) + " is a second)";
