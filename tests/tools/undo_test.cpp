@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -229,6 +230,7 @@ struct KillPoint {
     bool onOpen;
     const char* fileName;
     int nth;
+    size_t tornBytes = 0;  // a write killed after its first bytes reached the file
 };
 KillPoint killPoint;
 int killSeen;
@@ -249,6 +251,9 @@ int KillingOpen(const char* hostPath, int flags, mode_t permissions) {
 }
 ssize_t KillingWrite(int fd, const char* hostPath, const void* bytes, size_t length) {
     if (KillsHere(false, hostPath)) {
+        if (killPoint.tornBytes != 0) {
+            PosixHostIo().write(fd, hostPath, bytes, std::min(length, killPoint.tornBytes));
+        }
         raise(SIGKILL);
     }
     return PosixHostIo().write(fd, hostPath, bytes, length);
@@ -274,6 +279,11 @@ TEST(Undo, TakesBackAKilledRunAndLeavesTheFilesItNeverJournalled) {
     };
     const Case cases[] = {
         {"killed before GAMMA's record", {false, "MAREAS.DAT", 3}, "", false},
+        // The host cuts a write that SIGKILL interrupts at a page boundary.
+        {"killed inside the write of GAMMA's record",
+         {false, "MAREAS.DAT", 3, 100},
+         "  and 100 bytes of the record the run was writing when it was stopped\n",
+         false},
         {"killed while creating GAMMA's base",
          {true, "GAMMA.JDX", 1},
          "  record 5, sequence 9, base GAMMA (not journalled: the run stopped adding it)\n",

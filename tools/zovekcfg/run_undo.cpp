@@ -39,6 +39,13 @@ std::string Folded(const std::string& name) {
     return folded;
 }
 
+// The base name in a base file's host path: its last component without the
+// extension.
+std::string BaseNameOf(const std::string& host) {
+    std::string name = host.substr(host.find_last_of('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+
 std::string DirectoryOf(const std::string& host) {
     const size_t slash = host.rfind('/');
     return slash == std::string::npos ? std::string(".") : host.substr(0, slash + 1);
@@ -158,13 +165,17 @@ bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
                std::to_string(MessageAreaRecordSize) + "-byte records" + NothingChanged;
         return false;
     }
-    if (plan->sizeNow % recordSize != 0) {
+    const long journalledEnd = before + recordSize * static_cast<long>(run.areas.size());
+    const long fragment = plan->sizeNow % recordSize;
+    // A killed run may have been stopped inside the write of the record after
+    // its journalled ones; nothing else leaves part of a record.
+    if (fragment != 0 && (run.ended || plan->sizeNow - fragment != journalledEnd)) {
         *why = file + " is damaged: its " + std::to_string(plan->sizeNow) +
                " bytes are not a whole number of " + std::to_string(MessageAreaRecordSize) +
                "-byte records" + NothingChanged;
         return false;
     }
-    const long journalledEnd = before + recordSize * static_cast<long>(run.areas.size());
+    plan->tornBytes = fragment;
     if (plan->sizeNow == before) {
         plan->alreadyCut = true;  // by an undo that stopped after its cut
         return true;
@@ -189,7 +200,7 @@ bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
     }
     const size_t total = static_cast<size_t>(plan->sizeNow / recordSize);
     const size_t next = first + run.areas.size();
-    if (next > total) {
+    if (next > total || plan->tornBytes != 0) {
         return true;
     }
     // A run is stopped between a record's append and its area line only
@@ -217,6 +228,25 @@ bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
     return true;
 }
 
+// The file host (its status in info) holds exactly the bytes the run made.
+bool AsTheRunMadeIt(const std::string& host, const struct stat& info, const BaseFileMade& made,
+                    const std::string& baseName, std::string* why) {
+    const bool sameSize = info.st_size == static_cast<off_t>(made.size);
+    std::string bytes;
+    if (sameSize && !ReadHostFile(host, &bytes, why)) {
+        return false;
+    }
+    if (!sameSize || BaseFileHash(bytes.data(), bytes.size()) != made.hash) {
+        *why = host + " is not as the run made it: " +
+               (sameSize ? std::string("its bytes differ from those the run wrote")
+                         : "it holds " + std::to_string(info.st_size) + " bytes, the run made " +
+                               std::to_string(made.size)) +
+               " (a message tossed into base " + baseName + " changes it)";
+        return false;
+    }
+    return true;
+}
+
 // Every file the run made is as it made it (or, after the cut, gone).
 bool CheckFiles(UndoPlan* plan, std::string* why) {
     for (const JournalArea& area : plan->run.areas) {
@@ -226,7 +256,7 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
             if (HostPathStatus(host.c_str(), &info, false) != 0) {
                 const int error = errno;
                 if (error == ENOENT && plan->alreadyCut) {
-                    plan->files.push_back({host, false});
+                    plan->files.push_back({host, false, made});
                     continue;
                 }
                 *why = host + ", a file of base " + area.baseName + " the run made, " +
@@ -240,25 +270,11 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
                        " the run made, is not a regular file now" + NothingChanged;
                 return false;
             }
-            std::string bytes;
-            std::string error;
-            if (info.st_size == static_cast<off_t>(made.size) &&
-                !ReadHostFile(host, &bytes, &error)) {
-                *why = error + NothingChanged;
+            if (!AsTheRunMadeIt(host, info, made, area.baseName, why)) {
+                *why += NothingChanged;
                 return false;
             }
-            if (info.st_size != static_cast<off_t>(made.size) ||
-                BaseFileHash(bytes.data(), bytes.size()) != made.hash) {
-                const bool sameSize = info.st_size == static_cast<off_t>(made.size);
-                *why = host + " is not as the run made it: " +
-                       (sameSize ? std::string("its bytes differ from those the run wrote")
-                                 : "it holds " + std::to_string(info.st_size) +
-                                       " bytes, the run made " + std::to_string(made.size)) +
-                       " (a message tossed into base " + area.baseName + " changes it)" +
-                       NothingChanged;
-                return false;
-            }
-            plan->files.push_back({host, true});
+            plan->files.push_back({host, true, made});
         }
     }
     return true;
@@ -382,6 +398,15 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         if (!file.present) {
             continue;
         }
+        // Looked at again right before its removal, so that a message tossed
+        // in since the plan was checked is not lost with the file.
+        struct stat info;
+        if (HostPathStatus(file.host.c_str(), &info, false) == 0 &&
+            !AsTheRunMadeIt(file.host, info, file.made, BaseNameOf(file.host), why)) {
+            *why += std::string("; it is left as it is; ") + AreasFileLabel +
+                    " is cut back already";
+            return false;
+        }
         if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             *why = "cannot remove " + file.host + ": " + Reason(error) + "; " + AreasFileLabel +
@@ -436,6 +461,10 @@ std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun) {
                 "  record " + std::to_string(record.position) + ", sequence " +
                 std::to_string(record.sequence) + ", base " + record.baseName +
                 (record.journalled ? "" : " (not journalled: the run stopped adding it)"));
+        }
+        if (plan.tornBytes != 0) {
+            lines.push_back("  and " + std::to_string(plan.tornBytes) +
+                            " bytes of the record the run was writing when it was stopped");
         }
     }
     if (!plan.files.empty()) {

@@ -41,6 +41,7 @@ struct UndoRecord {
 struct UndoFile {
     std::string host;
     bool present;  // false: an undo that stopped part-way removed it already
+    BaseFileMade made;  // its size and hash as the run made it
 };
 
 struct UndoPlan {
@@ -48,6 +49,9 @@ struct UndoPlan {
     std::string areasHost;  // MAREAS.DAT as the configuration leads to it
     long sizeNow = 0;
     bool alreadyCut = false;  // MAREAS.DAT is at its size before the run already
+    // The bytes of a record a killed run was writing when it stopped: the host
+    // cuts a write that SIGKILL interrupts at a page boundary.
+    long tornBytes = 0;
     std::vector<UndoRecord> records;
     std::vector<UndoFile> files;
     // Files of an area the journal does not list: never removed, only named.
