@@ -36,7 +36,6 @@ constexpr unsigned PauseShort = 1;
 constexpr unsigned PauseFatal = 5;
 constexpr uint8_t FatalCursorRow = 25;
 
-constexpr char IndexFileName[] = "MAREAS.IDX";
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 constexpr char CutBackErrorMessage[] =
     "Error cutting Telegard areas file back to its last whole record!";
@@ -54,8 +53,6 @@ constexpr char ActionCreateBase[] = "cannot create message base file";
 constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
 constexpr char ActionWriteJournal[] = "cannot write run journal";
 constexpr char FailurePrefix[] = "zovek: ";
-// A length-prefixed dataPath holds at most 255 characters.
-constexpr size_t DataPathMaxLength = 255;
 
 // The arguments that ask for the usage text or the version instead of a run.
 constexpr const char* HelpArguments[] = {"--help", "-h", "-?", "/?"};
@@ -63,7 +60,6 @@ constexpr char VersionArgument[] = "--version";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
-char indexPath[DataPathMaxLength + sizeof IndexFileName];
 
 void PrintBanner() {
     ConsoleSetTextColour(ColourYellow);
@@ -197,16 +193,7 @@ void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const c
 }  // namespace
 
 std::string FailureLine(const RunFailure& failure) {
-    const DosFailure& file = failure.file;
-    std::string line = std::string(FailurePrefix) + failure.action + " " + file.dosPath;
-    if (!file.hostPath.empty() && file.hostPath != file.dosPath) {
-        line += " (" + file.hostPath + ")";
-    }
-    line += ": " + (failure.reason.empty() ? DosFailureReason(file) : failure.reason);
-    if (failure.hintWhenMissing != nullptr && file.error == ENOENT && !file.hostPath.empty()) {
-        line += std::string("; ") + failure.hintWhenMissing;
-    }
-    return line + "\n";
+    return std::string(FailurePrefix) + FailureText(failure) + "\n";
 }
 
 void FatalBeforeDisplay(const RunFailure& failure) {
@@ -316,13 +303,7 @@ int ZovekMain(int argc, char** argv) {
     if (streams.areaFile == nullptr) {
         FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
     }
-    int written = snprintf(indexPath, sizeof indexPath, "%s%s", DataPath(), IndexFileName);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof indexPath) {
-        FatalOnDisplay(RunFailure{IndexErrorMessage, ActionOpenIndex,
-                                  DosFailure{std::string(DataPath()) + IndexFileName, "", 0},
-                                  "the path is too long", nullptr});
-    }
-    streams.areaIndex = DosOpenShared(indexPath, "rb");
+    streams.areaIndex = DosOpenShared(AreaIndexPath(), "rb");
     if (streams.areaIndex == nullptr) {
         FatalOnDisplay(OpenFailure(IndexErrorMessage, ActionOpenIndex));
     }

@@ -2,6 +2,7 @@
 // codes, and a demo installation that zovek itself runs on.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "areas/area_records.h"
+#include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -68,7 +70,8 @@ class ZovekcfgTest : public ::testing::Test {
 
 TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     RunResult init = Zovekcfg(
-        Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/", "--format", "squish"});
+        Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/", "--format",
+                 FindBaseFormat(BaseFormatSquish)->name});
     ASSERT_EQ(init.status, 0) << init.err;
 
     std::string mainBytes = ReadFile(dir + "zovek.dat");
@@ -79,7 +82,7 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     auto defaults = RecordFromBytes<DefaultsConfig>(defaultsBytes);
     EXPECT_STREQ(mainRecord.systemDirectory, "C:\\BBS\\TG\\");
     EXPECT_EQ(+mainRecord.createBases, 1);
-    EXPECT_EQ(+defaults.baseFormat, 2);
+    EXPECT_EQ(+defaults.baseFormat, BaseFormatSquish);
     EXPECT_EQ(+defaults.maxMessages, 500);
     EXPECT_STREQ(defaults.baseDirectory, "/srv/msgs/");
 
@@ -88,7 +91,7 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     EXPECT_EQ(show.out,
               "systemDirectory = C:\\BBS\\TG\\\n"
               "createBases = 1\n"
-              "baseFormat = 2\n"
+              "baseFormat = " + std::to_string(BaseFormatSquish) + "\n"
               "setting271 = 0\nsetting330 = 0\nsetting329 = 0\nsetting325 = 0\n"
               "setting326 = 0\nsetting339 = 0\nsetting327 = 0\nsetting328 = 0\n"
               "maxMessages = 500\n"
@@ -100,8 +103,34 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
 }
 
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
-    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", "none"}).status, 0);
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", BaseFormatNoneName}).status, 0);
     EXPECT_EQ(+RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
+}
+
+// Every format of the formats table is taken by its name in either case, by
+// init and by set, and the help and the messages name each one.
+TEST_F(ZovekcfgTest, EveryFormatOfTheTableIsTakenAndNamed) {
+    RunResult help = Zovekcfg(Here(), {"help", "init"});
+    RunResult refused = Zovekcfg(Here(), {"init", "--format", "hudson"});
+    EXPECT_EQ(refused.status, 2);
+    for (const BaseFormatInfo& format : BaseFormats) {
+        SCOPED_TRACE(format.name);
+        EXPECT_NE(help.out.find(format.name), std::string::npos) << help.out;
+        EXPECT_NE(refused.err.find(format.name), std::string::npos) << refused.err;
+        std::string upper = format.name;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        ASSERT_EQ(Zovekcfg(Here(), {"init", "--force", "--format", upper}).status, 0);
+        EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
+                  format.code);
+        ASSERT_EQ(Zovekcfg(Here(), {"set", "baseFormat=0", std::string("baseFormat=") + format.name})
+                      .status,
+                  0);
+        EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
+                  format.code);
+    }
+    EXPECT_NE(refused.err.find(BaseFormatNoneName), std::string::npos) << refused.err;
 }
 
 TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
@@ -259,10 +288,10 @@ std::string KnownAreasFile() {
         MakeAreaRecord("Hudson base", "HUDSON", 42),
         MakeAreaRecord("Bell\x07 and \xB0", "ODD", 4294967295u),
     };
-    records[0].baseFormat = 1;
-    records[1].baseFormat = 2;
+    records[0].baseFormat = BaseFormatJam;
+    records[1].baseFormat = BaseFormatSquish;
     records[2].baseFormat = 7;
-    records[3].baseFormat = 1;
+    records[3].baseFormat = BaseFormatJam;
     return AreaFileBytes(records);
 }
 

@@ -23,19 +23,33 @@ std::string Reason() {
     return std::strerror(errno);
 }
 
+std::string MappingHint(char drive) {
+    return std::string("set ") + DriveVariablePrefix + drive +
+           " to the host directory that holds that drive";
+}
+
 }  // namespace
 
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error) {
     ResolvedDosPath resolved = ResolveDosPath(dosPath.c_str());
     if (!resolved.mapped) {
-        std::string variable = std::string(DriveVariablePrefix) + resolved.drive;
         *error = std::string("drive ") + resolved.drive + ": of '" + dosPath +
-                 "' is not mapped; set " + variable +
-                 " to the host directory that holds that drive";
+                 "' is not mapped; " + MappingHint(resolved.drive);
         return false;
     }
     *hostPath = resolved.host.empty() ? std::string(".") : resolved.host;
     return true;
+}
+
+std::string DosProblemText(const RunFailure& failure) {
+    std::string text = FailureText(failure);
+    if (failure.file.hostPath.empty()) {
+        const ResolvedDosPath resolved = ResolveDosPath(failure.file.dosPath.c_str());
+        if (!resolved.mapped) {
+            text += "; " + MappingHint(resolved.drive);
+        }
+    }
+    return text;
 }
 
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error) {

@@ -4,11 +4,17 @@
 
 #include <string>
 
+#include "areas/run_failure.h"
+
 // The host path of a DOS path ("C:\TG\DATA\MAREAS.DAT") or of a host path
 // ("/srv/tg/", "tg/data/"), resolved as zovek resolves it (ZOVEK_DRIVE_X maps
 // drive X:). Gives false, with the reason in error, for a drive that no
 // variable maps.
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error);
+
+// What a failure of zovek's own file reading says (FailureText), and for a
+// drive that no variable maps, which variable to set.
+std::string DosProblemText(const RunFailure& failure);
 
 // The whole file, or false with "PATH: reason" in error.
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* VersionText = "zovekcfg 1.00\n";
 constexpr const char* DefaultSystemDirectory = "C:\\TG\\";
 constexpr const char* DefaultBaseDirectory = "C:\\TG\\MSGS\\";
-constexpr const char* DefaultFormat = "jam";
+constexpr const char* DefaultFormat = FindBaseFormat(BaseFormatJam)->name;
 
 constexpr const char* MainHelp =
     "Usage: zovekcfg COMMAND [ARGUMENTS]\n"
@@ -184,24 +184,6 @@ bool ParseDirectoryOption(const char* option, const std::string& value, std::str
     return true;
 }
 
-bool ParseFormatOption(const std::string& value, int* format) {
-    std::string word = value;
-    for (char& c : word) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (word == "jam") {
-        *format = BaseFormatJam;
-    } else if (word == "squish") {
-        *format = BaseFormatSquish;
-    } else if (word == "none") {
-        *format = BaseFormatNone;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-
 struct InitOptions {
     std::string system = DefaultSystemDirectory;
     std::string bases = DefaultBaseDirectory;
@@ -212,15 +194,15 @@ struct InitOptions {
 int RunInit(const InitOptions& options) {
     std::string systemDirectory;
     std::string baseDirectory;
-    int format = BaseFormatJam;
+    uint16_t format = BaseFormatJam;
     std::string error;
     if (!ParseDirectoryOption("--system", options.system, &systemDirectory, &error) ||
         !ParseDirectoryOption("--bases", options.bases, &baseDirectory, &error)) {
         return UsageError("init", error);
     }
-    if (!ParseFormatOption(options.format, &format)) {
-        return UsageError("init",
-                          "--format: " + Quoted(options.format) + " is not jam, squish or none");
+    if (!ParseFormatName(options.format, &format)) {
+        return UsageError("init", "--format: " + Quoted(options.format) + " is not " +
+                                      FormatChoices());
     }
     std::error_code ec;
     if (!options.force) {
@@ -242,7 +224,7 @@ CommandAction DefineInit(CLI::App* parser) {
     auto options = std::make_shared<InitOptions>();
     AddValueOption(parser, "--system", &options->system, "a directory");
     AddValueOption(parser, "--bases", &options->bases, "a directory");
-    AddValueOption(parser, "--format", &options->format, "jam, squish or none");
+    AddValueOption(parser, "--format", &options->format, FormatChoices().c_str());
     AddFlag(parser, "--force", &options->force);
     return [options] { return RunInit(*options); };
 }
