@@ -29,15 +29,6 @@ struct BaseCreation {
     BaseCreationReport* report;  // where to say what was made or what failed, or null
 };
 
-// The names of a base's files, base path and extension, in creation order.
-std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& base) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < format.fileCount; ++i) {
-        names.push_back(base + format.extensions[i]);
-    }
-    return names;
-}
-
 // The files of one base lie in one directory, looked at once for all of them.
 bool AnyFileExists(const std::string* names, size_t count) {
     const char* paths[BaseFilesMost];
@@ -104,6 +95,26 @@ void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDay
 }
 
 }  // namespace
+
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < format.fileCount; ++i) {
+        names.push_back(basePath + format.extensions[i]);
+    }
+    return names;
+}
+
+std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names) {
+    std::vector<std::string> existing;
+    if (AnyFileExists(names.data(), names.size())) {
+        for (const std::string& name : names) {
+            if (DosFileExists(name.c_str()) != 0) {
+                existing.push_back(name);
+            }
+        }
+    }
+    return existing;
+}
 
 uint64_t BaseFileHash(const void* bytes, size_t size) {
     uint64_t hash = FnvOffsetBasis;

@@ -29,7 +29,6 @@ constexpr uint8_t ColourYellow = 14;
 constexpr uint8_t ColourCyan = 3;
 constexpr uint8_t ColourLightGrey = 7;
 
-constexpr uint16_t CreateBasesOn = 1;
 constexpr int BaseCreationFailed = 1;
 
 constexpr unsigned PauseShort = 1;
@@ -39,13 +38,9 @@ constexpr uint8_t FatalCursorRow = 25;
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 constexpr char CutBackErrorMessage[] =
     "Error cutting Telegard areas file back to its last whole record!";
-constexpr char EcholistErrorMessage[] = "Error opening echolist!";
 constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
-constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
 // What the "zovek: " lines say was being done.
-constexpr char ActionOpenEcholist[] = "cannot open echolist";
 constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
-constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
 constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
 constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
@@ -103,14 +98,15 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
 // Creates the message base of an added area when the configuration asks for
 // one; gives the creation's result (0 when none was asked for).
 int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
-    if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatJam) {
+    const BaseFormatInfo* format = CreatedBaseFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    if (format->code == BaseFormatJam) {
         return CreateJamBase(entry.basePath, report);
     }
-    if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatSquish) {
-        return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
-                                report);
-    }
-    return 0;
+    return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
+                            report);
 }
 
 // ---- The run journal ------------------------------------------------------
@@ -143,11 +139,8 @@ void JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaF
 
 // The format the configuration creates bases in ("none" when it creates none).
 const char* ConfiguredFormat() {
-    if (mainConfig.createBases != CreateBasesOn) {
-        return "none";
-    }
-    const BaseFormatInfo* format = FindBaseFormat(defaultsConfig.baseFormat);
-    return format != nullptr ? format->name : "none";
+    const BaseFormatInfo* format = CreatedBaseFormat();
+    return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
 void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {

@@ -14,6 +14,7 @@
 #include "tools/zovekcfg/demo_install.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
+#include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -36,6 +37,7 @@ constexpr const char* MainHelp =
     "  show                  print every field of both files, one per line\n"
     "  set NAME=VALUE...     change fields; each value is checked against its field\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
+    "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
@@ -422,6 +424,7 @@ const Command Commands[] = {
          return "takes one PATH (" + Quoted(argument) + " is a second)";
      },
      DefineAreas},
+    PreviewCommand,
     {"demo", DemoHelp,
      [](const std::string& argument) {
          return "takes one DIR (" + Quoted(argument) + " is a second)";
