@@ -151,8 +151,7 @@ const char* AreaIndexPath() {
     return areaIndexPath.c_str();
 }
 
-bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure,
-                       AreasFileUse use) {
+bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, AreasFileUse use) {
     if (!ReadMainConfig(&mainConfig, failure)) {
         return false;
     }

@@ -36,7 +36,8 @@ std::string ZeroTerminatedField(const char* field, size_t fieldSize) {
 }
 
 std::string TelegardConfigPath(const MainConfig& main) {
-    return ZeroTerminatedField(main.systemDirectory, sizeof main.systemDirectory) + TelegardConfigFileName;
+    return ZeroTerminatedField(main.systemDirectory, sizeof main.systemDirectory) +
+           TelegardConfigFileName;
 }
 
 std::string AreasFilePathIn(const char* dataPath) {

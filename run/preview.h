@@ -38,7 +38,7 @@ struct RunPreview {
     std::string baseDirectoryHost;
     const BaseFormatInfo* baseFormat;  // the base each added area gets; null for none
     uint16_t createBases;
-    uint16_t configuredFormat;  // default.dat's baseFormat as it stands
+    uint16_t configuredFormat;          // default.dat's baseFormat as it stands
     std::vector<PreviewEntry> entries;  // in echolist order, comment lines left out
     long added;
     long skipped;

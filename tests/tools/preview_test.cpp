@@ -73,28 +73,58 @@ struct AgreeCase {
 TEST(PreviewTest, NamesWhatTheRunThenDoes) {
     const AgreeCase cases[] = {
         {"fresh", "FIDONET news\nSECOND more\n", nullptr, {}, {"add", "add"}, 0},
-        {"names in MAREAS.IDX", "INDEXED known\nfidonet new\nNET not NETMAIL\n",
-         [](InstallationOptions& o) { o.indexNames = {"indexed", "NETMAIL"}; }, {},
-         {"indexed", "add", "add"}, 0},
-        {"records in MAREAS.DAT", "INFILE listed\nNEWECHO new\n",
+        {"names in MAREAS.IDX",
+         "INDEXED known\nfidonet new\nNET not NETMAIL\n",
+         [](InstallationOptions& o) {
+             o.indexNames = {"indexed", "NETMAIL"};
+         },
+         {},
+         {"indexed", "add", "add"},
+         0},
+        {"records in MAREAS.DAT",
+         "INFILE listed\nNEWECHO new\n",
          [](InstallationOptions& o) {
              o.records = {MakeAreaRecord("Old", "OLD", 40), MakeAreaRecord("In", "inFile", 41)};
          },
-         {}, {"inAreasFile", "add"}, 0},
+         {},
+         {"inAreasFile", "add"},
+         0},
         {"a duplicate in the list",
-         "COMP.LANG.C first\nCOMP.LANG.PASCAL second\nfidonet third\nFIDONET fourth\n", nullptr,
-         {}, {"add", "addedEarlier", "add", "addedEarlier"}, 0},
-        {"device names", "CON a\nnul b\nLPT1: c\nCONSOLE d\nCOM1.FIL e\n", nullptr, {},
-         {"device", "device", "device", "add", "add"}, 0},
-        {"empty base names", "........ dots\n.:/\\* more\nREAL one\n", nullptr, {},
-         {"noBaseName", "noBaseName", "add"}, 0},
-        {"comment lines", "; header\n;COMMENT\n   ;" + std::string(300, 'c') + "\nSYSOP a ; b\n",
-         nullptr, {}, {"add"}, 3},
-        {"existing JAM base files", "OLDBASE kept\nNEWBASE made\n", nullptr,
-         {"msgbase/OLDBASE.JHR", "msgbase/oldbase.jlr"}, {"add", "add"}, 0},
-        {"existing Squish base files", "OLDSQ kept\nNEWSQ made\n",
-         [](InstallationOptions& o) { o.baseFormat = BaseFormatSquish; }, {"msgbase/OLDSQ.SQD"},
-         {"add", "add"}, 0},
+         "COMP.LANG.C first\nCOMP.LANG.PASCAL second\nfidonet third\nFIDONET fourth\n",
+         nullptr,
+         {},
+         {"add", "addedEarlier", "add", "addedEarlier"},
+         0},
+        {"device names",
+         "CON a\nnul b\nLPT1: c\nCONSOLE d\nCOM1.FIL e\n",
+         nullptr,
+         {},
+         {"device", "device", "device", "add", "add"},
+         0},
+        {"empty base names",
+         "........ dots\n.:/\\* more\nREAL one\n",
+         nullptr,
+         {},
+         {"noBaseName", "noBaseName", "add"},
+         0},
+        {"comment lines",
+         "; header\n;COMMENT\n   ;" + std::string(300, 'c') + "\nSYSOP a ; b\n",
+         nullptr,
+         {},
+         {"add"},
+         3},
+        {"existing JAM base files",
+         "OLDBASE kept\nNEWBASE made\n",
+         nullptr,
+         {"msgbase/OLDBASE.JHR", "msgbase/oldbase.jlr"},
+         {"add", "add"},
+         0},
+        {"existing Squish base files",
+         "OLDSQ kept\nNEWSQ made\n",
+         [](InstallationOptions& o) { o.baseFormat = BaseFormatSquish; },
+         {"msgbase/OLDSQ.SQD"},
+         {"add", "add"},
+         0},
     };
     for (const AgreeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,10 +186,11 @@ TEST(PreviewTest, NamesWhatTheRunThenDoes) {
         for (size_t i = 0; i < activity.size(); ++i) {
             EXPECT_EQ(activity[i].substr(0, previewedLines[i].size()), previewedLines[i]);
         }
-        EXPECT_NE(run.out.find(" - Areas added: " + std::to_string(shown["totals"]["added"].get<long>()) +
-                               ", skipped: " + std::to_string(shown["totals"]["skipped"].get<long>()) +
-                               "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.out.find(" - Areas added: " + std::to_string(shown["totals"]["added"].get<long>()) +
+                         ", skipped: " + std::to_string(shown["totals"]["skipped"].get<long>()) +
+                         "\n"),
+            std::string::npos)
             << run.out;
 
         // A base whose files exist is left as it is: the journal says the
@@ -213,19 +244,30 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     const std::string host = inst.root;
     EXPECT_EQ(text.out,
-              "Echolist       ECHOES.NA (" + host + "ECHOES.NA)\n"
-              "Areas file     tg/data/MAREAS.DAT (" + host + "tg/data/MAREAS.DAT)\n"
-              "Areas index    tg/data/MAREAS.IDX (" + host + "tg/data/MAREAS.IDX)\n"
-              "Message bases  JAM, created in msgbase/ (" + host + "msgbase/)\n"
-              "\n"
-              "#  Action  Tag      Base     Seq  Base path        Host path" +
-                  std::string(host.size() + 15 - 9, ' ') + "  Note\n"
-              "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " + host +
+              "Echolist       ECHOES.NA (" + host +
+                  "ECHOES.NA)\n"
+                  "Areas file     tg/data/MAREAS.DAT (" +
+                  host +
+                  "tg/data/MAREAS.DAT)\n"
+                  "Areas index    tg/data/MAREAS.IDX (" +
+                  host +
+                  "tg/data/MAREAS.IDX)\n"
+                  "Message bases  JAM, created in msgbase/ (" +
+                  host +
+                  "msgbase/)\n"
+                  "\n"
+                  "#  Action  Tag      Base     Seq  Base path        Host path" +
+                  std::string(host.size() + 15 - 9, ' ') +
+                  "  Note\n"
+                  "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " +
+                  host +
                   "msgbase/OLDBASE  its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as "
                   "it is\n"
-              "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + host + "msgbase/NEWBASE\n"
-              "\n"
-              "2 to add, 0 to skip, 0 comment lines\n");
+                  "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " +
+                  host +
+                  "msgbase/NEWBASE\n"
+                  "\n"
+                  "2 to add, 0 to skip, 0 comment lines\n");
     RemoveTree(inst.root);
 }
 
@@ -258,7 +300,8 @@ struct ProblemCase {
 // message and the run's "zovek: " account of it; nothing is written.
 TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
     const ProblemCase cases[] = {
-        {"missing MAREAS.IDX", [](const Installation& i) { RemoveTree(i.indexFile); },
+        {"missing MAREAS.IDX",
+         [](const Installation& i) { RemoveTree(i.indexFile); },
          {"Error opening Telegard areas index!"}},
         {"data directory on an unmapped drive",
          [](const Installation& i) {
@@ -268,7 +311,8 @@ TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
         {"damaged MAREAS.DAT",
          [](const Installation& i) { WriteFile(i.areasFile, std::string(381, 'x')); },
          {"Error: Telegard areas file is damaged!"}},
-        {"missing default.dat", [](const Installation& i) { RemoveTree(i.root + "default.dat"); },
+        {"missing default.dat",
+         [](const Installation& i) { RemoveTree(i.root + "default.dat"); },
          {"Error opening defaults configuration!"}},
         {"missing echolist and MAREAS.IDX",
          [](const Installation& i) {

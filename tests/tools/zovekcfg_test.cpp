@@ -69,9 +69,8 @@ class ZovekcfgTest : public ::testing::Test {
 };
 
 TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
-    RunResult init = Zovekcfg(
-        Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/", "--format",
-                 FindBaseFormat(BaseFormatSquish)->name});
+    RunResult init = Zovekcfg(Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/",
+                                       "--format", FindBaseFormat(BaseFormatSquish)->name});
     ASSERT_EQ(init.status, 0) << init.err;
 
     std::string mainBytes = ReadFile(dir + "zovek.dat");
@@ -91,15 +90,17 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     EXPECT_EQ(show.out,
               "systemDirectory = C:\\BBS\\TG\\\n"
               "createBases = 1\n"
-              "baseFormat = " + std::to_string(BaseFormatSquish) + "\n"
-              "setting271 = 0\nsetting330 = 0\nsetting329 = 0\nsetting325 = 0\n"
-              "setting326 = 0\nsetting339 = 0\nsetting327 = 0\nsetting328 = 0\n"
-              "maxMessages = 500\n"
-              "maxDays = 0\n"
-              "flag0 = 0\nflag1 = 0\nflag2 = 0\nflag3 = 0\nflag4 = 0\nflag5 = 0\n"
-              "flag6 = 0\nflag7 = 0\nflag8 = 0\nflag9 = 0\nflag10 = 0\n"
-              "baseDirectory = /srv/msgs/\n"
-              "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
+              "baseFormat = " +
+                  std::to_string(BaseFormatSquish) +
+                  "\n"
+                  "setting271 = 0\nsetting330 = 0\nsetting329 = 0\nsetting325 = 0\n"
+                  "setting326 = 0\nsetting339 = 0\nsetting327 = 0\nsetting328 = 0\n"
+                  "maxMessages = 500\n"
+                  "maxDays = 0\n"
+                  "flag0 = 0\nflag1 = 0\nflag2 = 0\nflag3 = 0\nflag4 = 0\nflag5 = 0\n"
+                  "flag6 = 0\nflag7 = 0\nflag8 = 0\nflag9 = 0\nflag10 = 0\n"
+                  "baseDirectory = /srv/msgs/\n"
+                  "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
 }
 
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
@@ -124,9 +125,10 @@ TEST_F(ZovekcfgTest, EveryFormatOfTheTableIsTakenAndNamed) {
         ASSERT_EQ(Zovekcfg(Here(), {"init", "--force", "--format", upper}).status, 0);
         EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
                   format.code);
-        ASSERT_EQ(Zovekcfg(Here(), {"set", "baseFormat=0", std::string("baseFormat=") + format.name})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Zovekcfg(Here(), {"set", "baseFormat=0", std::string("baseFormat=") + format.name})
+                .status,
+            0);
         EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
                   format.code);
     }

@@ -33,8 +33,8 @@ std::string MappingHint(char drive) {
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error) {
     ResolvedDosPath resolved = ResolveDosPath(dosPath.c_str());
     if (!resolved.mapped) {
-        *error = std::string("drive ") + resolved.drive + ": of '" + dosPath +
-                 "' is not mapped; " + MappingHint(resolved.drive);
+        *error = std::string("drive ") + resolved.drive + ": of '" + dosPath + "' is not mapped; " +
+                 MappingHint(resolved.drive);
         return false;
     }
     *hostPath = resolved.host.empty() ? std::string(".") : resolved.host;

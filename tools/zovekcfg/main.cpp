@@ -203,8 +203,8 @@ int RunInit(const InitOptions& options) {
         return UsageError("init", error);
     }
     if (!ParseFormatName(options.format, &format)) {
-        return UsageError("init", "--format: " + Quoted(options.format) + " is not " +
-                                      FormatChoices());
+        return UsageError("init",
+                          "--format: " + Quoted(options.format) + " is not " + FormatChoices());
     }
     std::error_code ec;
     if (!options.force) {

@@ -127,13 +127,12 @@ std::string EntryTable(const RunPreview& preview) {
     size_t number = 0;
     for (const PreviewEntry& entry : preview.entries) {
         const bool add = entry.verdict == EntryVerdict::Add;
-        lines.push_back({std::to_string(++number), add ? ActionAdd : ActionSkip,
-                         Cp437ForTerminal(entry.tag), Cp437ForTerminal(entry.baseName),
-                         add ? std::to_string(entry.sequenceNumber) : "",
-                         Cp437ForTerminal(entry.basePath),
-                         entry.baseHost.empty() ? "(drive not mapped)"
-                                                : Utf8ForTerminal(entry.baseHost),
-                         Cp437ForTerminal(Note(preview, entry))});
+        lines.push_back(
+            {std::to_string(++number), add ? ActionAdd : ActionSkip, Cp437ForTerminal(entry.tag),
+             Cp437ForTerminal(entry.baseName), add ? std::to_string(entry.sequenceNumber) : "",
+             Cp437ForTerminal(entry.basePath),
+             entry.baseHost.empty() ? "(drive not mapped)" : Utf8ForTerminal(entry.baseHost),
+             Cp437ForTerminal(Note(preview, entry))});
     }
     const size_t columns = lines.front().size();
     std::vector<size_t> widths(columns, 0);
@@ -235,14 +234,15 @@ JsonDocument PreviewJson(const RunPreview& preview) {
     return {
         {"echolist",
          {{"path", HostTextToUtf8(preview.echolist)},
-          {"host", preview.echolistHost.empty() ? JsonDocument()
-                                                : JsonDocument(HostTextToUtf8(preview.echolistHost))}}},
+          {"host", preview.echolistHost.empty()
+                       ? JsonDocument()
+                       : JsonDocument(HostTextToUtf8(preview.echolistHost))}}},
         {"areasFile", areasFile},
         {"areaIndex", areaIndex},
         {"bases", bases},
         {"entries", entries},
-        {"totals", {{"added", preview.added}, {"skipped", preview.skipped},
-                    {"comments", preview.comments}}},
+        {"totals",
+         {{"added", preview.added}, {"skipped", preview.skipped}, {"comments", preview.comments}}},
         {"problems", problems},
         {"runWouldSucceed", preview.problems.empty()},
     };
@@ -287,9 +287,9 @@ CommandAction DefinePreview(CLI::App* parser) {
 
 }  // namespace
 
-const Command PreviewCommand = {
-    CommandName, PreviewHelp,
-    [](const std::string& argument) {
-        return "takes one ECHOLIST (" + Quoted(argument) + " is a second)";
-    },
-    DefinePreview};
+const Command PreviewCommand = {CommandName, PreviewHelp,
+                                [](const std::string& argument) {
+                                    return "takes one ECHOLIST (" + Quoted(argument) +
+                                           " is a second)";
+                                },
+                                DefinePreview};
