@@ -242,32 +242,25 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
 
     ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    const std::string host = inst.root;
-    EXPECT_EQ(text.out,
-              "Echolist       ECHOES.NA (" + host +
-                  "ECHOES.NA)\n"
-                  "Areas file     tg/data/MAREAS.DAT (" +
-                  host +
-                  "tg/data/MAREAS.DAT)\n"
-                  "Areas index    tg/data/MAREAS.IDX (" +
-                  host +
-                  "tg/data/MAREAS.IDX)\n"
-                  "Message bases  JAM, created in msgbase/ (" +
-                  host +
-                  "msgbase/)\n"
-                  "\n"
-                  "#  Action  Tag      Base     Seq  Base path        Host path" +
-                  std::string(host.size() + 15 - 9, ' ') +
-                  "  Note\n"
-                  "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " +
-                  host +
-                  "msgbase/OLDBASE  its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as "
-                  "it is\n"
-                  "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " +
-                  host +
-                  "msgbase/NEWBASE\n"
-                  "\n"
-                  "2 to add, 0 to skip, 0 comment lines\n");
+    // ROOT/ stands for the installation's directory, whose name has a fixed
+    // length (MakeTempDir), so the columns below line up as printed.
+    std::string expected =
+        "Echolist       ECHOES.NA (ROOT/ECHOES.NA)\n"
+        "Areas file     tg/data/MAREAS.DAT (ROOT/tg/data/MAREAS.DAT)\n"
+        "Areas index    tg/data/MAREAS.IDX (ROOT/tg/data/MAREAS.IDX)\n"
+        "Message bases  JAM, created in msgbase/ (ROOT/msgbase/)\n"
+        "\n"
+        "#  Action  Tag      Base     Seq  Base path        Host path                                 Note\n"
+        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  ROOT/msgbase/OLDBASE  its base exists "
+        "(OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n"
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  ROOT/msgbase/NEWBASE\n"
+        "\n"
+        "2 to add, 0 to skip, 0 comment lines\n";
+    ASSERT_EQ(inst.root.size(), std::string("/tmp/zvk-existing-XXXXXX/").size());
+    for (size_t at = expected.find("ROOT/"); at != std::string::npos; at = expected.find("ROOT/")) {
+        expected.replace(at, 5, inst.root);
+    }
+    EXPECT_EQ(text.out, expected);
     RemoveTree(inst.root);
 }
 

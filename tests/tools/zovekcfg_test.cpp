@@ -90,17 +90,15 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     EXPECT_EQ(show.out,
               "systemDirectory = C:\\BBS\\TG\\\n"
               "createBases = 1\n"
-              "baseFormat = " +
-                  std::to_string(BaseFormatSquish) +
-                  "\n"
-                  "setting271 = 0\nsetting330 = 0\nsetting329 = 0\nsetting325 = 0\n"
-                  "setting326 = 0\nsetting339 = 0\nsetting327 = 0\nsetting328 = 0\n"
-                  "maxMessages = 500\n"
-                  "maxDays = 0\n"
-                  "flag0 = 0\nflag1 = 0\nflag2 = 0\nflag3 = 0\nflag4 = 0\nflag5 = 0\n"
-                  "flag6 = 0\nflag7 = 0\nflag8 = 0\nflag9 = 0\nflag10 = 0\n"
-                  "baseDirectory = /srv/msgs/\n"
-                  "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
+              "baseFormat = 2\n"
+              "setting271 = 0\nsetting330 = 0\nsetting329 = 0\nsetting325 = 0\n"
+              "setting326 = 0\nsetting339 = 0\nsetting327 = 0\nsetting328 = 0\n"
+              "maxMessages = 500\n"
+              "maxDays = 0\n"
+              "flag0 = 0\nflag1 = 0\nflag2 = 0\nflag3 = 0\nflag4 = 0\nflag5 = 0\n"
+              "flag6 = 0\nflag7 = 0\nflag8 = 0\nflag9 = 0\nflag10 = 0\n"
+              "baseDirectory = /srv/msgs/\n"
+              "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
 }
 
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
