@@ -242,23 +242,29 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
 
     ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    // ROOT/ stands for the installation's directory, whose name has a fixed
-    // length (MakeTempDir), so the columns below line up as printed.
+    // The installation's directory as MakeTempDir names it, XXXXXX standing
+    // for the characters that make it unique.
     std::string expected =
-        "Echolist       ECHOES.NA (ROOT/ECHOES.NA)\n"
-        "Areas file     tg/data/MAREAS.DAT (ROOT/tg/data/MAREAS.DAT)\n"
-        "Areas index    tg/data/MAREAS.IDX (ROOT/tg/data/MAREAS.IDX)\n"
-        "Message bases  JAM, created in msgbase/ (ROOT/msgbase/)\n"
+        "Echolist       ECHOES.NA (/tmp/zvk-existing-XXXXXX/ECHOES.NA)\n"
+        "Areas file     tg/data/MAREAS.DAT (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.DAT)\n"
+        "Areas index    tg/data/MAREAS.IDX (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.IDX)\n"
+        "Message bases  JAM, created in msgbase/ (/tmp/zvk-existing-XXXXXX/msgbase/)\n"
         "\n"
-        "#  Action  Tag      Base     Seq  Base path        Host path                                 Note\n"
-        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  ROOT/msgbase/OLDBASE  its base exists "
-        "(OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n"
-        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  ROOT/msgbase/NEWBASE\n"
+        "#  Action  Tag      Base     Seq  Base path        Host path                              "
+        "   "
+        "Note\n"
+        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  "
+        "/tmp/zvk-existing-XXXXXX/msgbase/OLDBASE  "
+        "its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n"
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  "
+        "/tmp/zvk-existing-XXXXXX/msgbase/NEWBASE\n"
         "\n"
         "2 to add, 0 to skip, 0 comment lines\n";
-    ASSERT_EQ(inst.root.size(), std::string("/tmp/zvk-existing-XXXXXX/").size());
-    for (size_t at = expected.find("ROOT/"); at != std::string::npos; at = expected.find("ROOT/")) {
-        expected.replace(at, 5, inst.root);
+    const std::string unique = "XXXXXX/";
+    ASSERT_EQ(inst.root.rfind("/tmp/zvk-existing-", 0), 0u) << inst.root;
+    ASSERT_EQ(inst.root.size(), std::string("/tmp/zvk-existing-").size() + unique.size());
+    for (size_t at = expected.find(unique); at != std::string::npos; at = expected.find(unique)) {
+        expected.replace(at, unique.size(), inst.root.substr(inst.root.size() - unique.size()));
     }
     EXPECT_EQ(text.out, expected);
     RemoveTree(inst.root);
