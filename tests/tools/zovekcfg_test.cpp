@@ -359,9 +359,14 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
     EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
         << mapped.out;
 
+    // Named once, in zovekcfg's words: the file as zovek.dat leads to it,
+    // why it cannot be read, and what to set.
     RunResult unmapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
     EXPECT_EQ(unmapped.status, 1);
-    EXPECT_NE(unmapped.err.find("set ZOVEK_DRIVE_X"), std::string::npos) << unmapped.err;
+    EXPECT_EQ(unmapped.err,
+              "zovekcfg: areas: cannot open Telegard configuration X:\\TG\\CONFIG.TG: drive X: is "
+              "not mapped to a host directory; set ZOVEK_DRIVE_X to the host directory that "
+              "holds that drive\n");
 
     RunResult missing = Zovekcfg(Here(), {"areas", "NOSUCH.DAT"});
     EXPECT_EQ(missing.status, 1);
