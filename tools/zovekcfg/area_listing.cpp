@@ -8,7 +8,6 @@
 #include "areas/path_chain.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
-#include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 
