@@ -24,3 +24,8 @@ inline RunFailure OpenFailure(const char* message, const char* action,
                               const char* hint = nullptr) {
     return RunFailure{message, action, DosLastOpenFailure(), std::string(), hint};
 }
+
+// What the failure line says after its program's prefix, without a line end:
+// what was being done, the file as the configuration names it, the host path
+// it resolved to, and why.
+std::string FailureText(const RunFailure& failure);

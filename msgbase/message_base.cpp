@@ -43,15 +43,6 @@ std::string CreatedExtension(const char* extension) {
     return created;
 }
 
-// The names of a base's files, base path and extension, in creation order.
-std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& base) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < format.fileCount; ++i) {
-        names.push_back(base + CreatedExtension(format.extensions[i]));
-    }
-    return names;
-}
-
 // The files of one base lie in one directory, looked at once for all of them.
 bool AnyFileExists(const std::string* names, size_t count) {
     const char* paths[BaseFilesMost];
@@ -125,6 +116,26 @@ void SetBaseExtensionCase(ExtensionCase newCase) {
 
 ExtensionCase BaseExtensionCase() {
     return extensionCase;
+}
+
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < format.fileCount; ++i) {
+        names.push_back(basePath + CreatedExtension(format.extensions[i]));
+    }
+    return names;
+}
+
+std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names) {
+    std::vector<std::string> existing;
+    if (AnyFileExists(names.data(), names.size())) {
+        for (const std::string& name : names) {
+            if (DosFileExists(name.c_str()) != 0) {
+                existing.push_back(name);
+            }
+        }
+    }
+    return existing;
 }
 
 uint64_t BaseFileHash(const void* bytes, size_t size) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/base_formats.h"
 #include "platform/dos.h"
 
 // One file a creation made: its extension as created, and the size and the
@@ -39,6 +40,12 @@ ExtensionCase BaseExtensionCase();
 int CreateJamBase(const char* basePath, BaseCreationReport* report = nullptr);
 int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
                      BaseCreationReport* report = nullptr);
+
+// The files of a base of format at basePath ("%s.JDT" ...), in creation order.
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath);
+// Those of names that exist already, in order. When any does, a creation
+// leaves the whole base as it is and still gives 0.
+std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names);
 
 // The FNV-1a hash (64 bits) of bytes, as BaseFileMade gives it.
 uint64_t BaseFileHash(const void* bytes, size_t size);

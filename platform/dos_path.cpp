@@ -27,6 +27,7 @@ inline constexpr int DriveCount = DriveLetterCount;
 inline constexpr int64_t RecentListingMilliseconds = 100;
 
 bool hintGiven[DriveCount];
+bool hintsOn = true;
 
 bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
@@ -366,7 +367,7 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, 
     const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
-        if (!hintGiven[index]) {
+        if (hintsOn && !hintGiven[index]) {
             hintGiven[index] = true;
             char hint[96];
             const int length = std::snprintf(
@@ -436,9 +437,14 @@ void ForgetDosPaths() {
     directories.clear();
 }
 
+void SetDosPathHints(bool on) {
+    hintsOn = on;
+}
+
 void ResetDosPathHints() {
     for (bool& given : hintGiven) {
         given = false;
     }
+    hintsOn = true;
     ForgetDosPaths();
 }

@@ -60,6 +60,10 @@ void NoteDosPathRemoved(const std::string& host);
 // directory changed; a forked process starts without them).
 void ForgetDosPaths();
 
+// Whether an unmapped drive gets its hint line (on at program start); a
+// program that names the variable in its own messages turns it off.
+void SetDosPathHints(bool on);
+
 // Forget which drives have had their hint, and everything ForgetDosPaths
 // forgets (for tests).
 void ResetDosPathHints();

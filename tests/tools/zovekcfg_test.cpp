@@ -2,6 +2,7 @@
 // codes, and a demo installation that zovek itself runs on.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "areas/area_records.h"
+#include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -67,8 +69,8 @@ class ZovekcfgTest : public ::testing::Test {
 };
 
 TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
-    RunResult init = Zovekcfg(
-        Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/", "--format", "squish"});
+    RunResult init = Zovekcfg(Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/",
+                                       "--format", FindBaseFormat(BaseFormatSquish)->name});
     ASSERT_EQ(init.status, 0) << init.err;
 
     std::string mainBytes = ReadFile(dir + "zovek.dat");
@@ -79,7 +81,7 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     auto defaults = RecordFromBytes<DefaultsConfig>(defaultsBytes);
     EXPECT_STREQ(mainRecord.systemDirectory, "C:\\BBS\\TG\\");
     EXPECT_EQ(+mainRecord.createBases, 1);
-    EXPECT_EQ(+defaults.baseFormat, 2);
+    EXPECT_EQ(+defaults.baseFormat, BaseFormatSquish);
     EXPECT_EQ(+defaults.maxMessages, 500);
     EXPECT_STREQ(defaults.baseDirectory, "/srv/msgs/");
 
@@ -100,8 +102,35 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
 }
 
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
-    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", "none"}).status, 0);
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", BaseFormatNoneName}).status, 0);
     EXPECT_EQ(+RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
+}
+
+// Every format of the formats table is taken by its name in either case, by
+// init and by set, and the help and the messages name each one.
+TEST_F(ZovekcfgTest, EveryFormatOfTheTableIsTakenAndNamed) {
+    RunResult help = Zovekcfg(Here(), {"help", "init"});
+    RunResult refused = Zovekcfg(Here(), {"init", "--format", "hudson"});
+    EXPECT_EQ(refused.status, 2);
+    for (const BaseFormatInfo& format : BaseFormats) {
+        SCOPED_TRACE(format.name);
+        EXPECT_NE(help.out.find(format.name), std::string::npos) << help.out;
+        EXPECT_NE(refused.err.find(format.name), std::string::npos) << refused.err;
+        std::string upper = format.name;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        ASSERT_EQ(Zovekcfg(Here(), {"init", "--force", "--format", upper}).status, 0);
+        EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
+                  format.code);
+        ASSERT_EQ(
+            Zovekcfg(Here(), {"set", "baseFormat=0", std::string("baseFormat=") + format.name})
+                .status,
+            0);
+        EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
+                  format.code);
+    }
+    EXPECT_NE(refused.err.find(BaseFormatNoneName), std::string::npos) << refused.err;
 }
 
 TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
@@ -259,10 +288,10 @@ std::string KnownAreasFile() {
         MakeAreaRecord("Hudson base", "HUDSON", 42),
         MakeAreaRecord("Bell\x07 and \xB0", "ODD", 4294967295u),
     };
-    records[0].baseFormat = 1;
-    records[1].baseFormat = 2;
+    records[0].baseFormat = BaseFormatJam;
+    records[1].baseFormat = BaseFormatSquish;
     records[2].baseFormat = 7;
-    records[3].baseFormat = 1;
+    records[3].baseFormat = BaseFormatJam;
     return AreaFileBytes(records);
 }
 
@@ -330,9 +359,14 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
     EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
         << mapped.out;
 
+    // Named once, in zovekcfg's words: the file as zovek.dat leads to it,
+    // why it cannot be read, and what to set.
     RunResult unmapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
     EXPECT_EQ(unmapped.status, 1);
-    EXPECT_NE(unmapped.err.find("set ZOVEK_DRIVE_X"), std::string::npos) << unmapped.err;
+    EXPECT_EQ(unmapped.err,
+              "zovekcfg: areas: cannot open Telegard configuration X:\\TG\\CONFIG.TG: drive X: is "
+              "not mapped to a host directory; set ZOVEK_DRIVE_X to the host directory that "
+              "holds that drive, or map it in zovek.ini with zovekcfg drive X: DIR\n");
 
     RunResult missing = Zovekcfg(Here(), {"areas", "NOSUCH.DAT"});
     EXPECT_EQ(missing.status, 1);

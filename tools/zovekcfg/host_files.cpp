@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "msgbase/message_base.h"
 #include "platform/dos_path.h"
 #include "platform/host_io.h"
 #include "platform/host_settings.h"
@@ -23,6 +24,12 @@ std::string Reason() {
     return std::strerror(errno);
 }
 
+std::string MappingHint(char drive) {
+    return std::string("set ") + DriveVariablePrefix + drive +
+           " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
+           " with zovekcfg drive " + drive + ": DIR";
+}
+
 }  // namespace
 
 bool LoadDriveMappings(std::string* error) {
@@ -33,6 +40,8 @@ bool LoadDriveMappings(std::string* error) {
         return false;
     }
     loaded = true;
+    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
+                                                                   : ExtensionCase::Dos);
     return true;
 }
 
@@ -42,15 +51,23 @@ bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::str
     }
     ResolvedDosPath resolved = ResolveDosPath(dosPath.c_str());
     if (!resolved.mapped) {
-        std::string variable = std::string(DriveVariablePrefix) + resolved.drive;
-        *error = std::string("drive ") + resolved.drive + ": of '" + dosPath +
-                 "' is not mapped; set " + variable +
-                 " to the host directory that holds that drive, or map it in " +
-                 HostSettingsFileName + " with zovekcfg drive " + resolved.drive + ": DIR";
+        *error = std::string("drive ") + resolved.drive + ": of '" + dosPath + "' is not mapped; " +
+                 MappingHint(resolved.drive);
         return false;
     }
     *hostPath = resolved.host.empty() ? std::string(".") : resolved.host;
     return true;
+}
+
+std::string DosProblemText(const RunFailure& failure) {
+    std::string text = FailureText(failure);
+    if (failure.file.hostPath.empty()) {
+        const ResolvedDosPath resolved = ResolveDosPath(failure.file.dosPath.c_str());
+        if (!resolved.mapped) {
+            text += "; " + MappingHint(resolved.drive);
+        }
+    }
+    return text;
 }
 
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error) {
