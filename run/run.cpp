@@ -153,6 +153,14 @@ void JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaF
     JournalWritten(JournalBegin(line, &failure), failure);
 }
 
+// The name the files of an entry's base are made under: its base path's last
+// part, the tag's first characters as the echolist has them (the record's
+// base name is that in upper case).
+const char* BaseFileStem(const EchoEntry& entry) {
+    const size_t directory = std::strlen(MessageBaseDirectory());
+    return std::strlen(entry.basePath) >= directory ? entry.basePath + directory : "";
+}
+
 // The format the configuration creates bases in ("none" when it creates none).
 const char* ConfiguredFormat() {
     const BaseFormatInfo* format = CreatedBaseFormat();
@@ -167,7 +175,7 @@ void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {
          {"tag", entry.tag},
          {"base", entry.baseName},
          {"path", entry.basePath},
-         {"host", baseHostDirectory + entry.baseName},
+         {"host", baseHostDirectory + BaseFileStem(entry)},
          {"format", ConfiguredFormat()},
          {"files", JournalFiles(base.made)}}};
     DosFailure failure{};
