@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,30 @@ TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("d\\x1B[31m\\xFFX/MAREAS.DAT"), std::string::npos) << missing.err;
     EXPECT_FALSE(hasRawByte(missing.err));
+}
+
+// Every command the usage lists has its help, and the help of help names it.
+TEST_F(ZovekcfgTest, EveryCommandIsInTheHelpOfHelp) {
+    const RunResult usage = Zovekcfg(Here(), {"--help"});
+    const RunResult helpOfHelp = Zovekcfg(Here(), {"help", "help"});
+    ASSERT_EQ(usage.status, 0);
+    std::istringstream lines(usage.out.substr(usage.out.find("Commands:\n")));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> commands;
+    while (std::getline(lines, line) && !line.empty()) {
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    ASSERT_GE(commands.size(), 2u) << usage.out;
+    for (const std::string& command : commands) {
+        EXPECT_EQ(Zovekcfg(Here(), {"help", command}).status, 0) << command;
+        const std::string named = command + (command == "help" ? "." : ",");
+        EXPECT_TRUE(helpOfHelp.out.find(" " + named) != std::string::npos ||
+                    helpOfHelp.out.find("\n" + named) != std::string::npos)
+            << command << " is not named in:\n" << helpOfHelp.out;
+    }
 }
 
 TEST_F(ZovekcfgTest, HelpAndBadUse) {

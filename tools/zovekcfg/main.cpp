@@ -32,7 +32,8 @@ constexpr const char* MainHelp =
     "Usage: zovekcfg COMMAND [ARGUMENTS]\n"
     "\n"
     "Make and inspect zovek's configuration files, zovek.dat and default.dat in\n"
-    "the current directory, and list the message areas of a Telegard system.\n"
+    "the current directory, list the message areas of a Telegard system, see what\n"
+    "a run would do, declare its areas to a tosser and take a run back.\n"
     "\n"
     "Commands:\n"
     "  init [--system DIR] [--bases DIR] [--format jam|squish|none] [--force]\n"
@@ -134,7 +135,8 @@ constexpr const char* HelpHelp =
     "Usage: zovekcfg help [COMMAND]\n"
     "\n"
     "Show the usage of zovekcfg, or the help of one command (the same as\n"
-    "zovekcfg COMMAND --help). The commands: init, show, set, areas, demo.\n";
+    "zovekcfg COMMAND --help). The commands: init, show, set, areas, preview,\n"
+    "demo, drive, export, undo, help.\n";
 
 
 bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
