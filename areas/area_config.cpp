@@ -5,6 +5,7 @@
 #include <string>
 
 #include "areas/area_file.h"
+#include "areas/path_chain.h"
 #include "platform/dos.h"
 
 MainConfig mainConfig;
@@ -14,29 +15,17 @@ MessageAreaRecord areaTemplate;
 
 namespace {
 
-constexpr char MainConfigFileName[] = "zovek.dat";
-constexpr char DefaultsConfigFileName[] = "default.dat";
-constexpr char TelegardConfigFileName[] = "CONFIG.TG";
-constexpr char AreasFileName[] = "MAREAS.DAT";
-
 constexpr char ProgressMainConfig[] = "   \xC3 Main configuration";
 constexpr char ProgressDefaultsConfig[] = "   \xC3 Defaults configuration";
 constexpr char ProgressTelegardConfig[] = "   \xC3 Telegard configuration";
 constexpr char ProgressTelegardAreas[] = "   \xC0 Telegard areas";
 
-constexpr char FatalMainConfig[] = "Error opening configuration!\n";
-constexpr char FatalDefaultsConfig[] = "Error opening defaults configuration!\n";
-constexpr char FatalTelegardConfig[] = "Error opening Telegard configuration!\n";
 constexpr char FatalAreasFile[] = "Error opening Telegard areas file!\n";
 constexpr char FatalAreasFileDamaged[] = "Error: Telegard areas file is damaged!\n";
 
 // What the "zovek: " line says of each file.
-constexpr char ActionMainConfig[] = "cannot open configuration file";
-constexpr char ActionDefaultsConfig[] = "cannot open defaults configuration file";
-constexpr char ActionTelegardConfig[] = "cannot open Telegard configuration";
 constexpr char ActionAreasFile[] = "cannot open Telegard areas file";
 constexpr char ActionAreasFileDamaged[] = "damaged Telegard areas file";
-constexpr char HintMakeConfig[] = "'zovekcfg init' makes it";
 
 constexpr uint8_t SettingAlwaysOn = 1;
 constexpr size_t AreaFlagCount = 11;
@@ -46,15 +35,7 @@ constexpr uint16_t FlagWordBit = 0x0001;
 // whole, so the buffer has room for all of it and the zero byte.
 char messageBaseDirectory[DirectoryFieldSize + 1];
 std::string areasFilePath;
-
-// The text of a zero-terminated field: up to its first zero byte, or the
-// whole field when it has none.
-std::string FieldText(const char* field, size_t fieldSize) {
-    const void* zero = std::memchr(field, '\0', fieldSize);
-    size_t length =
-        zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field) : fieldSize;
-    return std::string(field, length);
-}
+std::string areaIndexPath;
 
 void Progress(void (*progress)(const char* line), const char* line) {
     if (progress != nullptr) {
@@ -65,11 +46,6 @@ void Progress(void (*progress)(const char* line), const char* line) {
 std::string DamagedReason(long tail) {
     return "it ends in a partial area record of " + std::to_string(tail) + " of " +
            std::to_string(MessageAreaRecordSize) + " bytes";
-}
-
-// One read of the whole record; a shorter file leaves the rest as it was (zero).
-void ReadRecord(DosFile* file, void* record, size_t size) {
-    DosRead(record, 1, size, file);
 }
 
 // Reads MAREAS.DAT to its last record into areaTemplate; every record's base
@@ -171,46 +147,34 @@ const char* AreasFilePath() {
     return areasFilePath.c_str();
 }
 
-bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure) {
-    DosFile* file = DosOpen(MainConfigFileName, "rb");
-    if (file == nullptr) {
-        *failure = OpenFailure(FatalMainConfig, ActionMainConfig, HintMakeConfig);
+const char* AreaIndexPath() {
+    return areaIndexPath.c_str();
+}
+
+bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, AreasFileUse use) {
+    if (!ReadMainConfig(&mainConfig, failure)) {
         return false;
     }
-    ReadRecord(file, &mainConfig, sizeof mainConfig);
-    DosClose(file);
     Progress(progress, ProgressMainConfig);
-
-    file = DosOpen(DefaultsConfigFileName, "rb");
-    if (file == nullptr) {
-        *failure = OpenFailure(FatalDefaultsConfig, ActionDefaultsConfig, HintMakeConfig);
+    if (!ReadDefaultsConfig(&defaultsConfig, failure)) {
         return false;
     }
-    ReadRecord(file, &defaultsConfig, sizeof defaultsConfig);
-    DosClose(file);
     Progress(progress, ProgressDefaultsConfig);
-
-    std::string configPath =
-        FieldText(mainConfig.systemDirectory, sizeof mainConfig.systemDirectory) +
-        TelegardConfigFileName;
-    file = DosOpenShared(configPath.c_str(), "rb");
-    if (file == nullptr) {
-        *failure = OpenFailure(FatalTelegardConfig, ActionTelegardConfig);
+    if (!ReadTelegardConfig(mainConfig, &telegardConfig, failure)) {
         return false;
     }
-    ReadRecord(file, &telegardConfig, sizeof telegardConfig);
-    DosClose(file);
     Progress(progress, ProgressTelegardConfig);
-    ToZeroTerminated(telegardConfig.dataPath, sizeof telegardConfig.dataPath);
-    areasFilePath = std::string(DataPath()) + AreasFileName;
+    areasFilePath = AreasFilePathIn(DataPath());
+    areaIndexPath = AreaIndexPathIn(DataPath());
 
     // One run at a time: from its first open until the run has closed its
-    // appends, MAREAS.DAT is held, so no other run appends in between.
-    if (DosHoldExclusive(areasFilePath.c_str()) != 0) {
+    // appends, MAREAS.DAT is held, so no other run appends in between. A
+    // reader that appends nothing neither waits for nor keeps out a run.
+    if (use == AreasFileUse::Append && DosHoldExclusive(areasFilePath.c_str()) != 0) {
         *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
         return false;
     }
-    file = DosOpenShared(areasFilePath.c_str(), "rb");
+    DosFile* file = DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
         *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
         return false;
@@ -226,7 +190,7 @@ bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure) 
     Progress(progress, ProgressTelegardAreas);
 
     std::string baseDirectory =
-        FieldText(defaultsConfig.baseDirectory, sizeof defaultsConfig.baseDirectory);
+        ZeroTerminatedField(defaultsConfig.baseDirectory, sizeof defaultsConfig.baseDirectory);
     std::memcpy(messageBaseDirectory, baseDirectory.c_str(), baseDirectory.size() + 1);
 
     BuildTemplate();
@@ -240,4 +204,5 @@ void ResetConfiguration() {
     std::memset(&areaTemplate, 0, sizeof areaTemplate);
     std::memset(messageBaseDirectory, 0, sizeof messageBaseDirectory);
     areasFilePath.clear();
+    areaIndexPath.clear();
 }

@@ -17,13 +17,21 @@ const char* MessageBaseDirectory();
 // path built from it; neither has a length limit of its own.
 const char* DataPath();
 const char* AreasFilePath();
+// The MAREAS.IDX path beside it.
+const char* AreaIndexPath();
+
+// What the caller will do with MAREAS.DAT: the run appends to it and holds it
+// from the load on (one run at a time); a reader only reads it, and takes no
+// hold, so it neither waits for a run nor keeps one out.
+enum class AreasFileUse { Append, ReadOnly };
 
 // Reads zovek.dat, default.dat, CONFIG.TG and MAREAS.DAT (to its last
 // record) and builds the template, calling progress with each file's line
 // (without its line end) once that file is read. Gives true when all is
 // ready; otherwise false, with the first file that could not be used in
 // *failure and nothing more read.
-bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure);
+bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure,
+                       AreasFileUse use = AreasFileUse::Append);
 
 // Back to the program-start state (all records zero), for tests.
 void ResetConfiguration();

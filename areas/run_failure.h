@@ -9,8 +9,11 @@
 #include "platform/dos.h"
 
 struct RunFailure {
-    const char* message;  // the program's words, null when nothing failed
-    const char* action;   // "cannot open configuration file"
+    // The program's words; null when nothing failed, or when a failure of the
+    // host's own (zovek.ini) has no words of the program's.
+    const char* message;
+    // "cannot open configuration file"; null when reason says it all.
+    const char* action;
     DosFailure file;
     std::string reason;  // empty: the system's reason for file
     const char* hintWhenMissing;  // a closing clause for a file that is not there, or null
@@ -21,3 +24,8 @@ inline RunFailure OpenFailure(const char* message, const char* action,
                               const char* hint = nullptr) {
     return RunFailure{message, action, DosLastOpenFailure(), std::string(), hint};
 }
+
+// What the failure line says after its program's prefix, without a line end:
+// what was being done, the file as the configuration names it, the host path
+// it resolved to, and why.
+std::string FailureText(const RunFailure& failure);

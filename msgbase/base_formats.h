@@ -13,17 +13,20 @@ inline constexpr uint16_t BaseFormatJam = 1;
 inline constexpr uint16_t BaseFormatSquish = 2;
 
 inline constexpr size_t BaseFilesMost = 5;
+// What the sysop types for no message base files at all.
+inline constexpr char BaseFormatNoneName[] = "none";
 
 struct BaseFormatInfo {
     uint16_t code;
-    const char* name;
+    const char* name;   // as the sysop types it and the journal records it
+    const char* title;  // as a listing shows it
     size_t fileCount;
     const char* extensions[BaseFilesMost];  // as DOS names them, upper case
 };
 
 inline constexpr BaseFormatInfo BaseFormats[] = {
-    {BaseFormatJam, "jam", 5, {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"}},
-    {BaseFormatSquish, "squish", 4, {".SQL", ".SQI", ".MSI", ".SQD"}},
+    {BaseFormatJam, "jam", "JAM", 5, {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"}},
+    {BaseFormatSquish, "squish", "Squish", 4, {".SQL", ".SQI", ".MSI", ".SQD"}},
 };
 
 // The format of a code or a name; null when there is none.

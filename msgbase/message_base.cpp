@@ -9,6 +9,7 @@
 
 #include "msgbase/base_formats.h"
 #include "msgbase/base_headers.h"
+#include "platform/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -18,6 +19,8 @@ inline constexpr int BaseFailed = 1;
 inline constexpr const char* ModeCreateExclusive = "wbx";
 inline constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
 inline constexpr uint64_t FnvPrime = 0x100000001B3ULL;
+
+ExtensionCase extensionCase = ExtensionCase::Dos;
 
 JamBaseHeader jamHeader;
 SquishBaseHeader squishHeader;
@@ -29,13 +32,15 @@ struct BaseCreation {
     BaseCreationReport* report;  // where to say what was made or what failed, or null
 };
 
-// The names of a base's files, base path and extension, in creation order.
-std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& base) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < format.fileCount; ++i) {
-        names.push_back(base + format.extensions[i]);
+// An extension of the format table as the base's files get it.
+std::string CreatedExtension(const char* extension) {
+    std::string created = extension;
+    if (extensionCase == ExtensionCase::Lower) {
+        for (char& c : created) {
+            c = AsciiLower(c);
+        }
     }
-    return names;
+    return created;
 }
 
 // The files of one base lie in one directory, looked at once for all of them.
@@ -104,6 +109,34 @@ void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDay
 }
 
 }  // namespace
+
+void SetBaseExtensionCase(ExtensionCase newCase) {
+    extensionCase = newCase;
+}
+
+ExtensionCase BaseExtensionCase() {
+    return extensionCase;
+}
+
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < format.fileCount; ++i) {
+        names.push_back(basePath + CreatedExtension(format.extensions[i]));
+    }
+    return names;
+}
+
+std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names) {
+    std::vector<std::string> existing;
+    if (AnyFileExists(names.data(), names.size())) {
+        for (const std::string& name : names) {
+            if (DosFileExists(name.c_str()) != 0) {
+                existing.push_back(name);
+            }
+        }
+    }
+    return existing;
+}
 
 uint64_t BaseFileHash(const void* bytes, size_t size) {
     uint64_t hash = FnvOffsetBasis;

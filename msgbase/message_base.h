@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/base_formats.h"
 #include "platform/dos.h"
 
 // One file a creation made: its extension as created, and the size and the
@@ -23,6 +24,15 @@ struct BaseCreationReport {
     DosFailure failure;
 };
 
+// How the extensions of new base files are written: as DOS names them (upper
+// case, the format table's names) or in lower case, the only names the native
+// tossers and readers of the host open. Only creation follows it: a base whose
+// files exist in either case is found as before (names match case-blind).
+enum class ExtensionCase { Dos, Lower };
+// Dos at program start.
+void SetBaseExtensionCase(ExtensionCase extensionCase);
+ExtensionCase BaseExtensionCase();
+
 // 0 when every file of the base was created, or when a file of the base exists
 // already (an existing base is never touched); 1 when a file could not be
 // created, written or closed, after the files this call created are removed.
@@ -30,6 +40,12 @@ struct BaseCreationReport {
 int CreateJamBase(const char* basePath, BaseCreationReport* report = nullptr);
 int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
                      BaseCreationReport* report = nullptr);
+
+// The files of a base of format at basePath ("%s.JDT" ...), in creation order.
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath);
+// Those of names that exist already, in order. When any does, a creation
+// leaves the whole base as it is and still gives 0.
+std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names);
 
 // The FNV-1a hash (64 bits) of bytes, as BaseFileMade gives it.
 uint64_t BaseFileHash(const void* bytes, size_t size);

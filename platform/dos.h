@@ -16,8 +16,8 @@ inline constexpr char DosCtrlZ = 0x1A;
 // "rb" (read), "ab" (write, every write at the end), "wb" (create, emptying a
 // file that exists), "wbx" (create a file that must not exist yet, never
 // following a symbolic link). Gives null when the file cannot be opened.
-// A path on a drive that no ZOVEK_DRIVE_X maps does not open, and standard
-// error gets one hint line naming the variable to set. Also accepted: "r",
+// A path on a drive that neither ZOVEK_DRIVE_X nor zovek.ini maps does not
+// open, and standard error gets one hint line naming the variable to set. Also accepted: "r",
 // "w", "a" with "+", and "t" for text ("wt" writes each LF as CR LF). A
 // directory does not open. At most 40 streams are open at once (FILES=40).
 DosFile* DosOpen(const char* path, const char* mode);
@@ -25,8 +25,8 @@ DosFile* DosOpen(const char* path, const char* mode);
 DosFile* DosOpenShared(const char* path, const char* mode);
 
 // What a failed file operation found: the DOS path as the program gave it,
-// the host path it resolved to (absolute; empty when no ZOVEK_DRIVE_X maps its
-// drive) and the system's error number.
+// the host path it resolved to (absolute; empty when nothing maps its drive)
+// and the system's error number.
 struct DosFailure {
     std::string dosPath;
     std::string hostPath;
@@ -113,8 +113,8 @@ int32_t DosTime();
 // The host's calendar clock in nanoseconds since 1970, never the test clock:
 // what tells one run from the next.
 int64_t HostClockNanoseconds();
-// The absolute host path a DOS path resolves to now (empty on a drive no
-// ZOVEK_DRIVE_X maps).
+// The absolute host path a DOS path resolves to now (empty on a drive nothing
+// maps).
 std::string DosHostPath(const char* dosPath);
 // Pause a whole number of seconds (the display is shown first); signals that
 // interrupt the sleep do not shorten it.

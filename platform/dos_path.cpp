@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_timer.h"
 #include "platform/host_io.h"
+#include "platform/host_settings.h"
 #include "platform/platform_internal.h"
 
 namespace {
@@ -22,12 +22,12 @@ inline constexpr char DriveSeparator = ':';
 inline constexpr char HostSeparator = '/';
 inline constexpr char DosSeparator = '\\';
 inline constexpr char DefaultDrive = 'C';
-inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
-inline constexpr int DriveCount = 26;
+inline constexpr int DriveCount = DriveLetterCount;
 // How long a checked listing answers a DosLookup::Recent look-up by itself.
 inline constexpr int64_t RecentListingMilliseconds = 100;
 
 bool hintGiven[DriveCount];
+bool hintsOn = true;
 
 bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
@@ -232,9 +232,8 @@ ParsedDosPath Parse(const char* dosPath) {
             parsed.drive = DefaultDrive;
         }
         if (parsed.drive != 0) {
-            const std::string variable = std::string(DriveVariablePrefix) + parsed.drive;
-            const char* mapped = std::getenv(variable.c_str());
-            if (mapped == nullptr || mapped[0] == '\0') {
+            const char* mapped = DriveHostDirectory(parsed.drive);
+            if (mapped == nullptr) {
                 parsed.mapped = false;
                 return parsed;
             }
@@ -368,7 +367,7 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, 
     const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
-        if (!hintGiven[index]) {
+        if (hintsOn && !hintGiven[index]) {
             hintGiven[index] = true;
             char hint[96];
             const int length = std::snprintf(
@@ -438,9 +437,14 @@ void ForgetDosPaths() {
     directories.clear();
 }
 
+void SetDosPathHints(bool on) {
+    hintsOn = on;
+}
+
 void ResetDosPathHints() {
     for (bool& given : hintGiven) {
         given = false;
     }
+    hintsOn = true;
     ForgetDosPaths();
 }

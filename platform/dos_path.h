@@ -1,6 +1,7 @@
 // DOS path names on the host. '\' and '/' both separate components; a drive
 // letter X: stands for the host directory in the environment variable
-// ZOVEK_DRIVE_X; a path that starts with '\' is on drive C:; a path with no
+// ZOVEK_DRIVE_X or, without one, in zovek.ini's [drives] (host_settings.h);
+// a path that starts with '\' is on drive C:; a path with no
 // drive is relative to the current directory; a path that starts with '/' is a
 // host path. On a drive, "." and ".." are resolved by name and ".." at the
 // drive's root stays at the root, so a drive path never leaves the directory
@@ -19,7 +20,7 @@
 #include <string>
 
 struct ResolvedDosPath {
-    bool mapped;       // false: the path is on a drive no variable maps
+    bool mapped;       // false: the path is on a drive nothing maps
     char drive;        // the drive letter, upper case, or 0 for none
     std::string host;  // the host path (empty when not mapped)
     bool exists;       // every component names an existing entry
@@ -58,6 +59,10 @@ void NoteDosPathRemoved(const std::string& host);
 // Forget the resolved directories and the listings (after the current
 // directory changed; a forked process starts without them).
 void ForgetDosPaths();
+
+// Whether an unmapped drive gets its hint line (on at program start); a
+// program that names the variable in its own messages turns it off.
+void SetDosPathHints(bool on);
 
 // Forget which drives have had their hint, and everything ForgetDosPaths
 // forgets (for tests).

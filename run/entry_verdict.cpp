@@ -1,6 +1,13 @@
 #include "run/entry_verdict.h"
 
+#include "areas/area_config.h"
 #include "areas/area_file.h"
+
+namespace {
+
+constexpr uint16_t CreateBasesOn = 1;
+
+}  // namespace
 
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory) {
     if (IsCommentEntry(entry)) {
@@ -47,4 +54,11 @@ const char* SkipReason(EntryVerdict verdict) {
             break;
     }
     return nullptr;
+}
+
+const BaseFormatInfo* CreatedBaseFormat() {
+    if (mainConfig.createBases != CreateBasesOn) {
+        return nullptr;
+    }
+    return FindBaseFormat(defaultsConfig.baseFormat);
 }

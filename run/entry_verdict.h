@@ -2,6 +2,7 @@
 // run and zovekcfg's preview share.
 #pragma once
 
+#include "msgbase/base_formats.h"
 #include "run/echo_entry.h"
 
 struct DosFile;
@@ -24,3 +25,8 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
 // The reason of a skip for a person ("listed in MAREAS.IDX"); null for
 // Add and Comment.
 const char* SkipReason(EntryVerdict verdict);
+
+// The message base an added area gets, as the loaded configuration says:
+// createBases 1 and a baseFormat of the formats table (the whole 16-bit
+// value); null for no base files at all.
+const BaseFormatInfo* CreatedBaseFormat();

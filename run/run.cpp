@@ -14,6 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/host_settings.h"
 #include "platform/terminal_bridge.h"
 #include "platform/termination.h"
 #include "run/echo_entry.h"
@@ -29,24 +30,18 @@ constexpr uint8_t ColourYellow = 14;
 constexpr uint8_t ColourCyan = 3;
 constexpr uint8_t ColourLightGrey = 7;
 
-constexpr uint16_t CreateBasesOn = 1;
 constexpr int BaseCreationFailed = 1;
 
 constexpr unsigned PauseShort = 1;
 constexpr unsigned PauseFatal = 5;
 constexpr uint8_t FatalCursorRow = 25;
 
-constexpr char IndexFileName[] = "MAREAS.IDX";
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 constexpr char CutBackErrorMessage[] =
     "Error cutting Telegard areas file back to its last whole record!";
-constexpr char EcholistErrorMessage[] = "Error opening echolist!";
 constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
-constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
 // What the "zovek: " lines say was being done.
-constexpr char ActionOpenEcholist[] = "cannot open echolist";
 constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
-constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
 constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
 constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
@@ -54,8 +49,6 @@ constexpr char ActionCreateBase[] = "cannot create message base file";
 constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
 constexpr char ActionWriteJournal[] = "cannot write run journal";
 constexpr char FailurePrefix[] = "zovek: ";
-// A length-prefixed dataPath holds at most 255 characters.
-constexpr size_t DataPathMaxLength = 255;
 
 // The arguments that ask for the usage text or the version instead of a run.
 constexpr const char* HelpArguments[] = {"--help", "-h", "-?", "/?"};
@@ -63,7 +56,6 @@ constexpr char VersionArgument[] = "--version";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
-char indexPath[DataPathMaxLength + sizeof IndexFileName];
 
 void PrintBanner() {
     ConsoleSetTextColour(ColourYellow);
@@ -107,14 +99,30 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
 // Creates the message base of an added area when the configuration asks for
 // one; gives the creation's result (0 when none was asked for).
 int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
-    if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatJam) {
+    const BaseFormatInfo* format = CreatedBaseFormat();
+    if (format == nullptr) {
+        return 0;
+    }
+    if (format->code == BaseFormatJam) {
         return CreateJamBase(entry.basePath, report);
     }
-    if (mainConfig.createBases == CreateBasesOn && defaultsConfig.baseFormat == BaseFormatSquish) {
-        return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
-                                report);
+    return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
+                            report);
+}
+
+// Puts zovek.ini's settings in force: the drive mappings for the DOS paths,
+// and the case of new base files' extensions. false, with *failure saying
+// which line and why, when the file cannot be used.
+bool ApplyHostSettings(RunFailure* failure) {
+    HostSettingsProblem problem{};
+    if (!LoadHostSettings(&problem)) {
+        *failure = RunFailure{nullptr, nullptr, DosFailure{HostSettingsFileName, "", 0},
+                              problem.Text(), nullptr};
+        return false;
     }
-    return 0;
+    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
+                                                                   : ExtensionCase::Dos);
+    return true;
 }
 
 // ---- The run journal ------------------------------------------------------
@@ -145,13 +153,18 @@ void JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaF
     JournalWritten(JournalBegin(line, &failure), failure);
 }
 
+// The name the files of an entry's base are made under: its base path's last
+// part, the tag's first characters as the echolist has them (the record's
+// base name is that in upper case).
+const char* BaseFileStem(const EchoEntry& entry) {
+    const size_t directory = std::strlen(MessageBaseDirectory());
+    return std::strlen(entry.basePath) >= directory ? entry.basePath + directory : "";
+}
+
 // The format the configuration creates bases in ("none" when it creates none).
 const char* ConfiguredFormat() {
-    if (mainConfig.createBases != CreateBasesOn) {
-        return "none";
-    }
-    const BaseFormatInfo* format = FindBaseFormat(defaultsConfig.baseFormat);
-    return format != nullptr ? format->name : "none";
+    const BaseFormatInfo* format = CreatedBaseFormat();
+    return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
 void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {
@@ -165,7 +178,7 @@ void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {
          {"tag", entry.tag},
          {"base", entry.baseName},
          {"path", entry.basePath},
-         {"host", baseHostDirectory + entry.baseName},
+         {"host", baseHostDirectory + BaseFileStem(entry)},
          {"format", ConfiguredFormat()},
          {"files", JournalFiles(base.made)}}};
     DosFailure failure{};
@@ -200,20 +213,13 @@ void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const c
 }  // namespace
 
 std::string FailureLine(const RunFailure& failure) {
-    const DosFailure& file = failure.file;
-    std::string line = std::string(FailurePrefix) + failure.action + " " + file.dosPath;
-    if (!file.hostPath.empty() && file.hostPath != file.dosPath) {
-        line += " (" + file.hostPath + ")";
-    }
-    line += ": " + (failure.reason.empty() ? DosFailureReason(file) : failure.reason);
-    if (failure.hintWhenMissing != nullptr && file.error == ENOENT && !file.hostPath.empty()) {
-        line += std::string("; ") + failure.hintWhenMissing;
-    }
-    return line + "\n";
+    return std::string(FailurePrefix) + FailureText(failure) + "\n";
 }
 
 void FatalBeforeDisplay(const RunFailure& failure) {
-    DosPrintf("%s", failure.message);
+    if (failure.message != nullptr) {
+        DosPrintf("%s", failure.message);
+    }
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -296,11 +302,14 @@ int ZovekMain(int argc, char** argv) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
+    RunFailure failure{};
+    if (!ApplyHostSettings(&failure)) {
+        FatalBeforeDisplay(failure);
+    }
     char* echolistPath = argv[1];
     AsciiUpperInPlace(echolistPath);
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
-    RunFailure failure{};
     if (!LoadConfiguration(ReportProgress, &failure)) {
         FatalBeforeDisplay(failure);
     }
@@ -319,13 +328,7 @@ int ZovekMain(int argc, char** argv) {
     if (streams.areaFile == nullptr) {
         FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
     }
-    int written = snprintf(indexPath, sizeof indexPath, "%s%s", DataPath(), IndexFileName);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof indexPath) {
-        FatalOnDisplay(RunFailure{IndexErrorMessage, ActionOpenIndex,
-                                  DosFailure{std::string(DataPath()) + IndexFileName, "", 0},
-                                  "the path is too long", nullptr});
-    }
-    streams.areaIndex = DosOpenShared(indexPath, "rb");
+    streams.areaIndex = DosOpenShared(AreaIndexPath(), "rb");
     if (streams.areaIndex == nullptr) {
         FatalOnDisplay(OpenFailure(IndexErrorMessage, ActionOpenIndex));
     }
@@ -368,8 +371,7 @@ int ZovekMain(int argc, char** argv) {
     ConsoleGotoXY(1, savedCursorRow);
     DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
     DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
-    DosPrintf("Be sure to run Telegard's INDEX.EXE utility with the following command line:\n");
-    DosPrintf("'INDEX BUILD ALL'\n");
+    DosPrintf("%s", IndexRebuildReminder);
     int signal = PendingTermination();
     return signal != 0 ? ExitSignalBase + signal : ExitNormal;
 }

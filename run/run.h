@@ -13,6 +13,13 @@ inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
 inline constexpr int ExitSignalBase = 128;
 
+// What the run says when the echolist or MAREAS.IDX cannot be opened: its
+// message on the display, and what its "zovek: " line says was being done.
+inline constexpr char EcholistErrorMessage[] = "Error opening echolist!";
+inline constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
+inline constexpr char ActionOpenEcholist[] = "cannot open echolist";
+inline constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
+
 // The three streams the loop holds open.
 struct RunStreams {
     DosFile* echolist;
@@ -24,13 +31,14 @@ struct RunStreams {
 int ZovekMain(int argc, char** argv);
 
 // End the program on a failure, before and after the display went up: the
-// failure's message where the run shows it, then its "zovek: " line on
-// standard error.
+// failure's message where the run shows it (when it has one), then its
+// "zovek: " line on standard error.
 [[noreturn]] void FatalBeforeDisplay(const RunFailure& failure);
 [[noreturn]] void FatalOnDisplay(const RunFailure& failure);
 
 // The "zovek: " line for a failure: what was being done, the file as the
-// configuration names it, the host path it resolved to, and why.
+// configuration names it, the host path it resolved to, and why; a failure
+// without an action is "zovek: " and its reason.
 std::string FailureLine(const RunFailure& failure);
 
 // How the per-entry loop ended.

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/pc.h"
+#include "platform/pc_functions.h"
 #include "run/version.h"
 #include "screen/cells.h"
 #include "screen/cursor_keyboard.h"
@@ -15,9 +16,6 @@ uint8_t screenBackup[ScreenBackupSize];
 uint8_t savedCursorRow;
 
 namespace {
-
-constexpr uint8_t VideoScrollUp = 0x06;
-constexpr uint8_t VideoScrollDown = 0x07;
 
 constexpr int8_t TitleBoxBottom = 4;
 constexpr int8_t TitleColumn = 2;

@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/screen_size.h"
 #include "screen/cursor_keyboard.h"
 
-inline constexpr int8_t ScreenColumns = 80;
-inline constexpr int8_t ScreenRows = 25;
 inline constexpr size_t CellBytes = 2;  // the character, then its attribute
 inline constexpr size_t ScreenBackupSize = CellBytes * ScreenColumns * ScreenRows;
 
@@ -38,6 +37,11 @@ inline constexpr size_t ActivityTextMaxLength = ActivityRightColumn - ActivityLi
 inline constexpr char MessageBeginning[] = "Beginning operations";
 inline constexpr char MessageAdding[] = "Adding areas . . .   ";
 inline constexpr char MessageFinished[] = "Finished; exiting                    ";
+// What the run says when it is done, after the display is gone, and zovekcfg
+// undo when MAREAS.IDX may list areas it took back.
+inline constexpr char IndexRebuildReminder[] =
+    "Be sure to run Telegard's INDEX.EXE utility with the following command line:\n"
+    "'INDEX BUILD ALL'\n";
 
 inline constexpr int16_t ScrollUp = 0;
 

@@ -225,6 +225,23 @@ const std::string& JournalRunId() {
     return writer.runId;
 }
 
+bool JournalAppend(const JournalLine& line, DosFailure* failure) {
+    DosFile* stream = DosOpen(JournalFileName, "ab");
+    if (stream == nullptr) {
+        *failure = DosLastOpenFailure();
+        return false;
+    }
+    const std::string text = line.Text();
+    const bool written =
+        DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0;
+    const bool closed = DosClose(stream) == 0;
+    if (!written || !closed) {
+        *failure = DosStreamFailure(stream);
+        return false;
+    }
+    return true;
+}
+
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error) {
     runs->clear();
     std::vector<std::string> lines = Split(text, '\n');

@@ -88,5 +88,12 @@ struct JournalRun {
 // for a line that cannot be understood.
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error);
 
+// ---- Appending, for zovekcfg ----------------------------------------------
+
+// Append one line to the journal in the current directory with no run being
+// journalled: opened, written, flushed and closed. False, with *failure
+// saying why, when it cannot be written.
+bool JournalAppend(const JournalLine& line, DosFailure* failure);
+
 // Resets the writer, for tests.
 void ResetJournal();

@@ -15,6 +15,7 @@
 #include "platform/io_faults.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/program_state.h"
 
 namespace {
 
@@ -57,16 +58,10 @@ class AreaFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         directory = MakeTempDir("areafile");
-        ResetAreaFile();
-        ResetConfiguration();
-        ClearIoFaults();
+        ResetProgramState();
     }
     void TearDown() override {
-        DosCloseAll();
-        ClearIoFaults();
-        SetClockOverride(nullptr);
-        SetTimerOverride(nullptr);
-        ResetAreaFile();
+        ResetProgramState();
         RemoveTree(directory);
     }
 

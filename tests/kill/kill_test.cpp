@@ -240,9 +240,19 @@ void ExpectBases(const PreparedRun& prepared, const std::vector<BaseFile>& files
     }
 }
 
-// Whole expected records only; gives their number.
-size_t ExpectWholeRecords(const PreparedRun& prepared, const SignalledRun& run) {
-    const std::string areas = ReadFile(prepared.installation.areasFile);
+// Whole expected records only; gives their number. The host cuts a write
+// that SIGKILL interrupts at a page boundary it has crossed, so after SIGKILL
+// the record being written may end there (tornAllowed); no catchable signal
+// ever leaves part of a record.
+size_t ExpectWholeRecords(const PreparedRun& prepared, const SignalledRun& run,
+                          bool tornAllowed = false) {
+    std::string areas = ReadFile(prepared.installation.areasFile);
+    const size_t fragment = (areas.size() - prepared.areaFileBytes.size()) % MessageAreaRecordSize;
+    if (tornAllowed && fragment != 0) {
+        const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        EXPECT_EQ(areas.size() % page, 0u) << "a record cut off elsewhere than at a page boundary";
+        areas.resize(areas.size() - fragment);
+    }
     const size_t added = (areas.size() - prepared.areaFileBytes.size()) / MessageAreaRecordSize;
     const std::vector<std::string> expected =
         ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added, 0);
@@ -276,7 +286,7 @@ void KillAtEveryMoment(uint16_t createBases) {
         if (run.signalSent) {
             EXPECT_TRUE(run.signal == SIGKILL || run.exitCode == 0);
         }
-        const size_t added = ExpectWholeRecords(prepared, run);
+        const size_t added = ExpectWholeRecords(prepared, run, true);
         if (moment.records > 0) {
             EXPECT_GE(added, moment.records);
             EXPECT_LT(added, prepared.added.size()) << "the run ended before the kill";

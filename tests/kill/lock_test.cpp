@@ -94,6 +94,28 @@ bool WaitForSize(const std::string& path, long size) {
     return true;
 }
 
+// Until the run journal in root holds count area lines (the run writes one
+// right after each record and its base).
+bool WaitForJournalAreas(const std::string& root, size_t count) {
+    const auto limit = std::chrono::steady_clock::now() + WaitLimit;
+    auto areaLines = [&root] {
+        const std::string journal = "\n" + ReadFile(root + "ZOVEK.LOG");
+        size_t lines = 0;
+        for (size_t at = journal.find("\narea\t"); at != std::string::npos;
+             at = journal.find("\narea\t", at + 1)) {
+            ++lines;
+        }
+        return lines;
+    };
+    while (areaLines() < count) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(PollStep);
+    }
+    return true;
+}
+
 Installation LockInstallation(const char* label) {
     InstallationOptions options;
     options.relativeDirectories = true;
@@ -108,6 +130,7 @@ TEST(RunLock, ASecondRunWhileTheFirstIsInItsLoopWritesNothing) {
     PipedRun first(inst);
     first.Write("FIRST1 one\nFIRST2 two\n");
     ASSERT_TRUE(WaitForSize(inst.areasFile, sizeBefore + 2 * long{MessageAreaRecordSize}));
+    ASSERT_TRUE(WaitForJournalAreas(inst.root, 2));
 
     const TreeSnapshot before = SnapshotTree(inst.root);
     ChildResult second = RunZovekBinary(ZOVEK_BINARY, inst.root, {"second.na"});

@@ -109,6 +109,7 @@ class MessageBaseTest : public ::testing::Test {
     void TearDown() override {
         ClearIoFaults();
         SetClockOverride(nullptr);
+        SetBaseExtensionCase(ExtensionCase::Dos);
         RemoveTree(dir);
     }
     std::string dir;
@@ -129,6 +130,46 @@ TEST_F(MessageBaseTest, BothFormatsWriteExactlyTheirFiles) {
         for (const auto& [name, content] : wanted) {
             fs::remove(dir + name);
         }
+    }
+}
+
+// Lower-case extensions: the same files under lower-case extensions, reported
+// as created; a base whose files exist in upper case is still found.
+TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
+    SetBaseExtensionCase(ExtensionCase::Lower);
+    for (Format format : {Format::Jam, Format::Squish}) {
+        SCOPED_TRACE(format == Format::Jam ? "JAM" : "Squish");
+        const std::string basePath = dir + "FIDONET";
+        BaseCreationReport report;
+        ASSERT_EQ(format == Format::Jam ? CreateJamBase(basePath.c_str(), &report)
+                                        : CreateSquishBase(basePath.c_str(), 500, 30, &report),
+                  0);
+        std::map<std::string, std::string> wanted;
+        std::vector<std::string> reported;
+        for (const auto& [extension, content] : ExpectedFiles(format, basePath)) {
+            std::string lower = extension;
+            for (char& ch : lower) {
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            wanted["FIDONET" + lower] = content;
+            reported.push_back(lower);
+        }
+        EXPECT_EQ(DirectoryFiles(dir), wanted);
+        std::vector<std::string> made;
+        for (const BaseFileMade& file : report.made) {
+            made.push_back(file.extension);
+        }
+        EXPECT_EQ(made, reported);
+        for (const auto& [name, content] : wanted) {
+            fs::remove(dir + name);
+        }
+
+        const std::string upper = "FIDONET" + ExpectedFiles(format, basePath).back().first;
+        WriteFile(dir + upper, "an older base");
+        EXPECT_EQ(Create(format, basePath), 0);
+        EXPECT_EQ(DirectoryFiles(dir),
+                  (std::map<std::string, std::string>{{upper, "an older base"}}));
+        fs::remove(dir + upper);
     }
 }
 

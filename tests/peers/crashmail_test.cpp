@@ -74,7 +74,8 @@ std::string RunCapturing(const std::string& command, const std::string& outputFi
     return output;
 }
 
-std::string PeerPrefs(const std::string& w) {
+// Everything of a prefs file for a scratch directory w but its echo areas.
+std::string PeerSettings(const std::string& w) {
     return "SYSOP \"Test Sysop\"\n"
            "LOGFILE \"" +
            w +
@@ -108,10 +109,11 @@ std::string PeerPrefs(const std::string& w) {
            "DOMAIN \"FidoNet\"\n"
            "NODE 2:200/100.0 \"\" \"\"\n"
            "AREA \"BAD\" 2:200/108.7 JAM \"" +
-           w +
-           "bad/BAD\"\n"
-           "AREA \"" +
-           std::string(PeerArea) + "\" 2:200/108.7 JAM \"" + w +
+           w + "bad/BAD\"\n";
+}
+
+std::string PeerPrefs(const std::string& w) {
+    return PeerSettings(w) + "AREA \"" + std::string(PeerArea) + "\" 2:200/108.7 JAM \"" + w +
            "msg/base\"\n"
            "EXPORT %2:200/100.0\n"
            "KEEPNUM 100\n"
@@ -268,6 +270,81 @@ TEST(CrashmailPeer, TossesIntoABaseFromARun) {
     ExpectEmptyJamBase(basePath, before, after);
     PeerVerdict verdict = CheckJamBaseWithCrashmail(basePath);
     EXPECT_TRUE(verdict.accepted) << verdict.reason;
+    RemoveTree(installation.root);
+}
+
+// The whole road with lower-case extensions: a run with zovek.ini's [bases]
+// extensions = lower adds a JAM area, zovekcfg export writes its crashmail
+// line, and crashmail, given only that line, tosses a message into the very
+// files the run made (no links), which crashmaint then finds there.
+TEST(CrashmailPeer, TossesIntoTheAreaExportedFromARun) {
+    REQUIRE_PEERS();
+    InstallationOptions options;
+    options.createBases = 1;
+    options.baseFormat = 1;
+    options.echolist = EcholistBytes({{"FIDONET", "Fido news and views"}});
+    Installation installation = MakeInstallation("peerexp", options);
+    WriteFile(installation.root + "zovek.ini", "[bases]\nextensions = lower\n");
+    std::string run = RunCapturing("cd " + installation.root + " && " ZOVEK_BINARY " ECHOES.NA",
+                                   installation.root + "run.out");
+    const std::string basePath = installation.baseDirectory + "FIDONET";
+    for (const char* extension : {".jdt", ".jdx", ".jhr", ".jlr", ".msi"}) {
+        ASSERT_TRUE(fs::exists(basePath + extension)) << extension << "\n" << run;
+    }
+    ASSERT_EQ(FileSize(basePath + ".jdt"), 0);
+
+    const std::string linesFile = installation.root + "export.out";
+    const std::string errorsFile = installation.root + "export.err";
+    const std::string exportCommand = "cd " + installation.root +
+                                      " && " ZOVEKCFG_BINARY
+                                      " export --tosser crashmail --aka 2:200/108.7 >" +
+                                      linesFile + " 2>" + errorsFile + " </dev/null";
+    ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);
+    const std::string lines = ReadFile(linesFile);
+    EXPECT_EQ(ReadFile(errorsFile), "");  // no warning: the extensions are lower case
+    ASSERT_EQ(lines, "AREA \"FIDONET\" 2:200/108.7 JAM \"" + basePath + "\"\n");
+
+    std::string w = MakeTempDir("peerw");
+    for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
+        fs::create_directory(w + sub);
+    }
+    // crashmaint looks at an area only with a limit (the area's own keywords
+    // follow its AREA line).
+    WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines + "KEEPNUM 100\nKEEPDAYS 0\n");
+    WriteFile(w + "body.txt", "A first message for the exported area.\n");
+    const std::string settings = " SETTINGS " + w + "crashmail.prefs";
+    std::string write = RunCapturing("crashwrite DIR " + w +
+                                         "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME All"
+                                         " TOADDR 2:200/108.7 SUBJECT First AREA FIDONET ORIGIN"
+                                         " check TEXT " +
+                                         w + "body.txt",
+                                     w + "write");
+    ASSERT_FALSE(fs::is_empty(w + "pkt")) << write;
+    std::string toss = RunCapturing(
+        std::string("crashmail") + settings + " TOSSDIR " + w + "pkt NOSECURITY", w + "toss");
+    const std::string log = ReadFile(w + "log/crashmail.log");
+    EXPECT_EQ(log.find("Creating JAM messagebase"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Area FIDONET -- 1 messages"))) << log << toss;
+    EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +0 "))) << log;
+
+    // The message is in the files the run made: one index record, a header
+    // counting one active message, and the text.
+    EXPECT_GT(FileSize(basePath + ".jdt"), 0);
+    EXPECT_EQ(FileSize(basePath + ".jdx"), 8);
+    const std::string header = ReadFile(basePath + ".jhr");
+    ASSERT_GT(header.size(), 1024u);
+    EXPECT_EQ(ReadLe32(header, 12), 1u);
+    std::string maint = RunCapturing(
+        std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET", w + "maint");
+    EXPECT_NE(maint.find("1 messages left"), std::string::npos) << maint;
+    // No second base of crashmail's own beside ours.
+    for (const auto& entry : fs::directory_iterator(installation.baseDirectory)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.rfind("FIDONET.", 0), 0u) << name;
+        EXPECT_EQ(name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 8), std::string::npos) << name;
+    }
+    RemoveTree(w);
     RemoveTree(installation.root);
 }
 

@@ -28,7 +28,9 @@ TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     options.relativeDirectories = true;
     options.records = {MakeAreaRecord("Old", "OLD", 7)};
     options.indexNames = {"INDEXED"};
-    options.echolist = "; header\nFIDONET news\nINDEXED known\nSECOND more\n";
+    // A tag in lower case names its base in upper case and its files as the
+    // tag has it, as DOS would find them either way.
+    options.echolist = "; header\nFIDONET news\nINDEXED known\nSecond more\n";
     Installation inst = MakeInstallation("journal", options);
     const long sizeBefore = static_cast<long>(ReadFile(inst.areasFile).size());
     ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
@@ -44,15 +46,16 @@ TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     EXPECT_TRUE(journalled.ended);
     EXPECT_EQ(journalled.how, "finished");
     ASSERT_EQ(journalled.areas.size(), 2u);
+    const char* tags[] = {"FIDONET", "Second"};
     const char* names[] = {"FIDONET", "SECOND"};
     for (size_t i = 0; i < 2; ++i) {
         const JournalArea& area = journalled.areas[i];
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(area.sequence, 8 + i);
-        EXPECT_EQ(area.tag, names[i]);
+        EXPECT_EQ(area.tag, tags[i]);
         EXPECT_EQ(area.baseName, names[i]);
-        EXPECT_EQ(area.basePath, std::string("msgbase/") + names[i]);
-        EXPECT_EQ(area.baseHost, inst.baseDirectory + names[i]);
+        EXPECT_EQ(area.basePath, std::string("msgbase/") + tags[i]);
+        EXPECT_EQ(area.baseHost, inst.baseDirectory + tags[i]);
         EXPECT_EQ(area.format, "jam");
         ASSERT_EQ(area.files.size(), 5u);
         for (const BaseFileMade& file : area.files) {

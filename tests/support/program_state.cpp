@@ -2,8 +2,11 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
+#include "platform/dos_timer.h"
+#include "platform/host_settings.h"
 #include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -13,10 +16,13 @@ void ResetProgramState() {
     DosCloseAll();
     ResetPc();  // the console layer's state too
     ResetDosPaths();
+    ResetHostSettings();
     ResetScreenLibrary();
     ResetConfiguration();
     ResetAreaFile();
+    SetBaseExtensionCase(ExtensionCase::Dos);
     ClearIoFaults();
     SetClockOverride(nullptr);
     SetPauseOverride(nullptr);
+    SetTimerOverride(nullptr);
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 // Closes every stream; the emulated PC, the console, the DOS path lookups,
-// the screen library, the configuration and the area file back to program
+// the host settings (zovek.ini), the screen library, the configuration, the
+// area file and the case of new base files' extensions back to program
 // start; no injected I/O fault and the operation counts cleared; the host's
 // clock and pause.
 void ResetProgramState();

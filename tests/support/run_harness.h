@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "areas/area_records.h"
+#include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
 
 inline constexpr int32_t FixedClockTime = 0x3A2B1C0D;
@@ -99,8 +100,14 @@ struct PreparedRun {
 PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases = 1,
                        size_t extraEchoes = 0);
 
-inline constexpr const char* JamExtensions[] = {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"};
-inline constexpr const char* SquishExtensions[] = {".SQL", ".SQI", ".MSI", ".SQD"};
+// The extensions of a format's files in creation order, as the formats table
+// gives them (tests/msgbase pins the table itself).
+inline std::vector<const char*> BaseExtensions(uint16_t code) {
+    const BaseFormatInfo* format = FindBaseFormat(code);
+    return {format->extensions, format->extensions + format->fileCount};
+}
+inline const std::vector<const char*> JamExtensions = BaseExtensions(BaseFormatJam);
+inline const std::vector<const char*> SquishExtensions = BaseExtensions(BaseFormatSquish);
 
 // The differences a run that reached its loop makes when it appends records
 // for the first recordCount areas and creates the bases named (relative

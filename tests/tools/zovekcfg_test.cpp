@@ -2,14 +2,17 @@
 // codes, and a demo installation that zovek itself runs on.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "areas/area_records.h"
+#include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -67,8 +70,8 @@ class ZovekcfgTest : public ::testing::Test {
 };
 
 TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
-    RunResult init = Zovekcfg(
-        Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/", "--format", "squish"});
+    RunResult init = Zovekcfg(Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/",
+                                       "--format", FindBaseFormat(BaseFormatSquish)->name});
     ASSERT_EQ(init.status, 0) << init.err;
 
     std::string mainBytes = ReadFile(dir + "zovek.dat");
@@ -79,7 +82,7 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     auto defaults = RecordFromBytes<DefaultsConfig>(defaultsBytes);
     EXPECT_STREQ(mainRecord.systemDirectory, "C:\\BBS\\TG\\");
     EXPECT_EQ(+mainRecord.createBases, 1);
-    EXPECT_EQ(+defaults.baseFormat, 2);
+    EXPECT_EQ(+defaults.baseFormat, BaseFormatSquish);
     EXPECT_EQ(+defaults.maxMessages, 500);
     EXPECT_STREQ(defaults.baseDirectory, "/srv/msgs/");
 
@@ -100,8 +103,35 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
 }
 
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
-    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", "none"}).status, 0);
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", BaseFormatNoneName}).status, 0);
     EXPECT_EQ(+RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
+}
+
+// Every format of the formats table is taken by its name in either case, by
+// init and by set, and the help and the messages name each one.
+TEST_F(ZovekcfgTest, EveryFormatOfTheTableIsTakenAndNamed) {
+    RunResult help = Zovekcfg(Here(), {"help", "init"});
+    RunResult refused = Zovekcfg(Here(), {"init", "--format", "hudson"});
+    EXPECT_EQ(refused.status, 2);
+    for (const BaseFormatInfo& format : BaseFormats) {
+        SCOPED_TRACE(format.name);
+        EXPECT_NE(help.out.find(format.name), std::string::npos) << help.out;
+        EXPECT_NE(refused.err.find(format.name), std::string::npos) << refused.err;
+        std::string upper = format.name;
+        for (char& c : upper) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        ASSERT_EQ(Zovekcfg(Here(), {"init", "--force", "--format", upper}).status, 0);
+        EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
+                  format.code);
+        ASSERT_EQ(
+            Zovekcfg(Here(), {"set", "baseFormat=0", std::string("baseFormat=") + format.name})
+                .status,
+            0);
+        EXPECT_EQ(+RecordFromBytes<DefaultsConfig>(ReadFile(dir + "default.dat")).baseFormat,
+                  format.code);
+    }
+    EXPECT_NE(refused.err.find(BaseFormatNoneName), std::string::npos) << refused.err;
 }
 
 TEST_F(ZovekcfgTest, InitRefusesToOverwriteUnlessForced) {
@@ -259,10 +289,10 @@ std::string KnownAreasFile() {
         MakeAreaRecord("Hudson base", "HUDSON", 42),
         MakeAreaRecord("Bell\x07 and \xB0", "ODD", 4294967295u),
     };
-    records[0].baseFormat = 1;
-    records[1].baseFormat = 2;
+    records[0].baseFormat = BaseFormatJam;
+    records[1].baseFormat = BaseFormatSquish;
     records[2].baseFormat = 7;
-    records[3].baseFormat = 1;
+    records[3].baseFormat = BaseFormatJam;
     return AreaFileBytes(records);
 }
 
@@ -330,13 +360,110 @@ TEST_F(ZovekcfgTest, AreasFollowsZovekDatThroughMappedDosDrives) {
     EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
         << mapped.out;
 
+    // Named once, in zovekcfg's words: the file as zovek.dat leads to it,
+    // why it cannot be read, and what to set.
     RunResult unmapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
     EXPECT_EQ(unmapped.status, 1);
-    EXPECT_NE(unmapped.err.find("set ZOVEK_DRIVE_X"), std::string::npos) << unmapped.err;
+    EXPECT_EQ(unmapped.err,
+              "zovekcfg: areas: cannot open Telegard configuration X:\\TG\\CONFIG.TG: drive X: is "
+              "not mapped to a host directory; set ZOVEK_DRIVE_X to the host directory that "
+              "holds that drive, or map it in zovek.ini with zovekcfg drive X: DIR\n");
 
     RunResult missing = Zovekcfg(Here(), {"areas", "NOSUCH.DAT"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("NOSUCH.DAT"), std::string::npos) << missing.err;
+}
+
+// zovek.ini maps the drive as the variable does; the variable, when set,
+// goes before it; a zovek.ini that cannot be used is named with its line.
+TEST_F(ZovekcfgTest, AreasFollowsTheDrivesOfZovekIni) {
+    std::string data = dir + "tg/data/";
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(data)).c_str()), 0);
+    WriteFile(dir + "zovek.dat", RecordBytes(MakeMainConfig("X:\\TG\\", 1)));
+    WriteFile(dir + "tg/CONFIG.TG", ConfigTgBytes("X:\\TG\\DATA\\"));
+    WriteFile(data + "MAREAS.DAT", KnownAreasFile());
+    WriteFile(dir + "zovek.ini", "[drives]\nx = " + Here() + "\n");
+
+    RunResult mapped = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_NE(mapped.out.find("4 areas in " + data + "MAREAS.DAT\n"), std::string::npos)
+        << mapped.out;
+
+    RunResult overridden = Zovekcfg(Here(), {"areas"}, "ZOVEK_DRIVE_X=" + Quote(dir + "tg"));
+    EXPECT_EQ(overridden.status, 1);
+    EXPECT_NE(overridden.err.find(dir + "tg/TG/CONFIG.TG"), std::string::npos) << overridden.err;
+
+    WriteFile(dir + "zovek.ini", "[drives]\nx = " + Here() + "\nXY = /srv\n");
+    RunResult bad = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err,
+              "zovekcfg: areas: zovek.ini line 3: \"XY\" in [drives] is not a drive letter A to "
+              "Z\n");
+}
+
+// Set, list and remove, line by line: the comments, the other section and
+// the order stay; a mapping's own comment stays with it; no file is made.
+TEST_F(ZovekcfgTest, DriveSetsListsAndRemovesKeepingTheRestOfTheFile) {
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(dir + "c") + " " + Quote(dir + "e")).c_str()), 0);
+    const std::string head = "; host settings\n[drives]\n";
+    const std::string tail = "# more\n[bases]\nextensions = lower\n";
+    WriteFile(dir + "zovek.ini", head + "c = /old   ; the BBS drive\n" + tail);
+    const std::string noVariables = "env -u ZOVEK_DRIVE_C -u ZOVEK_DRIVE_E";
+
+    RunResult set = Zovekcfg(Here(), {"drive", "c:", dir + "c"}, noVariables);
+    ASSERT_EQ(set.status, 0) << set.err;
+    RunResult added = Zovekcfg(Here(), {"drive", "E", "e"}, noVariables);
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"),
+              head + "C = " + dir + "c   ; the BBS drive\nE = e\n" + tail);
+
+    RunResult listed = Zovekcfg(Here(), {"drive"}, "env -u ZOVEK_DRIVE_C ZOVEK_DRIVE_E=/env");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "C: " + dir + "c  (zovek.ini line 3)\n" +
+                              "E: /env  (ZOVEK_DRIVE_E, in place of e at zovek.ini line 4)\n");
+
+    RunResult removed = Zovekcfg(Here(), {"drive", "--remove", "C:"}, noVariables);
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), head + "E = e\n" + tail);
+
+    RemoveTree(dir + "zovek.ini");
+    RunResult made = Zovekcfg(Here(), {"drive", "X:", "c"}, noVariables);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), "[drives]\nX = c\n");
+    RunResult none = Zovekcfg(Here(), {"drive", "--remove", "X:"}, noVariables);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(Zovekcfg(Here(), {"drive"}, noVariables).out,
+              "No drive is mapped: zovek.ini maps none, and no ZOVEK_DRIVE_X is set.\n");
+}
+
+// What drive refuses, each time with the file as it was.
+TEST_F(ZovekcfgTest, DriveRefusesAndWritesNothing) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string good = "[drives]\nC = .\n";
+    const Case cases[] = {
+        {good, {"drive", "D:", "nosuch"}, 1, "'nosuch': No such file or directory"},
+        {good, {"drive", "D:", "zovek.ini"}, 1, "'zovek.ini': Not a directory"},
+        {good, {"drive", "D:", "a ;b", "--force"}, 2, "'a ;b' cannot be written in zovek.ini"},
+        {good, {"drive", "--remove", "D:"}, 1, "zovek.ini maps no drive D:"},
+        {good, {"drive", "CD", "."}, 2, "'CD' is not a drive letter (C: or C)"},
+        {good, {"drive", "D:"}, 2, "needs the host directory for drive D:"},
+        {good, {"drive", "--remove", "C:", "."}, 2, "--remove takes the drive alone"},
+        {"[drives]\nC = .\nextensions = dos\n", {"drive", "D:", "."}, 1,
+         "zovekcfg: drive: zovek.ini line 3: \"extensions\" in [drives] is not a drive letter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        WriteFile(dir + "zovek.ini", c.file);
+        RunResult result = Zovekcfg(Here(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(dir + "zovek.ini"), c.file);
+    }
 }
 
 // A data directory in CONFIG.TG with an escape sequence and a byte that is
@@ -373,6 +500,30 @@ TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("d\\x1B[31m\\xFFX/MAREAS.DAT"), std::string::npos) << missing.err;
     EXPECT_FALSE(hasRawByte(missing.err));
+}
+
+// Every command the usage lists has its help, and the help of help names it.
+TEST_F(ZovekcfgTest, EveryCommandIsInTheHelpOfHelp) {
+    const RunResult usage = Zovekcfg(Here(), {"--help"});
+    const RunResult helpOfHelp = Zovekcfg(Here(), {"help", "help"});
+    ASSERT_EQ(usage.status, 0);
+    std::istringstream lines(usage.out.substr(usage.out.find("Commands:\n")));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> commands;
+    while (std::getline(lines, line) && !line.empty()) {
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    ASSERT_GE(commands.size(), 2u) << usage.out;
+    for (const std::string& command : commands) {
+        EXPECT_EQ(Zovekcfg(Here(), {"help", command}).status, 0) << command;
+        const std::string named = command + (command == "help" ? "." : ",");
+        EXPECT_TRUE(helpOfHelp.out.find(" " + named) != std::string::npos ||
+                    helpOfHelp.out.find("\n" + named) != std::string::npos)
+            << command << " is not named in:\n" << helpOfHelp.out;
+    }
 }
 
 TEST_F(ZovekcfgTest, HelpAndBadUse) {

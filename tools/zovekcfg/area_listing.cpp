@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "areas/area_records.h"
-#include "tools/zovekcfg/config_fields.h"
+#include "areas/path_chain.h"
+#include "msgbase/base_formats.h"
+#include "platform/dos_path.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
 
-constexpr const char* ConfigTgName = "CONFIG.TG";
-constexpr const char* AreasFileName = "MAREAS.DAT";
 constexpr const char* ColumnGap = "  ";
 
 template <size_t N>
@@ -35,30 +35,20 @@ std::string PadLeft(const std::string& text, size_t width) {
 }  // namespace
 
 bool FindAreasFile(std::string* hostPath, std::string* error) {
-    std::string mainBytes;
-    if (!ReadHostFile(MainConfigFileName, &mainBytes, error)) {
-        *error += " (run zovekcfg areas in the directory of zovek.dat, or name the file)";
+    if (!LoadDriveMappings(error)) {
         return false;
     }
-    mainBytes.resize(std::max(mainBytes.size(), MainConfigSize), '\0');
-    std::string systemDirectory = ZeroTerminatedText(
-        mainBytes, offsetof(MainConfig, systemDirectory), sizeof(MainConfig::systemDirectory));
-    std::string configPath;
-    if (!ResolveHostPath(systemDirectory + ConfigTgName, &configPath, error)) {
+    SetDosPathHints(false);
+    TelegardPaths paths;
+    RunFailure failure{};
+    if (!FindTelegardPaths(&paths, &failure)) {
+        *error = DosProblemText(failure);
+        if (failure.file.dosPath == MainConfigFileName) {
+            *error += " (run zovekcfg areas in the directory of zovek.dat, or name the file)";
+        }
         return false;
     }
-    std::string configBytes;
-    if (!ReadHostFile(configPath, &configBytes, error)) {
-        *error = "Telegard configuration " + *error + " (systemDirectory in zovek.dat is '" +
-                 Cp437ForTerminal(systemDirectory) + "')";
-        return false;
-    }
-    configBytes.resize(std::max(configBytes.size(), TelegardConfigSize), '\0');
-    TelegardConfig config;
-    std::memcpy(&config, configBytes.data(), sizeof config);
-    ToZeroTerminated(config.dataPath, sizeof config.dataPath);
-    std::string dataPath = config.dataPath;
-    return ResolveHostPath(dataPath + AreasFileName, hostPath, error);
+    return ResolveHostPath(paths.areasFile, hostPath, error);
 }
 
 AreaListing ListAreas(const std::string& fileBytes) {
@@ -75,13 +65,8 @@ AreaListing ListAreas(const std::string& fileBytes) {
 }
 
 std::string FormatName(uint8_t baseFormat) {
-    if (baseFormat == BaseFormatJam) {
-        return "JAM";
-    }
-    if (baseFormat == BaseFormatSquish) {
-        return "Squish";
-    }
-    return "other (" + std::to_string(baseFormat) + ")";
+    const BaseFormatInfo* format = FindBaseFormat(baseFormat);
+    return format != nullptr ? format->title : "other (" + std::to_string(baseFormat) + ")";
 }
 
 std::string AreaTable(const AreaListing& listing) {

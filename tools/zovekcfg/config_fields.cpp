@@ -75,17 +75,6 @@ const size_t ConfigFieldCount = sizeof ConfigFields / sizeof ConfigFields[0];
 
 namespace {
 
-struct FormatWord {
-    const char* word;
-    int value;
-};
-
-const FormatWord FormatWords[] = {
-    {"none", BaseFormatNone},
-    {"jam", BaseFormatJam},
-    {"squish", BaseFormatSquish},
-};
-
 long ReadInteger(const std::string& bytes, const ConfigField& field) {
     if (field.kind == FieldSigned) {
         int16_t value = 0;
@@ -132,13 +121,10 @@ bool EqualFolded(const std::string& a, const char* b) {
 
 bool ParseInteger(const ConfigField& field, const std::string& value, long* number,
                   std::string* error) {
-    if (field.kind == FieldFormat) {
-        for (const FormatWord& format : FormatWords) {
-            if (EqualFolded(value, format.word)) {
-                *number = format.value;
-                return true;
-            }
-        }
+    uint16_t code = 0;
+    if (field.kind == FieldFormat && ParseFormatName(value, &code)) {
+        *number = code;
+        return true;
     }
     const char* first = value.data();
     const char* last = first + value.size();
@@ -147,7 +133,7 @@ bool ParseInteger(const ConfigField& field, const std::string& value, long* numb
     if (!whole && status != std::errc::result_out_of_range) {
         *error = Quoted(Utf8ForTerminal(value)) + " is not a whole number";
         if (field.kind == FieldFormat) {
-            *error += " (nor jam, squish or none)";
+            *error += " (nor " + FormatChoices() + ")";
         }
         return false;
     }
@@ -164,6 +150,29 @@ bool ParseInteger(const ConfigField& field, const std::string& value, long* numb
 }
 
 }  // namespace
+
+bool ParseFormatName(const std::string& word, uint16_t* code) {
+    if (EqualFolded(word, BaseFormatNoneName)) {
+        *code = BaseFormatNone;
+        return true;
+    }
+    for (const BaseFormatInfo& format : BaseFormats) {
+        if (EqualFolded(word, format.name)) {
+            *code = format.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FormatChoices() {
+    std::string choices;
+    for (const BaseFormatInfo& format : BaseFormats) {
+        choices += std::string(format.name) + ", ";
+    }
+    choices.erase(choices.size() - 2);
+    return choices + " or " + BaseFormatNoneName;
+}
 
 const ConfigField* FindConfigField(const std::string& name) {
     for (size_t i = 0; i < ConfigFieldCount; ++i) {
@@ -187,7 +196,7 @@ size_t ConfigRecordSize(ConfigFileId file) {
 }
 
 ConfigImage NewConfigImage(const std::string& systemDirectory, const std::string& baseDirectory,
-                           int format) {
+                           uint16_t format) {
     MainConfig mainRecord{};
     DefaultsConfig defaultsRecord{};
     std::strncpy(mainRecord.systemDirectory, systemDirectory.c_str(),

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-enum ConfigFileId { ConfigMain, ConfigDefaults };
+#include "areas/path_chain.h"
+#include "msgbase/base_formats.h"
 
-inline constexpr const char* MainConfigFileName = "zovek.dat";
-inline constexpr const char* DefaultsConfigFileName = "default.dat";
+enum ConfigFileId { ConfigMain, ConfigDefaults };
 
 enum FieldKind {
     FieldNumber,     // unsigned 16-bit, limited to minimum..maximum
@@ -42,13 +43,15 @@ struct ConfigImage {
     std::string defaults;
 };
 
-inline constexpr int BaseFormatNone = 0;
-inline constexpr int BaseFormatJam = 1;
-inline constexpr int BaseFormatSquish = 2;
+// A format as the sysop types it, letters in either case: a name of the
+// formats table or none. False for any other word.
+bool ParseFormatName(const std::string& word, uint16_t* code);
+// The words ParseFormatName takes, for messages: "jam, squish or none".
+std::string FormatChoices();
 
 // The files zovekcfg init writes: createBases 1 unless format is none.
 ConfigImage NewConfigImage(const std::string& systemDirectory, const std::string& baseDirectory,
-                           int format);
+                           uint16_t format);
 
 std::string& ConfigBytes(ConfigImage* image, ConfigFileId file);
 const char* ConfigFileName(ConfigFileId file);

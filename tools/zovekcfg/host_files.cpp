@@ -8,12 +8,13 @@
 #include <cstring>
 #include <random>
 
+#include "msgbase/message_base.h"
 #include "platform/dos_path.h"
 #include "platform/host_io.h"
+#include "platform/host_settings.h"
 
 namespace {
 
-constexpr const char* DriveVariablePrefix = "ZOVEK_DRIVE_";
 constexpr size_t ReadBlockSize = 4096;
 constexpr mode_t NewFilePermissions = 0666;
 // A new file only: never an existing file or link.
@@ -23,19 +24,50 @@ std::string Reason() {
     return std::strerror(errno);
 }
 
+std::string MappingHint(char drive) {
+    return std::string("set ") + DriveVariablePrefix + drive +
+           " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
+           " with zovekcfg drive " + drive + ": DIR";
+}
+
 }  // namespace
 
+bool LoadDriveMappings(std::string* error) {
+    static bool loaded = false;
+    HostSettingsProblem problem{};
+    if (!loaded && !LoadHostSettings(&problem)) {
+        *error = problem.Text();
+        return false;
+    }
+    loaded = true;
+    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
+                                                                   : ExtensionCase::Dos);
+    return true;
+}
+
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error) {
+    if (!LoadDriveMappings(error)) {
+        return false;
+    }
     ResolvedDosPath resolved = ResolveDosPath(dosPath.c_str());
     if (!resolved.mapped) {
-        std::string variable = std::string(DriveVariablePrefix) + resolved.drive;
-        *error = std::string("drive ") + resolved.drive + ": of '" + dosPath +
-                 "' is not mapped; set " + variable +
-                 " to the host directory that holds that drive";
+        *error = std::string("drive ") + resolved.drive + ": of '" + dosPath + "' is not mapped; " +
+                 MappingHint(resolved.drive);
         return false;
     }
     *hostPath = resolved.host.empty() ? std::string(".") : resolved.host;
     return true;
+}
+
+std::string DosProblemText(const RunFailure& failure) {
+    std::string text = FailureText(failure);
+    if (failure.file.hostPath.empty()) {
+        const ResolvedDosPath resolved = ResolveDosPath(failure.file.dosPath.c_str());
+        if (!resolved.mapped) {
+            text += "; " + MappingHint(resolved.drive);
+        }
+    }
+    return text;
 }
 
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error) {

@@ -4,11 +4,22 @@
 
 #include <string>
 
+#include "areas/run_failure.h"
+
+// zovek.ini's settings put in force, once, as zovek puts them (the first
+// call reads the file): the drive mappings and the case of new base files'
+// extensions; false with the file's problem in error.
+bool LoadDriveMappings(std::string* error);
+
 // The host path of a DOS path ("C:\TG\DATA\MAREAS.DAT") or of a host path
-// ("/srv/tg/", "tg/data/"), resolved as zovek resolves it (ZOVEK_DRIVE_X maps
-// drive X:). Gives false, with the reason in error, for a drive that no
-// variable maps.
+// ("/srv/tg/", "tg/data/"), resolved as zovek resolves it (ZOVEK_DRIVE_X, or
+// zovek.ini's [drives], maps drive X:). Gives false, with the reason in error,
+// for a drive that nothing maps or a zovek.ini that cannot be used.
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error);
+
+// What a failure of zovek's own file reading says (FailureText), and for a
+// drive that no variable maps, which variable to set.
+std::string DosProblemText(const RunFailure& failure);
 
 // The whole file, or false with "PATH: reason" in error.
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);

@@ -12,9 +12,13 @@
 #include "tools/zovekcfg/command.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/demo_install.h"
+#include "tools/zovekcfg/drive_command.h"
+#include "tools/zovekcfg/export_command.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
+#include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/text_codec.h"
+#include "tools/zovekcfg/undo_command.h"
 
 namespace {
 
@@ -22,13 +26,14 @@ namespace {
 constexpr const char* VersionText = "zovekcfg 1.00\n";
 constexpr const char* DefaultSystemDirectory = "C:\\TG\\";
 constexpr const char* DefaultBaseDirectory = "C:\\TG\\MSGS\\";
-constexpr const char* DefaultFormat = "jam";
+constexpr const char* DefaultFormat = FindBaseFormat(BaseFormatJam)->name;
 
 constexpr const char* MainHelp =
     "Usage: zovekcfg COMMAND [ARGUMENTS]\n"
     "\n"
     "Make and inspect zovek's configuration files, zovek.dat and default.dat in\n"
-    "the current directory, and list the message areas of a Telegard system.\n"
+    "the current directory, list the message areas of a Telegard system, see what\n"
+    "a run would do, declare its areas to a tosser and take a run back.\n"
     "\n"
     "Commands:\n"
     "  init [--system DIR] [--bases DIR] [--format jam|squish|none] [--force]\n"
@@ -36,7 +41,11 @@ constexpr const char* MainHelp =
     "  show                  print every field of both files, one per line\n"
     "  set NAME=VALUE...     change fields; each value is checked against its field\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
+    "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
+    "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
+    "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
+    "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
     "Options:\n"
@@ -126,7 +135,8 @@ constexpr const char* HelpHelp =
     "Usage: zovekcfg help [COMMAND]\n"
     "\n"
     "Show the usage of zovekcfg, or the help of one command (the same as\n"
-    "zovekcfg COMMAND --help). The commands: init, show, set, areas, demo.\n";
+    "zovekcfg COMMAND --help). The commands: init, show, set, areas, preview,\n"
+    "demo, drive, export, undo, help.\n";
 
 
 bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
@@ -184,24 +194,6 @@ bool ParseDirectoryOption(const char* option, const std::string& value, std::str
     return true;
 }
 
-bool ParseFormatOption(const std::string& value, int* format) {
-    std::string word = value;
-    for (char& c : word) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    if (word == "jam") {
-        *format = BaseFormatJam;
-    } else if (word == "squish") {
-        *format = BaseFormatSquish;
-    } else if (word == "none") {
-        *format = BaseFormatNone;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-
 struct InitOptions {
     std::string system = DefaultSystemDirectory;
     std::string bases = DefaultBaseDirectory;
@@ -212,15 +204,15 @@ struct InitOptions {
 int RunInit(const InitOptions& options) {
     std::string systemDirectory;
     std::string baseDirectory;
-    int format = BaseFormatJam;
+    uint16_t format = BaseFormatJam;
     std::string error;
     if (!ParseDirectoryOption("--system", options.system, &systemDirectory, &error) ||
         !ParseDirectoryOption("--bases", options.bases, &baseDirectory, &error)) {
         return UsageError("init", error);
     }
-    if (!ParseFormatOption(options.format, &format)) {
+    if (!ParseFormatName(options.format, &format)) {
         return UsageError("init",
-                          "--format: " + Quoted(options.format) + " is not jam, squish or none");
+                          "--format: " + Quoted(options.format) + " is not " + FormatChoices());
     }
     std::error_code ec;
     if (!options.force) {
@@ -242,7 +234,7 @@ CommandAction DefineInit(CLI::App* parser) {
     auto options = std::make_shared<InitOptions>();
     AddValueOption(parser, "--system", &options->system, "a directory");
     AddValueOption(parser, "--bases", &options->bases, "a directory");
-    AddValueOption(parser, "--format", &options->format, "jam, squish or none");
+    AddValueOption(parser, "--format", &options->format, FormatChoices().c_str());
     AddFlag(parser, "--force", &options->force);
     return [options] { return RunInit(*options); };
 }
@@ -440,11 +432,15 @@ const Command Commands[] = {
          return "takes one PATH (" + Quoted(argument) + " is a second)";
      },
      DefineAreas},
+    PreviewCommand,
     {"demo", DemoHelp,
      [](const std::string& argument) {
          return "takes one DIR (" + Quoted(argument) + " is a second)";
      },
      DefineDemo},
+    {"drive", DriveHelp, DriveSurplus, DefineDrive},
+    {"export", ExportHelp, ExportSurplus, DefineExport},
+    {"undo", UndoHelp, UndoSurplus, DefineUndo},
     {"help", HelpHelp,
      [](const std::string& argument) {
          return "takes one COMMAND (" + Quoted(argument) + " is a second)";

@@ -1,0 +1,45 @@
+// The path chain from zovek.dat to Telegard's area files: zovek.dat's
+// systemDirectory holds CONFIG.TG, whose data directory holds MAREAS.DAT and
+// MAREAS.IDX. The run and zovekcfg follow it through these alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "areas/area_records.h"
+#include "areas/run_failure.h"
+
+inline constexpr char MainConfigFileName[] = "zovek.dat";
+inline constexpr char DefaultsConfigFileName[] = "default.dat";
+inline constexpr char TelegardConfigFileName[] = "CONFIG.TG";
+inline constexpr char AreasFileName[] = "MAREAS.DAT";
+inline constexpr char AreaIndexFileName[] = "MAREAS.IDX";
+
+// The text of a zero-terminated field: up to its first zero byte, or the
+// whole field when it has none.
+std::string ZeroTerminatedField(const char* field, size_t fieldSize);
+
+// CONFIG.TG in zovek.dat's systemDirectory, glued on as "%sCONFIG.TG".
+std::string TelegardConfigPath(const MainConfig& main);
+// MAREAS.DAT and MAREAS.IDX in Telegard's (zero-terminated) data directory.
+std::string AreasFilePathIn(const char* dataPath);
+std::string AreaIndexPathIn(const char* dataPath);
+
+// Each reads its file with one read of the whole record (a shorter file
+// leaves the rest as it was) and closes it; false, with the program's message
+// in *failure, when the file cannot be opened. zovek.dat and default.dat are
+// opened the ordinary way from the current directory, CONFIG.TG shared from
+// the system directory; its dataPath is then zero-terminated.
+bool ReadMainConfig(MainConfig* record, RunFailure* failure);
+bool ReadDefaultsConfig(DefaultsConfig* record, RunFailure* failure);
+bool ReadTelegardConfig(const MainConfig& main, TelegardConfig* record, RunFailure* failure);
+
+// The whole chain for a reader that needs only the paths: zovek.dat and
+// CONFIG.TG read, and the DOS paths they lead to.
+struct TelegardPaths {
+    std::string telegardConfig;
+    std::string dataPath;
+    std::string areasFile;
+    std::string areaIndex;
+};
+bool FindTelegardPaths(TelegardPaths* paths, RunFailure* failure);

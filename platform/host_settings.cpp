@@ -1,0 +1,277 @@
+#include "platform/host_settings.h"
+
+#include <fcntl.h>
+#include <ini.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ascii.h"
+#include "platform/host_io.h"
+
+namespace {
+
+constexpr char SectionDrives[] = "drives";
+constexpr char SectionBases[] = "bases";
+constexpr char KeyExtensions[] = "extensions";
+constexpr char ExtensionsDos[] = "dos";
+constexpr char ExtensionsLower[] = "lower";
+constexpr char InlineCommentPrefixes[] = ";";
+constexpr char StartCommentPrefixes[] = ";#";
+constexpr size_t ReadBlockSize = 4096;
+// The characters a line end may take beyond a line's own (CR, LF) and the
+// zero byte, in the parser's line buffer.
+constexpr int LineEndRoom = 3;
+// The parser's handler result that stops the parse at the line.
+constexpr int HandlerStop = 0;
+constexpr int HandlerGoOn = 1;
+
+HostSettings settingsInForce{};
+
+bool SameWord(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (AsciiUpper(*a) != AsciiUpper(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+std::string Quoted(const char* text) {
+    return std::string("\"") + text + "\"";
+}
+
+// The parse of one text: the text read line by line, and what the handler
+// found.
+struct Parse {
+    const std::string& text;
+    size_t next;    // where the next line starts
+    int line;       // the line handed to the parser last (1-based)
+    int longLine;   // a line too long for the parser's buffer, 0 when none
+    int lineLimit;  // the longest line the parser takes whole
+    HostSettings* settings;
+    HostSettingsProblem problem;
+};
+
+// The parser reads one line at a time; each call gives it one whole line, so
+// its line numbers are the file's. A line longer than its buffer ends the
+// text there, as a problem of its own.
+char* ReadLine(char* buffer, int size, void* stream) {
+    Parse& parse = *static_cast<Parse*>(stream);
+    if (parse.next >= parse.text.size() || parse.longLine != 0) {
+        return nullptr;
+    }
+    const size_t lineFeed = parse.text.find('\n', parse.next);
+    const size_t end = lineFeed == std::string::npos ? parse.text.size() : lineFeed + 1;
+    size_t content = end - parse.next;
+    while (content > 0 && (parse.text[parse.next + content - 1] == '\n' ||
+                           parse.text[parse.next + content - 1] == '\r')) {
+        --content;
+    }
+    ++parse.line;
+    parse.lineLimit = size - LineEndRoom;
+    if (content > static_cast<size_t>(parse.lineLimit)) {
+        parse.longLine = parse.line;
+        return nullptr;
+    }
+    // The line's own characters and one LF: the parser drops CRs as blanks,
+    // and a run of them must not overflow its buffer.
+    std::memcpy(buffer, parse.text.data() + parse.next, content);
+    if (lineFeed != std::string::npos) {
+        buffer[content++] = '\n';
+    }
+    buffer[content] = '\0';
+    parse.next = end;
+    return buffer;
+}
+
+int Stop(Parse& parse, std::string problem) {
+    parse.problem = {parse.line, std::move(problem)};
+    return HandlerStop;
+}
+
+int TakeDrive(Parse& parse, const char* name, const char* value) {
+    const char letter = AsciiUpper(name[0]);
+    if (name[1] != '\0' || letter < 'A' || letter > 'Z') {
+        return Stop(parse, Quoted(name) + " in [drives] is not a drive letter A to Z");
+    }
+    const int index = letter - 'A';
+    const std::string drive = std::string(1, letter) + ":";
+    if (parse.settings->driveLines[index] != 0) {
+        return Stop(parse, "drive " + drive + " is given twice (first on line " +
+                               std::to_string(parse.settings->driveLines[index]) + ")");
+    }
+    if (value[0] == '\0') {
+        return Stop(parse, "drive " + drive + " has an empty path");
+    }
+    // "C: = /srv" reads as the name C and the value "= /srv".
+    if (value[0] == '=') {
+        return Stop(parse, "drive " + drive + " is written with its colon; write " +
+                               std::string(1, letter) + " = PATH");
+    }
+    parse.settings->drives[index] = value;
+    parse.settings->driveLines[index] = parse.line;
+    return HandlerGoOn;
+}
+
+int TakeBases(Parse& parse, const char* name, const char* value) {
+    if (!SameWord(name, KeyExtensions)) {
+        return Stop(parse, "unknown key " + Quoted(name) + " in [bases]");
+    }
+    if (parse.settings->extensionsLine != 0) {
+        return Stop(parse, std::string(KeyExtensions) + " is given twice (first on line " +
+                               std::to_string(parse.settings->extensionsLine) + ")");
+    }
+    if (SameWord(value, ExtensionsDos)) {
+        parse.settings->lowerCaseExtensions = false;
+    } else if (SameWord(value, ExtensionsLower)) {
+        parse.settings->lowerCaseExtensions = true;
+    } else {
+        return Stop(parse, std::string(KeyExtensions) + " is " + Quoted(value) + ", not " +
+                               ExtensionsDos + " or " + ExtensionsLower);
+    }
+    parse.settings->extensionsLine = parse.line;
+    return HandlerGoOn;
+}
+
+int TakeSetting(void* user, const char* section, const char* name, const char* value) {
+    Parse& parse = *static_cast<Parse*>(user);
+    if (section[0] == '\0') {
+        return Stop(parse, "key " + Quoted(name) + " outside a section ([drives] or [bases])");
+    }
+    if (SameWord(section, SectionDrives)) {
+        return TakeDrive(parse, name, value);
+    }
+    if (SameWord(section, SectionBases)) {
+        return TakeBases(parse, name, value);
+    }
+    return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +
+                           SectionDrives + "] and [" + SectionBases + "])");
+}
+
+// The parser's switches are process-wide: set to the file's rules before
+// each parse.
+void SetParserRules() {
+    ini_allow_multiline = false;  // an indented line is no continuation
+    ini_allow_bom = true;
+    ini_allow_inline_comments = true;
+    ini_inline_comment_prefixes = const_cast<char*>(InlineCommentPrefixes);
+    ini_start_comment_prefixes = const_cast<char*>(StartCommentPrefixes);
+    ini_allow_no_value = false;
+    ini_stop_on_first_error = true;
+}
+
+}  // namespace
+
+std::string HostSettingsProblem::Text() const {
+    std::string text = HostSettingsFileName;
+    if (line > 0) {
+        text += " line " + std::to_string(line);
+    }
+    return text + ": " + problem;
+}
+
+bool ParseHostSettings(const std::string& text, HostSettings* settings,
+                       HostSettingsProblem* problem) {
+    *settings = HostSettings{};
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        int line = 1;
+        for (size_t i = 0; i < zero; ++i) {
+            line += text[i] == '\n' ? 1 : 0;
+        }
+        *problem = {line, "holds a zero byte"};
+        return false;
+    }
+    Parse parse{text, 0, 0, 0, 0, settings, {}};
+    SetParserRules();
+    const int result = ini_parse_stream(ReadLine, &parse, TakeSetting, &parse);
+    if (parse.longLine != 0) {
+        *problem = {parse.longLine,
+                    "is longer than " + std::to_string(parse.lineLimit) + " characters"};
+    } else if (!parse.problem.problem.empty()) {
+        *problem = parse.problem;
+    } else if (result != 0) {
+        *problem = {result, "is not a [section], a NAME = VALUE line or a comment"};
+    } else {
+        return true;
+    }
+    *settings = HostSettings{};
+    return false;
+}
+
+bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem* problem) {
+    text->clear();
+    *present = false;
+    const int fd = HostOpen(HostSettingsFileName, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        *problem = {0, std::string("cannot be read: ") + std::strerror(errno)};
+        return false;
+    }
+    char block[ReadBlockSize];
+    int error = 0;
+    for (;;) {
+        const ssize_t count = HostRead(fd, HostSettingsFileName, block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            error = errno;
+        }
+        if (count <= 0) {
+            break;
+        }
+        text->append(block, static_cast<size_t>(count));
+    }
+    HostClose(fd, HostSettingsFileName);
+    if (error != 0) {
+        *problem = {0, std::string("cannot be read: ") + std::strerror(error)};
+        return false;
+    }
+    *present = true;
+    return true;
+}
+
+bool LoadHostSettings(HostSettingsProblem* problem) {
+    std::string text;
+    bool present = false;
+    if (!ReadHostSettingsFile(&text, &present, problem)) {
+        return false;
+    }
+    HostSettings settings{};
+    if (present && !ParseHostSettings(text, &settings, problem)) {
+        return false;
+    }
+    settingsInForce = settings;
+    return true;
+}
+
+const HostSettings& HostSettingsInForce() {
+    return settingsInForce;
+}
+
+const char* DriveVariableValue(char drive) {
+    char variable[sizeof DriveVariablePrefix + 1];
+    std::memcpy(variable, DriveVariablePrefix, sizeof DriveVariablePrefix - 1);
+    variable[sizeof DriveVariablePrefix - 1] = drive;
+    variable[sizeof DriveVariablePrefix] = '\0';
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+const char* DriveHostDirectory(char drive) {
+    const char* variable = DriveVariableValue(drive);
+    if (variable != nullptr || drive < 'A' || drive > 'Z') {
+        return variable;
+    }
+    const std::string& mapped = settingsInForce.drives[drive - 'A'];
+    return mapped.empty() ? nullptr : mapped.c_str();
+}
+
+void ResetHostSettings() {
+    settingsInForce = HostSettings{};
+}

@@ -1,0 +1,62 @@
+// The host's own settings, in zovek.ini in the current directory beside
+// zovek.dat: which host directory each DOS drive is, and the letter case of
+// new message base files' extensions. Both zovek and zovekcfg read it here.
+//
+//   ; comments start with ; or # (an inline one with whitespace and ;)
+//   [drives]
+//   C = /srv/dosemu/drive_c      ; a host directory, as ZOVEK_DRIVE_C takes it
+//   [bases]
+//   extensions = dos             ; or lower
+//
+// Section and key names and the extensions value are case-blind. An
+// environment variable ZOVEK_DRIVE_X (when set and not empty) maps drive X
+// in place of the file. A file that is not there is no error: no drive is
+// mapped by it, and extensions are as DOS names them.
+#pragma once
+
+#include <string>
+
+inline constexpr char HostSettingsFileName[] = "zovek.ini";
+inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
+inline constexpr int DriveLetterCount = 26;
+
+struct HostSettings {
+    std::string drives[DriveLetterCount];  // [drives]: A to Z, empty when not mapped
+    int driveLines[DriveLetterCount];      // the line of each mapping, 0 when none
+    bool lowerCaseExtensions;              // [bases] extensions = lower
+    int extensionsLine;                    // the line of extensions, 0 when none
+};
+
+// What makes the file unusable: a line that cannot be understood, or the file
+// that cannot be read at all (line 0).
+struct HostSettingsProblem {
+    int line;
+    std::string problem;
+
+    // "zovek.ini line 4: unknown key "extension" in [bases]"
+    std::string Text() const;
+};
+
+// The settings that text holds (the whole text of a zovek.ini); false with the
+// first line that cannot be understood in *problem.
+bool ParseHostSettings(const std::string& text, HostSettings* settings,
+                       HostSettingsProblem* problem);
+
+// The text of zovek.ini in the current directory, read through the host I/O
+// table: present false (and no problem) when there is no such file.
+bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem* problem);
+
+// Reads zovek.ini in the current directory and puts its settings in force;
+// false, with the settings left as they were, when it cannot be used.
+bool LoadHostSettings(HostSettingsProblem* problem);
+// The settings in force (all empty before a load).
+const HostSettings& HostSettingsInForce();
+
+// The host directory drive (upper case A to Z) maps to: ZOVEK_DRIVE_X when it
+// is set and not empty, otherwise the settings in force; null when neither.
+const char* DriveHostDirectory(char drive);
+// ZOVEK_DRIVE_X's value, null when it is unset or empty.
+const char* DriveVariableValue(char drive);
+
+// Back to program start: nothing loaded (for tests).
+void ResetHostSettings();

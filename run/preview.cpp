@@ -1,0 +1,107 @@
+#include "run/preview.h"
+
+#include <utility>
+
+#include "areas/area_config.h"
+#include "areas/area_file.h"
+#include "msgbase/message_base.h"
+#include "platform/ascii.h"
+#include "platform/dos.h"
+#include "run/echo_entry.h"
+#include "run/run.h"
+
+namespace {
+
+// The run's program-start state of what the preview reads and notes.
+void ResetRunState() {
+    ResetConfiguration();
+    ResetAreaFile();
+}
+
+PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
+    PreviewEntry shown{};
+    shown.verdict = verdict;
+    shown.tag = entry.tag;
+    shown.description = entry.recordDescription;
+    shown.baseName = entry.baseName;
+    shown.basePath = entry.basePath;
+    shown.baseHost = DosHostPath(entry.basePath);
+    return shown;
+}
+
+// The entries, judged as the run judges them; an added area's name is noted
+// as the append notes it, so a later entry of the same name is skipped.
+void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
+    EchoEntry entry{};
+    uint32_t sequence = areaTemplate.sequenceNumber;
+    while (ReadEchoEntry(echolist, entry)) {
+        const EntryVerdict verdict = JudgeEntry(index, entry, MessageBaseDirectory());
+        if (verdict == EntryVerdict::Comment) {
+            ++preview->comments;
+            continue;
+        }
+        PreviewEntry shown = Preview(entry, verdict);
+        if (verdict == EntryVerdict::Add) {
+            NoteAreaAdded(entry.baseName);
+            shown.sequenceNumber = ++sequence;
+            if (preview->baseFormat != nullptr) {
+                shown.existingFiles =
+                    ExistingBaseFiles(BaseFileNames(*preview->baseFormat, entry.basePath));
+            }
+            ++preview->added;
+        } else {
+            ++preview->skipped;
+        }
+        preview->entries.push_back(std::move(shown));
+    }
+}
+
+}  // namespace
+
+bool PreviewRun(const char* echolistPath, RunPreview* preview) {
+    *preview = RunPreview{};
+    ResetRunState();
+    preview->echolist = echolistPath;
+    AsciiUpperInPlace(preview->echolist.data());
+    preview->echolistHost = DosHostPath(preview->echolist.c_str());
+
+    RunFailure failure{};
+    if (!LoadConfiguration(nullptr, &failure, AreasFileUse::ReadOnly)) {
+        preview->problems.push_back(failure);
+        ResetRunState();
+        return false;
+    }
+    preview->configured = true;
+    preview->areasFile = AreasFilePath();
+    preview->areasHost = DosHostPath(AreasFilePath());
+    preview->areaIndex = AreaIndexPath();
+    preview->indexHost = DosHostPath(AreaIndexPath());
+    preview->baseDirectory = MessageBaseDirectory();
+    preview->baseDirectoryHost = DosHostPath(MessageBaseDirectory());
+    preview->baseFormat = CreatedBaseFormat();
+    preview->createBases = mainConfig.createBases;
+    preview->configuredFormat = defaultsConfig.baseFormat;
+
+    // The run opens the echolist first, then (after MAREAS.DAT for appending,
+    // which a preview leaves alone) MAREAS.IDX.
+    DosFile* echolist = DosOpen(preview->echolist.c_str(), "rt");
+    if (echolist == nullptr) {
+        preview->problems.push_back(OpenFailure(EcholistErrorMessage, ActionOpenEcholist));
+    }
+    DosFile* index = DosOpenShared(AreaIndexPath(), "rb");
+    if (index == nullptr) {
+        preview->problems.push_back(OpenFailure(IndexErrorMessage, ActionOpenIndex));
+    }
+    if (preview->problems.empty()) {
+        LoadAreaIndex(index);
+        JudgeEntries(echolist, index, preview);
+    }
+    if (echolist != nullptr) {
+        DosClose(echolist);
+    }
+    if (index != nullptr) {
+        DosClose(index);
+    }
+    ResetRunState();
+    return preview->problems.empty();
+}

@@ -1,0 +1,55 @@
+// What a run over an echolist would do, entry by entry, found by the run's own
+// reading, checks and naming: the configuration loaded as the run loads it
+// (without holding MAREAS.DAT), the echolist and MAREAS.IDX opened as the run
+// opens them, and each entry judged as the run judges it. Nothing is written:
+// no record, no base, no journal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "areas/run_failure.h"
+#include "msgbase/base_formats.h"
+#include "run/entry_verdict.h"
+
+struct PreviewEntry {
+    EntryVerdict verdict;  // Add or one of the skips
+    std::string tag;
+    std::string description;  // as the record would hold it
+    std::string baseName;     // upper case, as the record would hold it
+    std::string basePath;     // DOS: the message base directory and the base name
+    std::string baseHost;     // the host path it resolves to (empty: drive not mapped)
+    uint32_t sequenceNumber;  // with Add: the number the record would get
+    // With Add and a base to create: the files of the base that exist already
+    // (DOS paths); when there are any, the run leaves that base as it is.
+    std::vector<std::string> existingFiles;
+};
+
+struct RunPreview {
+    std::string echolist;  // as the run names it: upper case
+    std::string echolistHost;
+    bool configured;  // the configuration loaded: the paths below are known
+    std::string areasFile;
+    std::string areasHost;
+    std::string areaIndex;
+    std::string indexHost;
+    std::string baseDirectory;
+    std::string baseDirectoryHost;
+    const BaseFormatInfo* baseFormat;  // the base each added area gets; null for none
+    uint16_t createBases;
+    uint16_t configuredFormat;          // default.dat's baseFormat as it stands
+    std::vector<PreviewEntry> entries;  // in echolist order, comment lines left out
+    long added;
+    long skipped;
+    long comments;
+    // What would end the run before its first entry, in the order the run
+    // meets them: it stops at the first. Empty when the run would go through.
+    std::vector<RunFailure> problems;
+};
+
+// Fills *preview for a run given echolistPath; true when the run would reach
+// the end of the echolist. Starts from the run's program-start state and
+// leaves it so (configuration and area names reset), so that a run or
+// another preview in the same process sees nothing of this one.
+bool PreviewRun(const char* echolistPath, RunPreview* preview);

@@ -1,0 +1,147 @@
+// zovek.ini: what a file that is understood gives, each kind of line that is
+// not with the line it stands on, and where a drive's mapping comes from.
+#include "platform/host_settings.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace {
+
+TEST(HostSettings, AFileThatIsUnderstood) {
+    const std::string text =
+        "\xEF\xBB\xBF; the host's settings\r\n"
+        "# another comment\r\n"
+        "\r\n"
+        "[Drives]\r\n"
+        "c = /srv/dosemu/drive_c   ; the BBS drive\r\n"
+        "  D=relative/d;kept\r\n"
+        "[BASES]\r\n"
+        "Extensions = LOWER\r\n";
+    HostSettings settings{};
+    HostSettingsProblem problem{};
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem.Text();
+    EXPECT_EQ(settings.drives['C' - 'A'], "/srv/dosemu/drive_c");
+    EXPECT_EQ(settings.driveLines['C' - 'A'], 5);
+    // A ';' without whitespace before it is part of the value.
+    EXPECT_EQ(settings.drives['D' - 'A'], "relative/d;kept");
+    EXPECT_EQ(settings.driveLines['D' - 'A'], 6);
+    EXPECT_TRUE(settings.lowerCaseExtensions);
+    EXPECT_EQ(settings.extensionsLine, 8);
+
+    ASSERT_TRUE(ParseHostSettings("[bases]\nextensions = dos\n", &settings, &problem));
+    EXPECT_FALSE(settings.lowerCaseExtensions);
+    // The longest line the parser takes, whatever its line end.
+    const std::string longest = "/" + std::string(192, 'x');
+    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n",
+                                  &settings, &problem))
+        << problem.Text();
+    EXPECT_EQ(settings.drives['C' - 'A'], longest);
+    ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
+    EXPECT_EQ(settings.drives['C' - 'A'], "");
+}
+
+TEST(HostSettings, LinesThatCannotBeUnderstood) {
+    const std::string longLine = "C = /" + std::string(200, 'x');
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"[bases]\n\n; x\nextension = lower\n",
+         "zovek.ini line 4: unknown key \"extension\" in [bases]"},
+        {"[drive]\nC = /x\n",
+         "zovek.ini line 2: unknown section [drive] (the sections are [drives] and [bases])"},
+        {"C = /x\n", "zovek.ini line 1: key \"C\" outside a section ([drives] or [bases])"},
+        {"[drives]\nCD = /x\n",
+         "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
+        {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
+        {"[drives]\nC =\n", "zovek.ini line 2: drive C: has an empty path"},
+        {"[drives]\nC = ; only a comment\n", "zovek.ini line 2: drive C: has an empty path"},
+        {"[drives]\nC: = /x\n",
+         "zovek.ini line 2: drive C: is written with its colon; write C = PATH"},
+        {"[drives]\nC = /x\n[bases]\nextensions = lower\n[drives]\nc = /y\n",
+         "zovek.ini line 6: drive C: is given twice (first on line 2)"},
+        {"[bases]\nextensions = dos\nextensions = lower\n",
+         "zovek.ini line 3: extensions is given twice (first on line 2)"},
+        {"[bases]\nextensions = upper\n",
+         "zovek.ini line 2: extensions is \"upper\", not dos or lower"},
+        {"[drives]\nC = /x\n/srv/continued\n",
+         "zovek.ini line 3: is not a [section], a NAME = VALUE line or a comment"},
+        {"[drives]\nC = /x\n   indented continuation\n",
+         "zovek.ini line 3: is not a [section], a NAME = VALUE line or a comment"},
+        {"[drives\n", "zovek.ini line 1: is not a [section], a NAME = VALUE line or a comment"},
+        // The first problem in the file is the one named.
+        {"[bases]\nnope\nextension = x\n",
+         "zovek.ini line 2: is not a [section], a NAME = VALUE line or a comment"},
+        {"[drives]\n" + longLine + "\n", "zovek.ini line 2: is longer than 197 characters"},
+        {std::string("[drives]\nC = /x\0y\n", 18), "zovek.ini line 2: holds a zero byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HostSettings settings{};
+        HostSettingsProblem problem{};
+        EXPECT_FALSE(ParseHostSettings(c.text, &settings, &problem));
+        EXPECT_EQ(problem.Text(), c.message);
+        EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
+    }
+}
+
+class HostSettingsFile : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        unsetenv("ZOVEK_DRIVE_C");
+        unsetenv("ZOVEK_DRIVE_D");
+    }
+    void TearDown() override {
+        unsetenv("ZOVEK_DRIVE_C");
+        std::filesystem::current_path(previous);
+        TempDirTest::TearDown();
+    }
+    std::filesystem::path previous;
+};
+
+// No file: no mappings, DOS extensions. A file: its mappings, each drive's
+// variable in front of it; one that cannot be used leaves what was in force.
+TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
+    HostSettingsProblem problem{};
+    ASSERT_TRUE(LoadHostSettings(&problem));
+    EXPECT_EQ(DriveHostDirectory('C'), nullptr);
+    EXPECT_FALSE(HostSettingsInForce().lowerCaseExtensions);
+
+    WriteBytes("zovek.ini", "[drives]\nC = /from/file\nD = d\n[bases]\nextensions = lower\n");
+    ASSERT_TRUE(LoadHostSettings(&problem)) << problem.Text();
+    EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
+    EXPECT_EQ(ResolveDosPath("c:\\TG\\CONFIG.TG").host, "/from/file/TG/CONFIG.TG");
+    EXPECT_TRUE(HostSettingsInForce().lowerCaseExtensions);
+    setenv("ZOVEK_DRIVE_C", "/from/env", 1);
+    EXPECT_STREQ(DriveHostDirectory('C'), "/from/env");
+    EXPECT_EQ(ResolveDosPath("C:\\TG\\CONFIG.TG").host, "/from/env/TG/CONFIG.TG");
+    EXPECT_STREQ(DriveHostDirectory('D'), "d");
+    setenv("ZOVEK_DRIVE_C", "", 1);  // empty: as if unset
+    EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
+
+    WriteBytes("zovek.ini", "[bases]\nextensions = maybe\n");
+    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_EQ(problem.Text(), "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
+    EXPECT_STREQ(DriveHostDirectory('D'), "d");
+
+    std::filesystem::remove(Path("zovek.ini"));
+    std::filesystem::create_directory(Path("zovek.ini"));
+    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_EQ(problem.Text(), "zovek.ini: cannot be read: Is a directory");
+
+    ResetHostSettings();
+    EXPECT_EQ(DriveHostDirectory('D'), nullptr);
+    EXPECT_FALSE(ResolveDosPath("D:\\X").mapped);
+}
+
+}  // namespace

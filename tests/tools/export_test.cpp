@@ -1,0 +1,311 @@
+// zovekcfg export run as a program over a run journal built in code: the
+// lines for each tosser, which runs they come from, the areas left out and
+// why, the lower-case warning, and its exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run/run_journal.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// zovekcfg with args in directory (which ends in '/'), no terminal.
+RunResult Zovekcfg(const std::string& directory, const std::vector<std::string>& args) {
+    std::string command = "cd '" + directory + "' && " ZOVEKCFG_BINARY;
+    for (const std::string& arg : args) {
+        command += " '" + arg + "'";
+    }
+    command += " >out.txt 2>err.txt </dev/null; echo $? >status.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    RunResult result{std::atoi(ReadFile(directory + "status.txt").c_str()),
+                     ReadFile(directory + "out.txt"), ReadFile(directory + "err.txt")};
+    for (const char* file : {"out.txt", "err.txt", "status.txt"}) {
+        std::remove((directory + file).c_str());
+    }
+    return result;
+}
+
+// Journal lines as the run writes them.
+std::string RunLine(const std::string& id) {
+    return JournalLine{"run", {{"id", id}, {"started", "2026-12-24T06:20:00Z"}, {"size", "0"}}}
+        .Text();
+}
+
+std::string AreaLine(const std::string& run, const std::string& tag, const std::string& host,
+                     const std::string& format, const std::string& files) {
+    return JournalLine{"area",
+                       {{"run", run},
+                        {"seq", "1"},
+                        {"tag", tag},
+                        {"base", tag.substr(0, 8)},
+                        {"path", "C:\\MSGS\\" + tag.substr(0, 8)},
+                        {"host", host},
+                        {"format", format},
+                        {"files", files}}}
+        .Text();
+}
+
+std::string EndLine(const std::string& run) {
+    return JournalLine{"end", {{"run", run}, {"how", "finished"}}}.Text();
+}
+
+std::string UndoneLine(const std::string& run) {
+    return JournalLine{"undone", {{"run", run}, {"at", "2026-12-24T06:30:00Z"}}}.Text();
+}
+
+const char* const UpperJamFiles =
+    ".JDT:0:cbf29ce484222325,.JDX:0:cbf29ce484222325,.MSI:2:082f2307b4e88e77,"
+    ".JHR:1024:7c5ad2c22a290cea,.JLR:0:cbf29ce484222325";
+const char* const LowerJamFiles =
+    ".jdt:0:cbf29ce484222325,.jdx:0:cbf29ce484222325,.MSI:2:082f2307b4e88e77,"
+    ".jhr:1024:7c5ad2c22a290cea,.jlr:0:cbf29ce484222325";
+const char* const LowerSquishFiles =
+    ".sql:0:cbf29ce484222325,.sqi:0:cbf29ce484222325,.MSI:2:082f2307b4e88e77,"
+    ".sqd:256:0000000000000001";
+
+class ExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = MakeTempDir("export"); }
+    void TearDown() override { RemoveTree(dir); }
+    void WriteJournal(const std::string& text) { WriteFile(dir + JournalFileName, text); }
+    std::string dir;
+};
+
+// One run of every kind of area: a JAM base with upper-case extensions, a
+// Squish base, an area without a base, a tag with a quote, a path with a
+// blank (a base that existed already: no files made). An older run comes
+// first so that only the last one is exported.
+std::string MixedJournal() {
+    return RunLine("1") + AreaLine("1", "OLDER", "/srv/msgs/OLDER", "jam", LowerJamFiles) +
+           EndLine("1") + RunLine("2") +
+           AreaLine("2", "FIDONET", "/srv/msgs/FIDONET", "jam", UpperJamFiles) +
+           AreaLine("2", "SQUISHY", "/srv/msgs/SQUISHY", "squish", LowerSquishFiles) +
+           AreaLine("2", "NOBASE", "/srv/msgs/NOBASE", "none", "") +
+           AreaLine("2", "Q\"UOTE", "/srv/msgs/QUOTE", "jam", LowerJamFiles) +
+           AreaLine("2", "SPACED", "/srv/my msgs/SPACED", "jam", "") + EndLine("2");
+}
+
+TEST_F(ExportTest, LinesForEachTosserFromTheLastRun) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string lines;
+        std::vector<std::string> leftOut;  // tags noted on standard error
+        bool warns;                        // of FIDONET's upper-case extensions
+    };
+    const Case cases[] = {
+        {{"--tosser", "crashmail", "--aka", "2:200/108.7"},
+         "AREA \"FIDONET\" 2:200/108.7 JAM \"/srv/msgs/FIDONET\"\n"
+         "AREA \"Q\\\"UOTE\" 2:200/108.7 JAM \"/srv/msgs/QUOTE\"\n"
+         "AREA \"SPACED\" 2:200/108.7 JAM \"/srv/my msgs/SPACED\"\n",
+         {"SQUISHY", "NOBASE"},
+         true},
+        {{"--tosser", "areasbbs"},
+         "!/srv/msgs/FIDONET FIDONET\n"
+         "$/srv/msgs/SQUISHY SQUISHY\n"
+         "!/srv/msgs/QUOTE Q\"UOTE\n",
+         {"NOBASE", "SPACED"},
+         false},
+        {{"--tosser", "squish", "--aka", "1:2/3"},
+         "EchoArea SQUISHY /srv/msgs/SQUISHY -$ -p1:2/3\n",
+         {"FIDONET", "NOBASE", "Q\"UOTE", "SPACED"},
+         false},
+        {{"--tosser", "fidoconfig"},
+         "EchoArea FIDONET /srv/msgs/FIDONET -b Jam\n"
+         "EchoArea SQUISHY /srv/msgs/SQUISHY -b Squish\n",
+         {"NOBASE", "Q\"UOTE", "SPACED"},
+         true},
+    };
+    WriteJournal(MixedJournal());
+    WriteFile(dir + "zovek.ini", "[bases]\nextensions = lower\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"export"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult result = Zovekcfg(dir, args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.lines);
+        for (const std::string& tag : c.leftOut) {
+            EXPECT_NE(result.err.find("note: '" + tag + "' left out: "), std::string::npos)
+                << tag << "\n"
+                << result.err;
+        }
+        EXPECT_EQ(result.err.find("OLDER"), std::string::npos) << result.err;
+        const bool warned = result.err.find("warning: ") != std::string::npos;
+        EXPECT_EQ(result.err.find("next runs"), std::string::npos) << result.err;
+        EXPECT_EQ(warned, c.warns) << result.err;
+        if (c.warns) {
+            // Only FIDONET's files are upper case; .MSI is Telegard's own.
+            EXPECT_NE(result.err.find("1 of these bases has upper-case extensions "
+                                      "(/srv/msgs/FIDONET.JDT)"),
+                      std::string::npos)
+                << result.err;
+        }
+    }
+}
+
+// The tossers that open lower-case names only are warned for when zovek.ini
+// does not make the next runs' bases so (the journal's bases are lower case).
+// A zovek.ini that cannot be understood is an error for every tosser.
+TEST_F(ExportTest, WarnsWhenTheNextBasesGetUpperCaseExtensions) {
+    struct Case {
+        const char* settings;  // zovek.ini, nullptr for none
+        const char* says;      // the warning, nullptr for none
+    };
+    const Case cases[] = {
+        {nullptr, "(there is no zovek.ini)"},
+        {"[bases]\n", "(zovek.ini does not set it)"},
+        {"; ours\n[bases]\nextensions = DOS\n", "(zovek.ini line 3 sets extensions = dos)"},
+        {"[Bases]\nExtensions = Lower\n", nullptr},
+    };
+    WriteJournal(RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", LowerJamFiles));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings != nullptr ? c.settings : "none");
+        std::remove((dir + "zovek.ini").c_str());
+        if (c.settings != nullptr) {
+            WriteFile(dir + "zovek.ini", c.settings);
+        }
+        for (const char* tosser : {"fidoconfig", "areasbbs"}) {
+            RunResult result = Zovekcfg(dir, {"export", "--tosser", tosser});
+            EXPECT_EQ(result.status, 0) << result.err;
+            const bool lowerOnly = std::string(tosser) == "fidoconfig";
+            if (c.says == nullptr || !lowerOnly) {
+                EXPECT_EQ(result.err, "") << tosser;
+            } else {
+                EXPECT_NE(result.err.find("warning: "), std::string::npos) << result.err;
+                EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+            }
+        }
+    }
+}
+
+TEST_F(ExportTest, AZovekIniThatCannotBeUnderstoodIsAnError) {
+    WriteJournal(RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", LowerJamFiles));
+    WriteFile(dir + "zovek.ini", "[bases]\nextensions = upper\n");
+    for (const char* tosser : {"fidoconfig", "areasbbs"}) {
+        RunResult result = Zovekcfg(dir, {"export", "--tosser", tosser});
+        EXPECT_EQ(result.status, 1) << tosser;
+        EXPECT_EQ(result.out, "") << tosser;
+        EXPECT_EQ(result.err,
+                  "zovekcfg: export: zovek.ini line 2: extensions is \"upper\", not dos or lower\n")
+            << tosser;
+    }
+}
+
+TEST_F(ExportTest, AllRunsButThoseTakenBack) {
+    WriteJournal(RunLine("1") + AreaLine("1", "OLDECHO", "/srv/old/OLDECHO", "jam", "") +
+                 AreaLine("1", "FIDONET", "/srv/old/FIDONET", "jam", "") + EndLine("1") +
+                 RunLine("2") + AreaLine("2", "GONE", "/srv/msgs/GONE", "jam", "") + EndLine("2") +
+                 UndoneLine("2") + RunLine("3") +
+                 AreaLine("3", "fidonet", "/srv/msgs/fidonet", "jam", "") +
+                 AreaLine("3", "NEWECHO", "/srv/msgs/NEWECHO", "jam", ""));
+
+    RunResult last = Zovekcfg(dir, {"export", "--tosser", "fidoconfig"});
+    EXPECT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(last.out,
+              "EchoArea fidonet /srv/msgs/fidonet -b Jam\n"
+              "EchoArea NEWECHO /srv/msgs/NEWECHO -b Jam\n");
+
+    // A tag that an earlier run added is declared once, from that run.
+    RunResult all = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out,
+              "EchoArea OLDECHO /srv/old/OLDECHO -b Jam\n"
+              "EchoArea FIDONET /srv/old/FIDONET -b Jam\n"
+              "EchoArea NEWECHO /srv/msgs/NEWECHO -b Jam\n");
+    EXPECT_NE(all.err.find("'fidonet' left out: a line above declares its tag already"),
+              std::string::npos)
+        << all.err;
+
+    // When the last run was taken back there is nothing to export without --all.
+    WriteJournal(ReadFile(dir + JournalFileName) + UndoneLine("3"));
+    RunResult undone = Zovekcfg(dir, {"export", "--tosser", "fidoconfig"});
+    EXPECT_EQ(undone.status, 1);
+    EXPECT_EQ(undone.out, "");
+    EXPECT_NE(undone.err.find("was taken back"), std::string::npos) << undone.err;
+    RunResult rest = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--all"});
+    EXPECT_EQ(rest.out,
+              "EchoArea OLDECHO /srv/old/OLDECHO -b Jam\n"
+              "EchoArea FIDONET /srv/old/FIDONET -b Jam\n");
+}
+
+TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
+    struct Case {
+        const char* name;
+        const char* journal;  // nullptr: no journal
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const std::string noBase = RunLine("1") + AreaLine("1", "NOBASE", "/m/NOBASE", "none", "");
+    const std::string noArea = RunLine("1") + EndLine("1");
+    const std::string damaged = RunLine("1") + "area\tseq=1\n";
+    const std::string good = RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", "");
+    const Case cases[] = {
+        {"no journal", nullptr, {"--tosser", "areasbbs"}, 1, "no run journal ZOVEK.LOG"},
+        {"no area", noArea.c_str(), {"--tosser", "areasbbs"}, 1, "the last run added an area"},
+        {"no base", noBase.c_str(), {"--tosser", "areasbbs"}, 1, "every area was left out"},
+        {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "line 2: "},
+        {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
+        {"unknown tosser", good.c_str(), {"--tosser", "fastecho"}, 2, "'fastecho' is not one of"},
+        {"no aka", good.c_str(), {"--tosser", "crashmail"}, 2, "crashmail needs --aka"},
+        {"bad aka",
+         good.c_str(),
+         {"--tosser", "crashmail", "--aka", "2:200"},
+         2,
+         "'2:200' is not an address"},
+        {"aka too big",
+         good.c_str(),
+         {"--tosser", "squish", "--aka", "2:70000/1"},
+         2,
+         "is not an address"},
+        {"aka nowhere",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--aka", "2:200/1"},
+         2,
+         "AREAS.BBS lines have no address"},
+        {"stray argument",
+         good.c_str(),
+         {"--tosser", "areasbbs", "more"},
+         2,
+         "takes no arguments ('more')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((dir + JournalFileName).c_str());
+        if (c.journal != nullptr) {
+            WriteJournal(c.journal);
+        }
+        std::vector<std::string> args = {"export"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult result = Zovekcfg(dir, args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
+// Lines appended to a configuration file on a full disk: the failed write is
+// an error, not a success with lines missing.
+TEST_F(ExportTest, AFailedWriteOfTheLinesIsAFailure) {
+    WriteJournal(RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", ""));
+    const std::string command =
+        "cd '" + dir + "' && " ZOVEKCFG_BINARY " export --tosser areasbbs >/dev/full 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(dir + "err.txt").find("cannot write the lines"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// zovekcfg preview against the run itself: over the same installations the
+// preview names the areas the run then adds, in the same order with the same
+// sequence numbers, and the entries it skips, while writing nothing, holding
+// nothing and naming the problems that stop the run.
+#include "run/preview.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "run/run_display.h"
+#include "run/run_journal.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/program_state.h"
+#include "tests/support/run_harness.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+ChildResult Zovekcfg(const Installation& inst, const std::vector<std::string>& args) {
+    return RunZovekBinary(ZOVEKCFG_BINARY, inst.root, args);
+}
+
+// The preview's JSON, read by a strict reader (no comments, no trailing
+// commas, valid UTF-8); a document that does not parse fails the test.
+Json PreviewJson(const ChildResult& preview) {
+    try {
+        return Json::parse(preview.out);
+    } catch (const Json::exception& error) {
+        ADD_FAILURE() << error.what() << "\n" << preview.out;
+        return Json::object();
+    }
+}
+
+// The Activity pane's lines after "Opening echolist", oldest first, from the
+// screen the run shows before it ends.
+std::vector<std::string> ActivityLines(const ChildResult& run) {
+    std::vector<std::string> lines;
+    if (run.pauses.empty()) {
+        ADD_FAILURE() << "the run never paused";
+        return lines;
+    }
+    const ScreenShot& shot = run.pauses.back();
+    bool opened = false;
+    for (int row = ActivityTopRow; row <= ActivityLineRow; ++row) {
+        const std::string line = shot.Line(row);
+        if (opened) {
+            lines.push_back(line);
+        }
+        opened = opened || line.rfind("Opening echolist", 0) == 0;
+    }
+    return lines;
+}
+
+struct AgreeCase {
+    const char* name;
+    std::string echolist;
+    std::function<void(InstallationOptions&)> prepare;
+    // Base files that exist before either runs (relative to the root).
+    std::vector<std::string> existingFiles;
+    // What the preview must say, in order: "add" or the skip code.
+    std::vector<std::string> actions;
+    long comments;
+};
+
+TEST(PreviewTest, NamesWhatTheRunThenDoes) {
+    const AgreeCase cases[] = {
+        {"fresh", "FIDONET news\nSECOND more\n", nullptr, {}, {"add", "add"}, 0},
+        {"names in MAREAS.IDX",
+         "INDEXED known\nfidonet new\nNET not NETMAIL\n",
+         [](InstallationOptions& o) {
+             o.indexNames = {"indexed", "NETMAIL"};
+         },
+         {},
+         {"indexed", "add", "add"},
+         0},
+        {"records in MAREAS.DAT",
+         "INFILE listed\nNEWECHO new\n",
+         [](InstallationOptions& o) {
+             o.records = {MakeAreaRecord("Old", "OLD", 40), MakeAreaRecord("In", "inFile", 41)};
+         },
+         {},
+         {"inAreasFile", "add"},
+         0},
+        {"a duplicate in the list",
+         "COMP.LANG.C first\nCOMP.LANG.PASCAL second\nfidonet third\nFIDONET fourth\n",
+         nullptr,
+         {},
+         {"add", "addedEarlier", "add", "addedEarlier"},
+         0},
+        {"device names",
+         "CON a\nnul b\nLPT1: c\nCONSOLE d\nCOM1.FIL e\n",
+         nullptr,
+         {},
+         {"device", "device", "device", "add", "add"},
+         0},
+        {"empty base names",
+         "........ dots\n.:/\\* more\nREAL one\n",
+         nullptr,
+         {},
+         {"noBaseName", "noBaseName", "add"},
+         0},
+        {"comment lines",
+         "; header\n;COMMENT\n   ;" + std::string(300, 'c') + "\nSYSOP a ; b\n",
+         nullptr,
+         {},
+         {"add"},
+         3},
+        {"existing JAM base files",
+         "OLDBASE kept\nNEWBASE made\n",
+         nullptr,
+         {"msgbase/OLDBASE.JHR", "msgbase/oldbase.jlr"},
+         {"add", "add"},
+         0},
+        {"existing Squish base files",
+         "OLDSQ kept\nNEWSQ made\n",
+         [](InstallationOptions& o) { o.baseFormat = BaseFormatSquish; },
+         {"msgbase/OLDSQ.SQD"},
+         {"add", "add"},
+         0},
+    };
+    for (const AgreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = c.echolist;
+        if (c.prepare) {
+            c.prepare(options);
+        }
+        Installation inst = MakeInstallation("agree", options);
+        for (const std::string& file : c.existingFiles) {
+            WriteFile(inst.root + file, "mine");
+        }
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        const std::string areasBefore = ReadFile(inst.areasFile);
+
+        ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na", "--json"});
+        ASSERT_EQ(preview.exitCode, 0) << preview.err;
+        EXPECT_EQ(preview.err, "");
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+        const Json shown = PreviewJson(preview);
+        EXPECT_EQ(shown["runWouldSucceed"], true);
+        EXPECT_EQ(shown["totals"]["comments"], c.comments);
+        const Json& entries = shown["entries"];
+        ASSERT_EQ(entries.size(), c.actions.size()) << preview.out;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Json& entry = entries[i];
+            EXPECT_EQ(entry["action"] == "add" ? "add" : entry["skip"], c.actions[i]) << i;
+        }
+
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The records appended are the preview's adds, in order.
+        const std::vector<MessageAreaRecord> records =
+            AreaRecordsFromBytes(ReadFile(inst.areasFile));
+        const size_t oldCount = areasBefore.size() / MessageAreaRecordSize;
+        std::vector<std::string> appended;
+        for (size_t i = oldCount; i < records.size(); ++i) {
+            appended.push_back(LengthPrefixedText(records[i].baseName) + "/" +
+                               LengthPrefixedText(records[i].description) + "/" +
+                               std::to_string(records[i].sequenceNumber));
+        }
+        std::vector<std::string> previewedAdds;
+        std::vector<std::string> previewedLines;
+        for (const Json& entry : entries) {
+            const bool add = entry["action"] == "add";
+            if (add) {
+                previewedAdds.push_back(entry["baseName"].get<std::string>() + "/" +
+                                        entry["description"].get<std::string>() + "/" +
+                                        std::to_string(entry["sequenceNumber"].get<uint32_t>()));
+            }
+            previewedLines.push_back((add ? "Added " : "Skipped ") +
+                                     entry["tag"].get<std::string>() + ":");
+        }
+        EXPECT_EQ(appended, previewedAdds);
+        // Every activity line, added or skipped, begins as the preview says.
+        std::vector<std::string> activity = ActivityLines(run);
+        ASSERT_EQ(activity.size(), previewedLines.size());
+        for (size_t i = 0; i < activity.size(); ++i) {
+            EXPECT_EQ(activity[i].substr(0, previewedLines[i].size()), previewedLines[i]);
+        }
+        EXPECT_NE(
+            run.out.find(" - Areas added: " + std::to_string(shown["totals"]["added"].get<long>()) +
+                         ", skipped: " + std::to_string(shown["totals"]["skipped"].get<long>()) +
+                         "\n"),
+            std::string::npos)
+            << run.out;
+
+        // A base whose files exist is left as it is: the journal says the
+        // run made no file for it, and made one for every other.
+        std::vector<JournalRun> runs;
+        std::string error;
+        ASSERT_TRUE(ParseJournal(ReadFile(inst.root + JournalFileName), &runs, &error)) << error;
+        ASSERT_EQ(runs.size(), 1u);
+        size_t journalled = 0;
+        for (const Json& entry : entries) {
+            if (entry["action"] != "add") {
+                continue;
+            }
+            ASSERT_LT(journalled, runs[0].areas.size());
+            const JournalArea& area = runs[0].areas[journalled++];
+            EXPECT_EQ(area.tag, entry["tag"]);
+            EXPECT_EQ(area.basePath, entry["basePath"]);
+            EXPECT_EQ(area.files.empty(), !entry["existingFiles"].empty()) << area.tag;
+            // The files made lie where the preview said the base would.
+            for (const BaseFileMade& file : area.files) {
+                EXPECT_TRUE(FileExists(entry["baseHost"].get<std::string>() + file.extension))
+                    << area.tag << file.extension;
+            }
+        }
+        EXPECT_EQ(journalled, runs[0].areas.size());
+        for (const std::string& file : c.existingFiles) {
+            EXPECT_EQ(ReadFile(inst.root + file), "mine") << file;
+        }
+        RemoveTree(inst.root);
+    }
+}
+
+// The existing files the preview names are exactly those of the base that
+// are there, named as the run names them; the table says the same.
+TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.echolist = "OLDBASE kept\nNEWBASE made\n";
+    Installation inst = MakeInstallation("existing", options);
+    WriteFile(inst.baseDirectory + "OLDBASE.JHR", "mine");
+    WriteFile(inst.baseDirectory + "OLDBASE.JDT", "");
+    ChildResult json = Zovekcfg(inst, {"preview", "--json", "echoes.na"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json shown = PreviewJson(json);
+    EXPECT_EQ(shown["entries"][0]["existingFiles"],
+              Json::array({"msgbase/OLDBASE.JDT", "msgbase/OLDBASE.JHR"}));
+    EXPECT_EQ(shown["entries"][1]["existingFiles"], Json::array());
+    EXPECT_EQ(shown["bases"]["format"], FindBaseFormat(BaseFormatJam)->name);
+
+    ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    // The installation's directory as MakeTempDir names it, XXXXXX standing
+    // for the characters that make it unique.
+    std::string expected =
+        "Echolist       ECHOES.NA (/tmp/zvk-existing-XXXXXX/ECHOES.NA)\n"
+        "Areas file     tg/data/MAREAS.DAT (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.DAT)\n"
+        "Areas index    tg/data/MAREAS.IDX (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.IDX)\n"
+        "Message bases  JAM, created in msgbase/ (/tmp/zvk-existing-XXXXXX/msgbase/)\n"
+        "\n"
+        "#  Action  Tag      Base     Seq  Base path        "
+        "Host path                                 Note\n"
+        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  "
+        "/tmp/zvk-existing-XXXXXX/msgbase/OLDBASE  "
+        "its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n"
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  "
+        "/tmp/zvk-existing-XXXXXX/msgbase/NEWBASE\n"
+        "\n"
+        "2 to add, 0 to skip, 0 comment lines\n";
+    const std::string unique = "XXXXXX/";
+    ASSERT_EQ(inst.root.rfind("/tmp/zvk-existing-", 0), 0u) << inst.root;
+    ASSERT_EQ(inst.root.size(), std::string("/tmp/zvk-existing-").size() + unique.size());
+    for (size_t at = expected.find(unique); at != std::string::npos; at = expected.find(unique)) {
+        expected.replace(at, unique.size(), inst.root.substr(inst.root.size() - unique.size()));
+    }
+    EXPECT_EQ(text.out, expected);
+    RemoveTree(inst.root);
+}
+
+// A run going on holds MAREAS.DAT: the preview neither waits for it nor is
+// refused, while a second run is.
+TEST(PreviewTest, TakesNoHoldOfTheAreasFile) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("hold", options);
+    const int fd = open(inst.areasFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_EQ(preview.exitCode, 0) << preview.err;
+    EXPECT_NE(preview.out.find("1 to add, 0 to skip"), std::string::npos) << preview.out;
+    ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(DosHeldElsewhereReason), std::string::npos) << run.err;
+    close(fd);
+    RemoveTree(inst.root);
+}
+
+struct ProblemCase {
+    const char* name;
+    std::function<void(const Installation&)> damage;
+    std::vector<std::string> messages;  // the run's own words, first the one it stops at
+};
+
+// Each problem the run would stop at makes the preview fail with the run's
+// message and the run's "zovek: " account of it; nothing is written.
+TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
+    const ProblemCase cases[] = {
+        {"missing MAREAS.IDX",
+         [](const Installation& i) { RemoveTree(i.indexFile); },
+         {"Error opening Telegard areas index!"}},
+        {"data directory on an unmapped drive",
+         [](const Installation& i) {
+             WriteFile(i.systemDirectory + "CONFIG.TG", ConfigTgBytes("Q:\\TG\\DATA\\"));
+         },
+         {"Error opening Telegard areas file!"}},
+        {"damaged MAREAS.DAT",
+         [](const Installation& i) { WriteFile(i.areasFile, std::string(381, 'x')); },
+         {"Error: Telegard areas file is damaged!"}},
+        {"missing default.dat",
+         [](const Installation& i) { RemoveTree(i.root + "default.dat"); },
+         {"Error opening defaults configuration!"}},
+        {"missing echolist and MAREAS.IDX",
+         [](const Installation& i) {
+             RemoveTree(i.echolistPath);
+             RemoveTree(i.indexFile);
+         },
+         {"Error opening echolist!", "Error opening Telegard areas index!"}},
+    };
+    for (const ProblemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("problem", options);
+        c.damage(inst);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+
+        ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na", "--json"});
+        EXPECT_EQ(preview.exitCode, 1);
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+        const Json shown = PreviewJson(preview);
+        EXPECT_EQ(shown["runWouldSucceed"], false);
+        EXPECT_EQ(shown["entries"], Json::array());
+        ASSERT_EQ(shown["problems"].size(), c.messages.size()) << preview.out;
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(shown["problems"][i]["message"], c.messages[i]);
+            EXPECT_NE(preview.err.find(c.messages[i]), std::string::npos) << preview.err;
+        }
+
+        // The run stops at the first, and its last line on standard error
+        // is how the preview accounts for it.
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        EXPECT_EQ(run.exitCode, 2);
+        const std::string detail = shown["problems"][0]["detail"];
+        const size_t last = run.err.rfind("zovek: ");
+        ASSERT_NE(last, std::string::npos) << run.err;
+        const std::string runLine = run.err.substr(last + 7, run.err.size() - last - 8);
+        EXPECT_EQ(detail.substr(0, runLine.size()), runLine);
+        EXPECT_NE(preview.err.find(runLine), std::string::npos) << preview.err;
+        RemoveTree(inst.root);
+    }
+    // An unmapped drive names the variable to set, once, in zovekcfg's words.
+    InstallationOptions options;
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("unmapped", options);
+    WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes("Q:\\TG\\DATA\\"));
+    ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err,
+              "zovekcfg: preview: the run would stop: Error opening Telegard areas file! (cannot "
+              "open Telegard areas file Q:\\TG\\DATA\\MAREAS.DAT: drive Q: is not mapped to a host "
+              "directory; set ZOVEK_DRIVE_Q to the host directory that holds that drive, "
+        "or map it in zovek.ini with zovekcfg drive Q: DIR)\n");
+    RemoveTree(inst.root);
+}
+
+TEST(PreviewTest, BadUse) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("baduse", options);
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"preview"}, "zovekcfg: preview: needs the echolist to preview"},
+        {{"preview", "A.NA", "B.NA"}, "zovekcfg: preview: takes one ECHOLIST ('B.NA' is a second)"},
+        {{"preview", "echoes.na", "--json=yes"}, "zovekcfg: preview: --json takes no value"},
+        {{"preview", "echoes.na", "--xml"}, "zovekcfg: preview: unknown option '--xml'"},
+    };
+    for (const Case& c : cases) {
+        ChildResult result = Zovekcfg(inst, c.args);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    ChildResult help = Zovekcfg(inst, {"help", "preview"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zovekcfg preview ECHOLIST [--json]\n", 0), 0u) << help.out;
+    EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+    RemoveTree(inst.root);
+}
+
+// In one process, a preview leaves nothing of itself behind: a second one
+// over the same files says the same (no name counts as added earlier).
+TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\nSECOND more\nfidonet again\n";
+    Installation inst = MakeInstallation("twice", options);
+    const std::string previous = ChangeDirectory(inst.root);
+    ResetProgramState();
+    std::vector<std::vector<EntryVerdict>> verdicts;
+    for (int pass = 0; pass < 2; ++pass) {
+        RunPreview preview;
+        EXPECT_TRUE(PreviewRun("echoes.na", &preview));
+        verdicts.emplace_back();
+        for (const PreviewEntry& entry : preview.entries) {
+            verdicts.back().push_back(entry.verdict);
+        }
+    }
+    ChangeDirectory(previous);
+    ResetProgramState();
+    const std::vector<EntryVerdict> expected = {EntryVerdict::Add, EntryVerdict::Add,
+                                                EntryVerdict::SkipAddedEarlier};
+    EXPECT_EQ(verdicts[0], expected);
+    EXPECT_EQ(verdicts[1], expected);
+    RemoveTree(inst.root);
+}
+
+}  // namespace

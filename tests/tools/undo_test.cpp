@@ -1,0 +1,441 @@
+// zovekcfg undo after real runs of zovek: what it restores and removes, what
+// it refuses (changing nothing), a killed run, an undo that stopped part-way,
+// and the lock a run holds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host_io.h"
+#include "platform/io_faults.h"
+#include "run/run_journal.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/program_state.h"
+#include "tests/support/run_harness.h"
+#include "tools/zovekcfg/run_undo.h"
+
+namespace {
+
+constexpr uint32_t LastExistingSequence = 6;  // ALPHA gets 7, BETA 8, GAMMA 9
+constexpr char Reminder[] = "'INDEX BUILD ALL'\n";
+
+Installation UndoInstallation(const std::string& label, const std::string& echolist) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.records = {MakeAreaRecord("First", "FIRST", 5),
+                       MakeAreaRecord("Second", "SECOND", LastExistingSequence)};
+    options.echolist = echolist;
+    Installation inst = MakeInstallation(label, options);
+    WriteFile(inst.baseDirectory + "NOTES.TXT", "the sysop's own\n");
+    return inst;
+}
+
+ChildResult Undo(const Installation& inst, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {"undo"};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunZovekBinary(ZOVEKCFG_BINARY, inst.root, args);
+}
+
+// The tree without the journal, which every undo appends to.
+TreeSnapshot FilesOf(const Installation& inst) {
+    TreeSnapshot tree = SnapshotTree(inst.root);
+    tree.erase(JournalFileName);
+    return tree;
+}
+
+std::vector<JournalRun> Journal(const Installation& inst) {
+    std::vector<JournalRun> runs;
+    std::string error;
+    EXPECT_TRUE(ParseJournal(ReadFile(inst.root + JournalFileName), &runs, &error)) << error;
+    return runs;
+}
+
+void SetModified(const std::string& path, time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+void ExpectContains(const std::string& text, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) {
+        EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << text;
+    }
+}
+
+TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
+    const Installation inst = UndoInstallation("undo2", "ALPHA first\nBETA second\n");
+    WriteFile(inst.root + "LATER.NA", "GAMMA third\n");
+    // The index was built long before either run.
+    SetModified(inst.indexFile, std::time(nullptr) - 3600);
+    const std::string originalAreas = ReadFile(inst.areasFile);
+    const TreeSnapshot beforeRuns = FilesOf(inst);
+    ASSERT_EQ(RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string afterFirstAreas = ReadFile(inst.areasFile);
+    const TreeSnapshot afterFirst = FilesOf(inst);
+    ASSERT_EQ(RunZovekBinary(ZOVEK_BINARY, inst.root, {"later.na"}).exitCode, 0);
+    const TreeSnapshot afterSecond = FilesOf(inst);
+    const std::string journalAfterRuns = ReadFile(inst.root + JournalFileName);
+
+    // A dry run lists what it would do and changes nothing, the journal neither.
+    const ChildResult dry = Undo(inst, {"--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    ExpectContains(dry.out, {"Would cut " + inst.areasFile + " back to " +
+                                 std::to_string(afterFirstAreas.size()) +
+                                 " bytes, taking off 1 record:\n"
+                                 "  record 5, sequence 9, base GAMMA\n"
+                                 "Would remove 5 files:\n  " +
+                                 inst.baseDirectory + "GAMMA.JDT\n",
+                             "Nothing was changed (--dry-run).\n"});
+    EXPECT_TRUE(TreeDifferences(afterSecond, FilesOf(inst)).empty());
+    EXPECT_EQ(ReadFile(inst.root + JournalFileName), journalAfterRuns);
+
+    const ChildResult second = Undo(inst);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out.find(Reminder), std::string::npos) << second.out;
+    EXPECT_EQ(ReadFile(inst.areasFile), afterFirstAreas);
+    EXPECT_TRUE(TreeDifferences(afterFirst, FilesOf(inst)).empty());
+
+    // Once the index was built after the first run, it may list its areas.
+    SetModified(inst.indexFile, std::time(nullptr) + 60);
+    const ChildResult first = Undo(inst);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    ExpectContains(first.out, {"  record 3, sequence 7, base ALPHA\n"
+                               "  record 4, sequence 8, base BETA\n",
+                               "Removed 10 files:\n", "The run is taken back.\n",
+                               "Be sure to run Telegard's INDEX.EXE utility with the following "
+                               "command line:\n'INDEX BUILD ALL'\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), originalAreas);
+    EXPECT_TRUE(TreeDifferences(beforeRuns, FilesOf(inst)).empty());
+
+    for (const JournalRun& run : Journal(inst)) {
+        EXPECT_TRUE(run.undone) << run.echolist;
+    }
+    const ChildResult none = Undo(inst);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err,
+              "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
+              "already\n");
+    RemoveTree(inst.root);
+}
+
+// Whatever is not as the run left it is named, and nothing changes: not
+// MAREAS.DAT, no file, not the journal.
+TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const Installation&)> change;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"a message tossed into a base",
+         [](const Installation& inst) { WriteFile(inst.baseDirectory + "BETA.JDT", "x"); },
+         {"BETA.JDT is not as the run made it: it holds 1 bytes, the run made 0"}},
+        {"a base file changed in place",
+         [](const Installation& inst) {
+             std::string msi = ReadFile(inst.baseDirectory + "ALPHA.MSI");
+             msi[0] = static_cast<char>(msi[0] ^ 1);
+             WriteFile(inst.baseDirectory + "ALPHA.MSI", msi);
+         },
+         {"ALPHA.MSI is not as the run made it: its bytes differ"}},
+        {"a base file removed",
+         [](const Installation& inst) {
+             ASSERT_EQ(unlink((inst.baseDirectory + "ALPHA.JHR").c_str()), 0);
+         },
+         {"ALPHA.JHR, a file of base ALPHA the run made, is gone"}},
+        {"a record appended after the run's",
+         [](const Installation& inst) {
+             // Stamped as a later run stamps it: the next number, made after the run.
+             MessageAreaRecord later = MakeAreaRecord("Later", "LATER", 9);
+             later.creationTime = FixedClockTime;
+             WriteFile(inst.areasFile, ReadFile(inst.areasFile) + RecordBytes(later));
+         },
+         {"record 5 (sequence 9, base LATER) of " + std::string("/"),
+          "follows the records the run journalled"}},
+        {"a run's record changed",
+         [](const Installation& inst) {
+             std::string bytes = ReadFile(inst.areasFile);
+             bytes.replace(3 * MessageAreaRecordSize, MessageAreaRecordSize,
+                           RecordBytes(MakeAreaRecord("Other", "OTHER", 8)));
+             WriteFile(inst.areasFile, bytes);
+         },
+         {"record 4 (sequence 8, base OTHER) of",
+          "is not the run's area there (sequence 8, base BETA)"}},
+        {"a run's record removed",
+         [](const Installation& inst) {
+             WriteFile(inst.areasFile,
+                       ReadFile(inst.areasFile).substr(0, 3 * MessageAreaRecordSize));
+         },
+         {"holds 3 records, fewer than the 4 the run left"}},
+        {"a damaged MAREAS.DAT",
+         [](const Installation& inst) {
+             WriteFile(inst.areasFile, ReadFile(inst.areasFile) + "z");
+         },
+         {"is damaged: its 1521 bytes"}},
+        {"the configuration leading to another MAREAS.DAT",
+         [](const Installation& inst) {
+             std::filesystem::copy(inst.dataDirectory, inst.root + "tg/other");
+             WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes("tg/other/"));
+         },
+         {"the run added its areas to " + std::string("/"), "but the configuration leads to "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Installation inst = UndoInstallation("undorf", "ALPHA first\nBETA second\n");
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        c.change(inst);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
+            const ChildResult undo = Undo(inst, options);
+            EXPECT_EQ(undo.exitCode, 1) << undo.out;
+            ExpectContains(undo.err, c.named);
+            ExpectContains(undo.err, {"; nothing was changed\n"});
+            EXPECT_EQ(undo.out, "");
+        }
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(Undo, RefusedWhileAnotherProgramHoldsMareasDat) {
+    const Installation inst = UndoInstallation("undolk", "ALPHA first\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    ASSERT_EQ(DosHoldExclusive(inst.areasFile.c_str()), 0);  // as a run holds it
+    const ChildResult held = Undo(inst);
+    DosReleaseHold();
+    EXPECT_EQ(held.exitCode, 1);
+    EXPECT_EQ(held.err, "zovekcfg: undo: cannot hold Telegard areas file " + inst.areasFile +
+                            ": another program holds the file (is zovek running?); nothing was "
+                            "changed\n");
+    EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+    EXPECT_EQ(Undo(inst).exitCode, 0);
+    RemoveTree(inst.root);
+}
+
+// A run killed at a chosen host call: the child's calls go through a table
+// that kills it at the nth open or write of a file whose name ends so.
+struct KillPoint {
+    bool onOpen;
+    const char* fileName;
+    int nth;
+    size_t tornBytes = 0;  // a write killed after its first bytes reached the file
+};
+KillPoint killPoint;
+int killSeen;
+HostIo killingIo;
+
+bool KillsHere(bool open, const char* hostPath) {
+    const size_t length = std::strlen(hostPath);
+    const size_t nameLength = std::strlen(killPoint.fileName);
+    return open == killPoint.onOpen && length >= nameLength &&
+           std::strcmp(hostPath + length - nameLength, killPoint.fileName) == 0 &&
+           ++killSeen == killPoint.nth;
+}
+int KillingOpen(const char* hostPath, int flags, mode_t permissions) {
+    if (KillsHere(true, hostPath)) {
+        raise(SIGKILL);
+    }
+    return PosixHostIo().open(hostPath, flags, permissions);
+}
+ssize_t KillingWrite(int fd, const char* hostPath, const void* bytes, size_t length) {
+    if (KillsHere(false, hostPath)) {
+        if (killPoint.tornBytes != 0) {
+            PosixHostIo().write(fd, hostPath, bytes, std::min(length, killPoint.tornBytes));
+        }
+        raise(SIGKILL);
+    }
+    return PosixHostIo().write(fd, hostPath, bytes, length);
+}
+
+ChildResult RunKilledAt(const Installation& inst, KillPoint point) {
+    return RunZovekInProcess(inst.root, {"echoes.na"}, [point] {
+        killPoint = point;
+        killSeen = 0;
+        killingIo = PosixHostIo();
+        killingIo.open = KillingOpen;
+        killingIo.write = KillingWrite;
+        SetHostIo(&killingIo);
+    });
+}
+
+TEST(Undo, TakesBackAKilledRunAndLeavesTheFilesItNeverJournalled) {
+    struct Case {
+        const char* what;
+        KillPoint point;
+        std::string recordLine;  // of GAMMA, whose area line never got written
+        bool gammaLeft;          // GAMMA.JDT stays, named as left in place
+    };
+    const Case cases[] = {
+        {"killed before GAMMA's record", {false, "MAREAS.DAT", 3}, "", false},
+        // The host cuts a write that SIGKILL interrupts at a page boundary.
+        {"killed inside the write of GAMMA's record",
+         {false, "MAREAS.DAT", 3, 100},
+         "  and 100 bytes of the record the run was writing when it was stopped\n",
+         false},
+        {"killed while creating GAMMA's base",
+         {true, "GAMMA.JDX", 1},
+         "  record 5, sequence 9, base GAMMA (not journalled: the run stopped adding it)\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Installation inst =
+            UndoInstallation("undokl", "ALPHA first\nBETA second\nGAMMA third\nDELTA fourth\n");
+        const std::string originalAreas = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = FilesOf(inst);
+        const ChildResult run = RunKilledAt(inst, c.point);
+        ASSERT_EQ(run.signal, SIGKILL) << run.err;
+        ASSERT_FALSE(Journal(inst).at(0).ended);
+        ASSERT_EQ(Journal(inst).at(0).areas.size(), 2u);
+
+        const ChildResult undo = Undo(inst);
+        EXPECT_EQ(undo.exitCode, 0) << undo.err;
+        std::string expected = "  record 4, sequence 8, base BETA\n" + c.recordLine;
+        ExpectContains(undo.out, {"(stopped part-way):\n", expected, "Removed 10 files:\n"});
+        EXPECT_EQ(ReadFile(inst.areasFile), originalAreas);
+        const std::vector<std::string> left = TreeDifferences(beforeRun, FilesOf(inst));
+        if (c.gammaLeft) {
+            ExpectContains(undo.out, {"Left in place, as the journal does not prove the run made "
+                                      "them (remove them if they are the run's):\n  " +
+                                      inst.baseDirectory + "GAMMA.JDT\n"});
+            EXPECT_EQ(left, std::vector<std::string>{"created msgbase/GAMMA.JDT"});
+        } else {
+            EXPECT_EQ(undo.out.find("Left in place"), std::string::npos) << undo.out;
+            EXPECT_TRUE(left.empty());
+        }
+        RemoveTree(inst.root);
+    }
+
+    // A record after the one the killed run was adding is not the run's.
+    const Installation inst = UndoInstallation("undokr", "ALPHA first\nBETA second\nGAMMA t\n");
+    ASSERT_EQ(RunKilledAt(inst, {true, "GAMMA.JDX", 1}).signal, SIGKILL);
+    WriteFile(inst.areasFile,
+              ReadFile(inst.areasFile) + RecordBytes(MakeAreaRecord("Later", "LATER", 10)));
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    const ChildResult undo = Undo(inst);
+    EXPECT_EQ(undo.exitCode, 1);
+    ExpectContains(undo.err, {"record 5 (sequence 9, base GAMMA) of", "is not the run's"});
+    EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+    RemoveTree(inst.root);
+}
+
+// An undo that fails at one step says so; the next undo finishes the work.
+// A file by the name of a removed one but for its case is not the run's.
+TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
+    struct Case {
+        IoOperation operation;
+        const char* fileName;
+        std::vector<std::string> said;
+        std::string finishing;  // what the second undo says it found done
+    };
+    const Case cases[] = {
+        {IoOperation::Truncate,
+         "MAREAS.DAT",
+         {"cannot cut ", "; nothing was changed"},
+         "Removed 10 files:\n"},
+        {IoOperation::Unlink,
+         "ALPHA.JDX",
+         {"cannot remove ",
+          "ALPHA.JDX: Input/output error; MAREAS.DAT is cut back already; run "
+          "zovekcfg undo again to finish"},
+         "ALPHA.JDT (gone already)\n"},
+        {IoOperation::Write,
+         "ZOVEK.LOG",
+         {"cannot note in ZOVEK.LOG that the run is taken back: ",
+          "; MAREAS.DAT is cut back and the files are removed; run zovekcfg undo again"},
+         "is at its size before the run (760 bytes) already\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const Installation inst = UndoInstallation("undoin", "ALPHA first\nBETA second\n");
+        const std::string originalAreas = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = FilesOf(inst);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const TreeSnapshot afterRun = SnapshotTree(inst.root);
+
+        const std::string previous = ChangeDirectory(inst.root);
+        ResetProgramState();
+        InjectIoFault(c.operation, c.fileName, 1, EIO);
+        UndoPlan plan;
+        std::string why;
+        ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
+            << why;
+        EXPECT_FALSE(CarryOutUndo(plan, &why));
+        DosReleaseHold();
+        ResetProgramState();
+        ChangeDirectory(previous);
+        ExpectContains(why, c.said);
+        if (c.operation == IoOperation::Truncate) {
+            EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
+        }
+        const bool alphaGone = !FileExists(inst.baseDirectory + "ALPHA.JDT");
+        if (alphaGone) {
+            WriteFile(inst.baseDirectory + "alpha.jdt", "someone else's");
+        }
+
+        const ChildResult finish = Undo(inst);
+        EXPECT_EQ(finish.exitCode, 0) << finish.err;
+        ExpectContains(finish.out, {c.finishing});
+        EXPECT_EQ(ReadFile(inst.areasFile), originalAreas);
+        EXPECT_EQ(TreeDifferences(beforeRun, FilesOf(inst)),
+                  alphaGone ? std::vector<std::string>{"created msgbase/alpha.jdt"}
+                            : std::vector<std::string>{});
+        const std::vector<JournalRun> runs = Journal(inst);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].undone);
+        const std::string journal = ReadFile(inst.root + JournalFileName);
+        EXPECT_EQ(journal.find("undone\t"), journal.rfind("undone\t"));  // noted once
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(Undo, NothingToUndoAndBadUse) {
+    const Installation inst = UndoInstallation("undobu", "ALPHA first\n");
+    struct Case {
+        const char* journal;  // null: none
+        std::vector<std::string> options;
+        int exitCode;
+        std::string said;  // on standard error, or standard output with exit code 0
+    };
+    const Case cases[] = {
+        {nullptr,
+         {},
+         1,
+         "zovekcfg: undo: no run to take back: there is no ZOVEK.LOG in the "
+         "current directory\n"},
+        {"run\tsize=1\n",
+         {},
+         1,
+         "ZOVEK.LOG: line 1: a run line needs an id and a size; "
+         "nothing was changed\n"},
+        {nullptr, {"extra"}, 2, "zovekcfg: undo: takes no arguments ('extra')\n"},
+        {nullptr, {"--dry-run=yes"}, 2, "zovekcfg: undo: --dry-run takes no value\n"},
+        {nullptr, {"--help"}, 0, "Usage: zovekcfg undo [--dry-run]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (c.journal != nullptr) {
+            WriteFile(inst.root + JournalFileName, c.journal);
+        } else {
+            unlink((inst.root + JournalFileName).c_str());
+        }
+        const ChildResult undo = Undo(inst, c.options);
+        EXPECT_EQ(undo.exitCode, c.exitCode);
+        ExpectContains(c.exitCode == 0 ? undo.out : undo.err, {c.said});
+    }
+    RemoveTree(inst.root);
+}
+
+}  // namespace

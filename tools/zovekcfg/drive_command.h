@@ -1,0 +1,15 @@
+// zovekcfg drive: the DOS drives mapped to host directories, listed from
+// zovek.ini and the environment, and set or removed in zovek.ini one line at
+// a time, so that the sysop's comments, other sections and order stay.
+#pragma once
+
+#include <string>
+
+#include "tools/zovekcfg/command.h"
+
+extern const char* const DriveHelp;
+
+// What an argument beyond DRIVE and DIR is told.
+std::string DriveSurplus(const std::string& argument);
+
+CommandAction DefineDrive(CLI::App* parser);

@@ -1,0 +1,299 @@
+#include "tools/zovekcfg/preview_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "run/preview.h"
+#include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/json_output.h"
+#include "tools/zovekcfg/text_codec.h"
+
+namespace {
+
+constexpr char CommandName[] = "preview";
+constexpr char ActionAdd[] = "add";
+constexpr char ActionSkip[] = "skip";
+constexpr char ColumnGap[] = "  ";
+
+constexpr char PreviewHelp[] =
+    "Usage: zovekcfg preview ECHOLIST [--json]\n"
+    "\n"
+    "Show what 'zovek ECHOLIST' would do here, entry by entry, without doing any\n"
+    "of it: for each echo its tag, base name, base path (DOS and host) and whether\n"
+    "it would be added or skipped, and why (listed in MAREAS.IDX, already in\n"
+    "MAREAS.DAT, added earlier in this list, a DOS device name, an empty base\n"
+    "name); the message bases that exist already and would be left as they are;\n"
+    "the totals and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
+    "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
+    "and MAREAS.DAT is not held, so a run may go on meanwhile.\n"
+    "\n"
+    "  --json   one JSON object: the files, the entries, the totals, the problems\n"
+    "\n"
+    "Exit status: 0 when the run would go through, 1 when it would stop (a file it\n"
+    "cannot open, a drive that is not mapped, a damaged MAREAS.DAT; each problem is\n"
+    "named), 2 on bad use.\n";
+
+// What a skip is called in the JSON, beside the reason for a person.
+const char* SkipCode(EntryVerdict verdict) {
+    switch (verdict) {
+        case EntryVerdict::SkipIndexed:
+            return "indexed";
+        case EntryVerdict::SkipInAreasFile:
+            return "inAreasFile";
+        case EntryVerdict::SkipAddedEarlier:
+            return "addedEarlier";
+        case EntryVerdict::SkipDevice:
+            return "device";
+        case EntryVerdict::SkipNoBaseName:
+            return "noBaseName";
+        case EntryVerdict::Add:
+        case EntryVerdict::Comment:
+            break;
+    }
+    return nullptr;
+}
+
+// The program's own words without their line end.
+std::string MessageText(const RunFailure& failure) {
+    std::string message = failure.message != nullptr ? failure.message : "";
+    while (!message.empty() && message.back() == '\n') {
+        message.pop_back();
+    }
+    return message;
+}
+
+// The names of the files of a base that exist, without their directory.
+std::string ExistingNames(const RunPreview& preview, const PreviewEntry& entry) {
+    std::string names;
+    for (const std::string& file : entry.existingFiles) {
+        names += (names.empty() ? "" : ", ") + file.substr(preview.baseDirectory.size());
+    }
+    return names;
+}
+
+std::string Note(const RunPreview& preview, const PreviewEntry& entry) {
+    if (entry.verdict != EntryVerdict::Add) {
+        return SkipReason(entry.verdict);
+    }
+    if (!entry.existingFiles.empty()) {
+        return "its base exists (" + ExistingNames(preview, entry) + ") and is left as it is";
+    }
+    return "";
+}
+
+// "DOS (host)", or the path alone when it is a host path already.
+std::string BothPaths(const std::string& dosPath, const std::string& hostPath) {
+    std::string shown = Cp437ForTerminal(dosPath);
+    if (hostPath.empty()) {
+        return shown + " (drive not mapped)";
+    }
+    if (hostPath != dosPath) {
+        shown += " (" + Utf8ForTerminal(hostPath) + ")";
+    }
+    return shown;
+}
+
+std::string BasesText(const RunPreview& preview) {
+    if (preview.baseFormat != nullptr) {
+        return std::string(preview.baseFormat->title) + ", created in " +
+               BothPaths(preview.baseDirectory, preview.baseDirectoryHost);
+    }
+    if (preview.createBases != 1) {
+        return "none (createBases is " + std::to_string(preview.createBases) + ")";
+    }
+    return "none (baseFormat " + std::to_string(preview.configuredFormat) +
+           " is no format zovek creates)";
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+    size_t shown = Utf8Width(text);
+    return shown >= width ? text : text + std::string(width - shown, ' ');
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string EntryTable(const RunPreview& preview) {
+    using Cells = std::vector<std::string>;
+    // Which columns are numbers, aligned to the right.
+    const bool rightAligned[] = {true, false, false, false, true, false, false, false};
+    std::vector<Cells> lines = {
+        {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"}};
+    size_t number = 0;
+    for (const PreviewEntry& entry : preview.entries) {
+        const bool add = entry.verdict == EntryVerdict::Add;
+        lines.push_back(
+            {std::to_string(++number), add ? ActionAdd : ActionSkip, Cp437ForTerminal(entry.tag),
+             Cp437ForTerminal(entry.baseName), add ? std::to_string(entry.sequenceNumber) : "",
+             Cp437ForTerminal(entry.basePath),
+             entry.baseHost.empty() ? "(drive not mapped)" : Utf8ForTerminal(entry.baseHost),
+             Cp437ForTerminal(Note(preview, entry))});
+    }
+    const size_t columns = lines.front().size();
+    std::vector<size_t> widths(columns, 0);
+    for (const Cells& cells : lines) {
+        for (size_t i = 0; i < columns; ++i) {
+            widths[i] = std::max(widths[i], Utf8Width(cells[i]));
+        }
+    }
+    std::string table;
+    for (const Cells& cells : lines) {
+        std::string line;
+        for (size_t i = 0; i < columns; ++i) {
+            const bool last = i + 1 == columns;
+            line += last ? cells[i]
+                         : (rightAligned[i] ? PadLeft(cells[i], widths[i])
+                                            : PadRight(cells[i], widths[i])) +
+                               ColumnGap;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        table += line + "\n";
+    }
+    return table;
+}
+
+std::string Plural(long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void PrintText(const RunPreview& preview) {
+    std::printf("Echolist       %s\n", BothPaths(preview.echolist, preview.echolistHost).c_str());
+    if (!preview.configured) {
+        return;
+    }
+    std::printf("Areas file     %s\n", BothPaths(preview.areasFile, preview.areasHost).c_str());
+    std::printf("Areas index    %s\n", BothPaths(preview.areaIndex, preview.indexHost).c_str());
+    std::printf("Message bases  %s\n", BasesText(preview).c_str());
+    if (!preview.problems.empty()) {
+        return;
+    }
+    if (!preview.entries.empty()) {
+        std::printf("\n%s", EntryTable(preview).c_str());
+    }
+    std::printf("\n%ld to add, %ld to skip, %s\n", preview.added, preview.skipped,
+                Plural(preview.comments, "comment line", "comment lines").c_str());
+}
+
+JsonDocument PathJson(const std::string& dosPath, const std::string& hostPath) {
+    return {{"path", Cp437ToUtf8Text(dosPath)},
+            {"host", hostPath.empty() ? JsonDocument() : JsonDocument(HostTextToUtf8(hostPath))}};
+}
+
+JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
+    const bool add = entry.verdict == EntryVerdict::Add;
+    JsonDocument shown = {
+        {"number", number},
+        {"action", add ? ActionAdd : ActionSkip},
+        {"tag", Cp437ToUtf8Text(entry.tag)},
+        {"baseName", Cp437ToUtf8Text(entry.baseName)},
+        {"basePath", Cp437ToUtf8Text(entry.basePath)},
+        {"baseHost",
+         entry.baseHost.empty() ? JsonDocument() : JsonDocument(HostTextToUtf8(entry.baseHost))},
+    };
+    if (add) {
+        JsonDocument existing = JsonDocument::array();
+        for (const std::string& file : entry.existingFiles) {
+            existing.push_back(Cp437ToUtf8Text(file));
+        }
+        shown["description"] = Cp437ToUtf8Text(entry.description);
+        shown["sequenceNumber"] = entry.sequenceNumber;
+        shown["existingFiles"] = existing;
+    } else {
+        shown["skip"] = SkipCode(entry.verdict);
+        shown["reason"] = SkipReason(entry.verdict);
+    }
+    return shown;
+}
+
+JsonDocument PreviewJson(const RunPreview& preview) {
+    JsonDocument entries = JsonDocument::array();
+    size_t number = 0;
+    for (const PreviewEntry& entry : preview.entries) {
+        entries.push_back(EntryJson(++number, entry));
+    }
+    JsonDocument problems = JsonDocument::array();
+    for (const RunFailure& problem : preview.problems) {
+        problems.push_back({{"message", Cp437ToUtf8Text(MessageText(problem))},
+                            {"detail", HostTextToUtf8(DosProblemText(problem))}});
+    }
+    JsonDocument bases;
+    JsonDocument areasFile;
+    JsonDocument areaIndex;
+    if (preview.configured) {
+        areasFile = PathJson(preview.areasFile, preview.areasHost);
+        areaIndex = PathJson(preview.areaIndex, preview.indexHost);
+        bases = PathJson(preview.baseDirectory, preview.baseDirectoryHost);
+        bases["format"] =
+            preview.baseFormat != nullptr ? preview.baseFormat->name : BaseFormatNoneName;
+    }
+    return {
+        {"echolist",
+         {{"path", HostTextToUtf8(preview.echolist)},
+          {"host", preview.echolistHost.empty()
+                       ? JsonDocument()
+                       : JsonDocument(HostTextToUtf8(preview.echolistHost))}}},
+        {"areasFile", areasFile},
+        {"areaIndex", areaIndex},
+        {"bases", bases},
+        {"entries", entries},
+        {"totals",
+         {{"added", preview.added}, {"skipped", preview.skipped}, {"comments", preview.comments}}},
+        {"problems", problems},
+        {"runWouldSucceed", preview.problems.empty()},
+    };
+}
+
+struct PreviewOptions {
+    std::string echolist;
+    bool json = false;
+};
+
+int RunPreviewCommand(const PreviewOptions& options) {
+    if (options.echolist.empty()) {
+        return UsageError(CommandName, "needs the echolist to preview");
+    }
+    std::string settingsError;
+    if (!LoadDriveMappings(&settingsError)) {
+        return Failure(CommandName, settingsError);
+    }
+    // The problems below name the variable to set themselves.
+    SetDosPathHints(false);
+    RunPreview preview;
+    const bool through = PreviewRun(options.echolist.c_str(), &preview);
+    if (options.json) {
+        std::fputs(JsonText(PreviewJson(preview)).c_str(), stdout);
+    } else {
+        PrintText(preview);
+    }
+    if (through) {
+        return ExitSuccess;
+    }
+    std::fflush(stdout);
+    for (size_t i = 0; i < preview.problems.size(); ++i) {
+        const RunFailure& problem = preview.problems[i];
+        Failure(CommandName, std::string(i == 0 ? "the run would stop: " : "and then: ") +
+                                 MessageText(problem) + " (" + DosProblemText(problem) + ")");
+    }
+    return ExitFailure;
+}
+
+CommandAction DefinePreview(CLI::App* parser) {
+    auto options = std::make_shared<PreviewOptions>();
+    parser->add_option("ECHOLIST", options->echolist);
+    AddFlag(parser, "--json", &options->json);
+    return [options] { return RunPreviewCommand(*options); };
+}
+
+}  // namespace
+
+const Command PreviewCommand = {CommandName, PreviewHelp,
+                                [](const std::string& argument) {
+                                    return "takes one ECHOLIST (" + Quoted(argument) +
+                                           " is a second)";
+                                },
+                                DefinePreview};

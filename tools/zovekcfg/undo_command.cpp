@@ -1,0 +1,110 @@
+#include "tools/zovekcfg/undo_command.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "areas/area_records.h"
+#include "platform/dos.h"
+#include "platform/host_io.h"
+#include "run/run_display.h"
+#include "tools/zovekcfg/area_listing.h"
+#include "tools/zovekcfg/config_fields.h"
+#include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/run_undo.h"
+#include "tools/zovekcfg/text_codec.h"
+
+const char* const UndoHelp =
+    "Usage: zovekcfg undo [--dry-run]\n"
+    "\n"
+    "Take back the last run of zovek that ZOVEK.LOG in the current directory\n"
+    "journals and that is not taken back yet: cut MAREAS.DAT back to its size\n"
+    "before the run and remove the message base files the run created. With\n"
+    "MAREAS.DAT held as a run holds it, everything is checked first: MAREAS.DAT\n"
+    "must end with exactly the run's records (sequence numbers and base names\n"
+    "as journalled), and every file the run created must hold what it was\n"
+    "created with. Otherwise nothing is changed and the record or file that\n"
+    "differs is named. A run that was stopped part-way may have appended one\n"
+    "more record it never journalled: that record is cut too, and the files of\n"
+    "its base are named and left in place. An undo that stopped part-way is\n"
+    "finished by running it again.\n"
+    "\n"
+    "  --dry-run   show the records that would be cut and the files that would\n"
+    "              be removed; change nothing\n"
+    "\n"
+    "Exit status: 0 when the run was taken back (or, with --dry-run, could be),\n"
+    "1 when there is no run to take back or it cannot be taken back, 2 on bad\n"
+    "use.\n";
+
+namespace {
+
+struct UndoOptions {
+    bool dryRun = false;
+};
+
+// The message base directory default.dat names, on the host; "" when it
+// cannot be read or resolved.
+std::string ConfiguredBaseDirectory() {
+    std::string bytes;
+    std::string error;
+    if (!ReadHostFile(DefaultsConfigFileName, &bytes, &error)) {
+        return std::string();
+    }
+    bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
+    const std::string directory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
+                                                     sizeof(DefaultsConfig::baseDirectory));
+    std::string host;
+    return ResolveHostPath(directory, &host, &error) ? host : std::string();
+}
+
+int RunUndo(const UndoOptions& options) {
+    struct stat info;
+    if (HostPathStatus(MainConfigFileName, &info, true) != 0) {
+        return Failure("undo", std::string(MainConfigFileName) +
+                                   " is not in the current directory (run zovekcfg undo where "
+                                   "zovek runs, beside zovek.dat and ZOVEK.LOG)");
+    }
+    UndoSetting setting;
+    std::string error;
+    if (!FindAreasFile(&setting.areasHost, &error)) {
+        return Failure("undo", error);
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(setting.areasHost, ec);
+    if (!ec) {
+        setting.areasHost = absolute.lexically_normal().string();
+    }
+    setting.baseHostDirectory = ConfiguredBaseDirectory();
+    UndoPlan plan;
+    std::string why;
+    if (PlanUndo(setting, &plan, &why) != UndoVerdict::Ready) {
+        return Failure("undo", why);
+    }
+    if (!options.dryRun && !CarryOutUndo(plan, &why)) {
+        return Failure("undo", why);
+    }
+    DosReleaseHold();
+    for (const std::string& line : DescribeUndo(plan, options.dryRun)) {
+        std::printf("%s\n", Utf8ForTerminal(line).c_str());
+    }
+    if (plan.remindIndex) {
+        std::fputs(IndexRebuildReminder, stdout);
+    }
+    return ExitSuccess;
+}
+
+}  // namespace
+
+std::string UndoSurplus(const std::string& argument) {
+    return "takes no arguments (" + Quoted(argument) + ")";
+}
+
+CommandAction DefineUndo(CLI::App* parser) {
+    auto options = std::make_shared<UndoOptions>();
+    AddFlag(parser, "--dry-run", &options->dryRun);
+    return [options] { return RunUndo(*options); };
+}
