@@ -96,11 +96,16 @@ int PosixFlushAllFileSystems() {
     return 0;
 }
 
+int PosixFlushFile(int fd, const char*) {
+    return fsync(fd);
+}
+
 constexpr HostIo Posix = {
     PosixOpen,        PosixRead,          PosixWrite,           PosixSeek,
     PosixFileStatus,  PosixTruncate,      PosixClose,           PosixPathStatus,
     PosixUnlink,      PosixRename,        PosixMakeDirectory,   PosixListDirectory,
     PosixResolvePath, PosixLockExclusive, PosixFlushFileSystem, PosixFlushAllFileSystems,
+    PosixFlushFile,
 };
 
 const HostIo* current = &Posix;
@@ -177,4 +182,8 @@ int HostFlushFileSystem(int fd, const char* hostPath) {
 
 int HostFlushAllFileSystems() {
     return current->flushAllFileSystems();
+}
+
+int HostFlushFile(int fd, const char* hostPath) {
+    return current->flushFile(fd, hostPath);
 }

@@ -38,6 +38,8 @@ struct HostIo {
     int (*flushFileSystem)(int fd, const char* hostPath);
     // sync(2): every file system; 0.
     int (*flushAllFileSystems)();
+    // fsync(2): the data and metadata of the file (or directory) open on fd.
+    int (*flushFile)(int fd, const char* hostPath);
 };
 
 // The host's own calls.
@@ -62,3 +64,4 @@ int HostResolvePath(const char* hostPath, std::string* resolved);
 int HostLockExclusive(int fd, const char* hostPath);
 int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
+int HostFlushFile(int fd, const char* hostPath);

@@ -27,7 +27,7 @@ struct IoFault {
 inline constexpr const char* OperationNames[IoOperationKinds] = {
     "open",     "read",  "write",  "seek",   "fstat", "ftruncate",
     "close",    "stat",  "unlink", "rename", "mkdir", "directory listing",
-    "realpath", "flock",
+    "realpath", "flock", "fsync",
 };
 
 IoFault faults[FaultCapacity];
@@ -215,11 +215,19 @@ int FaultyFlushAllFileSystems() {
     return Host().flushAllFileSystems();
 }
 
+int FaultyFlushFile(int fd, const char* hostPath) {
+    if (NoteOperation(IoOperation::FlushFile, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().flushFile(fd, hostPath);
+}
+
 constexpr HostIo Faulty = {
     FaultyOpen,        FaultyRead,          FaultyWrite,           FaultySeek,
     FaultyFileStatus,  FaultyTruncate,      FaultyClose,           FaultyPathStatus,
     FaultyUnlink,      FaultyRename,        FaultyMakeDirectory,   FaultyListDirectory,
     FaultyResolvePath, FaultyLockExclusive, FaultyFlushFileSystem, FaultyFlushAllFileSystems,
+    FaultyFlushFile,
 };
 
 void Arm() {

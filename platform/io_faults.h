@@ -18,8 +18,9 @@ enum class IoOperation {
     ListDirectory,
     ResolvePath,
     LockExclusive,
+    FlushFile,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockExclusive) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::FlushFile) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 

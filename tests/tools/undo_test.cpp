@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -344,6 +344,12 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         {IoOperation::Truncate,
          "MAREAS.DAT",
          {"cannot cut ", "; nothing was changed"},
+         "Removed 10 files:\n"},
+        {IoOperation::FlushFile,
+         "MAREAS.DAT",
+         {"cannot flush ",
+          " to disk after cutting it back to 760 bytes: Input/output error; run "
+          "zovekcfg undo again to finish"},
          "Removed 10 files:\n"},
         {IoOperation::Unlink,
          "ALPHA.JDX",

@@ -332,7 +332,7 @@ bool Flush(const std::string& host, int flags, int* error) {
         *error = errno;
         return false;
     }
-    const bool flushed = fsync(fd) == 0;
+    const bool flushed = HostFlushFile(fd, host.c_str()) == 0;
     *error = errno;
     HostClose(fd, host.c_str());
     return flushed;
@@ -384,7 +384,7 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
                    " bytes: " + Reason(error) + NothingChanged;
             return false;
         }
-        const bool flushed = fsync(fd) == 0;
+        const bool flushed = HostFlushFile(fd, areas) == 0;
         const int error = errno;
         HostClose(fd, areas);
         if (!flushed) {
@@ -403,8 +403,8 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         struct stat info;
         if (HostPathStatus(file.host.c_str(), &info, false) == 0 &&
             !AsTheRunMadeIt(file.host, info, file.made, BaseNameOf(file.host), why)) {
-            *why += std::string("; it is left as it is; ") + AreasFileLabel +
-                    " is cut back already";
+            *why +=
+                std::string("; it is left as it is; ") + AreasFileLabel + " is cut back already";
             return false;
         }
         if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {
