@@ -665,6 +665,37 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file) {
     }
     size_t length = 0;
     while (length < size - 1) {
+        // The bytes waiting in a reading stream's buffer are taken in one pass,
+        // up to a line feed or to a byte the stream's mode does not pass as it
+        // is; NextByte deals with that byte, an empty buffer and a pushed-back
+        // byte, one at a time.
+        if (file->state == StreamState::Reading && file->pushedBack == NoByte && !file->ctrlZSeen) {
+            const uint8_t* waiting = file->buffer + file->readBegin;
+            const size_t take = std::min(file->readEnd - file->readBegin, size - 1 - length);
+            const bool text = file->text;
+            size_t taken = 0;
+            bool lineEnd = false;
+            while (taken < take) {
+                const uint8_t byte = waiting[taken];
+                if (text && (byte == CarriageReturn || byte == DosCtrlZ)) {
+                    break;
+                }
+                buffer[length + taken] = static_cast<char>(byte);
+                ++taken;
+                if (byte == LineFeed) {
+                    lineEnd = true;
+                    break;
+                }
+            }
+            file->readBegin += taken;
+            length += taken;
+            if (lineEnd) {
+                break;
+            }
+            if (length == size - 1) {
+                break;
+            }
+        }
         const int byte = NextByte(file);
         if (byte == NoByte) {
             break;

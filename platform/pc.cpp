@@ -406,7 +406,15 @@ void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t att
         // Neither the segment nor memory wraps: the cells are one block, each a
         // little-endian word.
         const auto cell = static_cast<uint16_t>(attribute << 8 | BlankCharacter);
-        for (size_t i = 0; i < length; i += 2) {
+        uint8_t fourCells[sizeof(uint64_t)];
+        for (size_t i = 0; i < sizeof fourCells; i += sizeof cell) {
+            std::memcpy(fourCells + i, &cell, sizeof cell);
+        }
+        size_t i = 0;
+        for (; i + sizeof fourCells <= length; i += sizeof fourCells) {
+            std::memcpy(memory + linear + i, fourCells, sizeof fourCells);
+        }
+        for (; i < length; i += sizeof cell) {
             std::memcpy(memory + linear + i, &cell, sizeof cell);
         }
         NotePlatformWork();

@@ -175,6 +175,62 @@ TEST_F(DosStreams, ReadLineAsFgets) {
     EXPECT_EQ(DosReadLine(line, sizeof line, file), nullptr);
 }
 
+// DosReadLineLength gives what byte-by-byte reading gives, zero bytes counted:
+// across a refill of the stream's buffer, at carriage returns, a Ctrl-Z, the
+// size limit, and after a pushed-back byte.
+TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
+    const std::string nearRefill(4090, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* mode;
+    } cases[] = {
+        {"line across the refill", nearRefill + "abcdefghij\nnext\n", "rt"},
+        {"carriage return at the refill", std::string(4095, 'y') + "\r\nz\r\n", "rt"},
+        {"Ctrl-Z inside a line",
+         "ab\r\ncd\x1A"
+         "ef\n",
+         "rt"},
+        {"zero byte inside a line", "a\0b\nc"s, "rt"},
+        {"binary keeps carriage returns", "a\r\nb\x1A\n", "rb"},
+        {"long lines cut at the size", std::string(30, 'q') + "\n" + std::string(9, 'r'), "rt"},
+    };
+    constexpr size_t LineSize = 12;
+    for (const auto& c : cases) {
+        WriteBytes("R.TXT", c.bytes);
+        DosFile* lines = DosOpen(Path("R.TXT").c_str(), c.mode);
+        DosFile* bytes = DosOpen(Path("R.TXT").c_str(), c.mode);
+        ASSERT_NE(lines, nullptr);
+        ASSERT_NE(bytes, nullptr);
+        // Each stream starts with a byte taken and pushed back.
+        for (DosFile* file : {lines, bytes}) {
+            ASSERT_EQ(DosUngetc(DosGetc(file), file), static_cast<unsigned char>(c.bytes[0]));
+        }
+        for (int line = 0;; ++line) {
+            std::string expected;
+            for (int byte = 0; expected.size() < LineSize - 1;) {
+                if ((byte = DosGetc(bytes)) == DosEndOfFile) {
+                    break;
+                }
+                expected += static_cast<char>(byte);
+                if (byte == '\n') {
+                    break;
+                }
+            }
+            char buffer[LineSize];
+            const size_t length = DosReadLineLength(buffer, sizeof buffer, lines);
+            ASSERT_EQ(std::string(buffer, length), expected) << c.name << ", line " << line;
+            EXPECT_EQ(buffer[length], '\0') << c.name;
+            if (length == 0) {
+                break;
+            }
+        }
+        EXPECT_EQ(DosEof(lines), DosEof(bytes)) << c.name;
+        DosClose(lines);
+        DosClose(bytes);
+    }
+}
+
 TEST_F(DosStreams, UngetcAndTell) {
     WriteBytes("U.DAT", "xyz");
     DosFile* file = DosOpen(Path("U.DAT").c_str(), "rb");
