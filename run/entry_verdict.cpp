@@ -7,6 +7,29 @@ namespace {
 
 constexpr uint16_t CreateBasesOn = 1;
 
+// Each skip's word for a program and its reason for a person.
+struct SkipText {
+    EntryVerdict verdict;
+    const char* code;
+    const char* reason;
+};
+constexpr SkipText SkipTexts[] = {
+    {EntryVerdict::SkipIndexed, "indexed", "listed in MAREAS.IDX"},
+    {EntryVerdict::SkipInAreasFile, "inAreasFile", "already in MAREAS.DAT"},
+    {EntryVerdict::SkipAddedEarlier, "addedEarlier", "added earlier in this list"},
+    {EntryVerdict::SkipDevice, "device", "a DOS device name"},
+    {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
+};
+
+const SkipText* FindSkipText(EntryVerdict verdict) {
+    for (const SkipText& text : SkipTexts) {
+        if (text.verdict == verdict) {
+            return &text;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory) {
@@ -38,22 +61,13 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
 }
 
 const char* SkipReason(EntryVerdict verdict) {
-    switch (verdict) {
-        case EntryVerdict::SkipIndexed:
-            return "listed in MAREAS.IDX";
-        case EntryVerdict::SkipInAreasFile:
-            return "already in MAREAS.DAT";
-        case EntryVerdict::SkipAddedEarlier:
-            return "added earlier in this list";
-        case EntryVerdict::SkipDevice:
-            return "a DOS device name";
-        case EntryVerdict::SkipNoBaseName:
-            return "an empty base name";
-        case EntryVerdict::Add:
-        case EntryVerdict::Comment:
-            break;
-    }
-    return nullptr;
+    const SkipText* text = FindSkipText(verdict);
+    return text != nullptr ? text->reason : nullptr;
+}
+
+const char* SkipCode(EntryVerdict verdict) {
+    const SkipText* text = FindSkipText(verdict);
+    return text != nullptr ? text->code : nullptr;
 }
 
 const BaseFormatInfo* CreatedBaseFormat() {

@@ -25,6 +25,9 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
 // The reason of a skip for a person ("listed in MAREAS.IDX"); null for
 // Add and Comment.
 const char* SkipReason(EntryVerdict verdict);
+// Its word for a program ("indexed", as preview --json gives it); null for Add
+// and Comment.
+const char* SkipCode(EntryVerdict verdict);
 
 // The message base an added area gets, as the loaded configuration says:
 // createBases 1 and a baseFormat of the formats table (the whole 16-bit

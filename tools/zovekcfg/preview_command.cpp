@@ -37,26 +37,6 @@ constexpr char PreviewHelp[] =
     "cannot open, a drive that is not mapped, a damaged MAREAS.DAT; each problem is\n"
     "named), 2 on bad use.\n";
 
-// What a skip is called in the JSON, beside the reason for a person.
-const char* SkipCode(EntryVerdict verdict) {
-    switch (verdict) {
-        case EntryVerdict::SkipIndexed:
-            return "indexed";
-        case EntryVerdict::SkipInAreasFile:
-            return "inAreasFile";
-        case EntryVerdict::SkipAddedEarlier:
-            return "addedEarlier";
-        case EntryVerdict::SkipDevice:
-            return "device";
-        case EntryVerdict::SkipNoBaseName:
-            return "noBaseName";
-        case EntryVerdict::Add:
-        case EntryVerdict::Comment:
-            break;
-    }
-    return nullptr;
-}
-
 // The program's own words without their line end.
 std::string MessageText(const RunFailure& failure) {
     std::string message = failure.message != nullptr ? failure.message : "";

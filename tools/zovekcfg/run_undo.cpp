@@ -10,6 +10,7 @@
 #include <set>
 
 #include "areas/area_records.h"
+#include "areas/path_chain.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "platform/ascii.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr char AreasFileLabel[] = "MAREAS.DAT";
-constexpr char IndexFileName[] = "MAREAS.IDX";
 constexpr char UndoneKind[] = "undone";
 constexpr char NothingChanged[] = "; nothing was changed";
 constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
@@ -160,7 +159,7 @@ bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
     const long recordSize = static_cast<long>(MessageAreaRecordSize);
     plan->sizeNow = static_cast<long>(bytes.size());
     if (before % recordSize != 0) {
-        *why = std::string(JournalFileName) + " says " + AreasFileLabel + " held " +
+        *why = std::string(JournalFileName) + " says " + AreasFileName + " held " +
                std::to_string(before) + " bytes before the run, not a whole number of " +
                std::to_string(MessageAreaRecordSize) + "-byte records" + NothingChanged;
         return false;
@@ -221,7 +220,7 @@ bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
         *why = RecordText(next, record.sequenceNumber, record.baseName) + " of " + file +
                " follows the records the run journalled and is not the run's: it was added "
                "after the run, and only a run whose records end " +
-               AreasFileLabel + " can be taken back" + NothingChanged;
+               AreasFileName + " can be taken back" + NothingChanged;
         return false;
     }
     plan->records.push_back({next, record.sequenceNumber, record.baseName, false});
@@ -311,7 +310,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
 
 bool IndexChangedSince(const UndoPlan& plan) {
     const std::string directory = DirectoryOf(plan.areasHost);
-    const std::string name = FindCaseBlind(DirectoryNames(directory), IndexFileName);
+    const std::string name = FindCaseBlind(DirectoryNames(directory), AreaIndexFileName);
     struct stat info;
     if (name.empty() || HostPathStatus((directory + name).c_str(), &info, true) != 0) {
         return false;
@@ -404,12 +403,12 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         if (HostPathStatus(file.host.c_str(), &info, false) == 0 &&
             !AsTheRunMadeIt(file.host, info, file.made, BaseNameOf(file.host), why)) {
             *why +=
-                std::string("; it is left as it is; ") + AreasFileLabel + " is cut back already";
+                std::string("; it is left as it is; ") + AreasFileName + " is cut back already";
             return false;
         }
         if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
-            *why = "cannot remove " + file.host + ": " + Reason(error) + "; " + AreasFileLabel +
+            *why = "cannot remove " + file.host + ": " + Reason(error) + "; " + AreasFileName +
                    " is cut back already" + RunAgain;
             return false;
         }
@@ -419,7 +418,7 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         int error = 0;
         if (!Flush(directory, O_RDONLY | O_DIRECTORY, &error)) {
             *why = "cannot flush directory " + directory + " to disk: " + Reason(error) + "; " +
-                   AreasFileLabel + " is cut back and the files are removed" + RunAgain;
+                   AreasFileName + " is cut back and the files are removed" + RunAgain;
             return false;
         }
     }
@@ -433,7 +432,7 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
     }
     if (!noted) {
         *why = std::string("cannot note in ") + JournalFileName +
-               " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileLabel +
+               " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileName +
                " is cut back and the files are removed" + RunAgain;
         return false;
     }
