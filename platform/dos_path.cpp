@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/host_io.h"
 #include "platform/ascii.h"
 #include "platform/dos_timer.h"
-#include "platform/host_io.h"
 #include "platform/platform_internal.h"
 
 namespace {

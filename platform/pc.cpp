@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/host_display.h"
+#include "host/host_display.h"
 #include "platform/pc_functions.h"
 #include "platform/platform_internal.h"
 

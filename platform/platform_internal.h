@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host_display.h"
+#include "host/host_display.h"
 
 // Something the program did since the last time-slice release (stream I/O,
 // console output, a change of video memory): the next release only yields the

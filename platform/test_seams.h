@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 
 // Replace the calendar clock and the pause (null: the host's own).
 void SetClockOverride(int32_t (*clock)());

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_display.h"
+#include "host/host_display.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {

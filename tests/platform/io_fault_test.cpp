@@ -1,4 +1,4 @@
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 
 #include <cerrno>
 #include <filesystem>

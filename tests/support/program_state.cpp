@@ -2,9 +2,9 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "host/io_faults.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "screen/video_state.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
+#include "host/host_io.h"
 #include "platform/dos_path.h"
-#include "platform/host_io.h"
 
 namespace {
 

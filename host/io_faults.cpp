@@ -1,4 +1,4 @@
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 
 #include <array>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
+#include "host/host_io.h"
 #include "platform/ascii.h"
-#include "platform/host_io.h"
 
 namespace {
 

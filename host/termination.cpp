@@ -1,9 +1,9 @@
-#include "platform/termination.h"
+#include "host/termination.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/terminal_state.h"
+#include "terminal/terminal_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "host/host_text.h"
 #include "platform/platform_internal.h"
-#include "platform/terminal_glyphs.h"
 
 namespace {
 
