@@ -1,10 +1,11 @@
+#include "host/host_output.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "host/host_text.h"
-#include "platform/platform_internal.h"
 
 namespace {
 

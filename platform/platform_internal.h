@@ -1,6 +1,6 @@
 // Shared between the platform's own files only: nothing above platform/
 // includes this. The emulated PC's video helpers, the activity note that paces
-// the time-slice release, and the host output of line-mode text.
+// the time-slice release, and (from host/) the host output of line-mode text.
 #pragma once
 
 #include <cstdarg>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_display.h"
+#include "host/host_output.h"
 
 // Something the program did since the last time-slice release (stream I/O,
 // console output, a change of video memory): the next release only yields the
@@ -43,13 +43,3 @@ void FormatText(std::string& text, const char* format, va_list arguments)
 
 // The console layer's state back to program start (ResetPc calls it).
 void ResetConsoleState();
-
-// Line-mode text for the host: the bridge's lineOutput hook when it takes it,
-// else written to the channel's fd at once, as the host text encoder gives it
-// (LF line ends, code page 437 bytes as the locale shows them, no control byte).
-void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute);
-// Every byte to fd, across short writes and EINTR; only write(2), so signal
-// handlers may call it. A failure has nowhere to be reported and ends it.
-void WriteWholeToFd(int fd, const char* bytes, size_t length);
-// The default host writing of text to fd, as HostLineOutput does it.
-void WriteHostText(int fd, const char* bytes, size_t length);

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "host/host_display.h"
+#include "host/host_output.h"
 #include "host/host_text.h"
 #include "host/termination.h"
 #include "platform/pc.h"
-#include "platform/platform_internal.h"
 #include "terminal/terminal_caps.h"
 #include "terminal/terminal_colours.h"
 #include "terminal/terminal_keys.h"

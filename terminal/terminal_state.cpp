@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform_internal.h"
+#include "host/host_output.h"
 
 namespace {
 
