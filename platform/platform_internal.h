@@ -15,8 +15,6 @@
 // CPU instead of sleeping.
 void NotePlatformWork();
 
-// The video memory segment of the current BIOS mode (B000h in mode 7).
-uint16_t CurrentVideoSegment();
 // Scroll the window (top, left)-(bottom, right) of the active page up or down
 // by lines, as INT 10h 06h / 07h do: 0 lines, or as many as the window is high,
 // blanks the window; the vacated rows get blanks in fillAttribute. The window

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/pc.h"
-#include "platform/platform_internal.h"
 
 namespace {
 
