@@ -7,7 +7,6 @@
 #include <string>
 
 #include "host/host_io.h"
-#include "platform/ascii.h"
 
 namespace {
 
@@ -33,6 +32,12 @@ IoFault faults[FaultCapacity];
 // a test that never does keeps no record of its files.
 std::map<std::string, std::array<int, IoOperationKinds>> operationCounts;
 
+// The letters a to z as A to Z, every other byte as it is: host names are
+// matched as the program's DOS names fold.
+char FoldedAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     const size_t length = std::strlen(hostPath);
     if (tail.size() > length) {
@@ -40,7 +45,7 @@ bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     }
     const char* start = hostPath + (length - tail.size());
     for (size_t i = 0; i < tail.size(); ++i) {
-        if (AsciiUpper(start[i]) != AsciiUpper(tail[i])) {
+        if (FoldedAscii(start[i]) != FoldedAscii(tail[i])) {
             return false;
         }
     }
