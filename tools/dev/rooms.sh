@@ -12,7 +12,10 @@
 # The CMake files are not touched here: the libraries of each room are kept by
 # hand in host/CMakeLists.txt, platform/CMakeLists.txt and terminal/CMakeLists.txt.
 set -euo pipefail
-cd "$(git -C "$(dirname "$0")" rev-parse --show-toplevel)"
+# The tree the script lies in, or (a copy run from elsewhere) the current one.
+root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel 2>/dev/null ||
+       git rev-parse --show-toplevel)
+cd "$root"
 
 # old path -> new path
 moves=(
