@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/cp437.h"
-#include "platform/terminal_keys.h"
+#include "host/cp437.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "platform/host_display.h"
+#include "host/host_display.h"
 #include "platform/pc.h"
 #include "platform/platform_internal.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host_display.h"
+#include "host/host_io.h"
 #include "platform/dos_path.h"
-#include "platform/host_display.h"
-#include "platform/host_io.h"
 #include "platform/platform_internal.h"
 #include "platform/test_seams.h"
 

@@ -10,9 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/host_io.h"
+#include "host/host_io.h"
 #include "platform/ascii.h"
 #include "platform/dos_timer.h"
-#include "platform/host_io.h"
 #include "platform/host_settings.h"
 #include "platform/platform_internal.h"
 
@@ -223,7 +224,7 @@ ParsedDosPath Parse(const char* dosPath) {
     ParsedDosPath parsed{true, 0, {}, {}, false};
     const char* rest = dosPath;
     if (rest[0] == HostSeparator) {
-        parsed.base = "/";
+        parsed.base.assign(1, HostSeparator);
     } else {
         if (IsAsciiLetter(rest[0]) && rest[1] == DriveSeparator) {
             parsed.drive = AsciiUpper(rest[0]);

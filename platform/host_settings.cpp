@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_io.h"
 #include "platform/ascii.h"
-#include "platform/host_io.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
 #include "platform/pc.h"
 
-#include <sched.h>
-#include <time.h>
-
 #include <cstring>
 
-#include "platform/host_display.h"
+#include "host/host_cpu.h"
+#include "host/host_display.h"
 #include "platform/pc_functions.h"
 #include "platform/platform_internal.h"
 
@@ -97,10 +95,9 @@ void ReleaseHostCpu() {
         hooks->idle();
     }
     if (workSinceRelease) {
-        sched_yield();
+        HostYieldCpu();
     } else {
-        timespec pause = {0, IdleSleepNanoseconds};
-        nanosleep(&pause, nullptr);
+        HostSleepNanoseconds(IdleSleepNanoseconds);
     }
     workSinceRelease = false;
 }

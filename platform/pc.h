@@ -97,6 +97,8 @@ void PokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t l
 
 // The whole of conventional memory, for the terminal bridge and for tests.
 const uint8_t* ConventionalMemory();
+// The video memory segment of the current BIOS mode (B000h in mode 7).
+uint16_t CurrentVideoSegment();
 
 // Power-on state: memory zero; the BIOS data area set up for mode 3 (80 x 25,
 // page size 4096, rows - 1 = 24, cursor at 0,0, cursor lines 6-7, an empty

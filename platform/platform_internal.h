@@ -1,6 +1,6 @@
 // Shared between the platform's own files only: nothing above platform/
 // includes this. The emulated PC's video helpers, the activity note that paces
-// the time-slice release, and the host output of line-mode text.
+// the time-slice release, and (from host/) the host output of line-mode text.
 #pragma once
 
 #include <cstdarg>
@@ -8,15 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host_display.h"
+#include "host/host_output.h"
 
 // Something the program did since the last time-slice release (stream I/O,
 // console output, a change of video memory): the next release only yields the
 // CPU instead of sleeping.
 void NotePlatformWork();
 
-// The video memory segment of the current BIOS mode (B000h in mode 7).
-uint16_t CurrentVideoSegment();
 // Scroll the window (top, left)-(bottom, right) of the active page up or down
 // by lines, as INT 10h 06h / 07h do: 0 lines, or as many as the window is high,
 // blanks the window; the vacated rows get blanks in fillAttribute. The window
@@ -41,20 +39,6 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
 void FormatText(std::string& text, const char* format, va_list arguments)
     __attribute__((format(printf, 2, 0)));
 
-// Every file system the streams wrote to counts as flushed: the next
-// DosCommitWrites flushes only what is written after this. The test fault
-// library's ClearFlushFaults calls it, so that a flush count starts clean.
-void TakeWrittenFileSystemsAsFlushed();
 
 // The console layer's state back to program start (ResetPc calls it).
 void ResetConsoleState();
-
-// Line-mode text for the host: the bridge's lineOutput hook when it takes it,
-// else written to the channel's fd at once, as the host text encoder gives it
-// (LF line ends, code page 437 bytes as the locale shows them, no control byte).
-void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute);
-// Every byte to fd, across short writes and EINTR; only write(2), so signal
-// handlers may call it. A failure has nowhere to be reported and ends it.
-void WriteWholeToFd(int fd, const char* bytes, size_t length);
-// The default host writing of text to fd, as HostLineOutput does it.
-void WriteHostText(int fd, const char* bytes, size_t length);

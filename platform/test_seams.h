@@ -11,3 +11,7 @@ void SetClockOverride(int32_t (*clock)());
 void SetPauseOverride(void (*pause)(unsigned seconds));
 // Replace the interval timer, DosTimerMilliseconds (null: the host's own).
 void SetTimerOverride(int64_t (*timer)());
+
+// Take every file system the streams wrote as flushed, so that a test's own
+// writes before the run under test are not counted as the run's.
+void TakeWrittenFileSystemsAsFlushed();

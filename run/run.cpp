@@ -9,20 +9,22 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "host/termination.h"
+#include "host/termination.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_settings.h"
-#include "platform/terminal_bridge.h"
-#include "platform/termination.h"
 #include "run/echo_entry.h"
 #include "run/entry_verdict.h"
 #include "run/run_display.h"
 #include "run/run_journal.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
+#include "terminal/terminal_bridge.h"
+#include "terminal/terminal_bridge.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "areas/area_config.h"
+#include "host/io_faults.h"
 #include "platform/dos.h"
-#include "platform/io_faults.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"

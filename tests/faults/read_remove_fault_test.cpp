@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"

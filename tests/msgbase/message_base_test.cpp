@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/io_faults.h"
 #include "platform/dos.h"
-#include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_display.h"
 #include "platform/dos.h"
-#include "platform/host_display.h"
 #include "platform/pc.h"
 
 namespace {

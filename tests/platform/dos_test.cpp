@@ -1,4 +1,5 @@
 #include "platform/dos.h"
+#include "platform/test_seams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_display.h"
-#include "platform/io_faults.h"
+#include "host/host_display.h"
+#include "host/io_faults.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace {
@@ -436,9 +437,11 @@ class DosCommit : public TempDirTest {
     void SetUp() override {
         TempDirTest::SetUp();
         ClearFlushFaults();
+        TakeWrittenFileSystemsAsFlushed();
     }
     void TearDown() override {
         ClearFlushFaults();
+        TakeWrittenFileSystemsAsFlushed();
         TempDirTest::TearDown();
     }
 };
@@ -497,6 +500,7 @@ TEST_F(DosCommit, FlushesEachChangedFileSystemOnce) {
         SCOPED_TRACE(c.name);
         WriteBytes("OLD.DAT", "old");
         ClearFlushFaults();
+        TakeWrittenFileSystemsAsFlushed();
         c.work(dir);
         EXPECT_EQ(DosCommitWrites(), 0);
         EXPECT_EQ(FileSystemFlushCount(), c.flushes);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_glyphs.h"
+#include "host/host_text.h"
 
 // LC_ALL names locale for the life of the object, and the encoder has read it;
 // afterwards LC_ALL is as it was and the encoder reads the environment again.

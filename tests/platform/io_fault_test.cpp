@@ -1,10 +1,11 @@
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/test_seams.h"
 #include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
 
@@ -159,6 +160,7 @@ TEST_F(IoFaults, HoldRetriesAnInterruptedLockAndReportsOneHeldElsewhere) {
 // instead, and still counts as the one flush of that file system.
 TEST_F(IoFaults, FlushWithoutItsDirectoryFlushesEverything) {
     ClearFlushFaults();
+    TakeWrittenFileSystemsAsFlushed();
     DosFile* file = DosOpen(Path("F.JHR").c_str(), "wbx");
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(DosClose(file), 0);
@@ -168,6 +170,7 @@ TEST_F(IoFaults, FlushWithoutItsDirectoryFlushesEverything) {
     EXPECT_EQ(FileSystemFlushCount(), 1);
     EXPECT_EQ(IoOperationCount(IoOperation::Open, directoryName.c_str()), 1);
     ClearFlushFaults();
+    TakeWrittenFileSystemsAsFlushed();
 }
 
 }  // namespace

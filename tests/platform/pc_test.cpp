@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_display.h"
+#include "host/host_display.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "host/io_faults.h"
 #include "platform/pc.h"
-#include "platform/io_faults.h"
+#include "platform/test_seams.h"
 #include "run/run_display.h"
 #include "screen/video_state.h"
 #include "tests/support/fixtures.h"
@@ -48,7 +49,9 @@ void NoteWhatIsShown() {
 }
 
 void WatchFlushes() {
-    ClearFlushFaults();  // what the test process wrote before the fork is not the run's
+    // What the test process wrote before the fork is not the run's.
+    ClearFlushFaults();
+    TakeWrittenFileSystemsAsFlushed();
     shownAtFlush.clear();
     SetFlushHook(NoteWhatIsShown);
 }

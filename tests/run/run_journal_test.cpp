@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 #include "platform/pc.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"

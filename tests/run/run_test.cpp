@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "run/run_display.h"

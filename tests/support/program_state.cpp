@@ -2,12 +2,12 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "host/io_faults.h"
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/dos_timer.h"
 #include "platform/host_settings.h"
-#include "platform/io_faults.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "screen/video_state.h"
@@ -25,4 +25,5 @@ void ResetProgramState() {
     SetClockOverride(nullptr);
     SetPauseOverride(nullptr);
     SetTimerOverride(nullptr);
+    TakeWrittenFileSystemsAsFlushed();
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal_glyphs.h"
+#include "host/host_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <string>
 
-#include "platform/cp437.h"
+#include "host/cp437.h"
 #include "tests/platform/host_locale.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 #include <gtest/gtest.h>
 

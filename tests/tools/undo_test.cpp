@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host_io.h"
+#include "host/io_faults.h"
 #include "platform/dos.h"
-#include "platform/host_io.h"
-#include "platform/io_faults.h"
 #include "run/run_journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"

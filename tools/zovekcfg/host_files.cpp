@@ -8,9 +8,9 @@
 #include <cstring>
 #include <random>
 
+#include "host/host_io.h"
 #include "msgbase/message_base.h"
 #include "platform/dos_path.h"
-#include "platform/host_io.h"
 #include "platform/host_settings.h"
 
 namespace {

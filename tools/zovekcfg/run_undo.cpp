@@ -11,11 +11,11 @@
 
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
+#include "host/host_io.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
-#include "platform/host_io.h"
 #include "tools/zovekcfg/host_files.h"
 
 namespace {

@@ -78,7 +78,7 @@ bool FormatCode(const TosserArea& area, uint16_t* code) {
 // quote and itself.
 bool CrashmailQuoted(const std::string& value, const char* what, std::string* quoted,
                      std::string* reason) {
-    *quoted = "\"";
+    quoted->assign(1, '"');
     for (const char c : value) {
         if (IsControl(c)) {
             *reason = std::string("its ") + what + " holds a control character";
@@ -223,7 +223,10 @@ const Tosser* FindTosser(const std::string& name) {
 std::string TosserNames() {
     std::string names;
     for (const Tosser& tosser : Tossers) {
-        names += (names.empty() ? "" : "|") + std::string(tosser.name);
+        if (!names.empty()) {
+            names += '|';
+        }
+        names += tosser.name;
     }
     return names;
 }

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "areas/area_records.h"
+#include "host/host_io.h"
 #include "platform/dos.h"
-#include "platform/host_io.h"
 #include "run/run_display.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/config_fields.h"

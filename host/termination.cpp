@@ -1,9 +1,9 @@
-#include "platform/termination.h"
+#include "host/termination.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/terminal_state.h"
+#include <atomic>
 
 namespace {
 
@@ -16,6 +16,23 @@ constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUI
 
 volatile sig_atomic_t deferred;
 volatile sig_atomic_t pending;
+// Read by the handlers: a lock-free atomic is safe to load in one.
+std::atomic<const TerminalSignalHooks*> terminalHooks{nullptr};
+static_assert(std::atomic<const TerminalSignalHooks*>::is_always_lock_free);
+
+void CallGiveBack() {
+    const TerminalSignalHooks* hooks = terminalHooks.load();
+    if (hooks != nullptr && hooks->giveBack != nullptr) {
+        hooks->giveBack();
+    }
+}
+
+void CallTakeAgain() {
+    const TerminalSignalHooks* hooks = terminalHooks.load();
+    if (hooks != nullptr && hooks->takeAgain != nullptr) {
+        hooks->takeAgain();
+    }
+}
 
 void Install(int signal, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -32,19 +49,19 @@ void OnTermination(int signal) {
         }
         return;
     }
-    GiveTerminalBack();
+    CallGiveBack();
     _exit(ExitSignalBase + signal);
 }
 
 void OnCrash(int signal) {
-    GiveTerminalBack();
+    CallGiveBack();
     // SA_RESETHAND put the default action back and SA_NODEFER left the signal
     // unblocked: raising it again ends the program as the signal would have.
     raise(signal);
 }
 
 void OnStop(int signal) {
-    GiveTerminalBack();
+    CallGiveBack();
     Install(signal, SIG_DFL, 0);
     sigset_t stop;
     sigemptyset(&stop);
@@ -56,7 +73,7 @@ void OnStop(int signal) {
 }
 
 void OnContinue(int) {
-    TakeTerminalAgain();
+    CallTakeAgain();
 }
 
 }  // namespace
@@ -78,4 +95,8 @@ void SetTerminationDeferred(bool on) {
 
 int PendingTermination() {
     return pending;
+}
+
+void SetTerminalSignalHooks(const TerminalSignalHooks* hooks) {
+    terminalHooks.store(hooks);
 }

@@ -7,3 +7,13 @@
 void InstallTerminationHandlers();
 void SetTerminationDeferred(bool deferred);
 int PendingTermination();  // the signal number noted while deferred, or 0
+
+// What the handlers do with the terminal, both async-signal-safe: give it back
+// before the program ends or stops, take it again when the program goes on
+// after a stop. The terminal side sets them when it takes the terminal; until
+// then (null) a signal leaves the terminal alone.
+struct TerminalSignalHooks {
+    void (*giveBack)();
+    void (*takeAgain)();
+};
+void SetTerminalSignalHooks(const TerminalSignalHooks* hooks);

@@ -18,9 +18,10 @@ void TerminalStateSetMode(const termios& used, const char* leave, size_t leaveLe
 // The terminal is back as found for good: nothing is left to restore.
 void TerminalStateDetach();
 
-// Async-signal-safe. Give the terminal back as found (leaving the display);
-// take it again in the working mode (re-entering the display). Both do nothing
-// when no terminal is attached.
+// Async-signal-safe, and the termination handlers' hooks from the first attach
+// on. Give the terminal back as found (leaving the display); take it again in
+// the working mode (re-entering the display). Both do nothing when no terminal
+// is attached.
 void GiveTerminalBack();
 void TakeTerminalAgain();
 // True once after the terminal was taken again: the display must be repainted.

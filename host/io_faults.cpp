@@ -1,4 +1,4 @@
-#include "platform/io_faults.h"
+#include "host/io_faults.h"
 
 #include <array>
 #include <cerrno>
@@ -6,9 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/ascii.h"
-#include "platform/host_io.h"
-#include "platform/platform_internal.h"
+#include "host/host_io.h"
 
 namespace {
 
@@ -41,6 +39,12 @@ int flushFaultNth;
 int flushFaultError;
 void (*flushHook)();
 
+// The letters a to z as A to Z, every other byte as it is: host names are
+// matched as the program's DOS names fold.
+char FoldedAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     const size_t length = std::strlen(hostPath);
     if (tail.size() > length) {
@@ -48,7 +52,7 @@ bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
     }
     const char* start = hostPath + (length - tail.size());
     for (size_t i = 0; i < tail.size(); ++i) {
-        if (AsciiUpper(start[i]) != AsciiUpper(tail[i])) {
+        if (FoldedAscii(start[i]) != FoldedAscii(tail[i])) {
             return false;
         }
     }
@@ -292,5 +296,4 @@ void ClearFlushFaults() {
     flushFaultNth = 0;
     flushFaultError = 0;
     flushHook = nullptr;
-    TakeWrittenFileSystemsAsFlushed();
 }

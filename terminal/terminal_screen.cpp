@@ -1,9 +1,8 @@
-#include "platform/terminal_screen.h"
+#include "terminal/terminal_screen.h"
 
 #include <cstring>
 
 #include "platform/pc.h"
-#include "platform/platform_internal.h"
 
 namespace {
 

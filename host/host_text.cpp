@@ -1,4 +1,4 @@
-#include "platform/terminal_glyphs.h"
+#include "host/host_text.h"
 
 #include <langinfo.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/cp437.h"
+#include "host/cp437.h"
 
 namespace {
 

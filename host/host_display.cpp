@@ -1,4 +1,4 @@
-#include "platform/host_display.h"
+#include "host/host_display.h"
 
 namespace {
 HostDisplayHooks installedHooks;

@@ -1,6 +1,7 @@
-// Where the terminal bridge attaches to the emulated PC. The platform calls
-// these hooks at the moments a real PC screen and keyboard would matter; with
-// no hooks set (no terminal) nothing is drawn and no key is read.
+// Where the terminal bridge attaches to the emulated PC, below both: the
+// emulated PC (platform/) calls these hooks at the moments a real PC screen and
+// keyboard would matter, and the terminal (terminal/) sets them; with no hooks
+// set (no terminal) nothing is drawn and no key is read.
 #pragma once
 
 #include <cstddef>

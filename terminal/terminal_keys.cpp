@@ -1,8 +1,8 @@
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <curses.h>
 
-#include "platform/terminal_glyphs.h"
+#include "host/host_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_bridge.h"
+#include "terminal/terminal_bridge.h"
 
 #include <curses.h>
 #include <poll.h>
@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_display.h"
+#include "host/host_display.h"
+#include "host/host_output.h"
+#include "host/host_text.h"
+#include "host/termination.h"
 #include "platform/pc.h"
-#include "platform/platform_internal.h"
-#include "platform/terminal_caps.h"
-#include "platform/terminal_colours.h"
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminal_screen.h"
-#include "platform/terminal_state.h"
-#include "platform/termination.h"
+#include "terminal/terminal_caps.h"
+#include "terminal/terminal_colours.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/terminal_state.h"
 
 namespace {
 

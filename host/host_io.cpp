@@ -1,4 +1,4 @@
-#include "platform/host_io.h"
+#include "host/host_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal_state.h"
+#include "terminal/terminal_state.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/platform_internal.h"
+#include "host/host_output.h"
+#include "host/termination.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ struct SignalGuard {
     SignalGuard& operator=(const SignalGuard&) = delete;
 };
 
+constexpr TerminalSignalHooks SignalHooks = {GiveTerminalBack, TakeTerminalAgain};
+
 size_t CopyControlString(char* field, const char* text, size_t length) {
     const size_t kept = length < ControlStringCapacity ? length : 0;  // too long: none at all
     if (kept > 0) {
@@ -59,6 +62,8 @@ size_t CopyControlString(char* field, const char* text, size_t length) {
 
 void TerminalStateAttach(int fd, const termios& found, const termios& used) {
     SignalGuard guard;
+    // The termination handlers give this terminal back once it is attached.
+    SetTerminalSignalHooks(&SignalHooks);
     saved.fd = fd;
     saved.found = found;
     saved.used = used;

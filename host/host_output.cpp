@@ -1,10 +1,11 @@
+#include "host/host_output.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/platform_internal.h"
-#include "platform/terminal_glyphs.h"
+#include "host/host_text.h"
 
 namespace {
 
