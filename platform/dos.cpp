@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "host/host_clock.h"
 #include "host/host_display.h"
 #include "host/host_io.h"
+#include "host/host_process.h"
 #include "platform/dos_path.h"
 #include "platform/platform_internal.h"
 #include "platform/test_seams.h"
@@ -82,13 +83,8 @@ std::string AbsoluteHostPath(const std::string& host) {
     if (host.empty() || host[0] == '/') {
         return host;
     }
-    char* directory = getcwd(nullptr, 0);
-    if (directory == nullptr) {
-        return host;
-    }
-    std::string absolute = std::string(directory) + "/" + host;
-    std::free(directory);
-    return absolute;
+    const std::string directory = HostCurrentDirectory();
+    return directory.empty() ? host : directory + "/" + host;
 }
 
 DosFile* OpenStream(const char* path, const char* mode);
@@ -994,9 +990,7 @@ int32_t DosTime() {
 }
 
 int64_t HostClockNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+    return HostRealtimeNanoseconds();
 }
 
 std::string DosHostPath(const char* dosPath) {
@@ -1013,9 +1007,7 @@ void DosPause(unsigned seconds) {
         pauseOverride(seconds);
         return;
     }
-    timespec remaining = {static_cast<time_t>(seconds), 0};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    HostSleepSeconds(seconds);
 }
 
 void DosPrintf(const char* format, ...) {

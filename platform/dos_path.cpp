@@ -1,6 +1,5 @@
 #include "platform/dos_path.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/host_io.h"
+#include "host/host_process.h"
 #include "host/host_io.h"
 #include "platform/ascii.h"
 #include "platform/dos_timer.h"
@@ -89,7 +89,7 @@ void ForgetInChild() {
 // A forked process may change its directory before it resolves anything: it
 // starts without what its parent kept.
 void ForgetOnFork() {
-    static const bool registered = pthread_atfork(nullptr, nullptr, ForgetInChild) == 0;
+    static const bool registered = (HostOnForkInChild(ForgetInChild), true);
     static_cast<void>(registered);
 }
 

@@ -1,13 +1,11 @@
 #include "platform/dos_timer.h"
 
-#include <ctime>
-
+#include "host/host_clock.h"
 #include "platform/test_seams.h"
 
 namespace {
 
-inline constexpr int64_t MillisecondsPerSecond = 1000;
-inline constexpr long NanosecondsPerMillisecond = 1000000L;
+inline constexpr int64_t NanosecondsPerMillisecond = 1000000;
 
 int64_t (*timerOverride)();
 
@@ -17,10 +15,7 @@ int64_t DosTimerMilliseconds() {
     if (timerOverride != nullptr) {
         return timerOverride();
     }
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * MillisecondsPerSecond +
-           now.tv_nsec / NanosecondsPerMillisecond;
+    return HostMonotonicNanoseconds() / NanosecondsPerMillisecond;
 }
 
 void SetTimerOverride(int64_t (*timer)()) {

@@ -70,9 +70,7 @@ const std::vector<HostHeaderException> PlatformHostHeaders = {
     {"platform/dos.cpp", "fcntl.h",
      "the open flags of the DOS streams and of the flush's directory"},
     {"platform/dos.cpp", "sys/stat.h", "the stream's file status, and the file systems flushed"},
-    {"platform/dos.cpp", "unistd.h", "getcwd, and the flushes (syncfs, sync, fsync, close)"},
     {"platform/host_settings.cpp", "fcntl.h", "the open flags zovek.ini is read with"},
-    {"platform/dos_path.cpp", "pthread.h", "pthread_atfork: a forked child forgets the paths"},
     {"platform/dos_path.cpp", "sys/stat.h", "the directory stamps the listings are kept by"},
 };
 
