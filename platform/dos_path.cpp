@@ -11,7 +11,6 @@
 
 #include "host/host_io.h"
 #include "host/host_process.h"
-#include "host/host_io.h"
 #include "platform/ascii.h"
 #include "platform/dos_timer.h"
 #include "platform/host_settings.h"

@@ -10,7 +10,6 @@
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "host/termination.h"
-#include "host/termination.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "platform/ascii.h"
@@ -23,7 +22,6 @@
 #include "run/run_journal.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
-#include "terminal/terminal_bridge.h"
 #include "terminal/terminal_bridge.h"
 
 namespace {
