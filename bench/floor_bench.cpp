@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "areas/area_config.h"
+#include "bench/bench_run.h"
 #include "areas/area_file.h"
 #include "bench/floor_io.h"
 #include "msgbase/base_formats.h"
@@ -36,8 +37,6 @@ constexpr int DefaultRepetitions = 5;
 constexpr double HeadlessTarget = 2.0;
 constexpr double BasesTarget = 1.2;
 
-void NoPause(unsigned) {}
-void IgnoreProgress(const char*) {}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -125,35 +124,20 @@ double Milliseconds(Clock::duration elapsed) {
 double TimeRun(const Installation& installation) {
     const fs::path previous = fs::current_path();
     fs::current_path(installation.root);
-    ResetPc();
-    ResetScreenLibrary();
-    ResetConfiguration();
-    ResetAreaFile();
-    ForgetDosPaths();
-    SetPauseOverride(NoPause);
-    RunFailure failure{};
-    if (!LoadConfiguration(IgnoreProgress, &failure)) {
-        std::fprintf(stderr, "configuration: %s", failure.message);
+    std::string error;
+    if (!PrepareBenchRun(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
-    OpenRunDisplay("ECHOES.NA");
     const Clock::time_point start = Clock::now();
     RunStreams streams{};
-    streams.echolist = DosOpen("ECHOES.NA", "rt");
-    streams.areaFile = DosOpen(AreasFilePath(), "ab");
-    const std::string indexPath = std::string(DataPath()) + "MAREAS.IDX";
-    streams.areaIndex = DosOpenShared(indexPath.c_str(), "rb");
-    if (streams.echolist == nullptr || streams.areaFile == nullptr ||
-        streams.areaIndex == nullptr) {
-        std::fprintf(stderr, "cannot open the run's streams\n");
+    if (!OpenBenchStreams(&streams, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
-    LoadAreaIndex(streams.areaIndex);
     RunCounts counts{};
     ProcessEchoes(streams, "ECHOES.NA", counts);
-    DosClose(streams.echolist);
-    DosClose(streams.areaFile);
-    DosClose(streams.areaIndex);
+    CloseBenchStreams(streams);
     const double elapsed = Milliseconds(Clock::now() - start);
     fs::current_path(previous);
     return elapsed;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "areas/area_config.h"
+#include "bench/bench_run.h"
 #include "areas/area_file.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-void NoPause(unsigned) {}
-void IgnoreProgress(const char*) {}
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -103,41 +102,22 @@ void BM_EchoLoop(benchmark::State& state) {
     std::filesystem::current_path(root);
     const std::filesystem::path areasFile = root / "tg" / "MAREAS.DAT";
     const auto areasSize = std::filesystem::file_size(areasFile);
-    SetPauseOverride(NoPause);
 
     for (auto _ : state) {
         state.PauseTiming();
-        ResetPc();
-        ResetScreenLibrary();
-        ResetConfiguration();
-        ResetAreaFile();
-        RunFailure failure{};
-        if (!LoadConfiguration(IgnoreProgress, &failure)) {
-            state.SkipWithError(failure.message);
-            break;
-        }
-        OpenRunDisplay("ECHOES.NA");
         RunStreams streams{};
-        streams.echolist = DosOpen("ECHOES.NA", "rt");
-        streams.areaFile = DosOpen(AreasFilePath(), "ab");
-        std::string indexPath = std::string(DataPath()) + "MAREAS.IDX";
-        streams.areaIndex = DosOpenShared(indexPath.c_str(), "rb");
-        if (streams.echolist == nullptr || streams.areaFile == nullptr ||
-            streams.areaIndex == nullptr) {
-            state.SkipWithError("cannot open the run's streams");
+        std::string error;
+        if (!PrepareBenchRun(&error) || !OpenBenchStreams(&streams, &error)) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        // Read once when the run opens the index; measured on its own below.
-        LoadAreaIndex(streams.areaIndex);
         state.ResumeTiming();
 
         RunCounts counts{};
         ProcessEchoes(streams, "ECHOES.NA", counts);
 
         state.PauseTiming();
-        DosClose(streams.echolist);
-        DosClose(streams.areaFile);
-        DosClose(streams.areaIndex);
+        CloseBenchStreams(streams);
         std::filesystem::resize_file(areasFile, areasSize);
         state.ResumeTiming();
     }
@@ -175,8 +155,7 @@ struct WholeRun {
         areasFile = root / "tg" / "MAREAS.DAT";
         baseDirectory = root / "msgbase";
         areasSize = std::filesystem::file_size(areasFile);
-        SetPauseOverride(NoPause);
-    }
+        }
     ~WholeRun() {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(root);
@@ -188,33 +167,13 @@ struct WholeRun {
         std::filesystem::create_directories(baseDirectory);
         std::filesystem::resize_file(areasFile, areasSize);
         sync();
-        ResetPc();
-        ResetScreenLibrary();
-        ResetConfiguration();
-        ResetAreaFile();
-        RunFailure failure{};
-        if (!LoadConfiguration(IgnoreProgress, &failure)) {
-            return false;
-        }
-        OpenRunDisplay("ECHOES.NA");
-        streams = RunStreams{};
-        streams.echolist = DosOpen("ECHOES.NA", "rt");
-        streams.areaFile = DosOpen(AreasFilePath(), "ab");
-        std::string indexPath = std::string(DataPath()) + "MAREAS.IDX";
-        streams.areaIndex = DosOpenShared(indexPath.c_str(), "rb");
-        if (streams.echolist == nullptr || streams.areaFile == nullptr ||
-            streams.areaIndex == nullptr) {
-            return false;
-        }
-        LoadAreaIndex(streams.areaIndex);
-        return true;
+        std::string error;
+        return PrepareBenchRun(&error) && OpenBenchStreams(&streams, &error);
     }
     static void Loop(const RunStreams& streams) {
         RunCounts counts{};
         ProcessEchoes(streams, "ECHOES.NA", counts);
-        DosClose(streams.echolist);
-        DosClose(streams.areaFile);
-        DosClose(streams.areaIndex);
+        CloseBenchStreams(streams);
     }
 };
 
