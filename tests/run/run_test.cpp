@@ -595,6 +595,12 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     EXPECT_TRUE(FileExists(inst.baseDirectory + "SECOND.JHR"));
     EXPECT_FALSE(FileExists(inst.baseDirectory + "THIRD.JHR"));
     EXPECT_EQ(run.out, Banner + RunHead + AllProgress);
+    // The journal's end line says so, with the signal.
+    const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
+    EXPECT_NE(journal.find("\thow=signal\tadded=2\tskipped=0\tsignal=" + std::to_string(SIGTERM) +
+                           "\n"),
+              std::string::npos)
+        << journal;
     RemoveTree(inst.root);
 }
 
