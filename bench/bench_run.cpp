@@ -1,7 +1,16 @@
 #include "bench/bench_run.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <stdlib.h>
+
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "areas/area_records.h"
+#include "msgbase/base_formats.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/pc.h"
@@ -16,7 +25,78 @@ constexpr char EcholistName[] = "ECHOES.NA";
 void NoPause(unsigned) {}
 void IgnoreProgress(const char*) {}
 
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <class R>
+std::string Bytes(const R& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
 }  // namespace
+
+std::string BenchName(char prefix, long number) {
+    char name[24];
+    std::snprintf(name, sizeof name, "%c%07ld", prefix, number);
+    return name;
+}
+
+std::vector<std::string> BenchIndexNames(long indexed) {
+    std::vector<std::string> names;
+    for (long i = 0; i < indexed; ++i) {
+        names.push_back(BenchName('I', i));
+    }
+    return names;
+}
+
+std::string BenchEcholist(long echoes, long indexed) {
+    std::string echolist;
+    for (long i = 0; i < echoes; ++i) {
+        const std::string tag =
+            (i % 2 == 0 && i / 2 < indexed) ? BenchName('I', i / 2) : BenchName('E', i);
+        echolist += tag + "   Description of echo " + tag + "\n";
+    }
+    return echolist;
+}
+
+std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& indexNames,
+                                            const std::string& echolist, bool createBases) {
+    char pattern[] = "/tmp/zvk-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "tg");
+    std::filesystem::create_directories(root / "msgbase");
+    MainConfig mainFile{};
+    std::strcpy(mainFile.systemDirectory, "tg/");
+    mainFile.createBases = createBases ? 1 : 0;
+    DefaultsConfig defaultsFile{};
+    defaultsFile.baseFormat = BaseFormatJam;
+    std::strcpy(defaultsFile.baseDirectory, "msgbase/");
+    TelegardConfig telegard{};
+    telegard.dataPath[0] = 3;
+    std::memcpy(telegard.dataPath + 1, "tg/", 3);
+    MessageAreaRecord last{};
+    last.sequenceNumber = 1;
+    std::string index;
+    for (const std::string& name : indexNames) {
+        AreaIndexEntry entry{};
+        entry.length = static_cast<uint8_t>(name.size());
+        std::memcpy(entry.indexName, name.data(), name.size());
+        index += Bytes(entry);
+    }
+    WriteBytes(root / "zovek.dat", Bytes(mainFile));
+    WriteBytes(root / "default.dat", Bytes(defaultsFile));
+    WriteBytes(root / "tg" / "CONFIG.TG", Bytes(telegard));
+    WriteBytes(root / "tg" / "MAREAS.DAT", Bytes(last));
+    WriteBytes(root / "tg" / "MAREAS.IDX", index);
+    WriteBytes(root / "ECHOES.NA", echolist);
+    return root;
+}
 
 bool PrepareBenchRun(std::string* error) {
     ResetPc();

@@ -1,10 +1,28 @@
-// The run's start and end as the benchmarks make them, in the installation in
-// the current directory, without a terminal and without pauses.
+// The installations the benchmarks run in, and the run's start and end as
+// they make them, in the installation in the current directory, without a
+// terminal and without pauses.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "run/run.h"
+
+// "E0000012": prefix and number, the echo tags and index names of the benches.
+std::string BenchName(char prefix, long number);
+// indexed names I0000000, I0000001, ...
+std::vector<std::string> BenchIndexNames(long indexed);
+// echoes entries; those with an even number are listed in the index (while it
+// has names: I for the half of the number), the others are new (E).
+std::string BenchEcholist(long echoes, long indexed);
+
+// A Telegard installation in a fresh directory under /tmp: the program's two
+// files in the root, CONFIG.TG, MAREAS.DAT (one record) and MAREAS.IDX in
+// tg/, the echolist ECHOES.NA, and msgbase/ for the JAM bases when
+// createBases is set. Ends the program when it cannot be made.
+std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& indexNames,
+                                            const std::string& echolist, bool createBases);
 
 // The program state back to its start, the configuration loaded and the
 // display opened; false with the reason in *error.

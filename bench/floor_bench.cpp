@@ -37,23 +37,6 @@ constexpr int DefaultRepetitions = 5;
 constexpr double HeadlessTarget = 2.0;
 constexpr double BasesTarget = 1.2;
 
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-template <class R>
-std::string Bytes(const R& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-std::string Name(char prefix, long number) {
-    char name[24];
-    std::snprintf(name, sizeof name, "%c%07ld", prefix, number);
-    return name;
-}
-
 // A Telegard installation in a fresh directory, bases (JAM, in msgbase/) or
 // none: the program's two files in the root, CONFIG.TG, MAREAS.DAT (one
 // record) and MAREAS.IDX in tg/, the echolist ECHOES.NA. Echoes with an even
@@ -64,44 +47,8 @@ struct Installation {
 };
 
 Installation MakeInstallation(long echoes, long indexed, bool bases) {
-    char pattern[] = "/tmp/zvk-floor-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    const fs::path root = pattern;
-    fs::create_directories(root / "tg");
-    fs::create_directories(root / "msgbase");
-    MainConfig mainFile{};
-    std::strcpy(mainFile.systemDirectory, "tg/");
-    mainFile.createBases = bases ? 1 : 0;
-    DefaultsConfig defaultsFile{};
-    defaultsFile.baseFormat = BaseFormatJam;
-    std::strcpy(defaultsFile.baseDirectory, "msgbase/");
-    TelegardConfig telegard{};
-    telegard.dataPath[0] = 3;
-    std::memcpy(telegard.dataPath + 1, "tg/", 3);
-    MessageAreaRecord last{};
-    last.sequenceNumber = 1;
-    std::string index;
-    for (long i = 0; i < indexed; ++i) {
-        const std::string name = Name('I', i);
-        AreaIndexEntry entry{};
-        entry.length = static_cast<uint8_t>(name.size());
-        std::memcpy(entry.indexName, name.data(), name.size());
-        index += Bytes(entry);
-    }
-    std::string echolist;
-    for (long i = 0; i < echoes; ++i) {
-        const std::string tag = (i % 2 == 0 && i / 2 < indexed) ? Name('I', i / 2) : Name('E', i);
-        echolist += tag + "   Description of echo " + tag + "\n";
-    }
-    WriteBytes(root / "zovek.dat", Bytes(mainFile));
-    WriteBytes(root / "default.dat", Bytes(defaultsFile));
-    WriteBytes(root / "tg" / "CONFIG.TG", Bytes(telegard));
-    WriteBytes(root / "tg" / "MAREAS.DAT", Bytes(last));
-    WriteBytes(root / "tg" / "MAREAS.IDX", index);
-    WriteBytes(root / "ECHOES.NA", echolist);
+    const fs::path root =
+        MakeBenchInstallation(BenchIndexNames(indexed), BenchEcholist(echoes, indexed), bases);
     return {root, fs::file_size(root / "tg" / "MAREAS.DAT")};
 }
 
@@ -155,7 +102,7 @@ double TimeFloorAreas(const Installation& installation) {
 double TimeFloorBases(const Installation& installation, long echoes) {
     std::vector<std::string> paths;
     for (long i = 0; i < echoes; ++i) {
-        paths.push_back((installation.root / "msgbase" / Name('E', i)).string());
+        paths.push_back((installation.root / "msgbase" / BenchName('E', i)).string());
     }
     std::vector<const char*> pointers;
     for (const std::string& path : paths) {

@@ -28,76 +28,11 @@
 
 namespace {
 
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-template <class R>
-std::string Bytes(const R& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-// A Telegard installation in a fresh directory: the program's two files in
-// the root, CONFIG.TG in tg/, MAREAS.DAT (one record) and MAREAS.IDX in tg/.
-std::filesystem::path MakeInstallation(const std::vector<std::string>& indexNames,
-                                       const std::string& echolist, bool createBases = false) {
-    char pattern[] = "/tmp/zvk-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    std::filesystem::path root = pattern;
-    std::filesystem::create_directories(root / "tg");
-    std::filesystem::create_directories(root / "msgbase");
-    MainConfig mainFile{};
-    std::strcpy(mainFile.systemDirectory, "tg/");
-    mainFile.createBases = createBases ? 1 : 0;
-    DefaultsConfig defaultsFile{};
-    defaultsFile.baseFormat = 1;
-    std::strcpy(defaultsFile.baseDirectory, "msgbase/");
-    TelegardConfig telegard{};
-    telegard.dataPath[0] = 3;
-    std::memcpy(telegard.dataPath + 1, "tg/", 3);
-    MessageAreaRecord last{};
-    last.sequenceNumber = 1;
-    std::string index;
-    for (const std::string& name : indexNames) {
-        AreaIndexEntry entry{};
-        entry.length = static_cast<uint8_t>(name.size());
-        std::memcpy(entry.indexName, name.data(), name.size());
-        index += Bytes(entry);
-    }
-    WriteBytes(root / "zovek.dat", Bytes(mainFile));
-    WriteBytes(root / "default.dat", Bytes(defaultsFile));
-    WriteBytes(root / "tg" / "CONFIG.TG", Bytes(telegard));
-    WriteBytes(root / "tg" / "MAREAS.DAT", Bytes(last));
-    WriteBytes(root / "tg" / "MAREAS.IDX", index);
-    WriteBytes(root / "ECHOES.NA", echolist);
-    return root;
-}
-
-std::string Name(char prefix, long number) {
-    char name[24];
-    snprintf(name, sizeof name, "%c%07ld", prefix, number);
-    return name;
-}
-
 void BM_EchoLoop(benchmark::State& state) {
     const long echoes = state.range(0);
     const long indexed = state.range(1);
-    std::vector<std::string> indexNames;
-    for (long i = 0; i < indexed; ++i) {
-        indexNames.push_back(Name('I', i));
-    }
-    std::string echolist;
-    for (long i = 0; i < echoes; ++i) {
-        // Even echoes are listed in the index (while it has names), odd ones are new.
-        std::string tag = (i % 2 == 0 && i / 2 < indexed) ? Name('I', i / 2) : Name('E', i);
-        echolist += tag + "   Description of echo " + tag + "\n";
-    }
-    const std::filesystem::path root = MakeInstallation(indexNames, echolist);
+    const std::filesystem::path root =
+        MakeBenchInstallation(BenchIndexNames(indexed), BenchEcholist(echoes, indexed), false);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(root);
     const std::filesystem::path areasFile = root / "tg" / "MAREAS.DAT";
@@ -146,10 +81,10 @@ struct WholeRun {
     WholeRun(long echoes, bool bases) {
         std::string echolist;
         for (long i = 0; i < echoes; ++i) {
-            const std::string tag = Name('E', i);
+            const std::string tag = BenchName('E', i);
             echolist += tag + "   Description of echo " + tag + "\n";
         }
-        root = MakeInstallation({}, echolist, bases);
+        root = MakeBenchInstallation({}, echolist, bases);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(root);
         areasFile = root / "tg" / "MAREAS.DAT";
@@ -242,9 +177,9 @@ void BM_IndexLoad(benchmark::State& state) {
     const long indexed = state.range(0);
     std::vector<std::string> indexNames;
     for (long i = 0; i < indexed; ++i) {
-        indexNames.push_back(Name('I', i));
+        indexNames.push_back(BenchName('I', i));
     }
-    const std::filesystem::path root = MakeInstallation(indexNames, "");
+    const std::filesystem::path root = MakeBenchInstallation(indexNames, "", false);
     const std::string indexPath = (root / "tg" / "MAREAS.IDX").string();
     for (auto _ : state) {
         state.PauseTiming();
