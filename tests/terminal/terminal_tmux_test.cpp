@@ -247,6 +247,23 @@ struct EcholistPipe {
     bool made = false;
 };
 
+// The run started in the pane on the echolist pipe, which it opens once its
+// display is up, and entries 1 to entries written to it.
+::testing::AssertionResult StartOnPipe(PaneRun& pane, EcholistPipe& echolist, int entries,
+                                       const std::string& environment = "") {
+    if (!pane.ready || !echolist.made) {
+        return ::testing::AssertionFailure() << "no pane or no pipe";
+    }
+    pane.Run("echoes.na", environment);
+    if (!echolist.Open(ShortWait)) {
+        return ::testing::AssertionFailure() << "the run did not open the echolist";
+    }
+    if (!echolist.Write(1, entries)) {
+        return ::testing::AssertionFailure() << "the entries did not reach the pipe";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 int LineIndex(const std::vector<std::string>& lines, const std::string& text) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].find(text) != std::string::npos) {
@@ -335,12 +352,8 @@ TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
     InstallationOptions options = BasicOptions(0);
     options.echolist.reset();
     PaneRun pane("tmesc", options);
-    ASSERT_TRUE(pane.ready);
     EcholistPipe echolist(pane.installation.root);
-    ASSERT_TRUE(echolist.made);
-    pane.Run("echoes.na");
-    ASSERT_TRUE(echolist.Open(ShortWait));
-    ASSERT_TRUE(echolist.Write(1, 3));
+    ASSERT_TRUE(StartOnPipe(pane, echolist, 3));
 
     // The pipe is opened once the display is up; the run takes the three
     // entries and waits for the next, Escape waiting for it on the terminal.
@@ -365,12 +378,8 @@ TEST(TerminalTmux, AltKeysAndUnknownSequencesDoNotAbort) {
     InstallationOptions options = BasicOptions(0);
     options.echolist.reset();
     PaneRun pane("tmalt", options);
-    ASSERT_TRUE(pane.ready);
     EcholistPipe echolist(pane.installation.root);
-    ASSERT_TRUE(echolist.made);
-    pane.Run("echoes.na");
-    ASSERT_TRUE(echolist.Open(ShortWait));
-    ASSERT_TRUE(echolist.Write(1, 3));
+    ASSERT_TRUE(StartOnPipe(pane, echolist, 3));
     ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0003"));
     TypeKeys(pane.session, "M-x");
     TypeKeys(pane.session, "-l " + ShellQuote("\x1B[99~"));
@@ -484,12 +493,8 @@ TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
     InstallationOptions options = BasicOptions(0);
     options.echolist.reset();
     PaneRun pane("tmsig", options);
-    ASSERT_TRUE(pane.ready);
     EcholistPipe echolist(pane.installation.root);
-    ASSERT_TRUE(echolist.made);
-    pane.Run("echoes.na");
-    ASSERT_TRUE(echolist.Open(ShortWait));
-    ASSERT_TRUE(echolist.Write(1, 3));
+    ASSERT_TRUE(StartOnPipe(pane, echolist, 3));
 
     // The pipe is opened once the display is up; the run takes the three
     // entries and waits for the next.
@@ -529,13 +534,9 @@ TEST(TerminalTmux, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
         InstallationOptions options = BasicOptions(0);
         options.echolist.reset();
         PaneRun pane("tmstop", options);
-        ASSERT_TRUE(pane.ready);
         EcholistPipe echolist(pane.installation.root);
-        ASSERT_TRUE(echolist.made);
-        pane.Run("echoes.na", std::string("TERM=") + term);
-        ASSERT_TRUE(echolist.Open(ShortWait));
         // The run stops while it waits for the next entry, the display drawn.
-        ASSERT_TRUE(echolist.Write(1, 1));
+        ASSERT_TRUE(StartOnPipe(pane, echolist, 1, std::string("TERM=") + term));
         ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0001"));
         ASSERT_TRUE(echolist.Write(2, 3));
         ASSERT_TRUE(pane.WaitUntilWaiting("Added ECHO0003"));
