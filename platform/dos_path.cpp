@@ -11,7 +11,7 @@
 
 #include "host/host_io.h"
 #include "host/host_process.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "platform/dos_timer.h"
 #include "platform/host_settings.h"
 #include "platform/platform_internal.h"
@@ -33,10 +33,6 @@ bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
 }
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool IsDots(const std::string& component) {
     return component == "." || component == "..";
 }
@@ -49,14 +45,6 @@ std::string Join(const std::string& base, const std::string& name) {
         return base + name;
     }
     return base + HostSeparator + name;
-}
-
-std::string Folded(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        c = AsciiUpper(c);
-    }
-    return folded;
 }
 
 // ---- Directory listings ---------------------------------------------------
@@ -107,7 +95,7 @@ void TakeStamp(DirectoryListing& listing, const struct stat& info) {
 }
 
 void AddName(DirectoryListing& listing, const std::string& name) {
-    std::vector<std::string>& names = listing.byFoldedName[Folded(name)];
+    std::vector<std::string>& names = listing.byFoldedName[AsciiUpperCopy(name)];
     const auto place = std::lower_bound(names.begin(), names.end(), name);
     if (place == names.end() || *place != name) {
         names.insert(place, name);
@@ -115,7 +103,7 @@ void AddName(DirectoryListing& listing, const std::string& name) {
 }
 
 void RemoveName(DirectoryListing& listing, const std::string& name) {
-    const auto slot = listing.byFoldedName.find(Folded(name));
+    const auto slot = listing.byFoldedName.find(AsciiUpperCopy(name));
     if (slot == listing.byFoldedName.end()) {
         return;
     }
@@ -189,12 +177,11 @@ std::string FindEntry(const std::string& directory, const std::string& component
             !missing && !asked && HostPathStatus(Join(directory, component).c_str(), &info, false) == 0;
         return exact ? component : std::string();
     }
-    const auto match = listing->byFoldedName.find(Folded(component));
+    const auto match = listing->byFoldedName.find(AsciiUpperCopy(component));
     if (match == listing->byFoldedName.end()) {
         return {};
     }
-    const std::vector<std::string>& names = match->second;
-    return std::binary_search(names.begin(), names.end(), component) ? component : names.front();
+    return CaseBlindPick(match->second, component);
 }
 
 void SplitHostPath(const std::string& host, std::string& directory, std::string& name) {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/host_io.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 
 namespace {
 
@@ -28,15 +28,6 @@ constexpr int HandlerStop = 0;
 constexpr int HandlerGoOn = 1;
 
 HostSettings settingsInForce{};
-
-bool SameWord(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (AsciiUpper(*a) != AsciiUpper(*b)) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 std::string Quoted(const char* text) {
     return std::string("\"") + text + "\"";
@@ -116,16 +107,16 @@ int TakeDrive(Parse& parse, const char* name, const char* value) {
 }
 
 int TakeBases(Parse& parse, const char* name, const char* value) {
-    if (!SameWord(name, KeyExtensions)) {
+    if (!SameIgnoringCase(name, KeyExtensions)) {
         return Stop(parse, "unknown key " + Quoted(name) + " in [bases]");
     }
     if (parse.settings->extensionsLine != 0) {
         return Stop(parse, std::string(KeyExtensions) + " is given twice (first on line " +
                                std::to_string(parse.settings->extensionsLine) + ")");
     }
-    if (SameWord(value, ExtensionsDos)) {
+    if (SameIgnoringCase(value, ExtensionsDos)) {
         parse.settings->lowerCaseExtensions = false;
-    } else if (SameWord(value, ExtensionsLower)) {
+    } else if (SameIgnoringCase(value, ExtensionsLower)) {
         parse.settings->lowerCaseExtensions = true;
     } else {
         return Stop(parse, std::string(KeyExtensions) + " is " + Quoted(value) + ", not " +
@@ -140,10 +131,10 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
     if (section[0] == '\0') {
         return Stop(parse, "key " + Quoted(name) + " outside a section ([drives] or [bases])");
     }
-    if (SameWord(section, SectionDrives)) {
+    if (SameIgnoringCase(section, SectionDrives)) {
         return TakeDrive(parse, name, value);
     }
-    if (SameWord(section, SectionBases)) {
+    if (SameIgnoringCase(section, SectionBases)) {
         return TakeBases(parse, name, value);
     }
     return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +

@@ -12,7 +12,7 @@
 #include "host/termination.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_settings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host_io.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -138,11 +138,7 @@ size_t AfterDrivesHeader(const std::vector<std::string>& lines) {
             continue;
         }
         const std::string name = line.substr(start + 1, close - start - 1);
-        bool same = name.size() == sizeof DrivesSection - 1;
-        for (size_t j = 0; same && j < name.size(); ++j) {
-            same = AsciiUpper(name[j]) == AsciiUpper(DrivesSection[j]);
-        }
-        if (same) {
+        if (SameIgnoringCase(name, DrivesSection)) {
             return i + 1;
         }
     }
