@@ -15,6 +15,17 @@ inline char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A control byte: 00h to 1Fh and 7Fh (DEL). Nothing prints them, and no text
+// the program shows or writes for a person holds one as it is.
+inline constexpr unsigned char AsciiFirstPrintable = 0x20;
+inline constexpr unsigned char AsciiDelete = 0x7F;
+inline bool IsControlByte(unsigned char byte) {
+    return byte < AsciiFirstPrintable || byte == AsciiDelete;
+}
+inline bool IsControlByte(char c) {
+    return IsControlByte(static_cast<unsigned char>(c));
+}
+
 inline bool IsAsciiLetter(char c) {
     return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z';
 }

@@ -100,19 +100,7 @@ bool IsDosWhitespace(int byte) {
 // takes nothing.
 bool WriteAll(DosFile* file, const uint8_t* bytes, size_t length) {
     NoteStreamWritten(file);
-    while (length > 0) {
-        errno = 0;
-        const ssize_t written = HostWrite(file->fd, file->hostPath.c_str(), bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
+    return HostWriteAll(file->fd, file->hostPath.c_str(), bytes, length);
 }
 
 int FlushPending(DosFile* file) {

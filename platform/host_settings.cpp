@@ -19,7 +19,6 @@ constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
 constexpr char InlineCommentPrefixes[] = ";";
 constexpr char StartCommentPrefixes[] = ";#";
-constexpr size_t ReadBlockSize = 4096;
 // The characters a line end may take beyond a line's own (CR, LF) and the
 // zero byte, in the parser's line buffer.
 constexpr int LineEndRoom = 3;
@@ -203,21 +202,7 @@ bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem*
         *problem = {0, std::string("cannot be read: ") + std::strerror(errno)};
         return false;
     }
-    char block[ReadBlockSize];
-    int error = 0;
-    for (;;) {
-        const ssize_t count = HostRead(fd, HostSettingsFileName, block, sizeof block);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            error = errno;
-        }
-        if (count <= 0) {
-            break;
-        }
-        text->append(block, static_cast<size_t>(count));
-    }
+    const int error = HostReadAll(fd, HostSettingsFileName, text) ? 0 : errno;
     HostClose(fd, HostSettingsFileName);
     if (error != 0) {
         *problem = {0, std::string("cannot be read: ") + std::strerror(error)};
