@@ -28,7 +28,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
-    return tail.size() <= text.size() && SameIgnoringCase(text.substr(text.size() - tail.size()), tail);
+    return tail.size() <= text.size() &&
+           SameIgnoringCase(text.substr(text.size() - tail.size()), tail);
 }
 
 std::string CaseBlindPick(const std::vector<std::string>& names, std::string_view name) {

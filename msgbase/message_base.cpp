@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "host/ascii.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/base_headers.h"
-#include "host/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -34,7 +34,8 @@ struct BaseCreation {
 
 // An extension of the format table as the base's files get it.
 std::string CreatedExtension(const char* extension) {
-    return extensionCase == ExtensionCase::Lower ? AsciiLowerCopy(extension) : std::string(extension);
+    return extensionCase == ExtensionCase::Lower ? AsciiLowerCopy(extension)
+                                                 : std::string(extension);
 }
 
 // The files of one base lie in one directory, looked at once for all of them.

@@ -30,7 +30,6 @@ inline constexpr char CarriageReturn = '\r';
 inline constexpr char LineFeed = '\n';
 inline constexpr int NoByte = -1;
 inline constexpr size_t FormatBufferSize = 1024;
-inline constexpr long NanosecondsPerSecond = 1000000000L;
 
 enum class StreamState { Idle, Reading, Writing };
 
@@ -752,8 +751,7 @@ int DosFileStamp(DosFile* file, long* size, int64_t* modified) {
         return -1;
     }
     *size = static_cast<long>(info.st_size);
-    *modified = static_cast<int64_t>(info.st_mtim.tv_sec) * NanosecondsPerSecond +
-                static_cast<int64_t>(info.st_mtim.tv_nsec);
+    *modified = NanosecondsOf(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
     return 0;
 }
 

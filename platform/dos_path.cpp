@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/host_io.h"
 #include "host/host_process.h"
-#include "host/ascii.h"
 #include "platform/dos_timer.h"
 #include "platform/host_settings.h"
 #include "platform/platform_internal.h"

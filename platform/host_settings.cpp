@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host_io.h"
 #include "host/ascii.h"
+#include "host/host_io.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
-#include "msgbase/message_base.h"
 #include "host/ascii.h"
+#include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "run/echo_entry.h"
 #include "run/run.h"

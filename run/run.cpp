@@ -9,10 +9,10 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "host/ascii.h"
 #include "host/termination.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "host/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_settings.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_clock.h"
 #include "host/host_display.h"
 #include "host/host_output.h"
 #include "host/host_text.h"
@@ -32,7 +33,6 @@ constexpr int StandardInputFd = 0;
 constexpr int StandardOutputFd = 1;
 constexpr int StandardErrorFd = 2;
 constexpr int EscapeDelayMilliseconds = 25;
-constexpr int64_t NanosecondsPerSecond = 1000000000;
 constexpr int64_t RedrawInterval = NanosecondsPerSecond / 30;  // at most 30 redraws a second
 constexpr int KeyWaitMilliseconds = 33;
 // Keys are looked for at most this often from the idle hook: a read of the
@@ -81,12 +81,6 @@ struct Bridge {
 };
 
 Bridge bridge;
-
-int64_t NowNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
-}
 
 void WriteOut(const std::string& text) {
     WriteWholeToFd(StandardOutputFd, text.data(), text.size());
@@ -176,7 +170,7 @@ void Present() {
     }
     ScreenImage now;
     CopyEmulatedScreen(now);
-    bridge.lastPresent = NowNanoseconds();
+    bridge.lastPresent = HostMonotonicNanoseconds();
     if (bridge.frontValid && std::memcmp(now.cells, bridge.shown.cells, ScreenBytes) == 0) {
         return;
     }
@@ -201,7 +195,7 @@ void Present() {
 }
 
 void PresentWhenDue() {
-    if (bridge.displayUp && NowNanoseconds() - bridge.lastPresent >= RedrawInterval) {
+    if (bridge.displayUp && HostMonotonicNanoseconds() - bridge.lastPresent >= RedrawInterval) {
         Present();
     }
 }
@@ -423,7 +417,7 @@ void LeaveDisplay() {
 // ---- The hooks ----------------------------------------------------------
 
 void OnIdle() {
-    const int64_t now = NowNanoseconds();
+    const int64_t now = HostMonotonicNanoseconds();
     if (bridge.keyReadDue || now - bridge.lastKeyRead >= KeyReadInterval) {
         bridge.keyReadDue = false;
         bridge.lastKeyRead = now;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/host_io.h"
 #include "host/ascii.h"
+#include "host/host_io.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"

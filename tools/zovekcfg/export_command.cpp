@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/base_formats.h"
 #include "host/ascii.h"
+#include "msgbase/base_formats.h"
 #include "platform/host_settings.h"
 #include "run/run_journal.h"
 #include "tools/zovekcfg/host_files.h"

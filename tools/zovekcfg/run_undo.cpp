@@ -11,10 +11,11 @@
 
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
+#include "host/ascii.h"
+#include "host/host_clock.h"
 #include "host/host_io.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "host/ascii.h"
 #include "platform/dos.h"
 #include "tools/zovekcfg/host_files.h"
 
@@ -24,7 +25,6 @@ constexpr char UndoneKind[] = "undone";
 constexpr char NothingChanged[] = "; nothing was changed";
 constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
 constexpr char StartedFormat[] = "%Y-%m-%dT%H:%M:%SZ";
-constexpr int64_t NanosecondsPerSecond = 1000000000;
 
 std::string Reason(int error) {
     return std::strerror(error);
@@ -296,9 +296,7 @@ bool IndexChangedSince(const UndoPlan& plan) {
     if (!StartedSeconds(plan.run, &started)) {
         return true;  // cannot tell: better a reminder too many
     }
-    const int64_t modified =
-        static_cast<int64_t>(info.st_mtim.tv_sec) * NanosecondsPerSecond + info.st_mtim.tv_nsec;
-    return modified >= started * NanosecondsPerSecond;
+    return NanosecondsOf(info.st_mtim.tv_sec, info.st_mtim.tv_nsec) >= NanosecondsOf(started);
 }
 
 // Flush a file or directory to stable storage.

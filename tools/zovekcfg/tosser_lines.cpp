@@ -7,7 +7,6 @@
 
 namespace {
 
-
 // The word a tosser's configuration gives each message base format.
 struct FormatWords {
     const char* jam;
