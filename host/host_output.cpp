@@ -31,9 +31,7 @@ void WriteHostText(int fd, const char* bytes, size_t length) {
 }
 
 void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->lineOutput != nullptr &&
-        hooks->lineOutput(channel, bytes, length, attribute)) {
+    if (CallDisplayHook(&HostDisplayHooks::lineOutput, channel, bytes, length, attribute)) {
         return;
     }
     WriteHostText(channel == LineChannel::StandardError ? StandardErrorFd : StandardOutputFd, bytes,

@@ -147,10 +147,7 @@ void ConsoleClearScreen() {
     FillVideoCells(segment, 0, static_cast<size_t>(Columns()) * Rows(), textAttribute);
     SetBiosCursor(0, 0);
     NotePlatformWork();
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->screenCleared != nullptr) {
-        hooks->screenCleared();
-    }
+    CallDisplayHook(&HostDisplayHooks::screenCleared);
 }
 
 void ConsoleGotoXY(uint8_t column, uint8_t row) {
@@ -163,8 +160,5 @@ void ConsoleGotoXY(uint8_t column, uint8_t row) {
 
 void ConsoleSetAutoScroll(bool on) {
     autoScroll = on;
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->autoScrollChanged != nullptr) {
-        hooks->autoScrollChanged(on);
-    }
+    CallDisplayHook(&HostDisplayHooks::autoScrollChanged, on);
 }

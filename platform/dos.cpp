@@ -147,10 +147,7 @@ bool Refill(DosFile* file) {
     }
     if (file->mayBlock) {
         // The read may wait: whatever the screen shows now must be visible meanwhile.
-        const HostDisplayHooks* hooks = GetHostDisplayHooks();
-        if (hooks != nullptr && hooks->beforeWait != nullptr) {
-            hooks->beforeWait();
-        }
+        CallDisplayHook(&HostDisplayHooks::beforeWait);
     }
     for (;;) {
         const ssize_t got =
@@ -909,10 +906,7 @@ int DosCommitWrites() {
         return result;
     }
     // A flush can take a while: what the screen shows must be visible meanwhile.
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforeWait != nullptr) {
-        hooks->beforeWait();
-    }
+    CallDisplayHook(&HostDisplayHooks::beforeWait);
     for (WrittenFileSystem& fileSystem : writtenFileSystems) {
         if (!fileSystem.unflushed) {
             continue;
@@ -985,10 +979,7 @@ std::string DosHostPath(const char* dosPath) {
 }
 
 void DosPause(unsigned seconds) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforeWait != nullptr) {
-        hooks->beforeWait();
-    }
+    CallDisplayHook(&HostDisplayHooks::beforeWait);
     if (pauseOverride != nullptr) {
         pauseOverride(seconds);
         return;
@@ -1015,10 +1006,7 @@ void HostErrorLine(const std::string& line) {
 }
 
 void DosExit(int code) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->shutdown != nullptr) {
-        hooks->shutdown();
-    }
+    CallDisplayHook(&HostDisplayHooks::shutdown);
     DosCloseAll();
     std::exit(code);
 }

@@ -90,10 +90,7 @@ void CopyVideoBytes(uint16_t segment, uint16_t target, uint16_t from, size_t len
 // Hand the host CPU away: a yield after work, a short sleep when the program
 // did nothing but poll since the last release.
 void ReleaseHostCpu() {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->idle != nullptr) {
-        hooks->idle();
-    }
+    CallDisplayHook(&HostDisplayHooks::idle);
     if (workSinceRelease) {
         HostYieldCpu();
     } else {
@@ -196,10 +193,7 @@ bool KeyBufferEmpty() {
 
 void KeyboardTake(Registers& regs) {
     if (KeyBufferEmpty()) {
-        const HostDisplayHooks* hooks = GetHostDisplayHooks();
-        if (hooks != nullptr && hooks->waitForKey != nullptr) {
-            hooks->waitForKey();
-        }
+        CallDisplayHook(&HostDisplayHooks::waitForKey);
     }
     if (KeyBufferEmpty()) {
         SetAx(regs, 0);  // no key can ever come
@@ -211,10 +205,7 @@ void KeyboardTake(Registers& regs) {
 }
 
 void KeyboardPeek(Registers& regs) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->idle != nullptr) {
-        hooks->idle();
-    }
+    CallDisplayHook(&HostDisplayHooks::idle);
     if (KeyBufferEmpty()) {
         regs.zeroFlag = true;
         return;
