@@ -362,7 +362,7 @@ std::string DosFailureReason(const DosFailure& failure) {
     if (failure.hostPath.empty()) {
         const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
         if (!resolved.mapped) {
-            return std::string("drive ") + resolved.drive + ": is not mapped to a host directory";
+            return UnmappedDriveText(resolved.drive);
         }
     }
     if (failure.error == EWOULDBLOCK) {

@@ -27,7 +27,7 @@ inline constexpr int DriveCount = DriveLetterCount;
 inline constexpr int64_t RecentListingMilliseconds = 100;
 
 bool hintGiven[DriveCount];
-bool hintsOn = true;
+void (*unmappedDriveHandler)(char drive);
 
 bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
@@ -354,13 +354,9 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, 
     const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
-        if (hintsOn && !hintGiven[index]) {
+        if (unmappedDriveHandler != nullptr && !hintGiven[index]) {
             hintGiven[index] = true;
-            char hint[96];
-            const int length = std::snprintf(
-                hint, sizeof hint, "zovek: drive %c: is not mapped to a host directory; set %s%c\n",
-                resolved.drive, DriveVariablePrefix, resolved.drive);
-            HostLineOutput(LineChannel::StandardError, hint, static_cast<size_t>(length), 0);
+            unmappedDriveHandler(resolved.drive);
         }
         return false;
     }
@@ -424,14 +420,22 @@ void ForgetDosPaths() {
     directories.clear();
 }
 
-void SetDosPathHints(bool on) {
-    hintsOn = on;
+void SetUnmappedDriveHandler(void (*handler)(char drive)) {
+    unmappedDriveHandler = handler;
+}
+
+std::string UnmappedDriveText(char drive) {
+    return std::string("drive ") + drive + ": is not mapped to a host directory";
+}
+
+std::string DriveVariableHint(char drive) {
+    return std::string("set ") + DriveVariablePrefix + drive;
 }
 
 void ResetDosPathHints() {
     for (bool& given : hintGiven) {
         given = false;
     }
-    hintsOn = true;
+    unmappedDriveHandler = nullptr;
     ForgetDosPaths();
 }

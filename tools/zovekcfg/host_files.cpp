@@ -9,7 +9,7 @@
 #include <random>
 
 #include "host/host_io.h"
-#include "msgbase/message_base.h"
+#include "msgbase/settings_in_force.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
 
@@ -24,8 +24,7 @@ std::string Reason() {
 }
 
 std::string MappingHint(char drive) {
-    return std::string("set ") + DriveVariablePrefix + drive +
-           " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
+    return DriveVariableHint(drive) + " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
            " with zovekcfg drive " + drive + ": DIR";
 }
 
@@ -34,13 +33,11 @@ std::string MappingHint(char drive) {
 bool LoadDriveMappings(std::string* error) {
     static bool loaded = false;
     HostSettingsProblem problem{};
-    if (!loaded && !LoadHostSettings(&problem)) {
+    if (!loaded && !PutHostSettingsInForce(&problem)) {
         *error = problem.Text();
         return false;
     }
     loaded = true;
-    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
-                                                                   : ExtensionCase::Dos);
     return true;
 }
 
