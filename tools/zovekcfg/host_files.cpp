@@ -24,7 +24,8 @@ std::string Reason() {
 }
 
 std::string MappingHint(char drive) {
-    return DriveVariableHint(drive) + " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
+    return DriveVariableHint(drive) +
+           " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
            " with zovekcfg drive " + drive + ": DIR";
 }
 
