@@ -36,7 +36,7 @@ uint8_t CursorRow() {
 }
 
 uint16_t CellOffset(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>(2 * (Columns() * row + column));
+    return TextCellOffset(Columns(), row, column);
 }
 
 // The console takes its attribute from the cell under the cursor the first
@@ -46,8 +46,9 @@ void StartConsole() {
         return;
     }
     consoleStarted = true;
-    textAttribute = PeekByte(CurrentVideoSegment(),
-                             static_cast<uint16_t>(CellOffset(CursorRow(), CursorColumn()) + 1));
+    textAttribute = PeekByte(
+        CurrentVideoSegment(),
+        static_cast<uint16_t>(CellOffset(CursorRow(), CursorColumn()) + CellAttributeByte));
 }
 
 }  // namespace
@@ -83,7 +84,8 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
                 style == TeletypeStyle::Conio
                     ? attribute
                     : PeekByte(segment, static_cast<uint16_t>(
-                                            CellOffset(bottom, static_cast<uint8_t>(column)) + 1));
+                                            CellOffset(bottom, static_cast<uint8_t>(column)) +
+                                            CellAttributeByte));
             ScrollVideoWindow(true, 1, fill, 0, 0, bottom, static_cast<uint8_t>(columns - 1));
         }
     };
@@ -91,7 +93,7 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
         const uint16_t offset = CellOffset(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
         PokeByte(segment, offset, static_cast<uint8_t>(c));
         if (style == TeletypeStyle::Conio) {
-            PokeByte(segment, static_cast<uint16_t>(offset + 1), attribute);
+            PokeByte(segment, static_cast<uint16_t>(offset + CellAttributeByte), attribute);
         }
         if (++column >= columns) {
             column = 0;

@@ -67,7 +67,7 @@ uint16_t ActivePageStart() {
 // The offset of a cell of the active page, whose start and width the caller
 // read once.
 uint16_t CellOffset(uint16_t pageStart, uint8_t columns, int row, uint8_t column) {
-    return static_cast<uint16_t>(pageStart + 2 * (columns * row + column));
+    return static_cast<uint16_t>(pageStart + TextCellOffset(columns, row, column));
 }
 
 // A row of cells moved within the segment: one block move when neither range
@@ -362,7 +362,8 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
     const uint16_t pageStart = ActivePageStart();
     // When the window's last cell ends inside the segment and inside memory, no
     // row wraps: each row moves as one block at its linear address.
-    const uint32_t windowEnd = pageStart + 2u * (uint32_t{columns} * bottom + right + 1u);
+    const uint32_t windowEnd =
+        pageStart + uint32_t{CellBytes} * (uint32_t{columns} * bottom + right + 1u);
     const uint32_t segmentBase = Linear(segment, 0);
     const bool whole =
         windowEnd <= SegmentSize && segmentBase + windowEnd <= ConventionalMemorySize;
@@ -379,16 +380,16 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
         const uint16_t from = CellOffset(pageStart, columns, source, left);
         if (whole) {
             std::memmove(memory + segmentBase + target, memory + segmentBase + from,
-                         static_cast<size_t>(2 * width));
+                         static_cast<size_t>(CellBytes * width));
             continue;
         }
-        CopyVideoBytes(segment, target, from, static_cast<size_t>(2 * width));
+        CopyVideoBytes(segment, target, from, static_cast<size_t>(CellBytes * width));
     }
     NotePlatformWork();
 }
 
 void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute) {
-    const size_t length = 2 * cells;
+    const size_t length = CellBytes * cells;
     const uint32_t linear = Linear(segment, offset);
     if (offset + length <= SegmentSize && linear + length <= ConventionalMemorySize) {
         // Neither the segment nor memory wraps: the cells are one block, each a
@@ -409,8 +410,9 @@ void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t att
         return;
     }
     for (size_t i = 0; i < cells; ++i) {
-        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
-        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);
+        const auto cell = static_cast<uint16_t>(offset + CellBytes * i);
+        PokeByte(segment, cell, BlankCharacter);
+        PokeByte(segment, static_cast<uint16_t>(cell + CellAttributeByte), attribute);
     }
 }
 

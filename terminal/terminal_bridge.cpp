@@ -180,7 +180,7 @@ void Present() {
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * ScreenCellBytes;
+                              static_cast<size_t>(column) * CellBytes;
             if (bridge.frontValid && now.cells[at] == bridge.shown.cells[at] &&
                 now.cells[at + 1] == bridge.shown.cells[at + 1]) {
                 continue;
@@ -364,7 +364,7 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
         uint8_t current = 0;
         for (int column = 0; column < columns; ++column) {
             const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * ScreenCellBytes;
+                              static_cast<size_t>(column) * CellBytes;
             const uint8_t attribute = image.cells[at + 1];
             if (!styled || attribute != current) {
                 out += AttributeStyle(attribute, plainDefaults);
