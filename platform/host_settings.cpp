@@ -83,7 +83,7 @@ int Stop(Parse& parse, std::string problem) {
 
 int TakeDrive(Parse& parse, const char* name, const char* value) {
     const char letter = AsciiUpper(name[0]);
-    if (name[1] != '\0' || letter < 'A' || letter > 'Z') {
+    if (name[1] != '\0' || !IsAsciiLetter(letter)) {
         return Stop(parse, Quoted(name) + " in [drives] is not a drive letter A to Z");
     }
     const int index = letter - 'A';

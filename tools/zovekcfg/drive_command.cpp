@@ -49,8 +49,7 @@ char DriveLetter(const std::string& argument) {
     if (argument.empty() || argument.size() > 2 || (argument.size() == 2 && argument[1] != ':')) {
         return 0;
     }
-    const char letter = AsciiUpper(argument[0]);
-    return letter >= 'A' && letter <= 'Z' ? letter : 0;
+    return IsAsciiLetter(argument[0]) ? AsciiUpper(argument[0]) : 0;
 }
 
 std::string DriveName(char letter) {
