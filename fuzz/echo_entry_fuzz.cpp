@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "run/echo_entry.h"
+#include "echoes/echo_entry.h"
 
 namespace {
 

@@ -13,13 +13,6 @@ inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
 inline constexpr int ExitSignalBase = 128;
 
-// What the run says when the echolist or MAREAS.IDX cannot be opened: its
-// message on the display, and what its "zovek: " line says was being done.
-inline constexpr char EcholistErrorMessage[] = "Error opening echolist!";
-inline constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
-inline constexpr char ActionOpenEcholist[] = "cannot open echolist";
-inline constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
-
 // The three streams the loop holds open.
 struct RunStreams {
     DosFile* echolist;

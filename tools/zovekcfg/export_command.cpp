@@ -12,7 +12,7 @@
 #include "msgbase/base_formats.h"
 #include "platform/ascii.h"
 #include "platform/host_settings.h"
-#include "run/run_journal.h"
+#include "journal/journal.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"

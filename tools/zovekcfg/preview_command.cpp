@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
-#include "run/preview.h"
+#include "echoes/preview.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"

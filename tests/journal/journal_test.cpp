@@ -1,6 +1,6 @@
 // The run journal: what a run that reached its loop writes to ZOVEK.LOG, line
 // by line, however it ended, and how the journal reads back.
-#include "run/run_journal.h"
+#include "journal/journal.h"
 
 #include <gtest/gtest.h>
 

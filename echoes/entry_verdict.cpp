@@ -1,4 +1,4 @@
-#include "run/entry_verdict.h"
+#include "echoes/entry_verdict.h"
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"

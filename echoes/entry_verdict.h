@@ -3,7 +3,7 @@
 #pragma once
 
 #include "msgbase/base_formats.h"
-#include "run/echo_entry.h"
+#include "echoes/echo_entry.h"
 
 struct DosFile;
 

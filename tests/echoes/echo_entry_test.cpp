@@ -1,4 +1,4 @@
-#include "run/echo_entry.h"
+#include "echoes/echo_entry.h"
 
 #include <gtest/gtest.h>
 

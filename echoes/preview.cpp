@@ -1,4 +1,4 @@
-#include "run/preview.h"
+#include "echoes/preview.h"
 
 #include <utility>
 
@@ -7,8 +7,8 @@
 #include "msgbase/message_base.h"
 #include "platform/ascii.h"
 #include "platform/dos.h"
-#include "run/echo_entry.h"
-#include "run/run.h"
+#include "echoes/echo_entry.h"
+#include "echoes/opening.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "areas/run_failure.h"
 #include "msgbase/base_formats.h"
-#include "run/entry_verdict.h"
+#include "echoes/entry_verdict.h"
 
 struct PreviewEntry {
     EntryVerdict verdict;  // Add or one of the skips

@@ -1,4 +1,4 @@
-#include "run/run_journal.h"
+#include "journal/journal.h"
 
 #include <cstdio>
 #include <ctime>
