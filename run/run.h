@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "areas/run_failure.h"
 
@@ -48,7 +49,16 @@ struct RunCounts {
     long skipped;
 };
 
+// What the journal's area lines take from the run's start: the host
+// directory the new bases are made in, ending in '/' (empty: its drive is not
+// mapped).
+struct RunJournal {
+    std::string baseHostDirectory;
+};
+
 // The per-entry loop over the open streams, with the display up. It stops at
 // the end of the echolist, after the entry in hand on Escape or a pending
-// termination signal, and at a record that cannot be written.
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts);
+// termination signal, and at a record that cannot be written. Each area it
+// adds goes into the journal when one is being written.
+LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
+                          const RunJournal& journal, RunCounts& counts);
