@@ -2,8 +2,8 @@
 // run and zovekcfg's preview share.
 #pragma once
 
-#include "msgbase/base_formats.h"
 #include "echoes/echo_entry.h"
+#include "msgbase/base_formats.h"
 
 struct DosFile;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "echoes/echo_entry.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "echoes/echo_entry.h"
 
 namespace {
 

@@ -9,18 +9,17 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
-#include "host/termination.h"
-#include "msgbase/base_formats.h"
-#include "msgbase/message_base.h"
-#include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host_settings.h"
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
-#include "run/run_display.h"
+#include "host/termination.h"
 #include "journal/journal.h"
+#include "msgbase/base_formats.h"
+#include "msgbase/message_base.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/host_settings.h"
+#include "run/run_display.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
 #include "terminal/terminal_bridge.h"
@@ -294,33 +293,34 @@ int ZovekMain(int argc, char** argv) {
     if (!ApplyHostSettings(&failure)) {
         FatalBeforeDisplay(failure);
     }
-    char* echolistPath = argv[1];
-    AsciiUpperInPlace(echolistPath);
+    const std::string echolist = EcholistName(argv[1]);
+    const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
-    if (!LoadConfiguration(ReportProgress, &failure)) {
-        FatalBeforeDisplay(failure);
+    if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
+        FatalBeforeDisplay(*configFailure);
     }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
-    streams.echolist = DosOpen(echolistPath, "rt");
-    if (streams.echolist == nullptr) {
-        FatalOnDisplay(OpenFailure(EcholistErrorMessage, ActionOpenEcholist));
+    const OpenedStream opened = OpenEcholist(echolist);
+    if (opened.stream == nullptr) {
+        FatalOnDisplay(opened.failure);
     }
+    streams.echolist = opened.stream;
     WriteMessageLine(MessageAdding);
     int32_t startTime = DosTime();
     streams.areaFile = DosOpen(AreasFilePath(), "ab");
     if (streams.areaFile == nullptr) {
         FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
     }
-    streams.areaIndex = DosOpenShared(AreaIndexPath(), "rb");
-    if (streams.areaIndex == nullptr) {
-        FatalOnDisplay(OpenFailure(IndexErrorMessage, ActionOpenIndex));
+    const OpenedStream index = OpenAreaIndex();
+    if (index.stream == nullptr) {
+        FatalOnDisplay(index.failure);
     }
-    LoadAreaIndex(streams.areaIndex);
+    streams.areaIndex = index.stream;
     const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
 
     RunCounts counts{};

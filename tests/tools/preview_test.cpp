@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run_display.h"
 #include "journal/journal.h"
+#include "run/run_display.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"

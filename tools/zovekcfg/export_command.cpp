@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/ascii.h"
 #include "platform/host_settings.h"
-#include "journal/journal.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_path.h"
 #include "echoes/preview.h"
+#include "platform/dos_path.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"

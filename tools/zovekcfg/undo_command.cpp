@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "areas/area_records.h"
+#include "echoes/opening.h"
 #include "host/host_io.h"
 #include "platform/dos.h"
-#include "echoes/opening.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
