@@ -88,7 +88,7 @@ struct JournalArea {
     std::string baseName;
     std::string basePath;  // DOS
     std::string baseHost;
-    std::string format;    // jam, squish or none
+    std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
 };
 

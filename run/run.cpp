@@ -180,11 +180,10 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
+    const JournalLine line =
+        RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
     DosFailure failure{};
-    JournalWritten(JournalWrite(RunEndLine(JournalRunId(), how, counts.added, counts.skipped,
-                                           signal, reason),
-                                &failure),
-                   failure);
+    JournalWritten(JournalWrite(line, &failure), failure);
     JournalClose();
 }
 

@@ -143,7 +143,8 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
         const char* error;
     } bad[] = {
         {"run\tsize=1\n", "line 1: a run line needs an id and a size"},
-        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n", "line 2: names a run the journal does not have"},
+        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n",
+         "line 2: names a run the journal does not have"},
         {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n",
          "line 2: an area line needs a sequence number and well-formed files"},
         {"run\tid=%G1\tsize=0\n", "line 1: not a journal line"},
@@ -156,8 +157,13 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
 
 // Each kind of line as its builder makes it, byte for byte, and read back.
 TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
-    const JournalArea area{7, "FIDO.TEST", "FIDO_TES", "C:\\TG\\MSGS\\FIDO_TES",
-                           "/bbs/msgs/FIDO_TES", "jam", {{".JHR", 1024, 0x1234}}};
+    const JournalArea area{7,
+                           "FIDO.TEST",
+                           "FIDO_TES",
+                           "C:\\TG\\MSGS\\FIDO_TES",
+                           "/bbs/msgs/FIDO_TES",
+                           "jam",
+                           {{".JHR", 1024, 0x1234}}};
     const JournalLine lines[] = {
         RunStartLine("99", 0, "ECHOES.NA", "C:\\TG\\MAREAS.DAT", "/bbs/mareas.dat", 760),
         AreaAddedLine("99", area),

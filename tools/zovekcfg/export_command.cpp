@@ -277,7 +277,7 @@ int RunExport(const ExportOptions& options) {
         return Failure(CommandName, std::string("cannot write the lines to standard output: ") +
                                         std::strerror(errno));
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ int RunUndo(const UndoOptions& options) {
     if (plan.remindIndex) {
         std::fputs(IndexRebuildReminder, stdout);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 }  // namespace
