@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/host_settings.h"
-#include "run/run_journal.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -267,7 +267,7 @@ int RunExport(const ExportOptions& options) {
         return Failure(CommandName, std::string("cannot write the lines to standard output: ") +
                                         std::strerror(errno));
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 }  // namespace
