@@ -10,6 +10,11 @@ inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1;
 inline constexpr int ExitUsage = 2;
 
+// The usage of zovekcfg, and the help of the command named name (null for
+// none); both kept beside the command table in main.cpp.
+extern const char* const MainHelp;
+const char* FindCommandHelp(const std::string& name);
+
 // A command's options and arguments are declared on its parser; what the
 // declaration gives back runs the command once the whole command line is
 // parsed into them.
