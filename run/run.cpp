@@ -96,18 +96,11 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
     return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
 }
 
-// Creates the message base of an added area when the configuration asks for
-// one; gives the creation's result (0 when none was asked for).
-int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
-    const BaseFormatInfo* format = CreatedBaseFormat();
-    if (format == nullptr) {
-        return 0;
-    }
-    if (format->code == BaseFormatJam) {
-        return CreateJamBase(entry.basePath, report);
-    }
-    return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
-                            report);
+// Creates the message base of an added area in format, null when the
+// configuration asks for none; gives the creation's result (0 for none).
+int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseLimits& limits,
+               BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
 }
 
 // Puts zovek.ini's settings in force: the drive mappings for the DOS paths,
@@ -241,6 +234,8 @@ void FatalOnDisplay(const RunFailure& failure) {
 
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts) {
     EchoEntry& entry = currentEntry;
+    const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
+    const BaseLimits baseLimits = ConfiguredBaseLimits();
     while (ReadEchoEntry(streams.echolist, entry)) {
         const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
         if (verdict == EntryVerdict::Comment) {
@@ -263,7 +258,7 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, R
             }
             ++counts.added;
             BaseCreationReport base{};
-            int created = CreateBase(entry, &base);
+            int created = CreateBase(entry, baseFormat, baseLimits, &base);
             JournalAreaAdded(entry, base);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseCreationFailed) {
