@@ -42,6 +42,8 @@ const std::set<std::string> OutsideRooms = {"tests", "bench", "fuzz", "cmake", "
 // A header only its own room includes.
 const std::map<std::string, std::string> PrivateHeaders = {
     {"platform/platform_internal.h", "platform"},
+    {"platform/dos_internal.h", "platform"},
+    {"areas/name_table.h", "areas"},
 };
 
 // The rooms that may include host headers of the system directly.
