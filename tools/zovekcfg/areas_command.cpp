@@ -73,8 +73,12 @@ CommandAction DefineAreas(CLI::App* parser) {
 
 }  // namespace
 
-const Command AreasCommand = {"areas", AreasHelp,
-                              [](const std::string& argument) {
-                                  return "takes one PATH (" + Quoted(argument) + " is a second)";
-                              },
-                              DefineAreas};
+const Command AreasCommand = {
+    .name = "areas",
+    .help = AreasHelp,
+    .surplus =
+        [](const std::string& argument) {
+            return "takes one PATH (" + Quoted(argument) + " is a second)";
+        },
+    .define = DefineAreas,
+};

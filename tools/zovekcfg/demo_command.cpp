@@ -51,8 +51,12 @@ CommandAction DefineDemo(CLI::App* parser) {
 
 }  // namespace
 
-const Command DemoCommand = {"demo", DemoHelp,
-                             [](const std::string& argument) {
-                                 return "takes one DIR (" + Quoted(argument) + " is a second)";
-                             },
-                             DefineDemo};
+const Command DemoCommand = {
+    .name = "demo",
+    .help = DemoHelp,
+    .surplus =
+        [](const std::string& argument) {
+            return "takes one DIR (" + Quoted(argument) + " is a second)";
+        },
+    .define = DefineDemo,
+};

@@ -36,8 +36,12 @@ CommandAction DefineHelp(CLI::App* parser) {
 
 }  // namespace
 
-const Command HelpCommand = {"help", HelpHelp,
-                             [](const std::string& argument) {
-                                 return "takes one COMMAND (" + Quoted(argument) + " is a second)";
-                             },
-                             DefineHelp};
+const Command HelpCommand = {
+    .name = "help",
+    .help = HelpHelp,
+    .surplus =
+        [](const std::string& argument) {
+            return "takes one COMMAND (" + Quoted(argument) + " is a second)";
+        },
+    .define = DefineHelp,
+};

@@ -96,5 +96,8 @@ CommandAction DefineInit(CLI::App* parser) {
 }  // namespace
 
 const Command InitCommand = {
-    "init", InitHelp,
-    [](const std::string& argument) { return "unknown argument " + Quoted(argument); }, DefineInit};
+    .name = "init",
+    .help = InitHelp,
+    .surplus = [](const std::string& argument) { return "unknown argument " + Quoted(argument); },
+    .define = DefineInit,
+};

@@ -62,9 +62,9 @@ const Command Commands[] = {
     AreasCommand,
     PreviewCommand,
     DemoCommand,
-    {"drive", DriveHelp, DriveSurplus, DefineDrive},
-    {"export", ExportHelp, ExportSurplus, DefineExport},
-    {"undo", UndoHelp, UndoSurplus, DefineUndo},
+    {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
+    {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
+    {.name = "undo", .help = UndoHelp, .surplus = UndoSurplus, .define = DefineUndo},
     HelpCommand,
 };
 

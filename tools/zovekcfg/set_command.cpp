@@ -103,4 +103,9 @@ CommandAction DefineSet(CLI::App* parser) {
 
 }  // namespace
 
-const Command SetCommand = {"set", SetHelp, nullptr, DefineSet};
+const Command SetCommand = {
+    .name = "set",
+    .help = SetHelp,
+    .surplus = nullptr,
+    .define = DefineSet,
+};

@@ -38,6 +38,9 @@ CommandAction DefineShow(CLI::App* /*parser*/) {
 }  // namespace
 
 const Command ShowCommand = {
-    "show", ShowHelp,
-    [](const std::string& argument) { return "takes no arguments (" + Quoted(argument) + ")"; },
-    DefineShow};
+    .name = "show",
+    .help = ShowHelp,
+    .surplus =
+        [](const std::string& argument) { return "takes no arguments (" + Quoted(argument) + ")"; },
+    .define = DefineShow,
+};
