@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "msgbase/base_formats.h"
@@ -156,16 +157,27 @@ uint64_t BaseFileHash(const void* bytes, size_t size) {
     return hash;
 }
 
-// Every role a creator names is a file of its format.
-static_assert(BaseFileIndex(BaseFormats[0], BaseFileRole::Header) < BaseFormats[0].fileCount &&
-              BaseFileIndex(BaseFormats[0], BaseFileRole::Text) < BaseFormats[0].fileCount &&
-              BaseFileIndex(BaseFormats[0], BaseFileRole::Index) < BaseFormats[0].fileCount &&
-              BaseFileIndex(BaseFormats[0], BaseFileRole::LastRead) < BaseFormats[0].fileCount &&
-              BaseFileIndex(BaseFormats[0], BaseFileRole::Msi) < BaseFormats[0].fileCount);
-static_assert(BaseFileIndex(BaseFormats[1], BaseFileRole::Data) < BaseFormats[1].fileCount &&
-              BaseFileIndex(BaseFormats[1], BaseFileRole::Index) < BaseFormats[1].fileCount &&
-              BaseFileIndex(BaseFormats[1], BaseFileRole::LastRead) < BaseFormats[1].fileCount &&
-              BaseFileIndex(BaseFormats[1], BaseFileRole::Msi) < BaseFormats[1].fileCount);
+// Whether format code has a file of every one of roles.
+constexpr bool HasFiles(uint16_t code, std::initializer_list<BaseFileRole> roles) {
+    for (const BaseFormatInfo& format : BaseFormats) {
+        if (format.code != code) {
+            continue;
+        }
+        for (BaseFileRole role : roles) {
+            if (BaseFileIndex(format, role) >= format.fileCount) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// Every file a creator names by its role is a file of its format.
+static_assert(HasFiles(BaseFormatJam, {BaseFileRole::Text, BaseFileRole::Index, BaseFileRole::Msi,
+                                       BaseFileRole::Header, BaseFileRole::LastRead}));
+static_assert(HasFiles(BaseFormatSquish, {BaseFileRole::LastRead, BaseFileRole::Index,
+                                          BaseFileRole::Msi, BaseFileRole::Data}));
 
 int CreateJamBase(const char* basePath, const BaseLimits& /*limits*/, BaseCreationReport* report) {
     const BaseFormatInfo& format = *FindBaseFormat(BaseFormatJam);
