@@ -58,7 +58,7 @@ int RunAreas(const AreasOptions& options) {
                                     std::to_string(listing.fragmentBytes) +
                                     " bytes follow the last whole record)");
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineAreas(CLI::App* parser) {

@@ -39,7 +39,7 @@ int RunDemo(const DemoOptions& options) {
         return Failure("demo", error);
     }
     std::fputs(summary.c_str(), stdout);
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineDemo(CLI::App* parser) {

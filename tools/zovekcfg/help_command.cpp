@@ -18,14 +18,14 @@ constexpr const char* HelpHelp =
 int RunHelp(const std::string& command) {
     if (command.empty()) {
         std::fputs(MainHelp, stdout);
-        return ExitSuccess;
+        return CfgExitSuccess;
     }
     const char* help = FindCommandHelp(command);
     if (help == nullptr) {
         return UsageError("help", "no command is named " + Quoted(command));
     }
     std::fputs(help, stdout);
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineHelp(CLI::App* parser) {

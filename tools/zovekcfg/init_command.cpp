@@ -81,7 +81,7 @@ int RunInit(const InitOptions& options) {
     if (!WriteConfigFiles(&image, {ConfigMain, ConfigDefaults}, &error)) {
         return Failure("init", error);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineInit(CLI::App* parser) {

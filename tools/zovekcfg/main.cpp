@@ -157,7 +157,7 @@ std::vector<std::string> Arguments(const CLI::App& parser, int argc, char** argv
 int main(int argc, char** argv) {
     if (argc <= 1) {
         std::fputs(MainHelp, stderr);
-        return ExitUsage;
+        return CfgExitUsage;
     }
     CLI::App parser{"", "zovekcfg"};
     parser.formatter(std::make_shared<HelpTexts>());
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         parser.parse(std::vector<std::string>(args.rbegin(), args.rend()));
     } catch (const CLI::CallForHelp&) {
         std::fputs(parser.help().c_str(), stdout);
-        return ExitSuccess;
+        return CfgExitSuccess;
     } catch (const CLI::ArgumentMismatch& error) {
         return ValueMismatch(parser, args, error);
     } catch (const CLI::ParseError& error) {
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     }
     if (version) {
         std::fputs(VersionText, stdout);
-        return ExitSuccess;
+        return CfgExitSuccess;
     }
     std::vector<std::string> unknown = parser.remaining();
     if (!unknown.empty()) {
@@ -211,5 +211,5 @@ int main(int argc, char** argv) {
         return entry.action();
     }
     std::fputs(MainHelp, stderr);
-    return ExitUsage;
+    return CfgExitUsage;
 }

@@ -68,7 +68,7 @@ int RunSet(const std::vector<std::string>& args) {
             std::fprintf(stderr, "zovekcfg: set: %s\n", Utf8ForTerminal(problem).c_str());
         }
         std::fprintf(stderr, "zovekcfg: set: nothing was written\n");
-        return ExitUsage;
+        return CfgExitUsage;
     }
     std::vector<ConfigFileId> files;
     for (ConfigFileId file : {ConfigMain, ConfigDefaults}) {
@@ -92,7 +92,7 @@ int RunSet(const std::vector<std::string>& args) {
     if (!WriteConfigFiles(&image, files, &error)) {
         return Failure("set", error);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineSet(CLI::App* parser) {

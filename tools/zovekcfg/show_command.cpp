@@ -28,7 +28,7 @@ int RunShow() {
         std::printf("%s = %s\n", ConfigFields[i].name,
                     FieldValueText(image, ConfigFields[i]).c_str());
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineShow(CLI::App* /*parser*/) {
