@@ -77,3 +77,7 @@ const BaseFormatInfo* CreatedBaseFormat() {
     }
     return FindBaseFormat(defaultsConfig.baseFormat);
 }
+
+BaseLimits ConfiguredBaseLimits() {
+    return {defaultsConfig.maxMessages, defaultsConfig.maxDays};
+}

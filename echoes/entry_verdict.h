@@ -33,3 +33,5 @@ const char* SkipCode(EntryVerdict verdict);
 // createBases 1 and a baseFormat of the formats table (the whole 16-bit
 // value); null for no base files at all.
 const BaseFormatInfo* CreatedBaseFormat();
+// The limits its bases get, as the loaded default.dat says.
+BaseLimits ConfiguredBaseLimits();

@@ -98,18 +98,11 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
     return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
 }
 
-// Creates the message base of an added area when the configuration asks for
-// one; gives the creation's result (0 when none was asked for).
-int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
-    const BaseFormatInfo* format = CreatedBaseFormat();
-    if (format == nullptr) {
-        return 0;
-    }
-    if (format->code == BaseFormatJam) {
-        return CreateJamBase(entry.basePath, report);
-    }
-    return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
-                            report);
+// Creates the message base of an added area in format, null when the
+// configuration asks for none; gives the creation's result (0 for none).
+int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseLimits& limits,
+               BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
 }
 
 // The sysop learns once per drive what to set for a drive nothing maps.
@@ -233,6 +226,8 @@ void FatalOnDisplay(const RunFailure& failure) {
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
                           const RunJournal& journal, RunCounts& counts) {
     EchoEntry& entry = currentEntry;
+    const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
+    const BaseLimits baseLimits = ConfiguredBaseLimits();
     while (ReadEchoEntry(streams.echolist, entry)) {
         const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
         if (verdict == EntryVerdict::Comment) {
@@ -255,7 +250,7 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             }
             ++counts.added;
             BaseCreationReport base{};
-            int created = CreateBase(entry, &base);
+            int created = CreateBase(entry, baseFormat, baseLimits, &base);
             JournalAreaAdded(journal, entry, base);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseCreationFailed) {

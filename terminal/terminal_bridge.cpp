@@ -179,8 +179,8 @@ void Present() {
     const int columns = COLS < ScreenColumns ? COLS : ScreenColumns;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * CellBytes;
+            const size_t at =
+                static_cast<size_t>(row) * ScreenRowBytes + static_cast<size_t>(column) * CellBytes;
             if (bridge.frontValid && now.cells[at] == bridge.shown.cells[at] &&
                 now.cells[at + 1] == bridge.shown.cells[at + 1]) {
                 continue;
@@ -363,8 +363,8 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
         bool styled = false;
         uint8_t current = 0;
         for (int column = 0; column < columns; ++column) {
-            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * CellBytes;
+            const size_t at =
+                static_cast<size_t>(row) * ScreenRowBytes + static_cast<size_t>(column) * CellBytes;
             const uint8_t attribute = image.cells[at + 1];
             if (!styled || attribute != current) {
                 out += AttributeStyle(attribute, plainDefaults);
@@ -514,8 +514,13 @@ void AtExit() {
 }
 
 constexpr HostDisplayHooks BridgeHooks = {
-    OnIdle,       OnWaitForKey, OnBeforeWait, OnScreenCleared, OnAutoScrollChanged,
-    OnLineOutput, OnShutdown,
+    .idle = OnIdle,
+    .waitForKey = OnWaitForKey,
+    .beforeWait = OnBeforeWait,
+    .screenCleared = OnScreenCleared,
+    .autoScrollChanged = OnAutoScrollChanged,
+    .lineOutput = OnLineOutput,
+    .shutdown = OnShutdown,
 };
 
 bool UsableTerminalName() {

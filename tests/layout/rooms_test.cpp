@@ -47,6 +47,8 @@ const std::set<std::string> OutsideRooms = {"tests", "bench", "fuzz", "cmake", "
 // A header only its own room includes.
 const std::map<std::string, std::string> PrivateHeaders = {
     {"platform/platform_internal.h", "platform"},
+    {"platform/dos_internal.h", "platform"},
+    {"areas/name_table.h", "areas"},
 };
 
 // The rooms that may include host headers of the system directly.
@@ -72,9 +74,11 @@ struct HostHeaderException {
 };
 
 const std::vector<HostHeaderException> PlatformHostHeaders = {
-    {"platform/dos.cpp", "fcntl.h",
-     "the open flags of the DOS streams and of the flush's directory"},
-    {"platform/dos.cpp", "sys/stat.h", "the stream's file status, and the file systems flushed"},
+    {"platform/dos_stream.cpp", "fcntl.h", "the open flags of the DOS streams"},
+    {"platform/dos_hold.cpp", "fcntl.h", "the open flags of the hold on MAREAS.DAT"},
+    {"platform/dos_commit.cpp", "fcntl.h", "the open flags of the flush's directory"},
+    {"platform/dos_stream.cpp", "sys/stat.h", "the stream's file status"},
+    {"platform/dos_commit.cpp", "sys/stat.h", "the file systems flushed"},
     {"platform/host_settings.cpp", "fcntl.h", "the open flags zovek.ini is read with"},
     {"platform/dos_path.cpp", "sys/stat.h", "the directory stamps the listings are kept by"},
 };

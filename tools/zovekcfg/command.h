@@ -11,6 +11,11 @@ inline constexpr int CfgExitSuccess = 0;
 inline constexpr int CfgExitFailure = 1;
 inline constexpr int CfgExitUsage = 2;
 
+// The usage of zovekcfg, and the help of the command named name (null for
+// none); both kept beside the command table in main.cpp.
+extern const char* const MainHelp;
+const char* FindCommandHelp(const std::string& name);
+
 // A command's options and arguments are declared on its parser; what the
 // declaration gives back runs the command once the whole command line is
 // parsed into them.

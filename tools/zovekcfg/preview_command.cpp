@@ -269,9 +269,12 @@ CommandAction DefinePreview(CLI::App* parser) {
 
 }  // namespace
 
-const Command PreviewCommand = {CommandName, PreviewHelp,
-                                [](const std::string& argument) {
-                                    return "takes one ECHOLIST (" + Quoted(argument) +
-                                           " is a second)";
-                                },
-                                DefinePreview};
+const Command PreviewCommand = {
+    .name = CommandName,
+    .help = PreviewHelp,
+    .surplus =
+        [](const std::string& argument) {
+            return "takes one ECHOLIST (" + Quoted(argument) + " is a second)";
+        },
+    .define = DefinePreview,
+};

@@ -263,7 +263,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
         for (const BaseFormatInfo& format : BaseFormats) {
             for (size_t i = 0; i < format.fileCount; ++i) {
                 const std::string name =
-                    CaseBlindPick(names, record.baseName + format.extensions[i]);
+                    CaseBlindPick(names, record.baseName + format.files[i].extension);
                 if (!name.empty() && seen.insert(name).second) {
                     plan->leftInPlace.push_back(directory + name);
                 }
@@ -364,8 +364,7 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         struct stat info;
         if (HostPathStatus(file.host.c_str(), &info, false) == 0 &&
             !AsTheRunMadeIt(file.host, info, file.made, BaseNameOf(file.host), why)) {
-            *why +=
-                std::string("; it is left as it is; ") + AreasFileName + " is cut back already";
+            *why += std::string("; it is left as it is; ") + AreasFileName + " is cut back already";
             return false;
         }
         if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {

@@ -167,10 +167,26 @@ bool FidoconfigLine(const TosserArea& area, const std::string& address, std::str
 }
 
 const Tosser Tossers[] = {
-    {"crashmail", "crashmail.prefs", TosserAddressRequired, true, CrashmailLine},
-    {"areasbbs", "AREAS.BBS", TosserAddressNone, false, AreasBbsLine},
-    {"squish", "squish.cfg", TosserAddressOptional, false, SquishLine},
-    {"fidoconfig", "fidoconfig", TosserAddressOptional, true, FidoconfigLine},
+    {.name = "crashmail",
+     .file = "crashmail.prefs",
+     .address = TosserAddressRequired,
+     .lowerCaseExtensions = true,
+     .line = CrashmailLine},
+    {.name = "areasbbs",
+     .file = "AREAS.BBS",
+     .address = TosserAddressNone,
+     .lowerCaseExtensions = false,
+     .line = AreasBbsLine},
+    {.name = "squish",
+     .file = "squish.cfg",
+     .address = TosserAddressOptional,
+     .lowerCaseExtensions = false,
+     .line = SquishLine},
+    {.name = "fidoconfig",
+     .file = "fidoconfig",
+     .address = TosserAddressOptional,
+     .lowerCaseExtensions = true,
+     .line = FidoconfigLine},
 };
 
 // A decimal number of at most five digits (FidoNet address parts are 16-bit).
