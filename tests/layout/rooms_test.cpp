@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 // Each room and the rooms it may include from (itself included). The run is
 // the top: it starts the terminal and installs the termination handlers. The
-// configuration tool is a host program beside the run.
+// echolist entries and the journal, beside each other, are what the run and
+// the configuration tool share; the tool is a host program beside the run and
+// uses nothing of it.
 const std::map<std::string, std::set<std::string>> RoomDoors = {
     {"host", {"host"}},
     {"platform", {"platform", "host"}},
@@ -31,8 +33,11 @@ const std::map<std::string, std::set<std::string>> RoomDoors = {
     {"areas", {"areas", "platform"}},
     {"msgbase", {"msgbase", "platform"}},
     {"terminal", {"terminal", "platform", "host"}},
-    {"run", {"run", "areas", "msgbase", "screen", "terminal", "platform", "host"}},
-    {"tools", {"tools", "run", "areas", "msgbase", "platform", "host"}},
+    {"journal", {"journal", "msgbase", "platform"}},
+    {"echoes", {"echoes", "areas", "msgbase", "platform"}},
+    {"run",
+     {"run", "echoes", "journal", "areas", "msgbase", "screen", "terminal", "platform", "host"}},
+    {"tools", {"tools", "echoes", "journal", "areas", "msgbase", "platform", "host"}},
 };
 
 // Directories of the tree that are no room: they may include from every room,
@@ -198,6 +203,14 @@ TEST(Rooms, BrokenDoorsAreReportedByFileAndLine) {
         {"platform/k.cpp", "\"host/host_io.h\"", nullptr},
         {"platform/l.cpp", "<cstdio>", nullptr},
         {"tools/m/n.cpp", "<fcntl.h>", nullptr},
+        {"tools/m/o.cpp", "\"run/run.h\"", "tools/m/o.cpp:2: tools/ may not include run/run.h"},
+        {"tools/m/p.cpp", "\"journal/journal.h\"", nullptr},
+        {"run/q.cpp", "\"echoes/preview.h\"", nullptr},
+        {"echoes/r.cpp", "\"journal/journal.h\"",
+         "echoes/r.cpp:2: echoes/ may not include journal/journal.h"},
+        {"journal/s.h", "\"run/run.h\"", "journal/s.h:2: journal/ may not include run/run.h"},
+        {"areas/t.cpp", "\"echoes/echo_entry.h\"",
+         "areas/t.cpp:2: areas/ may not include echoes/echo_entry.h"},
     };
     const std::string root = MakeTempDir("rooms");
     std::vector<std::string> expected;

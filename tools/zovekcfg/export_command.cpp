@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/ascii.h"
 #include "platform/host_settings.h"
-#include "run/run_journal.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -277,7 +277,7 @@ int RunExport(const ExportOptions& options) {
         return Failure(CommandName, std::string("cannot write the lines to standard output: ") +
                                         std::strerror(errno));
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ int RunInit(const InitOptions& options) {
     if (!WriteConfigFiles(&image, {ConfigMain, ConfigDefaults}, &error)) {
         return Failure("init", error);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineInit(CLI::App* parser) {
@@ -250,7 +250,7 @@ int RunShow() {
         std::printf("%s = %s\n", ConfigFields[i].name,
                     FieldValueText(image, ConfigFields[i]).c_str());
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineShow(CLI::App* /*parser*/) {
@@ -293,7 +293,7 @@ int RunSet(const std::vector<std::string>& args) {
             std::fprintf(stderr, "zovekcfg: set: %s\n", Utf8ForTerminal(problem).c_str());
         }
         std::fprintf(stderr, "zovekcfg: set: nothing was written\n");
-        return ExitUsage;
+        return CfgExitUsage;
     }
     std::vector<ConfigFileId> files;
     for (ConfigFileId file : {ConfigMain, ConfigDefaults}) {
@@ -317,7 +317,7 @@ int RunSet(const std::vector<std::string>& args) {
     if (!WriteConfigFiles(&image, files, &error)) {
         return Failure("set", error);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineSet(CLI::App* parser) {
@@ -359,7 +359,7 @@ int RunAreas(const AreasOptions& options) {
                                     std::to_string(listing.fragmentBytes) +
                                     " bytes follow the last whole record)");
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineAreas(CLI::App* parser) {
@@ -387,7 +387,7 @@ int RunDemo(const DemoOptions& options) {
         return Failure("demo", error);
     }
     std::fputs(summary.c_str(), stdout);
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineDemo(CLI::App* parser) {
@@ -402,14 +402,14 @@ const char* FindCommandHelp(const std::string& name);
 int RunHelp(const std::string& command) {
     if (command.empty()) {
         std::fputs(MainHelp, stdout);
-        return ExitSuccess;
+        return CfgExitSuccess;
     }
     const char* help = FindCommandHelp(command);
     if (help == nullptr) {
         return UsageError("help", "no command is named " + Quoted(command));
     }
     std::fputs(help, stdout);
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineHelp(CLI::App* parser) {
@@ -535,7 +535,7 @@ std::vector<std::string> Arguments(const CLI::App& parser, int argc, char** argv
 int main(int argc, char** argv) {
     if (argc <= 1) {
         std::fputs(MainHelp, stderr);
-        return ExitUsage;
+        return CfgExitUsage;
     }
     CLI::App parser{"", "zovekcfg"};
     parser.formatter(std::make_shared<HelpTexts>());
@@ -560,7 +560,7 @@ int main(int argc, char** argv) {
         parser.parse(std::vector<std::string>(args.rbegin(), args.rend()));
     } catch (const CLI::CallForHelp&) {
         std::fputs(parser.help().c_str(), stdout);
-        return ExitSuccess;
+        return CfgExitSuccess;
     } catch (const CLI::ArgumentMismatch& error) {
         return ValueMismatch(parser, args, error);
     } catch (const CLI::ParseError& error) {
@@ -568,7 +568,7 @@ int main(int argc, char** argv) {
     }
     if (version) {
         std::fputs(VersionText, stdout);
-        return ExitSuccess;
+        return CfgExitSuccess;
     }
     std::vector<std::string> unknown = parser.remaining();
     if (!unknown.empty()) {
@@ -589,5 +589,5 @@ int main(int argc, char** argv) {
         return entry.action();
     }
     std::fputs(MainHelp, stderr);
-    return ExitUsage;
+    return CfgExitUsage;
 }
