@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -230,10 +231,12 @@ bool HostWriteAll(int fd, const char* hostPath, const void* bytes, size_t length
     return WriteAllThrough(*current, fd, hostPath, bytes, length);
 }
 
-bool HostReadAll(int fd, const char* hostPath, std::string* bytes) {
+bool HostReadAll(int fd, const char* hostPath, std::string* bytes, size_t limit) {
     char block[ReadBlockSize];
-    for (;;) {
-        const ssize_t count = HostRead(fd, hostPath, block, sizeof block);
+    size_t taken = 0;
+    while (taken < limit) {
+        const ssize_t count =
+            HostRead(fd, hostPath, block, std::min(sizeof block, limit - taken));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -244,5 +247,7 @@ bool HostReadAll(int fd, const char* hostPath, std::string* bytes) {
             return true;
         }
         bytes->append(block, static_cast<size_t>(count));
+        taken += static_cast<size_t>(count);
     }
+    return true;
 }

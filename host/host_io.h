@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,7 @@ bool WriteAllThrough(const HostIo& io, int fd, const char* hostPath, const void*
 // The same through the table in use.
 bool HostWriteAll(int fd, const char* hostPath, const void* bytes, size_t length);
 // The rest of the file open on fd appended to bytes, across interrupted calls:
-// true at its end; false when a read failed (errno tells).
-bool HostReadAll(int fd, const char* hostPath, std::string* bytes);
+// true at its end, or once limit bytes were taken; false when a read failed
+// (errno tells).
+bool HostReadAll(int fd, const char* hostPath, std::string* bytes,
+                 size_t limit = std::numeric_limits<size_t>::max());

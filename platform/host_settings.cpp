@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <ini.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "host/ascii.h"
 #include "host/host_io.h"
@@ -17,7 +20,21 @@ constexpr char SectionBases[] = "bases";
 constexpr char KeyExtensions[] = "extensions";
 constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
+constexpr char SectionEcholist[] = "echolist";
+constexpr char KeyEncoding[] = "encoding";
+
+// The values of [echolist] encoding, as they are written.
+struct EncodingName {
+    const char* name;
+    EcholistEncoding encoding;
+};
+constexpr EncodingName EncodingNames[] = {
+    {"auto", EcholistEncoding::Auto},
+    {"cp437", EcholistEncoding::Cp437},
+    {"utf-8", EcholistEncoding::Utf8},
+};
 constexpr char InlineCommentPrefixes[] = ";";
+constexpr size_t Kibi = 1024;
 constexpr char StartCommentPrefixes[] = ";#";
 // The characters a line end may take beyond a line's own (CR, LF) and the
 // zero byte, in the parser's line buffer.
@@ -30,6 +47,18 @@ HostSettings settingsInForce{};
 
 std::string Quoted(const char* text) {
     return std::string("\"") + text + "\"";
+}
+
+// "a, b or c": the items joined by commas, lastJoin ("or", "and") before the last.
+std::string Listed(const std::vector<std::string>& items, const char* lastJoin) {
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == items.size() ? std::string(" ") + lastJoin + " " : ", ";
+        }
+        list += items[i];
+    }
+    return list;
 }
 
 // The parse of one text: the text read line by line, and what the handler
@@ -125,19 +154,80 @@ int TakeBases(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
+int TakeEcholist(Parse& parse, const char* name, const char* value) {
+    if (!SameIgnoringCase(name, KeyEncoding)) {
+        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionEcholist + "]");
+    }
+    if (parse.settings->encodingLine != 0) {
+        return Stop(parse, std::string(KeyEncoding) + " is given twice (first on line " +
+                               std::to_string(parse.settings->encodingLine) + ")");
+    }
+    std::vector<std::string> names;
+    for (const EncodingName& known : EncodingNames) {
+        if (SameIgnoringCase(value, known.name)) {
+            parse.settings->echolistEncoding = known.encoding;
+            parse.settings->encodingLine = parse.line;
+            return HandlerGoOn;
+        }
+        names.emplace_back(known.name);
+    }
+    return Stop(parse, std::string(KeyEncoding) + " is " + Quoted(value) + ", not " +
+                           Listed(names, "or"));
+}
+
+// The sections and what takes each one's lines.
+struct Section {
+    const char* name;
+    int (*take)(Parse& parse, const char* name, const char* value);
+};
+constexpr Section Sections[] = {
+    {SectionDrives, TakeDrive},
+    {SectionBases, TakeBases},
+    {SectionEcholist, TakeEcholist},
+};
+
+// "[drives], [bases] or [echolist]", with "and" or "or" before the last.
+std::string SectionList(const char* lastJoin) {
+    std::vector<std::string> names;
+    for (const Section& section : Sections) {
+        names.push_back(std::string("[") + section.name + "]");
+    }
+    return Listed(names, lastJoin);
+}
+
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
-        return Stop(parse, "key " + Quoted(name) + " outside a section ([drives] or [bases])");
+        return Stop(parse, "key " + Quoted(name) + " outside a section (" + SectionList("or") + ")");
     }
-    if (SameIgnoringCase(section, SectionDrives)) {
-        return TakeDrive(parse, name, value);
+    for (const Section& known : Sections) {
+        if (SameIgnoringCase(section, known.name)) {
+            return known.take(parse, name, value);
+        }
     }
-    if (SameIgnoringCase(section, SectionBases)) {
-        return TakeBases(parse, name, value);
+    return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are " +
+                           SectionList("and") + ")");
+}
+
+// What a file that is not a regular one is, for the refusal.
+const char* FileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
     }
-    return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +
-                           SectionDrives + "] and [" + SectionBases + "])");
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a special file";
+}
+
+std::string TooLarge() {
+    return "is larger than " + std::to_string(HostSettingsMaxSize / Kibi / Kibi) + " MiB";
 }
 
 // The parser's switches are process-wide: set to the file's rules before
@@ -194,7 +284,9 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings,
 bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem* problem) {
     text->clear();
     *present = false;
-    const int fd = HostOpen(HostSettingsFileName, O_RDONLY | O_CLOEXEC, 0);
+    // Non-blocking, so that a FIFO without a writer does not hold the open;
+    // what is not a regular file is refused before any read.
+    const int fd = HostOpen(HostSettingsFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) {
         if (errno == ENOENT) {
             return true;
@@ -202,10 +294,27 @@ bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem*
         *problem = {0, std::string("cannot be read: ") + std::strerror(errno)};
         return false;
     }
-    const int error = HostReadAll(fd, HostSettingsFileName, text) ? 0 : errno;
+    struct stat info {};
+    std::string refusal;
+    int error = 0;
+    if (HostFileStatus(fd, HostSettingsFileName, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = std::string("is not a regular file but ") + FileKind(info.st_mode);
+    } else if (static_cast<unsigned long long>(info.st_size) > HostSettingsMaxSize) {
+        refusal = TooLarge();
+    } else if (!HostReadAll(fd, HostSettingsFileName, text, HostSettingsMaxSize + 1)) {
+        error = errno;
+    } else if (text->size() > HostSettingsMaxSize) {
+        refusal = TooLarge();  // it grew after its size was looked at
+    }
     HostClose(fd, HostSettingsFileName);
-    if (error != 0) {
-        *problem = {0, std::string("cannot be read: ") + std::strerror(error)};
+    if (error != 0 || !refusal.empty()) {
+        text->clear();
+        *problem = {0, !refusal.empty() ? refusal
+                                        : std::string("cannot be read: ") + std::strerror(error)};
         return false;
     }
     *present = true;

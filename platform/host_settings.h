@@ -7,24 +7,37 @@
 //   C = /srv/dosemu/drive_c      ; a host directory, as ZOVEK_DRIVE_C takes it
 //   [bases]
 //   extensions = dos             ; or lower
+//   [echolist]
+//   encoding = auto              ; or cp437, or utf-8
 //
-// Section and key names and the extensions value are case-blind. An
+// Section and key names and the values are case-blind. An
 // environment variable ZOVEK_DRIVE_X (when set and not empty) maps drive X
 // in place of the file. A file that is not there is no error: no drive is
-// mapped by it, and extensions are as DOS names them.
+// mapped by it, extensions are as DOS names them and echolists are read as
+// auto says. The file must be a regular file of at most HostSettingsMaxSize
+// bytes: a device, a FIFO or a directory under its name is refused unread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 inline constexpr char HostSettingsFileName[] = "zovek.ini";
+inline constexpr size_t HostSettingsMaxSize = size_t{1} << 20;  // 1 MiB
 inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
 inline constexpr int DriveLetterCount = 26;
+
+// How an echolist's bytes are read: as code page 437 bytes as they are, as
+// UTF-8 text whose characters become their code page 437 bytes, or (auto) as
+// UTF-8 when the echolist is valid UTF-8 and holds a character beyond ASCII.
+enum class EcholistEncoding { Auto, Cp437, Utf8 };
 
 struct HostSettings {
     std::string drives[DriveLetterCount];  // [drives]: A to Z, empty when not mapped
     int driveLines[DriveLetterCount];      // the line of each mapping, 0 when none
     bool lowerCaseExtensions;              // [bases] extensions = lower
     int extensionsLine;                    // the line of extensions, 0 when none
+    EcholistEncoding echolistEncoding;     // [echolist] encoding, Auto when not given
+    int encodingLine;                      // the line of encoding, 0 when none
 };
 
 // What makes the file unusable: a line that cannot be understood, or the file
@@ -43,7 +56,10 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings,
                        HostSettingsProblem* problem);
 
 // The text of zovek.ini in the current directory, read through the host I/O
-// table: present false (and no problem) when there is no such file.
+// table: present false (and no problem) when there is no such file. Anything
+// but a regular file of at most HostSettingsMaxSize bytes is a problem (line
+// 0), found before a byte is read; the open never waits (a FIFO without a
+// writer included).
 bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem* problem);
 
 // Reads zovek.ini in the current directory and puts its settings in force;

@@ -80,6 +80,7 @@ const std::vector<HostHeaderException> PlatformHostHeaders = {
     {"platform/dos_stream.cpp", "sys/stat.h", "the stream's file status"},
     {"platform/dos_commit.cpp", "sys/stat.h", "the file systems flushed"},
     {"platform/host_settings.cpp", "fcntl.h", "the open flags zovek.ini is read with"},
+    {"platform/host_settings.cpp", "sys/stat.h", "the file status zovek.ini is checked by"},
     {"platform/dos_path.cpp", "sys/stat.h", "the directory stamps the listings are kept by"},
 };
 

@@ -2,11 +2,13 @@
 // not with the line it stands on, and where a drive's mapping comes from.
 #include "platform/host_settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
@@ -44,6 +46,20 @@ TEST(HostSettings, AFileThatIsUnderstood) {
     EXPECT_EQ(settings.drives['C' - 'A'], longest);
     ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
     EXPECT_EQ(settings.drives['C' - 'A'], "");
+    EXPECT_EQ(settings.echolistEncoding, EcholistEncoding::Auto);
+
+    const std::pair<const char*, EcholistEncoding> encodings[] = {
+        {"auto", EcholistEncoding::Auto},
+        {"CP437", EcholistEncoding::Cp437},
+        {"UTF-8", EcholistEncoding::Utf8},
+    };
+    for (const auto& [value, encoding] : encodings) {
+        ASSERT_TRUE(ParseHostSettings(std::string("; x\n[Echolist]\nEncoding = ") + value + "\n",
+                                      &settings, &problem))
+            << problem.Text();
+        EXPECT_EQ(settings.echolistEncoding, encoding) << value;
+        EXPECT_EQ(settings.encodingLine, 3);
+    }
 }
 
 TEST(HostSettings, LinesThatCannotBeUnderstood) {
@@ -56,8 +72,10 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[bases]\n\n; x\nextension = lower\n",
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
-         "zovek.ini line 2: unknown section [drive] (the sections are [drives] and [bases])"},
-        {"C = /x\n", "zovek.ini line 1: key \"C\" outside a section ([drives] or [bases])"},
+         "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases] and "
+         "[echolist])"},
+        {"C = /x\n",
+         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases] or [echolist])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -71,6 +89,13 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 3: extensions is given twice (first on line 2)"},
         {"[bases]\nextensions = upper\n",
          "zovek.ini line 2: extensions is \"upper\", not dos or lower"},
+        {"[echolist]\nencoding = latin1\n",
+         "zovek.ini line 2: encoding is \"latin1\", not auto, cp437 or utf-8"},
+        {"[echolist]\nencoding = utf8\n",
+         "zovek.ini line 2: encoding is \"utf8\", not auto, cp437 or utf-8"},
+        {"[echolist]\nencoding = auto\n\nencoding = cp437\n",
+         "zovek.ini line 4: encoding is given twice (first on line 2)"},
+        {"[echolist]\ncharset = utf-8\n", "zovek.ini line 2: unknown key \"charset\" in [echolist]"},
         {"[drives]\nC = /x\n/srv/continued\n",
          "zovek.ini line 3: is not a [section], a NAME = VALUE line or a comment"},
         {"[drives]\nC = /x\n   indented continuation\n",
@@ -139,9 +164,44 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
     EXPECT_FALSE(LoadHostSettings(&problem));
     EXPECT_EQ(problem.Text(), "zovek.ini: cannot be read: Is a directory");
 
+    // What is not a regular file is refused before it is read: the open of a
+    // FIFO without a writer does not wait, and /dev/zero is never read.
+    std::filesystem::remove(Path("zovek.ini"));
+    ASSERT_EQ(mkfifo(Path("zovek.ini").c_str(), 0600), 0);
+    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_EQ(problem.Text(), "zovek.ini: is not a regular file but a FIFO");
+    std::filesystem::remove(Path("zovek.ini"));
+    std::filesystem::create_symlink("/dev/zero", Path("zovek.ini"));
+    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_EQ(problem.Text(), "zovek.ini: is not a regular file but a character device");
+    EXPECT_STREQ(DriveHostDirectory('D'), "d");
+
     ResetHostSettings();
     EXPECT_EQ(DriveHostDirectory('D'), nullptr);
     EXPECT_FALSE(ResolveDosPath("D:\\X").mapped);
+}
+
+// A file of 1 MiB is read; one byte more is refused unparsed.
+TEST_F(HostSettingsFile, AtMostOneMebibyte) {
+    const std::string comment = "; padding\n";
+    std::string text = "[drives]\nC = /big\n";
+    while (text.size() + comment.size() <= HostSettingsMaxSize) {
+        text += comment;
+    }
+    text += std::string(HostSettingsMaxSize - text.size() - 1, ';') + "\n";
+    ASSERT_EQ(text.size(), HostSettingsMaxSize);
+    WriteBytes("zovek.ini", text);
+    HostSettingsProblem problem{};
+    std::string read;
+    bool present = false;
+    ASSERT_TRUE(ReadHostSettingsFile(&read, &present, &problem)) << problem.Text();
+    EXPECT_TRUE(present);
+    EXPECT_EQ(read.size(), HostSettingsMaxSize);
+
+    WriteBytes("zovek.ini", text + ";");
+    EXPECT_FALSE(ReadHostSettingsFile(&read, &present, &problem));
+    EXPECT_EQ(problem.Text(), "zovek.ini: is larger than 1 MiB");
+    EXPECT_TRUE(read.empty());
 }
 
 }  // namespace
