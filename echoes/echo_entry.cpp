@@ -1,8 +1,10 @@
 #include "echoes/echo_entry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/ascii.h"
+#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -53,27 +55,101 @@ void CopyCut(char* destination, const char* source, size_t maxLength) {
     destination[length] = 0;
 }
 
-// Drops the rest of a word that did not fit its buffer; the whitespace byte
-// that ends it stays unread.
-void SkipRestOfWord(DosFile* echolist) {
-    for (;;) {
-        int c = DosGetc(echolist);
-        if (c == DosEndOfFile) {
-            return;
+// The characters of an echolist, one at a time, as one ReadEchoEntry takes
+// them: a character is its byte, or GlyphMark with the code page 437 byte of a
+// UTF-8 character beyond ASCII (never a blank or a line end, whatever its
+// byte), or Unrepresentable. Counts the bytes of the line in hand and ends the
+// text at one longer than EcholistLineMaxLength.
+constexpr int EndOfText = -1;
+constexpr int GlyphMark = 0x100;
+constexpr int Unrepresentable = 0x200;
+constexpr int NoCharacter = -2;
+constexpr char StandIn = '?';
+constexpr char32_t ByteOrderMark = 0xFEFF;
+constexpr int FirstBeyondAscii = 0x80;
+constexpr int ByteBits = 0xFF;
+
+class CharacterReader {
+  public:
+    explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
+
+    int Next() {
+        if (unread_ != NoCharacter) {
+            const int character = unread_;
+            unread_ = NoCharacter;
+            return character;
         }
-        if (IsTextWhitespace(static_cast<unsigned char>(c))) {
-            DosUngetc(c, echolist);
-            return;
+        if (echolist_.lineTooLong) {
+            return EndOfText;
+        }
+        const int character = echolist_.text == EcholistText::Utf8 ? NextUtf8() : NextByte();
+        if (character == LineFeed) {
+            lineLength_ = 0;
+        } else if (lineLength_ > EcholistLineMaxLength) {
+            echolist_.lineTooLong = true;
+            return EndOfText;
+        }
+        return character;
+    }
+    // The character Next gave last is given again.
+    void Unread(int character) { unread_ = character; }
+
+  private:
+    int NextByte() {
+        const int byte = DosGetc(echolist_.stream);
+        lineLength_ += byte != DosEndOfFile ? 1 : 0;
+        return byte == DosEndOfFile ? EndOfText : byte;
+    }
+    int NextUtf8() {
+        for (;;) {
+            const int byte = NextByte();
+            if (byte == EndOfText || byte < FirstBeyondAscii) {
+                echolist_.begun = true;
+                return byte;
+            }
+            Utf8Decoder decoder{};
+            char32_t character = 0;
+            Utf8Step step = Utf8Feed(decoder, static_cast<uint8_t>(byte), &character);
+            while (step == Utf8Step::More) {
+                const int next = NextByte();
+                if (next == EndOfText) {
+                    return Unrepresentable;  // cut by the end of the file
+                }
+                step = Utf8Feed(decoder, static_cast<uint8_t>(next), &character);
+                if (step == Utf8Step::Broken) {
+                    DosUngetc(next, echolist_.stream);
+                    --lineLength_;
+                }
+            }
+            const bool first = !echolist_.begun;
+            echolist_.begun = true;
+            if (step != Utf8Step::Character) {
+                return Unrepresentable;
+            }
+            if (first && character == ByteOrderMark) {
+                continue;
+            }
+            const int byteOf = CodePage437Byte(character);
+            return byteOf < 0 ? Unrepresentable : GlyphMark | byteOf;
         }
     }
+
+    Echolist& echolist_;
+    size_t lineLength_ = 0;
+    int unread_ = NoCharacter;
+};
+
+bool IsBlank(int character) {
+    return character >= 0 && character < GlyphMark &&
+           IsTextWhitespace(static_cast<unsigned char>(character));
 }
 
-void SkipRestOfLine(DosFile* echolist) {
-    for (;;) {
-        int c = DosGetc(echolist);
-        if (c == DosEndOfFile || c == LineFeed) {
-            return;
-        }
+char ByteOf(int character) {
+    return character == Unrepresentable ? StandIn : static_cast<char>(character & ByteBits);
+}
+
+void SkipRestOfLine(CharacterReader& reader) {
+    for (int c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
     }
 }
 
@@ -116,29 +192,71 @@ void RemoveCharacters(char* text, const char* set) {
     RemoveMarked(text, MarkedBytes(set).marked);
 }
 
-bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
+bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.tag[0] = 0;
     entry.description[0] = 0;
-    if (DosScanWord(echolist, entry.tag, sizeof entry.tag) != 1) {
+    entry.tagOutsideCodePage = false;
+    CharacterReader reader(echolist);
+    int c = reader.Next();
+    while (IsBlank(c)) {
+        c = reader.Next();
+    }
+    if (c == EndOfText) {
         return false;
     }
-    // A word longer than the tag loses its remainder (a zero byte inside the
-    // word can make the kept part look short, so the check is by the stream).
-    SkipRestOfWord(echolist);
+    // The tag: its word up to the blank that ends it, the part past
+    // TagMaxLength dropped (a zero byte inside the word can make the kept
+    // part look short).
+    size_t length = 0;
+    for (; c != EndOfText && !IsBlank(c); c = reader.Next()) {
+        entry.tagOutsideCodePage = entry.tagOutsideCodePage || c == Unrepresentable;
+        if (length < TagMaxLength) {
+            entry.tag[length++] = ByteOf(c);
+        }
+    }
+    entry.tag[length] = 0;
+    if (IsCommentEntry(entry) && c != LineFeed) {
+        SkipRestOfLine(reader);
+    }
+    if (echolist.lineTooLong) {
+        return false;
+    }
     if (IsCommentEntry(entry)) {
-        SkipRestOfLine(echolist);
         return true;
     }
-    // The rest of the line, from the whitespace byte that ended the tag, up
-    // to and including its line feed. A last line without a line end still
-    // counts; a rest too long for the buffer loses its remainder.
+    // The rest of the line, from the blank that ended the tag, up to and
+    // including its line feed. A last line without a line end still counts; a
+    // rest too long for the buffer loses its remainder. Only the blanks of the
+    // text are trimmed.
     char rest[LineRestMaxLength + 1];
-    const size_t length = DosReadLineLength(rest, sizeof rest, echolist);
-    if (length == LineRestMaxLength && rest[length - 1] != LineFeed) {
-        SkipRestOfLine(echolist);
+    bool blank[LineRestMaxLength];
+    size_t restLength = 0;
+    bool lineEnded = false;
+    while (c != EndOfText) {
+        rest[restLength] = ByteOf(c);
+        blank[restLength] = IsBlank(c);
+        ++restLength;
+        lineEnded = c == LineFeed;
+        if (lineEnded || restLength == LineRestMaxLength) {
+            break;
+        }
+        c = reader.Next();
     }
-    TrimLeft(TrimRight(rest));
-    CopyCut(entry.description, rest, DescriptionMaxLength);
+    if (!lineEnded && restLength == LineRestMaxLength) {
+        SkipRestOfLine(reader);
+    }
+    if (echolist.lineTooLong) {
+        return false;
+    }
+    size_t end = strnlen(rest, restLength);
+    while (end > 0 && blank[end - 1]) {
+        --end;
+    }
+    size_t start = 0;
+    while (start < end && blank[start]) {
+        ++start;
+    }
+    CopyCut(entry.description, rest + start, std::min(end - start, DescriptionMaxLength));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "areas/area_records.h"
+#include "echoes/echolist_text.h"
 
 struct DosFile;
 
@@ -30,6 +31,20 @@ struct EchoEntry {
     char recordDescription[RecordDescriptionMaxLength + 1];
     BaseName baseName;
     char basePath[BasePathMaxLength + 1];
+    // A character of the tag (anywhere in its word, the part cut off too) that
+    // code page 437 lacks; the tag holds a '?' for it.
+    bool tagOutsideCodePage;
+};
+
+// An echolist open for reading and how its text is read (DecideEcholistText);
+// lineTooLong once the reading stopped at a line longer than
+// EcholistLineMaxLength.
+struct Echolist {
+    Echolist(DosFile* file, EcholistText how) : stream(file), text(how) {}
+    DosFile* stream;
+    EcholistText text;
+    bool lineTooLong = false;
+    bool begun = false;  // a character was read (a UTF-8 byte order mark before it is dropped)
 };
 
 // Characters that cannot stand in a DOS file name.
@@ -41,12 +56,17 @@ inline constexpr const char* ReservedDeviceNames[] = {
 };
 
 // Reads the next entry's tag and description. False when only whitespace was
-// left before the end of the echolist. A tag longer than TagMaxLength is cut
-// and the rest of its word dropped; a line whose rest runs past
-// LineRestMaxLength bytes keeps the first ones and the remainder is dropped.
-// A comment line (see CommentMark) is read whole, however long, and gives
-// an entry with its tag and an empty description.
-bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry);
+// left before the end of the echolist, and when a line longer than
+// EcholistLineMaxLength bytes stopped the reading (lineTooLong). The lengths
+// count characters, as they count bytes in code page 437: a tag longer than
+// TagMaxLength is cut and the rest of its word dropped; a line whose rest runs
+// past LineRestMaxLength characters keeps the first ones and the remainder is
+// dropped. A comment line (see CommentMark) is read whole and gives an entry
+// with its tag and an empty description. In UTF-8 only the line end, the
+// blanks (09h-0Dh, 20h) and a zero byte of the text itself count as such;
+// every other character is its code page 437 byte (the glyphs of 01h-1Fh and
+// 7Fh too), one code page 437 lacks a '?'.
+bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry);
 // A tag that begins with this is a comment: the rest of its line is dropped.
 inline constexpr char CommentMark = ';';
 // True for an entry ReadEchoEntry read as a comment line: it names no echo.

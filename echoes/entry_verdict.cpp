@@ -19,6 +19,8 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipAddedEarlier, "addedEarlier", "added earlier in this list"},
     {EntryVerdict::SkipDevice, "device", "a DOS device name"},
     {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
+    {EntryVerdict::SkipOutsideCodePage, "notCodePage437",
+     "its tag holds a character code page 437 lacks"},
 };
 
 const SkipText* FindSkipText(EntryVerdict verdict) {
@@ -41,6 +43,10 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
     UpperCaseBaseName(entry);
     const bool reserved = IsReservedDeviceName(entry.baseName);
+    // A tag that is not the echo's own (a '?' stands in it) names no area.
+    if (entry.tagOutsideCodePage) {
+        return EntryVerdict::SkipOutsideCodePage;
+    }
     switch (taken) {
         case NameTaken::InIndex:
             return EntryVerdict::SkipIndexed;

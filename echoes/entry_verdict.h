@@ -15,6 +15,7 @@ enum class EntryVerdict {
     SkipAddedEarlier,  // ... was added earlier in this echolist
     SkipDevice,        // ... is a DOS device name
     SkipNoBaseName,    // the tag leaves no base name
+    SkipOutsideCodePage,  // a character of the tag (UTF-8) that code page 437 lacks
 };
 
 // Judge the entry ReadEchoEntry just gave: derive its names (comments aside)

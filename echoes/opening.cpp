@@ -4,6 +4,7 @@
 #include "areas/area_file.h"
 #include "host/ascii.h"
 #include "platform/dos.h"
+#include "platform/host_settings.h"
 
 std::string EcholistName(const char* argument) {
     std::string name = argument;
@@ -23,16 +24,26 @@ std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line
 OpenedStream OpenEcholist(const std::string& name) {
     DosFile* stream = DosOpen(name.c_str(), "rt");
     if (stream == nullptr) {
-        return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist)};
+        return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist),
+                EcholistText::Cp437};
     }
-    return {stream, RunFailure{}};
+    return {stream, RunFailure{},
+            DecideEcholistText(stream, HostSettingsInForce().echolistEncoding)};
+}
+
+RunFailure EcholistNotTextFailure(const std::string& name) {
+    constexpr size_t Mebi = size_t{1} << 20;
+    return RunFailure{EcholistReadErrorMessage, nullptr, DosFailure{name, std::string(), 0},
+                      name + " is not an echolist: a line longer than " +
+                          std::to_string(EcholistLineMaxLength / Mebi) + " MiB",
+                      nullptr};
 }
 
 OpenedStream OpenAreaIndex() {
     DosFile* stream = DosOpenShared(AreaIndexPath(), "rb");
     if (stream == nullptr) {
-        return {nullptr, OpenFailure(IndexErrorMessage, ActionOpenIndex)};
+        return {nullptr, OpenFailure(IndexErrorMessage, ActionOpenIndex), EcholistText::Cp437};
     }
     LoadAreaIndex(stream);
-    return {stream, RunFailure{}};
+    return {stream, RunFailure{}, EcholistText::Cp437};
 }

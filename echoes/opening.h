@@ -8,6 +8,7 @@
 
 #include "areas/area_config.h"
 #include "areas/run_failure.h"
+#include "echoes/echolist_text.h"
 
 struct DosFile;
 
@@ -17,6 +18,8 @@ inline constexpr char EcholistErrorMessage[] = "Error opening echolist!";
 inline constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
 inline constexpr char ActionOpenEcholist[] = "cannot open echolist";
 inline constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
+// What the run says when a line of the echolist is too long for one.
+inline constexpr char EcholistReadErrorMessage[] = "Error reading echolist!";
 
 // What the run says when it is done, after the display is gone, and zovekcfg
 // undo when MAREAS.IDX may list areas it took back.
@@ -37,9 +40,15 @@ std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line
 struct OpenedStream {
     DosFile* stream;
     RunFailure failure;
+    EcholistText text;  // the echolist's: how its text is read
 };
-// The echolist for reading as text, as the run opens it.
+// The echolist for reading as text, as the run opens it, with how its text is
+// read as zovek.ini's [echolist] encoding decides (auto reads a regular file
+// once to judge it, and rewinds it).
 OpenedStream OpenEcholist(const std::string& name);
+// What ends the run at a line of the echolist longer than
+// EcholistLineMaxLength: "NAME is not an echolist: a line longer than 1 MiB".
+RunFailure EcholistNotTextFailure(const std::string& name);
 // The configured MAREAS.IDX for reading shared, with the names it lists
 // loaded for the checks of the entries.
 OpenedStream OpenAreaIndex();

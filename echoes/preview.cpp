@@ -30,7 +30,7 @@ PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
 
 // The entries, judged as the run judges them; an added area's name is noted
 // as the append notes it, so a later entry of the same name is skipped.
-void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
+void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview) {
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
     while (ReadEchoEntry(echolist, entry)) {
@@ -90,7 +90,11 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
         preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
-        JudgeEntries(echolist.stream, index.stream, preview);
+        Echolist reading(echolist.stream, echolist.text);
+        JudgeEntries(reading, index.stream, preview);
+        if (reading.lineTooLong) {
+            preview->problems.push_back(EcholistNotTextFailure(preview->echolist));
+        }
     }
     if (echolist.stream != nullptr) {
         DosClose(echolist.stream);

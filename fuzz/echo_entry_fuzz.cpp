@@ -210,11 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = FuzzScratchDirectory() + EcholistName;
     DosFile* echolist = DosOpen(path.c_str(), "rt");
     FuzzCheck(echolist != nullptr, "echolist opens");
+    Echolist reading(echolist, EcholistText::Cp437);
     static GuardedEntry guarded;
     size_t count = 0;
     for (;;) {
         std::memset(&guarded, Canary, sizeof guarded);
-        if (!ReadEchoEntry(echolist, guarded.entry)) {
+        if (!ReadEchoEntry(reading, guarded.entry)) {
             break;
         }
         FuzzCheck(count < model.size(), "no more entries than the model reads");
@@ -226,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++count;
     }
     FuzzCheck(count == model.size(), "as many entries as the model reads");
-    FuzzCheck(!ReadEchoEntry(echolist, guarded.entry), "the end of the echolist stays the end");
+    FuzzCheck(!ReadEchoEntry(reading, guarded.entry), "the end of the echolist stays the end");
     FuzzCheck(DosClose(echolist) == 0, "echolist closes");
     return 0;
 }

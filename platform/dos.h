@@ -71,6 +71,15 @@ char* DosReadLine(char* buffer, int size, DosFile* file);
 // The same reading, giving how many bytes were read (zero bytes among them
 // count); the buffer is terminated after them whenever size is at least 1.
 size_t DosReadLineLength(char* buffer, size_t size, DosFile* file);
+// The bytes a reading stream holds read ahead and has not delivered yet,
+// reading one block (up to 4 KiB, or what a pipe has ready) when it holds
+// none; nothing is consumed, and later reads deliver them as ever. The bytes
+// are the file's own (a text stream's CRs and Ctrl-Z included). Gives their
+// number (0 at the end of the file or after a failed read) and sets *bytes.
+size_t DosPeek(DosFile* file, const uint8_t** bytes);
+// 1 when the stream reads from a pipe, a FIFO or a device (it cannot be read
+// twice, and a read may wait for its writer); 0 for a regular file.
+int DosStreamMayBlock(DosFile* file);
 // Position 0 from the start; clears the end-of-file indicator. 0 or -1.
 int DosRewind(DosFile* file);
 // The stream's position (for an append stream, the file size after a flush).

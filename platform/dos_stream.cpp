@@ -578,6 +578,23 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file) {
     return length;
 }
 
+size_t DosPeek(DosFile* file, const uint8_t** bytes) {
+    NotePlatformWork();
+    *bytes = file->buffer;
+    if (!file->readable || !BeginReading(file) || file->ctrlZSeen) {
+        return 0;
+    }
+    if (file->readBegin == file->readEnd && !Refill(file)) {
+        return 0;
+    }
+    *bytes = file->buffer + file->readBegin;
+    return file->readEnd - file->readBegin;
+}
+
+int DosStreamMayBlock(DosFile* file) {
+    return file->mayBlock ? 1 : 0;
+}
+
 int DosRewind(DosFile* file) {
     NotePlatformWork();
     const int flushed = FlushPending(file);

@@ -228,7 +228,8 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
     EchoEntry& entry = currentEntry;
     const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
     const BaseLimits baseLimits = ConfiguredBaseLimits();
-    while (ReadEchoEntry(streams.echolist, entry)) {
+    Echolist echolist(streams.echolist, streams.echolistText);
+    while (ReadEchoEntry(echolist, entry)) {
         const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
         if (verdict == EntryVerdict::Comment) {
             continue;
@@ -271,6 +272,9 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             return {LoopEnd::Escape, 0, {}};
         }
     }
+    if (echolist.lineTooLong) {
+        return {LoopEnd::Failure, 0, EcholistNotTextFailure(echolistPath)};
+    }
     return {LoopEnd::EndOfList, 0, {}};
 }
 
@@ -310,6 +314,7 @@ int ZovekMain(int argc, char** argv) {
         FatalOnDisplay(opened.failure);
     }
     streams.echolist = opened.stream;
+    streams.echolistText = opened.text;
     WriteMessageLine(MessageAdding);
     int32_t startTime = DosTime();
     streams.areaFile = DosOpen(AreasFilePath(), "ab");

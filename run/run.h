@@ -6,6 +6,7 @@
 #include <string>
 
 #include "areas/run_failure.h"
+#include "echoes/echolist_text.h"
 
 struct DosFile;
 
@@ -17,6 +18,7 @@ inline constexpr int ExitSignalBase = 128;
 // The three streams the loop holds open.
 struct RunStreams {
     DosFile* echolist;
+    EcholistText echolistText;  // how the echolist's text is read
     DosFile* areaFile;
     DosFile* areaIndex;
 };

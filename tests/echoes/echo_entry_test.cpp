@@ -33,7 +33,8 @@ std::vector<ReadEntry> ReadAll(const std::string& echolistBytes) {
     EXPECT_NE(file, nullptr);
     if (file != nullptr) {
         EchoEntry entry{};
-        while (ReadEchoEntry(file, entry) && entries.size() < 100) {
+        Echolist echolist(file, EcholistText::Cp437);
+        while (ReadEchoEntry(echolist, entry) && entries.size() < 100) {
             DeriveEntryNames(entry, BaseDirectory);
             std::string basePath = entry.basePath;
             UpperCaseBaseName(entry);

@@ -19,6 +19,10 @@ constexpr uint16_t FormatJam = 1;
 constexpr size_t StreamBlockSize = 4096;  // a DOS stream reads the file a block at a time
 constexpr size_t ExtraEchoes = 160;       // the echolist fills one block and part of a second
 
+// The echolist read as code page 437 is read once, block by block (auto
+// reads it once more before, to judge it).
+constexpr char Cp437Settings[] = "[echolist]\nencoding = cp437\n";
+
 // A run whose echolist read fails at its nth block does what a run does whose
 // echolist ends where that block would have begun: the same records, bases,
 // screen and output.
@@ -31,11 +35,13 @@ TEST(ReadFaults, AFailedEcholistReadEndsTheEcholistThere) {
         SCOPED_TRACE("read #" + std::to_string(fault.nth) + " errno " +
                      std::to_string(fault.error));
         PreparedRun faulty = PrepareRun("fltread", FormatJam, 1, ExtraEchoes);
+        WriteFile(faulty.installation.root + "zovek.ini", Cp437Settings);
         const std::string echolist = ReadFile(faulty.installation.echolistPath);
         const size_t readable = StreamBlockSize * static_cast<size_t>(fault.nth - 1);
         ASSERT_GT(echolist.size(), StreamBlockSize + StreamBlockSize / 4);
 
         PreparedRun cut = PrepareRun("fltcut", FormatJam, 1, ExtraEchoes);
+        WriteFile(cut.installation.root + "zovek.ini", Cp437Settings);
         WriteFile(cut.installation.echolistPath, echolist.substr(0, readable));
         const TreeSnapshot cutBefore = SnapshotTree(cut.installation.root);
         const ChildResult cutRun = RunZovekInProcess(cut.installation.root, {"ECHOES.NA"});
@@ -63,6 +69,22 @@ TEST(ReadFaults, AFailedEcholistReadEndsTheEcholistThere) {
         RemoveTree(cut.installation.root);
         RemoveTree(faulty.installation.root);
     }
+}
+
+// With auto, a read that fails while the echolist is judged costs nothing:
+// the reading starts again from its first byte and takes every entry.
+TEST(ReadFaults, AFailedReadWhileJudgingTheEcholistLosesNoEntry) {
+    PreparedRun faulty = PrepareRun("fltjudge", FormatJam, 1, ExtraEchoes);
+    PreparedRun whole = PrepareRun("fltwhole", FormatJam, 1, ExtraEchoes);
+    const ChildResult wholeRun = RunZovekInProcess(whole.installation.root, {"ECHOES.NA"});
+    const ChildResult faultyRun =
+        RunZovekInProcess(faulty.installation.root, {"ECHOES.NA"},
+                          [] { InjectIoFault(IoOperation::Read, "ECHOES.NA", 1, EIO); });
+    EXPECT_EQ(faultyRun.exitCode, 0);
+    EXPECT_EQ(faultyRun.out, wholeRun.out);
+    EXPECT_TRUE(ReadFile(faulty.installation.areasFile) == ReadFile(whole.installation.areasFile));
+    RemoveTree(faulty.installation.root);
+    RemoveTree(whole.installation.root);
 }
 
 // A JAM base whose header write fails is removed file by file; a removal that

@@ -1,5 +1,5 @@
 // Echolists nobody should send: zero bytes, every byte value, terminal escape
-// sequences, megabyte lines and words, a hundred thousand blank lines, tags of
+// sequences, lines and words of 1 MiB and longer, a hundred thousand blank lines, tags of
 // strip-set characters only.
 #include <gtest/gtest.h>
 
@@ -88,12 +88,13 @@ std::vector<HostileEcholist> Echolists() {
          "1m\r\n",
          {},
          false},
-        {"a megabyte line",
-         "BIGLINE " + std::string(Megabyte, 'x') + "\nNEXT  ok\n",
+        // The longest line an echolist may have: 1 MiB before its line end.
+        {"a line of 1 MiB",
+         "BIGLINE " + std::string(Megabyte - 8, 'x') + "\nNEXT  ok\n",
          {{std::string(38, 'x'), "BIGLINE"}, {"ok", "NEXT"}},
          true},
-        {"a megabyte word",
-         std::string(Megabyte, 'W') + "  its description\nNEXT  ok\n",
+        {"a word that fills a line of 1 MiB",
+         std::string(Megabyte - 17, 'W') + "  its description\nNEXT  ok\n",
          {{"its description", "WWWWWWWW"}, {"ok", "NEXT"}},
          true},
         {"a hundred thousand blank lines",
