@@ -2,7 +2,8 @@
 // is compared with a plain model of the BACKBONE.NA reading (a text stream
 // without CR bytes that ends at Ctrl-Z; a first word cut to 39 bytes with the
 // rest of it dropped; at most 99 bytes of the rest of the line, a longer rest
-// dropped; the description trimmed), and every derived text is checked against
+// dropped; the description trimmed; a comment's line dropped after its tag),
+// and every derived text is checked against
 // its limit and its definition, with canary bytes around each field.
 #include <algorithm>
 #include <cstring>
@@ -110,6 +111,13 @@ std::vector<ModelEntry> ModelEntries(const std::string& text) {
         ModelEntry entry;
         entry.rawTag = text.substr(wordStart, std::min(at - wordStart, TagMaxLength));
         entry.tag = CText(entry.rawTag);
+        if (entry.tag[0] == CommentMark) {
+            // A comment line: the rest of it is dropped, whatever its length.
+            while (at < end && text[at++] != LineFeed) {
+            }
+            entries.push_back(entry);
+            continue;
+        }
         std::string rest;
         while (rest.size() < LineRestMaxLength && at < end) {
             const char c = text[at++];
@@ -200,6 +208,29 @@ void CheckDeviceName(EchoEntry& entry) {
               "baseName still within 8 characters");
 }
 
+// The same bytes read as UTF-8: no model, but every field within its limit,
+// nothing written outside the entry.
+void CheckUtf8Reading(const std::string& path, const std::string& directory) {
+    DosFile* echolist = DosOpen(path.c_str(), "rt");
+    FuzzCheck(echolist != nullptr, "echolist opens again");
+    Echolist reading(echolist, EcholistText::Utf8);
+    static GuardedEntry guarded;
+    for (;;) {
+        std::memset(&guarded, Canary, sizeof guarded);
+        if (!ReadEchoEntry(reading, guarded.entry)) {
+            break;
+        }
+        CheckGuards(guarded);
+        FuzzCheck(std::memchr(guarded.entry.tag, '\0', TagMaxLength + 1) != nullptr,
+                  "UTF-8: tag within 39 characters");
+        FuzzCheck(std::memchr(guarded.entry.description, '\0', DescriptionMaxLength + 1) != nullptr,
+                  "UTF-8: description within 98 characters");
+        DeriveEntryNames(guarded.entry, directory.c_str());
+        CheckGuards(guarded);
+    }
+    FuzzCheck(DosClose(echolist) == 0, "echolist closes again");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -229,5 +260,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(count == model.size(), "as many entries as the model reads");
     FuzzCheck(!ReadEchoEntry(reading, guarded.entry), "the end of the echolist stays the end");
     FuzzCheck(DosClose(echolist) == 0, "echolist closes");
+    CheckUtf8Reading(path, directory);
     return 0;
 }

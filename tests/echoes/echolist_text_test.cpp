@@ -1,0 +1,240 @@
+// The echolist's text: how auto judges it, UTF-8 read into code page 437
+// entries, a pipe judged without losing a byte, and a line longer than 1 MiB.
+#include "echoes/echolist_text.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "echoes/echo_entry.h"
+#include "platform/dos.h"
+#include "platform/pc.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct Read {
+    std::string tag;
+    std::string description;
+    bool outside;
+};
+
+struct Reading {
+    EcholistText text;
+    std::vector<Read> entries;
+    bool lineTooLong;
+};
+
+// Every entry of a stream, read as the run reads it.
+Reading ReadStream(DosFile* file, EcholistEncoding encoding) {
+    Reading reading{DecideEcholistText(file, encoding), {}, false};
+    Echolist echolist(file, reading.text);
+    EchoEntry entry{};
+    while (ReadEchoEntry(echolist, entry) && reading.entries.size() < 100) {
+        reading.entries.push_back({entry.tag, entry.description, entry.tagOutsideCodePage});
+    }
+    reading.lineTooLong = echolist.lineTooLong;
+    return reading;
+}
+
+Reading ReadEcholist(const std::string& bytes, EcholistEncoding encoding) {
+    ResetPc();
+    const std::string dir = MakeTempDir("text");
+    const std::string path = dir + "ECHOES.NA";
+    WriteFile(path, bytes);
+    DosFile* file = DosOpen(path.c_str(), "rt");
+    EXPECT_NE(file, nullptr);
+    Reading reading{};
+    if (file != nullptr) {
+        reading = ReadStream(file, encoding);
+        DosClose(file);
+    }
+    RemoveTree(dir);
+    return reading;
+}
+
+const char* Name(EcholistText text) {
+    return text == EcholistText::Utf8 ? "utf-8" : "cp437";
+}
+
+TEST(EcholistText, AutoReadsUtf8OnlyWhenTheWholeTextIsUtf8BeyondAscii) {
+    const std::string cafe = "Caf\xC3\xA9";  // "Café"
+    struct Case {
+        const char* name;
+        std::string bytes;
+        EcholistText text;
+    };
+    const Case cases[] = {
+        {"ASCII only", "ECHO plain text\n", EcholistText::Cp437},
+        {"UTF-8 beyond ASCII", "ECHO " + cafe + "\n", EcholistText::Utf8},
+        {"code page 437 bytes", "ECHO Caf\x82\n", EcholistText::Cp437},
+        {"UTF-8 but one byte, far down",
+         "ECHO " + cafe + "\n" + std::string(200000, ' ') + "\nLAST \xE9t\xE9\n",
+         EcholistText::Cp437},
+        {"a sequence cut by the end of the file", "ECHO " + cafe + "\xE2\x82",
+         EcholistText::Cp437},
+        {"what follows a Ctrl-Z is not judged", "ECHO " + cafe + "\n\x1A\xFF\xFE",
+         EcholistText::Utf8},
+        {"CR LF line ends", "ECHO " + cafe + "\r\nNEXT x\r\n", EcholistText::Utf8},
+        // The bounds of each sequence length, and the forms that are not UTF-8.
+        {"U+0080, U+07FF, U+0800, U+FFFF, U+10000, U+10FFFF",
+         "X \xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\n",
+         EcholistText::Utf8},
+        {"overlong two bytes", "X " + cafe + "\xC1\xBF\n", EcholistText::Cp437},
+        {"overlong three bytes", "X " + cafe + "\xE0\x9F\xBF\n", EcholistText::Cp437},
+        {"a surrogate", "X " + cafe + "\xED\xA0\x80\n", EcholistText::Cp437},
+        {"beyond U+10FFFF", "X " + cafe + "\xF4\x90\x80\x80\n", EcholistText::Cp437},
+        {"a lone continuation byte", "X " + cafe + "\x80\n", EcholistText::Cp437},
+        {"a sequence broken by a blank", "X " + cafe + "\xE2\x82 \n", EcholistText::Cp437},
+    };
+    for (const Case& c : cases) {
+        const Reading reading = ReadEcholist(c.bytes, EcholistEncoding::Auto);
+        EXPECT_STREQ(Name(reading.text), Name(c.text)) << c.name;
+        // The judging pass leaves the echolist at its start.
+        ASSERT_FALSE(reading.entries.empty()) << c.name;
+        EXPECT_EQ(reading.entries[0].tag, c.bytes.substr(0, c.bytes.find(' '))) << c.name;
+    }
+    // Forced, the encoding is taken as it is given.
+    EXPECT_EQ(ReadEcholist("ECHO plain\n", EcholistEncoding::Utf8).text, EcholistText::Utf8);
+    EXPECT_EQ(ReadEcholist("ECHO " + cafe + "\n", EcholistEncoding::Cp437).text,
+              EcholistText::Cp437);
+}
+
+TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
+    const std::string e39(39, 'e');
+    std::string eAcute39;
+    for (int i = 0; i < 39; ++i) {
+        eAcute39 += "\xC3\xA9";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        EcholistEncoding encoding;
+        std::vector<Read> expected;
+    };
+    const Case cases[] = {
+        {"letters, and a dash code page 437 lacks",
+         "GRUSS Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F"
+         "e\n",
+         EcholistEncoding::Auto,
+         {{"GRUSS", "Caf\x82 ? Gr\x81\xE1"
+                    "e",
+           false}}},
+        // The glyphs of the control bytes are those bytes; "→" (1Ah) ends
+        // nothing, "○" (09h) and "◙" (0Ah) are no blank and no line end.
+        {"glyphs of the control bytes",
+         "\xE2\x98\xBA"
+         "SMILE \xE2\x86\x92 on \xE2\x97\x8B\xE2\x97\x99\n"
+         "NEXT n\n",
+         EcholistEncoding::Auto,
+         {{"\x01SMILE", "\x1A on \x09\x0A", false}, {"NEXT", "n", false}}},
+        {"the house glyph is 7Fh, the no-break space FFh",
+         "\xE2\x8C\x82 \xC2\xA0x\xC2\xA0\n", EcholistEncoding::Auto, {{"\x7F", "\xFFx\xFF", false}}},
+        {"a tag with a character code page 437 lacks",
+         "CAF\xE2\x82\xAC euro\nOK \xC3\xA9\n",
+         EcholistEncoding::Auto,
+         {{"CAF?", "euro", true}, {"OK", "\x82", false}}},
+        {"... counted even in the part of the tag that is cut off",
+         e39 + "\xE2\x82\xAC desc\n", EcholistEncoding::Utf8, {{e39, "desc", true}}},
+        {"lengths count characters: a tag of 39, a rest of 99",
+         eAcute39 + "\xC3\xA9\xC3\xA9 " + [] {
+             std::string rest;
+             for (int i = 0; i < 120; ++i) {
+                 rest += "\xC3\xBC";
+             }
+             return rest;
+         }() + "\nNEXT n\n",
+         EcholistEncoding::Auto,
+         {{std::string(39, '\x82'), std::string(98, '\x81'), false}, {"NEXT", "n", false}}},
+        {"a byte order mark before the first tag is dropped",
+         "\xEF\xBB\xBF"
+         "FIRST \xC3\xA9\n",
+         EcholistEncoding::Auto,
+         {{"FIRST", "\x82", false}}},
+        {"forced UTF-8: a byte that is not UTF-8 is a '?'",
+         "BAD\xFF x\xE2\x82y\n", EcholistEncoding::Utf8, {{"BAD?", "x?y", true}}},
+        {"forced code page 437: the bytes as they are",
+         "CAF\xC3\xA9 x\n", EcholistEncoding::Cp437, {{"CAF\xC3\xA9", "x", false}}},
+    };
+    for (const Case& c : cases) {
+        const Reading reading = ReadEcholist(c.bytes, c.encoding);
+        ASSERT_EQ(reading.entries.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(reading.entries[i].tag, c.expected[i].tag) << c.name << " entry " << i;
+            EXPECT_EQ(reading.entries[i].description, c.expected[i].description)
+                << c.name << " entry " << i;
+            EXPECT_EQ(reading.entries[i].outside, c.expected[i].outside)
+                << c.name << " entry " << i;
+        }
+    }
+}
+
+// A FIFO cannot be read twice: it is judged by what its first read gives,
+// and every entry is still read.
+TEST(EcholistText, AFifoIsJudgedByItsFirstReadAndLosesNothing) {
+    ResetPc();
+    const std::string dir = MakeTempDir("fifo");
+    const std::string path = dir + "ECHOES.NA";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // The writer's end is open first, so that neither open waits.
+    const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string bytes = "ONE Caf\xC3\xA9\nTWO \xE2\x98\xBA\n";
+    ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    DosFile* file = DosOpen(path.c_str(), "rt");
+    ASSERT_NE(file, nullptr);
+    const EcholistText text = DecideEcholistText(file, EcholistEncoding::Auto);
+    EXPECT_EQ(text, EcholistText::Utf8);
+    close(writer);  // the reader now meets the end after the bytes written
+    Echolist echolist(file, text);
+    EchoEntry entry{};
+    std::vector<std::string> read;
+    while (ReadEchoEntry(echolist, entry)) {
+        read.push_back(std::string(entry.tag) + "|" + entry.description);
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"ONE|Caf\x82", "TWO|\x01"}));
+    DosClose(file);
+    RemoveTree(dir);
+}
+
+// However the line is made, more than 1 MiB before its line end stops the
+// reading after the entries before it; 1 MiB is still a line.
+TEST(EcholistText, ALineLongerThanOneMebibyteEndsTheReading) {
+    const size_t limit = EcholistLineMaxLength;
+    struct Case {
+        const char* name;
+        std::string line;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"a comment of 1 MiB", ";" + std::string(limit - 1, 'c'), false},
+        {"a comment one byte longer", ";" + std::string(limit, 'c'), true},
+        {"a description", "TAG " + std::string(limit, 'd'), true},
+        {"a word", std::string(limit + 1, 'W'), true},
+        {"zero bytes", std::string(limit + 1, '\0'), true},
+        {"blanks", std::string(limit + 1, ' '), true},
+        {"characters of two bytes", "TAG " + [] {
+             std::string text;
+             for (size_t i = 0; i < EcholistLineMaxLength / 2; ++i) {
+                 text += "\xC3\xA9";
+             }
+             return text;
+         }(), true},
+    };
+    for (const Case& c : cases) {
+        for (EcholistEncoding encoding : {EcholistEncoding::Cp437, EcholistEncoding::Utf8}) {
+            const Reading reading = ReadEcholist("FIRST one\n" + c.line + "\nAFTER x\n", encoding);
+            SCOPED_TRACE(std::string(c.name) + " read as " + Name(reading.text));
+            EXPECT_EQ(reading.lineTooLong, c.tooLong);
+            ASSERT_FALSE(reading.entries.empty());
+            EXPECT_EQ(reading.entries.front().tag, "FIRST");
+            EXPECT_EQ(reading.entries.back().tag, c.tooLong ? "FIRST" : "AFTER");
+        }
+    }
+}
+
+}  // namespace
