@@ -3,6 +3,7 @@
 // strip-set characters only.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,38 @@ TEST(HostileEcholist, RunsEndCleanlyWithWellFormedRecords) {
                     << "record " << i + 1;
             }
         }
+        RemoveTree(prepared.installation.root);
+    }
+}
+
+// A line longer than 1 MiB, or an echolist that never ends (/dev/zero), ends
+// the run with exit code 2 and the reason, after the whole records of the
+// entries before it; the journal's run ends as failed.
+TEST(HostileEcholist, ALineLongerThanOneMebibyteEndsTheRun) {
+    const std::string tooLong = "BIGLINE " + std::string(Megabyte, 'x') + "\nNEXT  never\n";
+    for (const bool devZero : {false, true}) {
+        SCOPED_TRACE(devZero ? "/dev/zero" : "a line of 1 MiB and 8 bytes");
+        PreparedRun prepared = PrepareRun("toolong", FormatJam);
+        std::filesystem::remove(prepared.installation.echolistPath);
+        if (devZero) {
+            std::filesystem::create_symlink("/dev/zero", prepared.installation.echolistPath);
+        } else {
+            WriteFile(prepared.installation.echolistPath, "NEWONE  one\nNEWTWO  two\n" + tooLong);
+        }
+        const TreeSnapshot before = SnapshotTree(prepared.installation.root);
+        const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "zovek: ECHOES.NA is not an echolist: a line longer than 1 MiB\n");
+        const std::vector<MessageAreaRecord> added = ExpectSaneRun(prepared, before, run);
+        std::vector<std::string> names;
+        for (const MessageAreaRecord& record : added) {
+            names.push_back(LengthPrefixedText(record.baseName));
+        }
+        const std::vector<std::string> expected =
+            devZero ? std::vector<std::string>{} : std::vector<std::string>{"NEWONE", "NEWTWO"};
+        EXPECT_EQ(names, expected);
+        const std::string journal = ReadFile(prepared.installation.root + "ZOVEK.LOG");
+        EXPECT_NE(journal.find("failed"), std::string::npos) << journal;
         RemoveTree(prepared.installation.root);
     }
 }

@@ -1,8 +1,10 @@
 // A run with zovek.ini beside zovek.dat: lower-case base file extensions as
-// created and journalled, drives mapped by the file, and a file that cannot be
-// used ending the run before anything is read or written.
+// created and journalled, the echolist read as its encoding says, and a file
+// that cannot be used ending the run before anything is read or written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,66 @@ TEST(RunSettings, LowerCaseExtensionsAreCreatedAndJournalled) {
     RemoveTree(inst.root);
 }
 
+// [echolist] encoding: auto reads a UTF-8 echolist as UTF-8 and one that is
+// UTF-8 but for one byte as code page 437; cp437 and utf-8 force the reading.
+// The records hold code page 437 bytes; a tag with a character code page 437
+// lacks is skipped.
+TEST(RunSettings, TheEcholistEncodingGivesTheRecordsTheirBytes) {
+    const std::string utf8 =
+        "GRUSS Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F"
+        "e\nEURO\xE2\x82\xAC the euro\n";
+    const std::string utf8ButOneByte = utf8 + "LATIN Caf\xE9\n";
+    const std::string cafe437 = "Caf\x82 ? Gr\x81\xE1"
+                                "e";
+    struct Case {
+        const char* settings;  // nullptr: no zovek.ini
+        std::string echolist;
+        std::vector<std::string> records;  // base name/description
+        long skipped;
+    };
+    const Case cases[] = {
+        {nullptr, utf8, {"GRUSS/" + cafe437}, 1},
+        {"[echolist]\nencoding = auto\n", utf8ButOneByte,
+         {"GRUSS/" + utf8.substr(6, 17), "EURO\xE2\x82\xAC/the euro", "LATIN/Caf\xE9"}, 0},
+        {"[echolist]\nencoding = cp437\n", utf8,
+         {"GRUSS/" + utf8.substr(6, 17), "EURO\xE2\x82\xAC/the euro"}, 0},
+        {"[echolist]\nencoding = utf-8\n", utf8ButOneByte,
+         {"GRUSS/" + cafe437, "LATIN/Caf?"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings != nullptr ? c.settings : "no zovek.ini");
+        InstallationOptions options;
+        options.echolist = c.echolist;
+        Installation inst = MakeInstallation("encoding", options);
+        if (c.settings != nullptr) {
+            WriteFile(inst.root + "zovek.ini", c.settings);
+        }
+        const size_t before = ReadFile(inst.areasFile).size() / MessageAreaRecordSize;
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
+        std::vector<std::string> added;
+        for (size_t i = before; i < records.size(); ++i) {
+            added.push_back(LengthPrefixedText(records[i].baseName) + "/" +
+                            LengthPrefixedText(records[i].description));
+        }
+        EXPECT_EQ(added, c.records);
+        EXPECT_NE(run.out.find(" - Areas added: " + std::to_string(c.records.size()) +
+                               ", skipped: " + std::to_string(c.skipped) + "\n"),
+                  std::string::npos)
+            << run.out;
+        RemoveTree(inst.root);
+    }
+}
+
 // A zovek.ini that cannot be used: exit code 2, its line on standard error,
 // nothing but the banner on standard output, and not a byte written (no
 // ZOVEK.LOG, MAREAS.DAT as it was). The usage text does not need the file.
 TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
+    // The text of the file; or, for what is no regular file, a FIFO without a
+    // writer (its open must not wait) or a link to /dev/zero (never read).
+    constexpr char Fifo[] = "(a FIFO)";
+    constexpr char DevZero[] = "(a link to /dev/zero)";
     struct Case {
         std::string text;
         std::string err;
@@ -66,15 +124,27 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
          "zovek: zovek.ini line 2: unknown key \"extension\" in [bases]\n"},
         {"; drives\n[drives]\nC = /srv\nthis is no setting\n",
          "zovek: zovek.ini line 4: is not a [section], a NAME = VALUE line or a comment\n"},
+        {"[echolist]\nencoding = latin-1\n",
+         "zovek: zovek.ini line 2: encoding is \"latin-1\", not auto, cp437 or utf-8\n"},
+        {Fifo, "zovek: zovek.ini: is not a regular file but a FIFO\n"},
+        {DevZero, "zovek: zovek.ini: is not a regular file but a character device\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         InstallationOptions options;
         options.echolist = "FIDONET news\n";
         Installation inst = MakeInstallation("badini", options);
-        WriteFile(inst.root + "zovek.ini", c.text);
+        const std::string settings = inst.root + "zovek.ini";
+        if (c.text == Fifo) {
+            ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+        } else if (c.text == DevZero) {
+            std::filesystem::create_symlink("/dev/zero", settings);
+        } else {
+            WriteFile(settings, c.text);
+        }
         const TreeSnapshot before = SnapshotTree(inst.root);
         ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+        EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, Banner);
         EXPECT_EQ(run.err, c.err);

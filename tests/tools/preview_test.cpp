@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cp437.h"
 #include "journal/journal.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
@@ -57,6 +58,16 @@ std::vector<std::string> ActivityLines(const ChildResult& run) {
         opened = opened || line.rfind("Opening echolist", 0) == 0;
     }
     return lines;
+}
+
+// Code page 437 bytes as the preview's JSON gives them: their glyphs in UTF-8.
+std::string GlyphsOf(const std::string& bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        char glyph[4];
+        text.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(byte), glyph));
+    }
+    return text;
 }
 
 struct AgreeCase {
@@ -119,6 +130,21 @@ TEST(PreviewTest, NamesWhatTheRunThenDoes) {
          {"msgbase/OLDBASE.JHR", "msgbase/oldbase.jlr"},
          {"add", "add"},
          0},
+        // Read as UTF-8, and (one byte is not UTF-8) as code page 437 bytes.
+        {"a UTF-8 echolist",
+         "GRUSS Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F"
+         "e\nEURO\xE2\x82\xAC the euro\nHALF \xC2\xBD of it\n",
+         nullptr,
+         {},
+         {"add", "notCodePage437", "add"},
+         0},
+        {"an echolist that is UTF-8 but for one byte",
+         "GRUSS Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F"
+         "e\nEURO the euro \xE2\x82\xAC\x80\n",
+         nullptr,
+         {},
+         {"add", "add"},
+         0},
         {"existing Squish base files",
          "OLDSQ kept\nNEWSQ made\n",
          [](InstallationOptions& o) { o.baseFormat = BaseFormatSquish; },
@@ -163,8 +189,8 @@ TEST(PreviewTest, NamesWhatTheRunThenDoes) {
         const size_t oldCount = areasBefore.size() / MessageAreaRecordSize;
         std::vector<std::string> appended;
         for (size_t i = oldCount; i < records.size(); ++i) {
-            appended.push_back(LengthPrefixedText(records[i].baseName) + "/" +
-                               LengthPrefixedText(records[i].description) + "/" +
+            appended.push_back(GlyphsOf(LengthPrefixedText(records[i].baseName)) + "/" +
+                               GlyphsOf(LengthPrefixedText(records[i].description)) + "/" +
                                std::to_string(records[i].sequenceNumber));
         }
         std::vector<std::string> previewedAdds;

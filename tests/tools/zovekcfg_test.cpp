@@ -1,11 +1,13 @@
 // zovekcfg run as a program: its files byte for byte, its output, its exit
 // codes, and a demo installation that zovek itself runs on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -399,6 +401,13 @@ TEST_F(ZovekcfgTest, AreasFollowsTheDrivesOfZovekIni) {
     EXPECT_EQ(bad.err,
               "zovekcfg: areas: zovek.ini line 3: \"XY\" in [drives] is not a drive letter A to "
               "Z\n");
+
+    // Only a regular file is read: a FIFO without a writer does not hold the open.
+    std::filesystem::remove(dir + "zovek.ini");
+    ASSERT_EQ(mkfifo((dir + "zovek.ini").c_str(), 0600), 0);
+    RunResult fifo = Zovekcfg(Here(), {"areas"}, "env -u ZOVEK_DRIVE_X");
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_EQ(fifo.err, "zovekcfg: areas: zovek.ini: is not a regular file but a FIFO\n");
 }
 
 // Set, list and remove, line by line: the comments, the other section and
