@@ -63,7 +63,6 @@ void CopyCut(char* destination, const char* source, size_t maxLength) {
 constexpr int EndOfText = -1;
 constexpr int GlyphMark = 0x100;
 constexpr int Unrepresentable = 0x200;
-constexpr int NoCharacter = -2;
 constexpr char StandIn = '?';
 constexpr char32_t ByteOrderMark = 0xFEFF;
 constexpr int FirstBeyondAscii = 0x80;
@@ -74,11 +73,6 @@ class CharacterReader {
     explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
 
     int Next() {
-        if (unread_ != NoCharacter) {
-            const int character = unread_;
-            unread_ = NoCharacter;
-            return character;
-        }
         if (echolist_.lineTooLong) {
             return EndOfText;
         }
@@ -91,8 +85,6 @@ class CharacterReader {
         }
         return character;
     }
-    // The character Next gave last is given again.
-    void Unread(int character) { unread_ = character; }
 
   private:
     int NextByte() {
@@ -136,7 +128,6 @@ class CharacterReader {
 
     Echolist& echolist_;
     size_t lineLength_ = 0;
-    int unread_ = NoCharacter;
 };
 
 bool IsBlank(int character) {
