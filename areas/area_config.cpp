@@ -183,8 +183,10 @@ bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, 
     bool whole = ReadLastAreaRecord(file, &tail);
     DosClose(file);
     if (!whole) {
-        *failure = RunFailure{FatalAreasFileDamaged, ActionAreasFileDamaged, DosStreamFailure(file),
-                              DamagedReason(tail), nullptr};
+        FileFailure damaged = DosStreamFailure(file);
+        damaged.action = ActionAreasFileDamaged;
+        *failure = RunFailure{
+            .message = FatalAreasFileDamaged, .file = damaged, .problem = DamagedReason(tail)};
         return false;
     }
     Progress(progress, ProgressTelegardAreas);

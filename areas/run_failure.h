@@ -11,18 +11,22 @@
 struct RunFailure {
     // The program's words; null when nothing failed, or when a failure of the
     // host's own (zovek.ini) has no words of the program's.
-    const char* message;
-    // "cannot open configuration file"; null when reason says it all.
-    const char* action;
-    DosFailure file;
-    std::string reason;  // empty: the system's reason for file
-    const char* hintWhenMissing;  // a closing clause for a file that is not there, or null
+    const char* message = nullptr;
+    // The file and what was being done with it; with no action, problem says
+    // it all.
+    FileFailure file{};
+    // What the file holds that cannot be used (a line of zovek.ini, a partial
+    // record); empty: the system's reason for file.
+    std::string problem{};
+    const char* hintWhenMissing = nullptr;  // a closing clause for a file that is not there, or null
 };
 
 // A failure to open the file the last DosOpen gave up on.
 inline RunFailure OpenFailure(const char* message, const char* action,
                               const char* hint = nullptr) {
-    return RunFailure{message, action, DosLastOpenFailure(), std::string(), hint};
+    FileFailure file = DosLastOpenFailure();
+    file.action = action;
+    return RunFailure{.message = message, .file = file, .hintWhenMissing = hint};
 }
 
 // What the failure line says after its program's prefix, without a line end:

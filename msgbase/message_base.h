@@ -21,7 +21,7 @@ struct BaseFileMade {
 // existed already or the creation failed), and on failure which file and why.
 struct BaseCreationReport {
     std::vector<BaseFileMade> made;
-    DosFailure failure;
+    FileFailure failure;
 };
 
 // How the extensions of new base files are written: as DOS names them (upper

@@ -22,7 +22,7 @@ inline constexpr long NanosecondsPerSecond = 1000000000L;
 }  // namespace
 
 DosFile streams[DosStreamCapacity];
-DosFailure lastOpenFailure;
+FileFailure lastOpenFailure;
 
 namespace {
 
@@ -282,7 +282,7 @@ OpenMode ParseMode(const char* mode) {
 
 DosFile* DosOpen(const char* path, const char* mode) {
     NotePlatformWork();
-    lastOpenFailure = DosFailure{path, std::string(), 0};
+    lastOpenFailure = FileFailure{.dosPath = path};
     DosFile* file = OpenStream(path, mode);
     if (file == nullptr) {
         lastOpenFailure.error = errno != 0 ? errno : EIO;
@@ -290,17 +290,19 @@ DosFile* DosOpen(const char* path, const char* mode) {
     return file;
 }
 
-DosFailure DosLastOpenFailure() {
-    DosFailure failure = lastOpenFailure;
+FileFailure DosLastOpenFailure() {
+    FileFailure failure = lastOpenFailure;
     failure.hostPath = AbsoluteHostPath(failure.hostPath);
     return failure;
 }
 
-DosFailure DosStreamFailure(DosFile* file) {
-    return DosFailure{file->dosPath, AbsoluteHostPath(file->hostPath), file->error};
+FileFailure DosStreamFailure(DosFile* file) {
+    return FileFailure{.dosPath = file->dosPath,
+                       .hostPath = AbsoluteHostPath(file->hostPath),
+                       .error = file->error};
 }
 
-std::string DosFailureReason(const DosFailure& failure) {
+std::string FileFailureReason(const FileFailure& failure) {
     if (failure.hostPath.empty()) {
         const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
         if (!resolved.mapped) {

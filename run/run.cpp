@@ -92,8 +92,14 @@ void ReportFailure(const RunFailure& failure) {
     HostErrorLine(FailureLine(failure));
 }
 
+// A file failure put in the run's words.
+FileFailure Doing(const char* action, FileFailure file) {
+    file.action = action;
+    return file;
+}
+
 RunFailure StreamFailure(const char* message, const char* action, DosFile* stream) {
-    return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
+    return RunFailure{.message = message, .file = Doing(action, DosStreamFailure(stream))};
 }
 
 // Creates the message base of an added area in format, null when the
@@ -109,8 +115,8 @@ int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseL
 bool ApplyHostSettings(RunFailure* failure) {
     HostSettingsProblem problem{};
     if (!LoadHostSettings(&problem)) {
-        *failure = RunFailure{nullptr, nullptr, DosFailure{HostSettingsFileName, "", 0},
-                              problem.Text(), nullptr};
+        *failure = RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName},
+                              .problem = problem.Text()};
         return false;
     }
     SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
@@ -120,10 +126,9 @@ bool ApplyHostSettings(RunFailure* failure) {
 
 // ---- The run journal ------------------------------------------------------
 
-void JournalWritten(bool written, const DosFailure& failure) {
+void JournalWritten(bool written, const FileFailure& failure) {
     if (!written) {
-        HostErrorLine(
-            FailureLine(RunFailure{nullptr, ActionWriteJournal, failure, std::string(), nullptr}));
+        HostErrorLine(FailureLine(RunFailure{.file = Doing(ActionWriteJournal, failure)}));
     }
 }
 
@@ -136,7 +141,7 @@ RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile*
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
                      AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
-    DosFailure failure{};
+    FileFailure failure{};
     JournalWritten(JournalBegin(line, &failure), failure);
     return journal;
 }
@@ -168,14 +173,14 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
-    DosFailure failure{};
+    FileFailure failure{};
     JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
     const JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
-    DosFailure failure{};
+    FileFailure failure{};
     JournalWritten(JournalWrite(line, &failure), failure);
     JournalClose();
 }
@@ -250,8 +255,7 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
-                ReportFailure(
-                    RunFailure{nullptr, ActionCreateBase, base.failure, std::string(), nullptr});
+                ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
         }
         int signal = PendingTermination();
