@@ -32,8 +32,6 @@ constexpr uint8_t ColourYellow = 14;
 constexpr uint8_t ColourCyan = 3;
 constexpr uint8_t ColourLightGrey = 7;
 
-constexpr int BaseCreationFailed = 1;
-
 constexpr unsigned PauseShort = 1;
 constexpr unsigned PauseFatal = 5;
 constexpr uint8_t FatalCursorRow = 25;
@@ -105,10 +103,10 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
 }
 
 // Creates the message base of an added area in format, null when the
-// configuration asks for none; gives the creation's result (0 for none).
-int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseLimits& limits,
-               BaseCreationReport* report) {
-    return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
+// configuration asks for none (Ready: nothing to make).
+BaseOutcome CreateBase(const EchoEntry& entry, const BaseFormatInfo* format,
+                       const BaseLimits& limits, BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report) : BaseOutcome::Ready;
 }
 
 // The sysop learns once per drive what to set for a drive nothing maps.
@@ -121,10 +119,10 @@ void HintUnmappedDrive(char drive) {
 // and why, when the file cannot be used.
 bool ApplyHostSettings(RunFailure* failure) {
     SetUnmappedDriveHandler(HintUnmappedDrive);
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!PutHostSettingsInForce(&problem)) {
-        *failure = RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName},
-                              .problem = problem.Text()};
+        *failure =
+            RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
         return false;
     }
     return true;
@@ -242,23 +240,24 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             WriteActivityPair(AttrActivity, "Skipped ", entry.displayText);
             ++counts.skipped;
         } else {
-            int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
-            if (appended == AppendPartialLeft) {
+            const AppendOutcome appended =
+                AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
+            if (appended == AppendOutcome::PartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
                 return {
                     LoopEnd::Failure, 0,
                     StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile, streams.areaFile)};
             }
-            if (appended != AppendWritten) {
+            if (appended != AppendOutcome::Written) {
                 return {LoopEnd::Failure, 0,
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
             BaseCreationReport base{};
-            int created = CreateBase(entry, baseFormat, baseLimits, &base);
+            const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
             JournalAreaAdded(journal, entry, base);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
-            if (created == BaseCreationFailed) {
+            if (created == BaseOutcome::Failed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
