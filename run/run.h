@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "areas/run_failure.h"
+#include "echoes/run_failure.h"
 
 struct DosFile;
 

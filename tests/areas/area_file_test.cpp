@@ -247,8 +247,8 @@ class AppendAreaTest : public AreaFileTest {
         installation = MakeInstallation("append", options);
         original = ReadFile(installation.areasFile);
         previousDirectory = ChangeDirectory(installation.root);
-        RunFailure failure{};
-        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.message;
+        ConfigFailure failure{};
+        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.file.dosPath;
         areaTemplate.text91[0] = 0;
         SetClockOverride([] { return ClockTime; });
         areaStream = DosOpen(AreasFilePath(), "ab");
@@ -345,8 +345,8 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
         WriteFile(installation.areasFile, original);
         ResetAreaFile();
         ResetConfiguration();
-        RunFailure failure{};
-        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.message;
+        ConfigFailure failure{};
+        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.file.dosPath;
         areaStream = DosOpen(AreasFilePath(), "ab");
         ASSERT_NE(areaStream, nullptr);
         ClearIoFaults();
