@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "areas/area_config.h"
@@ -115,17 +116,15 @@ void HintUnmappedDrive(char drive) {
                   DriveVariableHint(drive) + "\n");
 }
 
-// Puts zovek.ini's settings in force; false, with *failure saying which line
-// and why, when the file cannot be used.
-bool ApplyHostSettings(RunFailure* failure) {
+// Puts zovek.ini's settings in force; what makes the file unusable (which
+// line and why), or nothing when it is in force.
+std::optional<RunFailure> ApplyHostSettings() {
     SetUnmappedDriveHandler(HintUnmappedDrive);
     std::string problem;
     if (!PutHostSettingsInForce(&problem)) {
-        *failure =
-            RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
-        return false;
+        return RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
     }
-    return true;
+    return std::nullopt;
 }
 
 // ---- The run journal ------------------------------------------------------
@@ -189,12 +188,93 @@ void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const c
     JournalClose();
 }
 
-[[noreturn]] void EndOnSignal(const RunStreams& streams, int signal) {
+// The loop's streams opened with the display up, in the run's order: the
+// echolist; then, once the display says areas are being added and the start
+// time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
+// opened, or nothing.
+std::optional<RunFailure> OpenRunStreams(const std::string& echolist, RunStreams* streams,
+                                         int32_t* startTime) {
+    const OpenedStream opened = OpenEcholist(echolist);
+    if (opened.stream == nullptr) {
+        return opened.failure;
+    }
+    streams->echolist = opened.stream;
+    WriteMessageLine(MessageAdding);
+    *startTime = DosTime();
+    streams->areaFile = DosOpen(AreasFilePath(), "ab");
+    if (streams->areaFile == nullptr) {
+        return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
+    }
+    const OpenedStream index = OpenAreaIndex();
+    if (index.stream == nullptr) {
+        return index.failure;
+    }
+    streams->areaIndex = index.stream;
+    return std::nullopt;
+}
+
+// After the loop came to the end of the list or to Escape, the streams are
+// closed (MAREAS.DAT's hold given up) and what the run wrote is flushed to
+// disk: the loop's outcome, or the failure of either.
+LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
+    if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
+        return outcome;
+    }
+    DosClose(streams.echolist);
+    int areaFileClosed = DosClose(streams.areaFile);
+    DosReleaseHold();
+    DosClose(streams.areaIndex);
+    if (areaFileClosed != 0) {
+        return {LoopEnd::Failure, 0,
+                StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
+    }
+    // What the run wrote is on disk before it says it is done.
+    if (DosCommitWrites() != 0) {
+        const int error = errno;
+        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
+        commit.file.error = error;
+        return {LoopEnd::Failure, 0, commit};
+    }
+    return outcome;
+}
+
+// How the journal's end line names each way the run ends.
+const char* JournalEndOf(LoopEnd end) {
+    switch (end) {
+        case LoopEnd::EndOfList:
+            return JournalEndFinished;
+        case LoopEnd::Escape:
+            return JournalEndEscape;
+        case LoopEnd::Signal:
+            return JournalEndSignal;
+        case LoopEnd::Failure:
+            break;
+    }
+    return JournalEndFailed;
+}
+
+int EndOnSignal(const RunStreams& streams, int signal) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
     CloseRunDisplay();
-    DosExit(ExitSignalBase + signal);
+    return ExitSignalBase + signal;
+}
+
+// The run went through (to the end of the list or to Escape): the display
+// says so and goes, and the summary and the INDEX reminder follow.
+int EndWithSummary(const RunCounts& counts, int32_t startTime) {
+    WriteMessageLine(MessageFinished);
+    int32_t endTime = DosTime();
+    DosPause(PauseShort);
+    CloseRunDisplay();
+    ConsoleSetTextColour(ColourLightGrey);
+    ConsoleGotoXY(1, savedCursorRow);
+    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
+    DosPrintf("%s", IndexRebuildReminder);
+    int signal = PendingTermination();
+    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
 }
 
 }  // namespace
@@ -203,7 +283,7 @@ std::string FailureLine(const RunFailure& failure) {
     return std::string(FailurePrefix) + FailureText(failure) + "\n";
 }
 
-void FatalBeforeDisplay(const RunFailure& failure) {
+int FatalBeforeDisplay(const RunFailure& failure) {
     if (failure.message != nullptr) {
         DosPrintf("%s", failure.message);
     }
@@ -211,10 +291,10 @@ void FatalBeforeDisplay(const RunFailure& failure) {
     ConsoleSetAutoScroll(true);
     DosCloseAll();
     ReportFailure(failure);
-    DosExit(ExitFatal);
+    return ExitFatal;
 }
 
-void FatalOnDisplay(const RunFailure& failure) {
+int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
     DosPause(PauseFatal);
     SetCursorType(CursorNormal);
@@ -223,7 +303,7 @@ void FatalOnDisplay(const RunFailure& failure) {
     ConsoleGotoXY(1, FatalCursorRow);
     DosPrintf("\n");
     ReportFailure(failure);
-    DosExit(ExitFatal);
+    return ExitFatal;
 }
 
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
@@ -277,6 +357,23 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
     return {LoopEnd::EndOfList, 0, {}};
 }
 
+int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& counts,
+           int32_t startTime) {
+    const LoopOutcome outcome = CloseRunStreams(streams, loop);
+    JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
+                  outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    switch (outcome.end) {
+        case LoopEnd::Signal:
+            return EndOnSignal(streams, outcome.signal);
+        case LoopEnd::Failure:
+            return FatalOnDisplay(outcome.failure);
+        case LoopEnd::EndOfList:
+        case LoopEnd::Escape:
+            break;
+    }
+    return EndWithSummary(counts, startTime);
+}
+
 int ZovekMain(int argc, char** argv) {
     InstallTerminationHandlers();
     StartTerminalBridge();
@@ -292,77 +389,28 @@ int ZovekMain(int argc, char** argv) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
-    RunFailure failure{};
-    if (!ApplyHostSettings(&failure)) {
-        FatalBeforeDisplay(failure);
+    if (const auto settingsFailure = ApplyHostSettings()) {
+        return FatalBeforeDisplay(*settingsFailure);
     }
     const std::string echolist = EcholistName(argv[1]);
     const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
     if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
-        FatalBeforeDisplay(*configFailure);
+        return FatalBeforeDisplay(*configFailure);
     }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
-    const OpenedStream opened = OpenEcholist(echolist);
-    if (opened.stream == nullptr) {
-        FatalOnDisplay(opened.failure);
+    int32_t startTime = 0;
+    if (const auto openFailure = OpenRunStreams(echolist, &streams, &startTime)) {
+        return FatalOnDisplay(*openFailure);
     }
-    streams.echolist = opened.stream;
-    WriteMessageLine(MessageAdding);
-    int32_t startTime = DosTime();
-    streams.areaFile = DosOpen(AreasFilePath(), "ab");
-    if (streams.areaFile == nullptr) {
-        FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
-    }
-    const OpenedStream index = OpenAreaIndex();
-    if (index.stream == nullptr) {
-        FatalOnDisplay(index.failure);
-    }
-    streams.areaIndex = index.stream;
     const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
 
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
-    if (outcome.end == LoopEnd::Signal) {
-        JournalRunEnd(JournalEndSignal, counts, outcome.signal, nullptr);
-        EndOnSignal(streams, outcome.signal);
-    }
-    if (outcome.end == LoopEnd::Failure) {
-        JournalRunEnd(JournalEndFailed, counts, 0, outcome.failure.message);
-        FatalOnDisplay(outcome.failure);
-    }
-
-    DosClose(streams.echolist);
-    int areaFileClosed = DosClose(streams.areaFile);
-    DosReleaseHold();
-    DosClose(streams.areaIndex);
-    if (areaFileClosed != 0) {
-        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
-        FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
-    }
-    // What the run wrote is on disk before it says it is done.
-    if (DosCommitWrites() != 0) {
-        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
-        commit.file.error = errno;
-        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
-        FatalOnDisplay(commit);
-    }
-    JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished, counts, 0,
-                  nullptr);
-    WriteMessageLine(MessageFinished);
-    int32_t endTime = DosTime();
-    DosPause(PauseShort);
-    CloseRunDisplay();
-    ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
-    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
-    DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
-    DosPrintf("%s", IndexRebuildReminder);
-    int signal = PendingTermination();
-    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
+    return EndRun(streams, outcome, counts, startTime);
 }
