@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/io_faults.h"
-#include "journal/journal.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "run/run_display.h"
@@ -20,13 +19,6 @@ namespace {
 
 constexpr uint16_t EscapeKey = 0x011B;
 constexpr char WriteErrorLine[] = "Error writing Telegard areas file!";
-
-std::vector<JournalRun> ReadJournal(const Installation& inst) {
-    std::vector<JournalRun> runs;
-    std::string error;
-    EXPECT_TRUE(ParseJournal(ReadFile(inst.root + JournalFileName), &runs, &error)) << error;
-    return runs;
-}
 
 TEST(RunEnd, EachWayOutEndsTheJournalTheScreenAndTheExitCode) {
     struct Case {
