@@ -288,19 +288,6 @@ FileFailure DosStreamFailure(DosFile* file) {
                        .error = file->error};
 }
 
-std::string FileFailureReason(const FileFailure& failure) {
-    if (failure.hostPath.empty()) {
-        const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
-        if (!resolved.mapped) {
-            return UnmappedDriveText(resolved.drive);
-        }
-    }
-    if (failure.error == EWOULDBLOCK) {
-        return DosHeldElsewhereReason;
-    }
-    return std::strerror(failure.error != 0 ? failure.error : EIO);
-}
-
 namespace {
 
 DosFile* OpenStream(const char* path, const char* mode) {
