@@ -14,9 +14,9 @@ std::string EcholistName(const char* argument) {
 
 std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
                                                AreasFileUse use) {
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!LoadConfiguration(progress, &failure, use)) {
-        return failure;
+        return ConfigRunFailure(failure);
     }
     return std::nullopt;
 }
@@ -33,10 +33,9 @@ OpenedStream OpenEcholist(const std::string& name) {
 
 RunFailure EcholistNotTextFailure(const std::string& name) {
     constexpr size_t Mebi = size_t{1} << 20;
-    return RunFailure{EcholistReadErrorMessage, nullptr, DosFailure{name, std::string(), 0},
-                      name + " is not an echolist: a line longer than " +
-                          std::to_string(EcholistLineMaxLength / Mebi) + " MiB",
-                      nullptr};
+    return RunFailure{.message = EcholistReadErrorMessage,
+                      .problem = name + " is not an echolist: a line longer than " +
+                                 std::to_string(EcholistLineMaxLength / Mebi) + " MiB"};
 }
 
 OpenedStream OpenAreaIndex() {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "areas/area_config.h"
-#include "areas/run_failure.h"
 #include "echoes/echolist_text.h"
+#include "echoes/run_failure.h"
 
 struct DosFile;
 

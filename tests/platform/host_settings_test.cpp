@@ -26,8 +26,8 @@ TEST(HostSettings, AFileThatIsUnderstood) {
         "[BASES]\r\n"
         "Extensions = LOWER\r\n";
     HostSettings settings{};
-    HostSettingsProblem problem{};
-    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem.Text();
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
     EXPECT_EQ(settings.drives['C' - 'A'], "/srv/dosemu/drive_c");
     EXPECT_EQ(settings.driveLines['C' - 'A'], 5);
     // A ';' without whitespace before it is part of the value.
@@ -40,9 +40,9 @@ TEST(HostSettings, AFileThatIsUnderstood) {
     EXPECT_FALSE(settings.lowerCaseExtensions);
     // The longest line the parser takes, whatever its line end.
     const std::string longest = "/" + std::string(192, 'x');
-    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n",
-                                  &settings, &problem))
-        << problem.Text();
+    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n", &settings,
+                                  &problem))
+        << problem;
     EXPECT_EQ(settings.drives['C' - 'A'], longest);
     ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
     EXPECT_EQ(settings.drives['C' - 'A'], "");
@@ -56,7 +56,7 @@ TEST(HostSettings, AFileThatIsUnderstood) {
     for (const auto& [value, encoding] : encodings) {
         ASSERT_TRUE(ParseHostSettings(std::string("; x\n[Echolist]\nEncoding = ") + value + "\n",
                                       &settings, &problem))
-            << problem.Text();
+            << problem;
         EXPECT_EQ(settings.echolistEncoding, encoding) << value;
         EXPECT_EQ(settings.encodingLine, 3);
     }
@@ -110,9 +110,9 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         HostSettings settings{};
-        HostSettingsProblem problem{};
+        std::string problem;
         EXPECT_FALSE(ParseHostSettings(c.text, &settings, &problem));
-        EXPECT_EQ(problem.Text(), c.message);
+        EXPECT_EQ(problem, c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
 }
@@ -137,13 +137,13 @@ class HostSettingsFile : public TempDirTest {
 // No file: no mappings, DOS extensions. A file: its mappings, each drive's
 // variable in front of it; one that cannot be used leaves what was in force.
 TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
-    HostSettingsProblem problem{};
+    std::string problem;
     ASSERT_TRUE(LoadHostSettings(&problem));
     EXPECT_EQ(DriveHostDirectory('C'), nullptr);
     EXPECT_FALSE(HostSettingsInForce().lowerCaseExtensions);
 
     WriteBytes("zovek.ini", "[drives]\nC = /from/file\nD = d\n[bases]\nextensions = lower\n");
-    ASSERT_TRUE(LoadHostSettings(&problem)) << problem.Text();
+    ASSERT_TRUE(LoadHostSettings(&problem)) << problem;
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
     EXPECT_EQ(ResolveDosPath("c:\\TG\\CONFIG.TG").host, "/from/file/TG/CONFIG.TG");
     EXPECT_TRUE(HostSettingsInForce().lowerCaseExtensions);
@@ -156,24 +156,24 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
 
     WriteBytes("zovek.ini", "[bases]\nextensions = maybe\n");
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
+    EXPECT_EQ(problem, "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
 
     std::filesystem::remove(Path("zovek.ini"));
     std::filesystem::create_directory(Path("zovek.ini"));
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini: cannot be read: Is a directory");
+    EXPECT_EQ(problem, "zovek.ini: cannot be read: Is a directory");
 
     // What is not a regular file is refused before it is read: the open of a
     // FIFO without a writer does not wait, and /dev/zero is never read.
     std::filesystem::remove(Path("zovek.ini"));
     ASSERT_EQ(mkfifo(Path("zovek.ini").c_str(), 0600), 0);
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini: is not a regular file but a FIFO");
+    EXPECT_EQ(problem, "zovek.ini: is not a regular file but a FIFO");
     std::filesystem::remove(Path("zovek.ini"));
     std::filesystem::create_symlink("/dev/zero", Path("zovek.ini"));
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini: is not a regular file but a character device");
+    EXPECT_EQ(problem, "zovek.ini: is not a regular file but a character device");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
 
     ResetHostSettings();
@@ -191,16 +191,16 @@ TEST_F(HostSettingsFile, AtMostOneMebibyte) {
     text += std::string(HostSettingsMaxSize - text.size() - 1, ';') + "\n";
     ASSERT_EQ(text.size(), HostSettingsMaxSize);
     WriteBytes("zovek.ini", text);
-    HostSettingsProblem problem{};
+    std::string problem;
     std::string read;
     bool present = false;
-    ASSERT_TRUE(ReadHostSettingsFile(&read, &present, &problem)) << problem.Text();
+    ASSERT_TRUE(ReadHostSettingsFile(&read, &present, &problem)) << problem;
     EXPECT_TRUE(present);
     EXPECT_EQ(read.size(), HostSettingsMaxSize);
 
     WriteBytes("zovek.ini", text + ";");
     EXPECT_FALSE(ReadHostSettingsFile(&read, &present, &problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini: is larger than 1 MiB");
+    EXPECT_EQ(problem, "zovek.ini: is larger than 1 MiB");
     EXPECT_TRUE(read.empty());
 }
 
