@@ -40,3 +40,6 @@ enum class TextLayout {
 };
 // bytes (code page 437) as text in the locale's encoding, appended to out.
 void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout);
+// A character of the host's own text that is no code page 437 glyph ("×"):
+// as the locale writes it where it shows it as one cell, else standIn.
+void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn);

@@ -39,9 +39,7 @@ constexpr uint8_t FatalCursorRow = 25;
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 constexpr char CutBackErrorMessage[] =
     "Error cutting Telegard areas file back to its last whole record!";
-constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
 // What the "zovek: " lines say was being done.
-constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
 constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
 constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
@@ -156,7 +154,7 @@ const char* ConfiguredFormat() {
 }
 
 void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                      const BaseCreationReport& base) {
+                      const BaseCreationReport& base, bool baseMade) {
     if (!JournalActive()) {
         return;  // nothing would be written: the line is not built
     }
@@ -168,23 +166,52 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
+    area.baseMade = baseMade;
     DosFailure failure{};
     JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
-    const JournalLine line =
+    JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
+    NoteBasesNotMade(line, counts.basesNotMade);
     DosFailure failure{};
     JournalWritten(JournalWrite(line, &failure), failure);
     JournalClose();
 }
 
-[[noreturn]] void EndOnSignal(const RunStreams& streams, int signal) {
+// The display taken down, the console back where the user's screen was.
+void BackToLineMode() {
+    CloseRunDisplay();
+    ConsoleSetTextColour(ColourLightGrey);
+    ConsoleGotoXY(1, savedCursorRow);
+}
+
+void PrintSummary(const RunCounts& counts) {
+    if (counts.basesNotMade > 0) {
+        DosPrintf(" - Areas added: %ld, skipped: %ld, bases not created: %ld\n", counts.added,
+                  counts.skipped, counts.basesNotMade);
+    } else {
+        DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    }
+}
+
+void PrintStoppedBySignal(int signal) {
+    const char* name = TerminationSignalName(signal);
+    if (name != nullptr) {
+        DosPrintf(" - Stopped by signal %s\n", name);
+    } else {
+        DosPrintf(" - Stopped by signal %d\n", signal);
+    }
+}
+
+[[noreturn]] void EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
-    CloseRunDisplay();
+    BackToLineMode();
+    PrintSummary(counts);
+    PrintStoppedBySignal(signal);
     DosExit(ExitSignalBase + signal);
 }
 
@@ -207,7 +234,11 @@ void FatalBeforeDisplay(const RunFailure& failure) {
 
 void FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
-    DosPause(PauseFatal);
+    // The pause is for a person reading the display; nobody reads it when it
+    // is shown on no terminal.
+    if (TerminalShowsDisplay()) {
+        DosPause(PauseFatal);
+    }
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -245,9 +276,10 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             ++counts.added;
             BaseCreationReport base{};
             int created = CreateBase(entry, baseFormat, baseLimits, &base);
-            JournalAreaAdded(journal, entry, base);
+            JournalAreaAdded(journal, entry, base, created != BaseCreationFailed);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseCreationFailed) {
+                ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(
@@ -294,12 +326,15 @@ int ZovekMain(int argc, char** argv) {
     if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
         FatalBeforeDisplay(*configFailure);
     }
+    if (const auto directoryFailure = CheckBaseDirectory()) {
+        FatalBeforeDisplay(*directoryFailure);
+    }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
-    const OpenedStream opened = OpenEcholist(echolist);
+    const OpenedStream opened = OpenEcholist(EcholistLookupPath(argv[1]));
     if (opened.stream == nullptr) {
         FatalOnDisplay(opened.failure);
     }
@@ -321,7 +356,7 @@ int ZovekMain(int argc, char** argv) {
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
     if (outcome.end == LoopEnd::Signal) {
         JournalRunEnd(JournalEndSignal, counts, outcome.signal, nullptr);
-        EndOnSignal(streams, outcome.signal);
+        EndOnSignal(streams, counts, outcome.signal);
     }
     if (outcome.end == LoopEnd::Failure) {
         JournalRunEnd(JournalEndFailed, counts, 0, outcome.failure.message);
@@ -348,12 +383,18 @@ int ZovekMain(int argc, char** argv) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);
-    CloseRunDisplay();
-    ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
-    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    BackToLineMode();
+    PrintSummary(counts);
+    const int signal = PendingTermination();
+    if (signal != 0) {
+        PrintStoppedBySignal(signal);
+    } else if (outcome.end == LoopEnd::Escape) {
+        DosPrintf(" - Stopped by Escape before the end of the echolist\n");
+    }
     DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
     DosPrintf("%s", IndexRebuildReminder);
-    int signal = PendingTermination();
-    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
+    if (signal != 0) {
+        return ExitSignalBase + signal;
+    }
+    return counts.basesNotMade > 0 ? ExitBasesNotMade : ExitNormal;
 }

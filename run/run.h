@@ -12,6 +12,8 @@ struct DosFile;
 inline constexpr int ExitNormal = 0;
 inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
+// The run went through, but one or more message bases were not made.
+inline constexpr int ExitBasesNotMade = 3;
 inline constexpr int ExitSignalBase = 128;
 
 // The three streams the loop holds open.
@@ -43,10 +45,11 @@ struct LoopOutcome {
     RunFailure failure;  // with Failure: what could not be written
 };
 // What the loop did: areas appended, and entries skipped (comment lines are
-// neither).
+// neither); and of the areas appended, those whose message base was not made.
 struct RunCounts {
     long added;
     long skipped;
+    long basesNotMade;
 };
 
 // What the journal's area lines take from the run's start: the host

@@ -46,6 +46,8 @@ constexpr int BackgroundShift = 4;
 constexpr short PairUnset = -1;
 constexpr char LineFeed = '\n';
 constexpr wint_t CharacterEscape = 0x1B;
+constexpr char32_t MultiplicationSign = U'\u00D7';
+constexpr char MultiplicationStandIn = 'x';
 
 struct QueuedText {
     int fd;
@@ -81,6 +83,14 @@ struct Bridge {
 };
 
 Bridge bridge;
+
+// A terminal too small for the display, as it was found; zero when none.
+struct SmallTerminal {
+    int columns;
+    int rows;
+    bool told;
+};
+SmallTerminal smallTerminal;
 
 int64_t NowNanoseconds() {
     timespec now{};
@@ -529,6 +539,51 @@ constexpr HostDisplayHooks BridgeHooks = {
     .shutdown = OnShutdown,
 };
 
+// "C×R" in the host's text.
+std::string SizeText(int columns, int rows) {
+    std::string text = std::to_string(columns);
+    AppendHostCharacter(text, MultiplicationSign, MultiplicationStandIn);
+    return text + std::to_string(rows);
+}
+
+void OnScreenClearedTooSmall() {
+    if (smallTerminal.told) {
+        return;
+    }
+    smallTerminal.told = true;
+    const std::string note = "zovek: the terminal is " +
+                             SizeText(smallTerminal.columns, smallTerminal.rows) +
+                             "; the display needs " + SizeText(ScreenColumns, ScreenRows) +
+                             ", so the run shows no display\n";
+    WriteWholeToFd(StandardErrorFd, note.data(), note.size());
+}
+
+// For a terminal too small for the display: nothing is drawn, no key is
+// read, and the display's going up is told once.
+constexpr HostDisplayHooks TooSmallHooks = {
+    .idle = nullptr,
+    .waitForKey = nullptr,
+    .beforeWait = nullptr,
+    .screenCleared = OnScreenClearedTooSmall,
+    .autoScrollChanged = nullptr,
+    .lineOutput = nullptr,
+    .shutdown = nullptr,
+};
+
+// Whether the terminal on fd is smaller than the display; its size then in
+// smallTerminal. A terminal that does not tell its size counts as large enough.
+bool TooSmallForDisplay(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return false;
+    }
+    if (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows) {
+        return false;
+    }
+    smallTerminal = {size.ws_col, size.ws_row, false};
+    return true;
+}
+
 bool UsableTerminalName() {
     const char* name = std::getenv("TERM");
     return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
@@ -549,6 +604,11 @@ void StartTerminalBridge() {
     if (!LoadTerminfo(StandardOutputFd)) {
         return;
     }
+    if (TooSmallForDisplay(StandardOutputFd)) {
+        ReleaseTerminfo();
+        SetHostDisplayHooks(&TooSmallHooks);
+        return;
+    }
     bridge.keysReadable = isatty(StandardInputFd) != 0;
     bridge.colours = TerminfoColours();
     bridge.plainStyle = TerminfoString("sgr0");
@@ -567,4 +627,8 @@ void StartTerminalBridge() {
     bridge.attached = true;
     SetHostDisplayHooks(&BridgeHooks);
     std::atexit(AtExit);
+}
+
+bool TerminalShowsDisplay() {
+    return bridge.attached;
 }

@@ -41,10 +41,11 @@ std::string WithoutElapsed(std::string out) {
     return out;
 }
 
-// The closing lines after a run that added and skipped so many areas.
-std::string NormalTail(long added, long skipped) {
+// The closing lines after a run that added and skipped so many areas, with
+// what ended it early after the counts (empty: the end of the echolist).
+std::string NormalTail(long added, long skipped, const std::string& stopped = "") {
     return " - Areas added: " + std::to_string(added) + ", skipped: " + std::to_string(skipped) +
-           "\n - Elapsed time: N seconds\n\n" + Reminder;
+           "\n" + stopped + " - Elapsed time: N seconds\n\n" + Reminder;
 }
 
 MessageAreaRecord LastRecord() {
@@ -223,13 +224,14 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
         EXPECT_EQ(ReadFile(inst.areasFile), areasBefore) << c.name;
-        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
-        const ScreenShot& shot = run.pauses[0];
-        EXPECT_EQ(shot.seconds, 5u) << c.name;
-        EXPECT_EQ(shot.Line(22), "Opening echolist (ECHOES.NA)") << c.name;
-        EXPECT_EQ(shot.Line(23), c.message) << c.name;
-        EXPECT_EQ(shot.Attr(3, 23), 0x0C) << c.name;
-        EXPECT_EQ(shot.Line(6), c.writeEcholist ? "Adding areas . . ." : "Beginning operations")
+        // Without a terminal nobody reads the display: the run does not pause.
+        EXPECT_TRUE(run.pauses.empty()) << c.name;
+        const ScreenShot& shot = run.exitScreen;
+        EXPECT_EQ(shot.Line(22 - ScrolledAtExit), "Opening echolist (ECHOES.NA)") << c.name;
+        EXPECT_EQ(shot.Line(23 - ScrolledAtExit), c.message) << c.name;
+        EXPECT_EQ(shot.Attr(3, 23 - ScrolledAtExit), 0x0C) << c.name;
+        EXPECT_EQ(shot.Line(6 - ScrolledAtExit),
+                  c.writeEcholist ? "Adding areas . . ." : "Beginning operations")
             << c.name;
         RemoveTree(inst.root);
     }
@@ -258,7 +260,8 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
         EXPECT_EQ(run.exitCode, 0) << c.name;
         EXPECT_EQ(WithoutElapsed(run.out),
                   Banner + RunHead + AllProgress +
-                      NormalTail(static_cast<long>(c.recordsAdded), 0))
+                      NormalTail(static_cast<long>(c.recordsAdded), 0,
+                                 " - Stopped by Escape before the end of the echolist\n"))
             << c.name;
         EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.recordsAdded) << c.name;
         ASSERT_EQ(run.pauses.size(), 2u) << c.name;
@@ -344,24 +347,47 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
     InstallationOptions options;
     options.echolist = "FIDONET news\nSECOND more\n";
     Installation inst = MakeInstallation("basefail", options);
-    const std::string missing = inst.root + "none/";
-    WriteFile(inst.root + "default.dat", RecordBytes(MakeDefaultsConfig(missing, 1)));
-    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
-    EXPECT_EQ(run.exitCode, 0);
+    const std::string bases = inst.baseDirectory;
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [] {
+        InjectIoFault(IoOperation::Open, ".JDT", 1, ENOSPC);
+        InjectIoFault(IoOperation::Open, ".JDT", 2, ENOSPC);
+    });
+    // The records stay, and the run says that it did not make the bases.
+    EXPECT_EQ(run.exitCode, ExitBasesNotMade);
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
+    EXPECT_NE(run.out.find("\n - Areas added: 2, skipped: 0, bases not created: 2\n"
+                           " - Elapsed time: "),
+              std::string::npos)
+        << run.out;
+    // The journal marks each area whose base is missing, and counts them.
+    const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
+    for (const char* base : {"FIDONET", "SECOND"}) {
+        const size_t line = journal.find(std::string("\tbase=") + base + "\t");
+        ASSERT_NE(line, std::string::npos) << journal;
+        EXPECT_EQ(journal.substr(journal.find('\n', line) - 8, 8), "\tmade=no") << base;
+    }
+    EXPECT_NE(journal.find("\tadded=2\tskipped=0\tnotmade=2\n"), std::string::npos) << journal;
     ASSERT_EQ(run.pauses.size(), 1u);
     const ScreenShot& shot = run.pauses[0];
     EXPECT_EQ(shot.Line(20), "Added FIDONET: news");
-    EXPECT_EQ(shot.Line(21), "Error creating message base " + missing + "FIDONET!");
+    EXPECT_EQ(shot.Line(21), "Error creating message base " + bases + "FIDONET!");
     EXPECT_EQ(shot.Line(22), "Added SECOND: more");
-    EXPECT_EQ(shot.Line(23), "Error creating message base " + missing + "SECOND!");
+    EXPECT_EQ(shot.Line(23), "Error creating message base " + bases + "SECOND!");
     EXPECT_EQ(shot.Attr(3, 22), 0x03);
     EXPECT_EQ(shot.Attr(3, 23), 0x0C);
     // The first file of each base is the one that could not be made.
-    EXPECT_EQ(run.err, "zovek: cannot create message base file " + missing + "FIDONET.JDT: " +
-                           "No such file or directory\n" +
-                           "zovek: cannot create message base file " + missing + "SECOND.JDT: " +
-                           "No such file or directory\n");
+    EXPECT_EQ(run.err, "zovek: cannot create message base file " + bases + "FIDONET.JDT: " +
+                           "No space left on device\n" +
+                           "zovek: cannot create message base file " + bases + "SECOND.JDT: " +
+                           "No space left on device\n");
+    // Bases made, the same run ends as it always did.
+    RemoveTree(inst.root);
+    inst = MakeInstallation("basemade", options);
+    run = RunZovekInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, ExitNormal);
+    EXPECT_NE(run.out.find("\n - Areas added: 2, skipped: 0\n"), std::string::npos) << run.out;
+    const std::string madeJournal = ReadFile(inst.root + "ZOVEK.LOG");
+    EXPECT_EQ(madeJournal.find("made="), std::string::npos) << madeJournal;
     RemoveTree(inst.root);
 }
 
@@ -405,8 +431,8 @@ TEST(RunTest, FailuresSayWhichFileAndWhy) {
          "zovek: cannot open Telegard areas file Q:\\TG\\DATA\\MAREAS.DAT: drive Q: is not "
          "mapped to a host directory\n"},
         {"base directory not there",
-         [](const Installation& i) { std::filesystem::remove(i.baseDirectory); }, 0,
-         "zovek: cannot create message base file msgbase/FIDONET.JDT (ROOT/msgbase/FIDONET.JDT): "
+         [](const Installation& i) { std::filesystem::remove(i.baseDirectory); }, 2,
+         "zovek: cannot make message bases in directory msgbase/ (ROOT/msgbase): "
          "No such file or directory\n"},
     };
     for (const Case& c : cases) {
@@ -555,13 +581,12 @@ TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
         ASSERT_EQ(areas.size(), areasBefore.size() + MessageAreaRecordSize + c.bytesLeft) << c.name;
         EXPECT_EQ(LengthPrefixedText(AreaRecordsFromBytes(areas)[1].baseName), "FIRST") << c.name;
         EXPECT_FALSE(FileExists(inst.baseDirectory + "SECOND.JHR")) << c.name;
-        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
-        const ScreenShot& shot = run.pauses[0];
-        EXPECT_EQ(shot.seconds, 5u) << c.name;
-        EXPECT_EQ(shot.Line(22), c.lineAbove) << c.name;
-        EXPECT_EQ(shot.Line(23), c.lastLine) << c.name;
-        EXPECT_EQ(shot.Attr(3, 23), 0x0C) << c.name;
-        EXPECT_EQ(shot.Line(21).find("SECOND"), std::string::npos) << c.name;
+        EXPECT_FALSE(PausedFor(run, 5)) << c.name;
+        const ScreenShot& shot = run.exitScreen;
+        EXPECT_EQ(shot.Line(22 - ScrolledAtExit), c.lineAbove) << c.name;
+        EXPECT_EQ(shot.Line(23 - ScrolledAtExit), c.lastLine) << c.name;
+        EXPECT_EQ(shot.Attr(3, 23 - ScrolledAtExit), 0x0C) << c.name;
+        EXPECT_EQ(shot.Line(21 - ScrolledAtExit).find("SECOND"), std::string::npos) << c.name;
         EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
         RemoveTree(inst.root);
     }
@@ -594,7 +619,8 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     EXPECT_EQ(LengthPrefixedText(records[1].baseName), "SECOND");
     EXPECT_TRUE(FileExists(inst.baseDirectory + "SECOND.JHR"));
     EXPECT_FALSE(FileExists(inst.baseDirectory + "THIRD.JHR"));
-    EXPECT_EQ(run.out, Banner + RunHead + AllProgress);
+    EXPECT_EQ(run.out, Banner + RunHead + AllProgress +
+                           " - Areas added: 2, skipped: 0\n - Stopped by signal SIGTERM\n");
     // The journal's end line says so, with the signal.
     const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
     EXPECT_NE(journal.find("\thow=signal\tadded=2\tskipped=0\tsignal=" + std::to_string(SIGTERM) +
