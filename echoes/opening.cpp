@@ -3,7 +3,7 @@
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "echoes/entry_verdict.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_clock.h"
 #include "host/host_display.h"
 #include "host/host_output.h"
 #include "host/host_text.h"
@@ -32,7 +33,6 @@ constexpr int StandardInputFd = 0;
 constexpr int StandardOutputFd = 1;
 constexpr int StandardErrorFd = 2;
 constexpr int EscapeDelayMilliseconds = 25;
-constexpr int64_t NanosecondsPerSecond = 1000000000;
 constexpr int64_t RedrawInterval = NanosecondsPerSecond / 30;  // at most 30 redraws a second
 constexpr int KeyWaitMilliseconds = 33;
 // Keys are looked for at most this often from the idle hook: a read of the
@@ -91,12 +91,6 @@ struct SmallTerminal {
     bool told;
 };
 SmallTerminal smallTerminal;
-
-int64_t NowNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
-}
 
 void WriteOut(const std::string& text) {
     WriteWholeToFd(StandardOutputFd, text.data(), text.size());
@@ -186,7 +180,7 @@ void Present() {
     }
     ScreenImage now;
     CopyEmulatedScreen(now);
-    bridge.lastPresent = NowNanoseconds();
+    bridge.lastPresent = HostMonotonicNanoseconds();
     if (bridge.frontValid && std::memcmp(now.cells, bridge.shown.cells, ScreenBytes) == 0) {
         return;
     }
@@ -195,8 +189,8 @@ void Present() {
     const int columns = COLS < ScreenColumns ? COLS : ScreenColumns;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * ScreenCellBytes;
+            const size_t at =
+                static_cast<size_t>(row) * ScreenRowBytes + static_cast<size_t>(column) * CellBytes;
             if (bridge.frontValid && now.cells[at] == bridge.shown.cells[at] &&
                 now.cells[at + 1] == bridge.shown.cells[at + 1]) {
                 continue;
@@ -211,7 +205,7 @@ void Present() {
 }
 
 void PresentWhenDue() {
-    if (bridge.displayUp && NowNanoseconds() - bridge.lastPresent >= RedrawInterval) {
+    if (bridge.displayUp && HostMonotonicNanoseconds() - bridge.lastPresent >= RedrawInterval) {
         Present();
     }
 }
@@ -379,8 +373,8 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
         bool styled = false;
         uint8_t current = 0;
         for (int column = 0; column < columns; ++column) {
-            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * ScreenCellBytes;
+            const size_t at =
+                static_cast<size_t>(row) * ScreenRowBytes + static_cast<size_t>(column) * CellBytes;
             const uint8_t attribute = image.cells[at + 1];
             if (!styled || attribute != current) {
                 out += AttributeStyle(attribute, plainDefaults);
@@ -433,7 +427,7 @@ void LeaveDisplay() {
 // ---- The hooks ----------------------------------------------------------
 
 void OnIdle() {
-    const int64_t now = NowNanoseconds();
+    const int64_t now = HostMonotonicNanoseconds();
     if (bridge.keyReadDue || now - bridge.lastKeyRead >= KeyReadInterval) {
         bridge.keyReadDue = false;
         bridge.lastKeyRead = now;
