@@ -2,18 +2,29 @@
 
 #include <cerrno>
 
-std::string FailureText(const RunFailure& failure) {
+namespace {
+
+std::string Written(std::string (*form)(const std::string&), const std::string& bytes) {
+    return form != nullptr ? form(bytes) : bytes;
+}
+
+}  // namespace
+
+std::string FailureText(const RunFailure& failure, const FailureTextForm& form) {
+    const std::string reason = failure.reason.empty() && failure.action != nullptr
+                                   ? DosFailureReason(failure.file)
+                                   : failure.reason;
     if (failure.action == nullptr) {
-        return failure.reason;
+        return Written(form.hostText, reason);
     }
     const DosFailure& file = failure.file;
-    std::string text = std::string(failure.action) + " " + file.dosPath;
+    std::string text = Written(form.programText, std::string(failure.action) + " " + file.dosPath);
     if (!file.hostPath.empty() && file.hostPath != file.dosPath) {
-        text += " (" + file.hostPath + ")";
+        text += " (" + Written(form.hostText, file.hostPath) + ")";
     }
-    text += ": " + (failure.reason.empty() ? DosFailureReason(file) : failure.reason);
+    text += ": " + Written(form.hostText, reason);
     if (failure.hintWhenMissing != nullptr && file.error == ENOENT && !file.hostPath.empty()) {
-        text += std::string("; ") + failure.hintWhenMissing;
+        text += "; " + Written(form.programText, failure.hintWhenMissing);
     }
     return text;
 }

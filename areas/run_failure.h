@@ -25,7 +25,15 @@ inline RunFailure OpenFailure(const char* message, const char* action,
     return RunFailure{message, action, DosLastOpenFailure(), std::string(), hint};
 }
 
+// How the parts of a failure's text are written out: the program's words and
+// the DOS path (code page 437), and the host path and the reason (text of the
+// host's own). A null form keeps the bytes as they are.
+struct FailureTextForm {
+    std::string (*programText)(const std::string& bytes);
+    std::string (*hostText)(const std::string& bytes);
+};
+
 // What the failure line says after its program's prefix, without a line end:
 // what was being done, the file as the configuration names it, the host path
 // it resolved to, and why.
-std::string FailureText(const RunFailure& failure);
+std::string FailureText(const RunFailure& failure, const FailureTextForm& form = {});

@@ -40,3 +40,13 @@ void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayo
 // A character of the host's own text that is no code page 437 glyph ("×"):
 // as the locale writes it where it shows it as one cell, else standIn.
 void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn);
+// Text of the host's own (a host path, a system message), appended to out:
+// each character the locale decodes and shows as it is; each control byte
+// (below 20h, and 7Fh) as its code page 437 glyph or stand-in, as
+// AppendHostText shows it, so a line stays one line; any other byte or
+// character that the locale cannot show as "?".
+void AppendHostOwnText(std::string& out, const char* bytes, size_t length);
+// The two as strings: code page 437 bytes with every byte shown (a DOS path;
+// TextLayout::Cells), and text of the host's own.
+std::string HostTextOfCp437(const std::string& bytes);
+std::string HostTextOfHost(const std::string& bytes);

@@ -139,7 +139,8 @@ void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A line of the host's own about the run ("zovek: ..."), for standard error
-// only: it is no DOS output and never reaches the emulated screen. On a
+// only: it is no DOS output and never reaches the emulated screen. It is host
+// text already (host_text.h) and goes out as it is. On a
 // terminal it follows the display's way out.
 void HostErrorLine(const std::string& line);
 

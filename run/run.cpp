@@ -12,6 +12,7 @@
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
+#include "host/host_text.h"
 #include "host/termination.h"
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
@@ -224,7 +225,10 @@ void PrintStoppedBySignal(int signal) {
 }  // namespace
 
 std::string FailureLine(const RunFailure& failure) {
-    return std::string(FailurePrefix) + FailureText(failure) + "\n";
+    // One line, whatever bytes the paths hold; the host path as the host
+    // names it, the DOS path as DOS shows it.
+    constexpr FailureTextForm ShownOnHost = {HostTextOfCp437, HostTextOfHost};
+    return std::string(FailurePrefix) + FailureText(failure, ShownOnHost) + "\n";
 }
 
 void FatalBeforeDisplay(const RunFailure& failure) {

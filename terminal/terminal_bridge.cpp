@@ -51,7 +51,7 @@ constexpr char MultiplicationStandIn = 'x';
 
 struct QueuedText {
     int fd;
-    std::string bytes;
+    std::string bytes;  // host text
 };
 
 // The one terminal this program runs on.
@@ -392,7 +392,7 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
 
 void FlushQueued() {
     for (const QueuedText& text : bridge.queued) {
-        WriteHostText(text.fd, text.bytes.data(), text.bytes.size());
+        WriteWholeToFd(text.fd, text.bytes.data(), text.bytes.size());
     }
     bridge.queued.clear();
 }
@@ -470,7 +470,9 @@ void OnAutoScrollChanged(bool on) {
 }
 
 bool OnLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute) {
-    const int fd = channel == LineChannel::StandardError ? StandardErrorFd : StandardOutputFd;
+    const bool toError =
+        channel == LineChannel::StandardError || channel == LineChannel::HostStandardError;
+    const int fd = toError ? StandardErrorFd : StandardOutputFd;
     if (bridge.displayUp && bridge.leaving) {
         LeaveDisplay();
     }
@@ -479,7 +481,14 @@ bool OnLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t
         if (!isatty(fd)) {
             return false;
         }
-        bridge.queued.push_back({fd, std::string(bytes, length)});
+        // Queued as the terminal will show it.
+        std::string shown;
+        if (channel == LineChannel::HostStandardError) {
+            shown.assign(bytes, length);
+        } else {
+            AppendHostText(shown, bytes, length, TextLayout::Lines);
+        }
+        bridge.queued.push_back({fd, std::move(shown)});
         return true;
     }
     bridge.rowsLeftOpen = false;
