@@ -630,4 +630,128 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     RemoveTree(inst.root);
 }
 
+// With bases to create, a message base directory that cannot take them
+// stops the run before the display and before anything is written; a run
+// that creates no bases does not look at it.
+TEST(RunTest, ABaseDirectoryThatCannotTakeBasesStopsTheRunBeforeTheDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(const Installation&)> damage;
+        bool refuseWrites;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const Installation& i) { RemoveTree(i.baseDirectory); }, false,
+         "No such file or directory"},
+        {"a file",
+         [](const Installation& i) {
+             RemoveTree(i.baseDirectory);
+             WriteFile(i.root + "msgbase", "not a directory");
+         },
+         false, "Not a directory"},
+        {"not writable", [](const Installation&) {}, true, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("basedir", options);
+        c.damage(inst);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&c] {
+            if (c.refuseWrites) {
+                InjectIoFault(IoOperation::CheckWritable, "msgbase", 1, EACCES);
+            }
+        });
+        EXPECT_EQ(run.exitCode, ExitFatal);
+        EXPECT_EQ(run.out,
+                  Banner + RunHead + AllProgress + "Error opening message base directory!\n");
+        EXPECT_EQ(run.err, "zovek: cannot make message bases in directory msgbase/ (" + inst.root +
+                               "msgbase): " + c.reason + "\n");
+        EXPECT_TRUE(run.pauses.empty());
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+        RemoveTree(inst.root);
+    }
+    InstallationOptions options;
+    options.createBases = 0;
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("nobases", options);
+    RemoveTree(inst.baseDirectory);
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, ExitNormal);
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 1u);
+    RemoveTree(inst.root);
+}
+
+// The echolist argument names a file exactly as typed when there is one;
+// otherwise DOS's upper-case name finds it. The run shows the upper-case name.
+TEST(RunTest, TheEcholistIsLookedUpAsTypedFirst) {
+    struct Case {
+        const char* argument;
+        bool lowerFile;  // new.na is there beside NEW.NA
+        const char* added;
+    };
+    const Case cases[] = {
+        {"new.na", true, "LOWER"},
+        {"NEW.NA", true, "UPPER"},
+        {"New.Na", true, "UPPER"},
+        {"new.na", false, "UPPER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argument) + (c.lowerFile ? " beside new.na" : " alone"));
+        InstallationOptions options;
+        options.createBases = 0;
+        Installation inst = MakeInstallation("astyped", options);
+        WriteFile(inst.root + "NEW.NA", "UPPER from NEW.NA\n");
+        if (c.lowerFile) {
+            WriteFile(inst.root + "new.na", "LOWER from new.na\n");
+        }
+        ChildResult run = RunZovekInProcess(inst.root, {c.argument});
+        EXPECT_EQ(run.exitCode, ExitNormal);
+        EXPECT_EQ(run.out.rfind(Banner + " - Using echolist 'NEW.NA'\n", 0), 0u) << run.out;
+        const std::vector<MessageAreaRecord> records =
+            AreaRecordsFromBytes(ReadFile(inst.areasFile));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(LengthPrefixedText(records[0].baseName), c.added);
+        ASSERT_EQ(run.pauses.size(), 1u);
+        EXPECT_EQ(run.pauses[0].Line(22), "Opening echolist (NEW.NA)");
+        RemoveTree(inst.root);
+    }
+}
+
+// A "zovek: " line is one line whatever its paths hold: a control byte shows
+// as its glyph in either path, and the host path is the host's own text.
+TEST(RunTest, AFailureLineStaysOneLine) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        std::string systemDirectory;
+        std::string dosShown;   // the directory as the DOS path shows it
+        std::string hostShown;  // and as the host path does
+    };
+    const Case cases[] = {
+        {"line feed", "C.UTF-8", "tg\nx/", "tg\u25D9x/", "tg\u25D9x/"},
+        {"tab and DEL", "C.UTF-8", "t\tg\x7F/", "t\u25CBg\u2302/", "t\u25CBg\u2302/"},
+        {"UTF-8 name", "C.UTF-8", "Gr\u00FC\u00DFe/", "Gr\u251C\u255D\u251C\u0192e/",
+         "Gr\u00FC\u00DFe/"},
+        {"UTF-8 name without a UTF-8 locale", "C", "Gr\u00FC\u00DFe/", "Gr+++?e/", "Gr????e/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("oneline", options);
+        WriteFile(inst.root + "zovek.dat", RecordBytes(MakeMainConfig(c.systemDirectory, 1)));
+        SetChildLocale(c.locale);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        SetChildLocale(DefaultChildLocale);
+        EXPECT_EQ(run.exitCode, ExitFatal);
+        EXPECT_EQ(run.err, "zovek: cannot open Telegard configuration " + c.dosShown +
+                               "CONFIG.TG (" + inst.root + c.hostShown +
+                               "CONFIG.TG): No such file or directory\n");
+        RemoveTree(inst.root);
+    }
+}
+
 }  // namespace
