@@ -196,8 +196,8 @@ void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn) {
     const auto character = static_cast<wchar_t>(codePoint);
     char text[MB_LEN_MAX];
     std::mbstate_t state{};
-    const size_t length = wcwidth(character) == 1 ? std::wcrtomb(text, character, &state)
-                                                   : static_cast<size_t>(-1);
+    const size_t length =
+        wcwidth(character) == 1 ? std::wcrtomb(text, character, &state) : static_cast<size_t>(-1);
     if (length == static_cast<size_t>(-1) || length == 0 || !NoControlByte(text, length)) {
         out.push_back(standIn);
         return;

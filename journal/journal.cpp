@@ -237,7 +237,7 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
 }
 
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
-    JournalLine line = {KindArea,
+    return {KindArea,
             {{KeyRun, runId},
              {KeySequence, std::to_string(area.sequence)},
              {KeyTag, area.tag},
@@ -246,10 +246,10 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
              {KeyHost, area.baseHost},
              {KeyFormat, area.format},
              {KeyFiles, JournalFiles(area.files)}}};
-    if (!area.baseMade) {
-        line.fields.emplace_back(KeyMade, BaseNotMadeValue);
-    }
-    return line;
+}
+
+void MarkBaseNotMade(JournalLine& areaLine) {
+    areaLine.fields.emplace_back(KeyMade, BaseNotMadeValue);
 }
 
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,

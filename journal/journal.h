@@ -65,6 +65,8 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason);
+// Marks an area line as that of an area whose base could not be made.
+void MarkBaseNotMade(JournalLine& areaLine);
 // Adds to an end line the count of the run's areas whose base was not made
 // (nothing when there are none).
 void NoteBasesNotMade(JournalLine& endLine, long count);
@@ -95,7 +97,7 @@ struct JournalArea {
     std::string baseHost;
     std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
-    bool baseMade = true;  // false: the creation of its base failed
+    bool baseMade = true;  // false: its line says the base could not be made
 };
 
 struct JournalRun {

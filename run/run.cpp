@@ -173,9 +173,12 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
-    area.baseMade = baseMade;
+    JournalLine line = AreaAddedLine(JournalRunId(), area);
+    if (!baseMade) {
+        MarkBaseNotMade(line);
+    }
     DosFailure failure{};
-    JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
+    JournalWritten(JournalWrite(line, &failure), failure);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {

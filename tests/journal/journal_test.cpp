@@ -209,11 +209,11 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
 
     // An area whose base could not be made says so, and reads back so; the
     // end line counts such areas.
-    JournalArea unmade = area;
-    unmade.baseMade = false;
-    const std::string unmadeText = AreaAddedLine("99", unmade).Text();
-    EXPECT_EQ(unmadeText, std::string(expected[1]).insert(std::strlen(expected[1]) - 1,
-                                                          "\tmade=no"));
+    JournalLine unmade = AreaAddedLine("99", area);
+    MarkBaseNotMade(unmade);
+    const std::string unmadeText = unmade.Text();
+    EXPECT_EQ(unmadeText,
+              std::string(expected[1]).insert(std::strlen(expected[1]) - 1, "\tmade=no"));
     JournalLine end = RunEndLine("99", JournalEndFinished, 1, 0, 0, nullptr);
     NoteBasesNotMade(end, 1);
     EXPECT_EQ(end.Text(), "end\trun=99\thow=finished\tadded=1\tskipped=0\tnotmade=1\n");

@@ -623,10 +623,10 @@ TEST(TerminalTmux, TheDisplayNeedsEightyByTwentyFive) {
         int rows;
         bool display;
     };
-    for (const PaneSize size : {PaneSize{40, 25, false}, PaneSize{80, 24, false},
-                                PaneSize{132, 60, true}}) {
-        const std::string shown = std::to_string(size.columns) + "\u00D7" +
-                                  std::to_string(size.rows);
+    for (const PaneSize size :
+         {PaneSize{40, 25, false}, PaneSize{80, 24, false}, PaneSize{132, 60, true}}) {
+        const std::string shown =
+            std::to_string(size.columns) + "\u00D7" + std::to_string(size.rows);
         SCOPED_TRACE(shown);
         PaneRun pane("tmsize", BasicOptions(5), size.columns, size.rows);
         ASSERT_TRUE(pane.ready);
