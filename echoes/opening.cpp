@@ -35,9 +35,9 @@ std::string EcholistLookupPath(const char* argument) {
 
 std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
                                                AreasFileUse use) {
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!LoadConfiguration(progress, &failure, use)) {
-        return failure;
+        return ConfigRunFailure(failure);
     }
     return std::nullopt;
 }
@@ -46,8 +46,8 @@ std::optional<RunFailure> CheckBaseDirectory() {
     if (CreatedBaseFormat() == nullptr) {
         return std::nullopt;
     }
-    RunFailure failure{BaseDirectoryErrorMessage, ActionUseBaseDirectory, DosFailure{},
-                       std::string(), nullptr};
+    RunFailure failure{.message = BaseDirectoryErrorMessage,
+                       .file = FileFailure{.action = ActionUseBaseDirectory}};
     if (DosCheckWritable(MessageBaseDirectory(), DosEntryKind::Directory, &failure.file) != 0) {
         return failure;
     }
@@ -55,8 +55,8 @@ std::optional<RunFailure> CheckBaseDirectory() {
 }
 
 std::optional<RunFailure> CheckAreasFileWritable() {
-    RunFailure failure{AreasFileErrorMessage, ActionOpenAreasFile, DosFailure{}, std::string(),
-                       nullptr};
+    RunFailure failure{.message = AreasFileErrorMessage,
+                       .file = FileFailure{.action = ActionOpenAreasFile}};
     if (DosCheckWritable(AreasFilePath(), DosEntryKind::File, &failure.file) != 0) {
         return failure;
     }
