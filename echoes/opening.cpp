@@ -64,7 +64,7 @@ std::optional<RunFailure> CheckAreasFileWritable() {
     return std::nullopt;
 }
 
-OpenedStream OpenEcholist(const std::string& path) {
+OpenedEcholist OpenEcholist(const std::string& path) {
     DosFile* stream = DosOpen(path.c_str(), "rt");
     if (stream == nullptr) {
         return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist),
@@ -84,8 +84,8 @@ RunFailure EcholistNotTextFailure(const std::string& name) {
 OpenedStream OpenAreaIndex() {
     DosFile* stream = DosOpenShared(AreaIndexPath(), "rb");
     if (stream == nullptr) {
-        return {nullptr, OpenFailure(IndexErrorMessage, ActionOpenIndex), EcholistText::Cp437};
+        return {nullptr, OpenFailure(IndexErrorMessage, ActionOpenIndex)};
     }
     LoadAreaIndex(stream);
-    return {stream, RunFailure{}, EcholistText::Cp437};
+    return {stream, RunFailure{}};
 }

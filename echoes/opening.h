@@ -55,13 +55,18 @@ std::optional<RunFailure> CheckAreasFileWritable();
 struct OpenedStream {
     DosFile* stream;
     RunFailure failure;
-    EcholistText text;  // the echolist's: how its text is read
+};
+// The echolist opened, and how its text is read.
+struct OpenedEcholist {
+    DosFile* stream;
+    RunFailure failure;
+    EcholistText text;
 };
 // The echolist for reading as text, as the run opens it: path as
 // EcholistLookupPath gives it; with how its text is read as zovek.ini's
 // [echolist] encoding decides (auto reads a regular file once to judge it,
 // and rewinds it).
-OpenedStream OpenEcholist(const std::string& path);
+OpenedEcholist OpenEcholist(const std::string& path);
 // What ends the run at a line of the echolist longer than
 // EcholistLineMaxLength: "NAME is not an echolist: a line longer than 1 MiB",
 // the echolist named as the run names it.

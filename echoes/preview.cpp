@@ -85,7 +85,7 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
     if (const auto directory = CheckBaseDirectory()) {
         preview->problems.push_back(*directory);
     }
-    const OpenedStream echolist = OpenEcholist(echolistLookup);
+    const OpenedEcholist echolist = OpenEcholist(echolistLookup);
     if (echolist.stream == nullptr) {
         preview->problems.push_back(echolist.failure);
     }

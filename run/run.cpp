@@ -198,7 +198,7 @@ void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const c
 // opened, or nothing.
 std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunStreams* streams,
                                          int32_t* startTime) {
-    const OpenedStream opened = OpenEcholist(echolistLookup);
+    const OpenedEcholist opened = OpenEcholist(echolistLookup);
     if (opened.stream == nullptr) {
         return opened.failure;
     }
