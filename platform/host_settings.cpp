@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "host/ascii.h"
@@ -22,6 +21,7 @@ constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
 constexpr char SectionEcholist[] = "echolist";
 constexpr char KeyEncoding[] = "encoding";
+constexpr size_t Kibi = 1024;
 
 // The values of [echolist] encoding, as they are written.
 struct EncodingName {
@@ -34,7 +34,6 @@ constexpr EncodingName EncodingNames[] = {
     {"utf-8", EcholistEncoding::Utf8},
 };
 constexpr char InlineCommentPrefixes[] = ";";
-constexpr size_t Kibi = 1024;
 constexpr char StartCommentPrefixes[] = ";#";
 // The characters a line end may take beyond a line's own (CR, LF) and the
 // zero byte, in the parser's line buffer.
