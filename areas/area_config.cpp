@@ -36,6 +36,7 @@ constexpr uint16_t FlagWordBit = 0x0001;
 char messageBaseDirectory[DirectoryFieldSize + 1];
 std::string areasFilePath;
 std::string areaIndexPath;
+bool areasFileBeingAdded;
 
 void Progress(void (*progress)(const char* line), const char* line) {
     if (progress != nullptr) {
@@ -151,6 +152,10 @@ const char* AreaIndexPath() {
     return areaIndexPath.c_str();
 }
 
+bool AreasFileBeingAdded() {
+    return areasFileBeingAdded;
+}
+
 bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, AreasFileUse use) {
     if (!ReadMainConfig(&mainConfig, failure)) {
         return false;
@@ -174,6 +179,10 @@ bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, 
         *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
         return false;
     }
+    // A reader asks before and, on a partial record, after the reading, so a
+    // run that starts in between is seen too.
+    const bool reader = use == AreasFileUse::ReadOnly;
+    areasFileBeingAdded = reader && DosHeldElsewhere(areasFilePath.c_str()) == 1;
     DosFile* file = DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
         *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
@@ -182,7 +191,10 @@ bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, 
     long tail = 0;
     bool whole = ReadLastAreaRecord(file, &tail);
     DosClose(file);
-    if (!whole) {
+    if (!whole && reader && !areasFileBeingAdded) {
+        areasFileBeingAdded = DosHeldElsewhere(areasFilePath.c_str()) == 1;
+    }
+    if (!whole && !areasFileBeingAdded) {
         *failure = RunFailure{FatalAreasFileDamaged, ActionAreasFileDamaged, DosStreamFailure(file),
                               DamagedReason(tail), nullptr};
         return false;
@@ -205,4 +217,5 @@ void ResetConfiguration() {
     std::memset(messageBaseDirectory, 0, sizeof messageBaseDirectory);
     areasFilePath.clear();
     areaIndexPath.clear();
+    areasFileBeingAdded = false;
 }

@@ -48,6 +48,9 @@ constexpr char ActionCutBackAreasFile[] =
 constexpr char ActionCreateBase[] = "cannot create message base file";
 constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
 constexpr char ActionWriteJournal[] = "cannot write run journal";
+constexpr char ActionCutBackJournal[] =
+    "cannot cut back (a partial line is left at the end of) run journal";
+constexpr char JournalErrorMessage[] = "Error writing run journal!";
 constexpr char FailurePrefix[] = "zovek: ";
 
 // The arguments that ask for the usage text or the version instead of a run.
@@ -120,14 +123,13 @@ bool ApplyHostSettings(RunFailure* failure) {
 
 // ---- The run journal ------------------------------------------------------
 
-void JournalWritten(bool written, const DosFailure& failure) {
-    if (!written) {
-        HostErrorLine(
-            FailureLine(RunFailure{nullptr, ActionWriteJournal, failure, std::string(), nullptr}));
-    }
+RunFailure JournalFailure(const char* action, const DosFailure& failure) {
+    return RunFailure{JournalErrorMessage, action, failure, std::string(), nullptr};
 }
 
-// Writes the run line; gives what the area lines take from the run's start.
+// Writes the run line, on disk before the first record: a run that cannot
+// journal what it does ends here, before it changes anything. Gives what the
+// area lines take from the run's start.
 RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
     RunJournal journal{DosHostPath(MessageBaseDirectory())};
     if (!journal.baseHostDirectory.empty() && journal.baseHostDirectory.back() != '/') {
@@ -137,7 +139,12 @@ RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile*
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
                      AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
     DosFailure failure{};
-    JournalWritten(JournalBegin(line, &failure), failure);
+    const JournalStart start = JournalBegin(line, &failure);
+    if (start != JournalStart::Begun) {
+        FatalOnDisplay(JournalFailure(
+            start == JournalStart::CannotCutBack ? ActionCutBackJournal : ActionWriteJournal,
+            failure));
+    }
     return journal;
 }
 
@@ -155,10 +162,12 @@ const char* ConfiguredFormat() {
     return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
-void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                      const BaseCreationReport& base) {
+// The area line of an appended area; false, with *failure, when it cannot be
+// written: the run stops there, as at a record it cannot write.
+bool JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
+                      const BaseCreationReport& base, RunFailure* failure) {
     if (!JournalActive()) {
-        return;  // nothing would be written: the line is not built
+        return true;  // nothing would be written: the line is not built
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
@@ -168,16 +177,34 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
-    DosFailure failure{};
-    JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
+    DosFailure written{};
+    if (!JournalWrite(AreaAddedLine(JournalRunId(), area), &written)) {
+        *failure = JournalFailure(ActionWriteJournal, written);
+        return false;
+    }
+    return true;
 }
 
-void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
+// The end line, on disk; false with *failure when it cannot be written.
+bool JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason,
+                   RunFailure* failure) {
     const JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
-    DosFailure failure{};
-    JournalWritten(JournalWrite(line, &failure), failure);
-    JournalClose();
+    DosFailure written{};
+    if (!JournalEnd(line, &written)) {
+        *failure = JournalFailure(ActionWriteJournal, written);
+        return false;
+    }
+    return true;
+}
+
+// The end line of a run that stops for another reason: an end line that
+// cannot be written is only said.
+void JournalRunStopped(const char* how, const RunCounts& counts, int signal, const char* reason) {
+    RunFailure failure{};
+    if (!JournalRunEnd(how, counts, signal, reason, &failure)) {
+        ReportFailure(failure);
+    }
 }
 
 [[noreturn]] void EndOnSignal(const RunStreams& streams, int signal) {
@@ -245,13 +272,17 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             ++counts.added;
             BaseCreationReport base{};
             int created = CreateBase(entry, baseFormat, baseLimits, &base);
-            JournalAreaAdded(journal, entry, base);
+            RunFailure unjournalled{};
+            const bool journalled = JournalAreaAdded(journal, entry, base, &unjournalled);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(
                     RunFailure{nullptr, ActionCreateBase, base.failure, std::string(), nullptr});
+            }
+            if (!journalled) {
+                return {LoopEnd::Failure, 0, unjournalled};
             }
         }
         int signal = PendingTermination();
@@ -320,31 +351,36 @@ int ZovekMain(int argc, char** argv) {
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
     if (outcome.end == LoopEnd::Signal) {
-        JournalRunEnd(JournalEndSignal, counts, outcome.signal, nullptr);
+        JournalRunStopped(JournalEndSignal, counts, outcome.signal, nullptr);
         EndOnSignal(streams, outcome.signal);
     }
     if (outcome.end == LoopEnd::Failure) {
-        JournalRunEnd(JournalEndFailed, counts, 0, outcome.failure.message);
+        JournalRunStopped(JournalEndFailed, counts, 0, outcome.failure.message);
         FatalOnDisplay(outcome.failure);
     }
 
     DosClose(streams.echolist);
     int areaFileClosed = DosClose(streams.areaFile);
-    DosReleaseHold();
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
-        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
+        JournalRunStopped(JournalEndFailed, counts, 0, WriteErrorMessage);
         FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
     }
     // What the run wrote is on disk before it says it is done.
     if (DosCommitWrites() != 0) {
         RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
         commit.file.error = errno;
-        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
+        JournalRunStopped(JournalEndFailed, counts, 0, WriteErrorMessage);
         FatalOnDisplay(commit);
     }
-    JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished, counts, 0,
-                  nullptr);
+    RunFailure unjournalled{};
+    if (!JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished,
+                       counts, 0, nullptr, &unjournalled)) {
+        FatalOnDisplay(unjournalled);
+    }
+    // MAREAS.DAT is held until the journal says how the run ended, so no undo
+    // takes back a run that is still finishing.
+    DosReleaseHold();
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);

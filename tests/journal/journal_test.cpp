@@ -69,14 +69,14 @@ TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     const std::string text = ReadFile(inst.root + JournalFileName);
     EXPECT_EQ(text.rfind("run\tid=", 0), 0u) << text;
     EXPECT_NE(text.find("\tareas=tg/data/MAREAS.DAT\t"), std::string::npos) << text;
-    EXPECT_NE(text.find("end\trun=" + journalled.id + "\thow=finished\tadded=2\tskipped=1\n"),
+    EXPECT_NE(text.find("end\trun=" + journalled.id + "\thow=finished\tadded=2\tskipped=1\tcrc="),
               std::string::npos)
         << text;
     RemoveTree(inst.root);
 }
 
-// Escape, a failed write and an unwritable journal: the end line says how the
-// run ended, and a journal that cannot be written does not stop the run.
+// Escape and a failed write: the end line says how the run ended; a journal
+// that cannot be written ends the run before its first record.
 TEST(RunJournal, HowTheRunEnded) {
     InstallationOptions options;
     options.relativeDirectories = true;
@@ -109,11 +109,12 @@ TEST(RunJournal, HowTheRunEnded) {
     {
         Installation inst = MakeInstallation("jnone", options);
         std::filesystem::create_directory(inst.root + JournalFileName);
+        const std::string areasBefore = ReadFile(inst.areasFile);
         ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, "zovek: cannot write run journal ZOVEK.LOG (" + inst.root +
                                "ZOVEK.LOG): Is a directory\n");
-        EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 3u);
+        EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
         RemoveTree(inst.root);
     }
 }
@@ -172,11 +173,11 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     };
     const char* expected[] = {
         "run\tid=99\tstarted=1970-01-01T00:00:00Z\techolist=ECHOES.NA\tareas=C:\\TG\\MAREAS.DAT"
-        "\thost=/bbs/mareas.dat\tsize=760\n",
+        "\thost=/bbs/mareas.dat\tsize=760\tcrc=27c0f35f\n",
         "area\trun=99\tseq=7\ttag=FIDO.TEST\tbase=FIDO_TES\tpath=C:\\TG\\MSGS\\FIDO_TES"
-        "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\n",
-        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error writing!\n",
-        "undone\trun=99\tat=1970-01-02T00:00:00Z\n",
+        "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\tcrc=a64894b4\n",
+        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error writing!\tcrc=81bf2645\n",
+        "undone\trun=99\tat=1970-01-02T00:00:00Z\tcrc=c4c87875\n",
     };
     std::string text;
     for (size_t i = 0; i < std::size(lines); ++i) {
@@ -184,7 +185,7 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
         text += lines[i].Text();
     }
     EXPECT_EQ(RunEndLine("1", JournalEndFinished, 0, 0, 0, nullptr).Text(),
-              "end\trun=1\thow=finished\tadded=0\tskipped=0\n");
+              "end\trun=1\thow=finished\tadded=0\tskipped=0\tcrc=ac87d4a5\n");
 
     std::vector<JournalRun> runs;
     std::string error;

@@ -598,7 +598,7 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     // The journal's end line says so, with the signal.
     const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
     EXPECT_NE(journal.find("\thow=signal\tadded=2\tskipped=0\tsignal=" + std::to_string(SIGTERM) +
-                           "\n"),
+                           "\tcrc="),
               std::string::npos)
         << journal;
     RemoveTree(inst.root);
