@@ -178,7 +178,8 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
         "\thost=/bbs/mareas.dat\tsize=760\tcrc=27c0f35f\n",
         "area\trun=99\tseq=7\ttag=FIDO.TEST\tbase=FIDO_TES\tpath=C:\\TG\\MSGS\\FIDO_TES"
         "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\tcrc=a64894b4\n",
-        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error writing!\tcrc=81bf2645\n",
+        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error "
+        "writing!\tcrc=81bf2645\n",
         "undone\trun=99\tat=1970-01-02T00:00:00Z\tcrc=c4c87875\n",
     };
     std::string text;
@@ -250,11 +251,19 @@ TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
     const ReadCase cases[] = {
         {"whole", run + added + end, 1, 1, true, {}},
         {"a byte changed", run + flipped(added, "/bbs/", "/etc/") + end, 1, 0, true, {{2, check}}},
-        {"check cut short", run + flipped(added, "\tcrc=", "\tcrc=0") + end, 1, 0, true,
+        {"check cut short",
+         run + flipped(added, "\tcrc=", "\tcrc=0") + end,
+         1,
+         0,
+         true,
          {{2, check}}},
         {"no line end", run + added + end.substr(0, end.size() - 1), 1, 1, false, {{3, torn}}},
         {"CR LF and blank lines", crlf(run) + "\n\r\n" + crlf(added) + crlf(end), 1, 1, true, {}},
-        {"run line damaged", flipped(run, "size=0", "size=9") + added + end, 0, 0, false,
+        {"run line damaged",
+         flipped(run, "size=0", "size=9") + added + end,
+         0,
+         0,
+         false,
          {{1, check}, {2, orphan}, {3, orphan}}},
         {"no check, as before checks", run + noCheck + end, 1, 1, true, {}},
     };

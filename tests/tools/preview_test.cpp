@@ -315,9 +315,8 @@ TEST(PreviewTest, DuringARunReadsOnlyTheWholeRecords) {
     EXPECT_EQ(preview.exitCode, 0) << preview.out;
     EXPECT_EQ(preview.err, "zovekcfg: preview: " + note);
     // Numbered after the last whole record, as the run numbers it.
-    EXPECT_EQ(PreviewJson(Zovekcfg(inst, {"preview", "echoes.na", "--json"}))["entries"][0]
-                                                                             ["sequenceNumber"],
-              3);
+    const Json shown = PreviewJson(Zovekcfg(inst, {"preview", "echoes.na", "--json"}));
+    EXPECT_EQ(shown["entries"][0]["sequenceNumber"], 3);
 
     close(fd);
     areas = Zovekcfg(inst, {"areas"});
