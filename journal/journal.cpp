@@ -451,10 +451,12 @@ std::string JournalSkipText(const JournalSkip& skip) {
            " is left out: " + skip.why;
 }
 
-bool JournalReader::Read(std::string raw, bool ended, std::string* error) {
-    const size_t number = ++number_;
+bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::string* error) {
+    const size_t number = ++reading->lines;
+    std::vector<JournalRun>& runs = reading->runs;
+    const std::vector<JournalSkip>& skipped = reading->skipped;
     auto leaveOut = [&](const char* why) {
-        skipped.push_back({number, why});
+        reading->skipped.push_back({number, why});
         return true;
     };
     if (!ended) {
@@ -491,15 +493,15 @@ bool JournalReader::Read(std::string raw, bool ended, std::string* error) {
         run.areasPath = Field(line, KeyAreas);
         run.areasHost = Field(line, KeyHost);
         run.areasSizeBefore = static_cast<long>(size);
-        byId_[run.id] = runs.size();
+        reading->byId[run.id] = runs.size();
         runs.push_back(run);
         return true;
     }
     if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone) {
         return true;  // a kind of a later version
     }
-    const auto found = byId_.find(Field(line, KeyRun));
-    if (found == byId_.end()) {
+    const auto found = reading->byId.find(Field(line, KeyRun));
+    if (found == reading->byId.end()) {
         // With a line left out before it, that may have been its run's.
         return !skipped.empty() ? leaveOut(SkipRunLeftOut)
                                 : fail("names a run the journal does not have");
@@ -530,19 +532,19 @@ bool JournalReader::Read(std::string raw, bool ended, std::string* error) {
 
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
                   std::vector<JournalSkip>* skipped) {
-    JournalReader reader;
+    JournalReading reading;
     size_t start = 0;
     bool read = true;
     while (read && start < text.size()) {
         const size_t end = text.find(LineEnd, start);
         const bool ended = end != std::string::npos;
-        read =
-            reader.Read(text.substr(start, ended ? end - start : std::string::npos), ended, error);
+        const size_t length = ended ? end - start : std::string::npos;
+        read = ReadJournalLine(&reading, text.substr(start, length), ended, error);
         start = ended ? end + 1 : text.size();
     }
-    *runs = std::move(reader.runs);
+    *runs = std::move(reading.runs);
     if (skipped != nullptr) {
-        *skipped = std::move(reader.skipped);
+        *skipped = std::move(reading.skipped);
     }
     return read;
 }

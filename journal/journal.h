@@ -133,25 +133,22 @@ struct JournalSkip {
 // "ZOVEK.LOG line 7 is left out: ...", for a note.
 std::string JournalSkipText(const JournalSkip& skip);
 
-// Reads a journal line by line, as a file gives them: each line without its
+// A journal read line by line, as a file gives them: each line without its
 // LF, and whether an LF ended it (only the file's last bytes can lack one). A
 // CR before the LF is dropped and blank lines are passed over. Lines whose
 // check fails, the last bytes without an LF, and the lines of a run whose own
-// line was left out are left out and named in skipped. False with *error
-// ("line N: ...") for a line that cannot be understood.
-class JournalReader {
-  public:
-    bool Read(std::string line, bool ended, std::string* error);
-
+// line was left out are left out and named in skipped.
+struct JournalReading {
     std::vector<JournalRun> runs;  // in order
     std::vector<JournalSkip> skipped;
-
-  private:
-    size_t number_ = 0;
-    std::map<std::string, size_t> byId_;
+    size_t lines = 0;                    // read so far
+    std::map<std::string, size_t> byId;  // each run's place in runs
 };
+// The next line; false with *error ("line N: ...") for a line that cannot be
+// understood.
+bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std::string* error);
 
-// Every run of the journal text, in order, read as JournalReader reads it;
+// Every run of the journal text, in order, read as ReadJournalLine reads it;
 // the lines left out go into *skipped when it is given.
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
                   std::vector<JournalSkip>* skipped = nullptr);
