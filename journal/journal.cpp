@@ -209,8 +209,8 @@ Check CheckOf(const std::string& line, std::string* body) {
 
 // The failure of a stream operation, with errno when the stream kept none
 // (a seek or a position).
-DosFailure StreamFailureOf(DosFile* stream) {
-    DosFailure failure = DosStreamFailure(stream);
+FileFailure StreamFailureOf(DosFile* stream) {
+    FileFailure failure = DosStreamFailure(stream);
     if (failure.error == 0) {
         failure.error = errno != 0 ? errno : EIO;
     }
@@ -246,7 +246,7 @@ bool CutBackTornLine(DosFile* stream, long* size) {
 
 // Open the journal in the current directory for appending, its torn last
 // line cut off; null with *failure and *start saying what failed.
-DosFile* OpenJournal(long* size, DosFailure* failure, JournalStart* start) {
+DosFile* OpenJournal(long* size, FileFailure* failure, JournalStart* start) {
     DosFile* stream = DosOpen(JournalFileName, "a+b");
     if (stream == nullptr) {
         *failure = DosLastOpenFailure();
@@ -266,7 +266,7 @@ DosFile* OpenJournal(long* size, DosFailure* failure, JournalStart* start) {
 // stable storage). A line that does not get there whole is cut off again
 // where the file lets it be.
 bool WriteLine(DosFile* stream, const JournalLine& line, bool toDisk, long* size,
-               DosFailure* failure) {
+               FileFailure* failure) {
     const std::string text = line.Text();
     if (DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0 &&
         (!toDisk || DosSyncFile(stream) == 0)) {
@@ -381,7 +381,7 @@ JournalLine UndoneLine(const std::string& runId, int32_t at) {
     return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
 }
 
-JournalStart JournalBegin(const JournalLine& runLine, DosFailure* failure) {
+JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure) {
     JournalClose();
     writer = Writer{};
     writer.runId = Field(runLine, KeyId);
@@ -398,7 +398,7 @@ JournalStart JournalBegin(const JournalLine& runLine, DosFailure* failure) {
     return JournalStart::Begun;
 }
 
-bool JournalWrite(const JournalLine& line, DosFailure* failure) {
+bool JournalWrite(const JournalLine& line, FileFailure* failure) {
     if (writer.stream == nullptr || writer.failed) {
         return true;
     }
@@ -406,7 +406,7 @@ bool JournalWrite(const JournalLine& line, DosFailure* failure) {
     return !writer.failed;
 }
 
-bool JournalEnd(const JournalLine& endLine, DosFailure* failure) {
+bool JournalEnd(const JournalLine& endLine, FileFailure* failure) {
     bool written = true;
     if (writer.stream != nullptr && !writer.failed) {
         written = WriteLine(writer.stream, endLine, true, &writer.size, failure);
@@ -431,7 +431,7 @@ const std::string& JournalRunId() {
     return writer.runId;
 }
 
-bool JournalAppend(const JournalLine& line, DosFailure* failure) {
+bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     long size = 0;
     JournalStart start = JournalStart::Begun;
     DosFile* stream = OpenJournal(&size, failure, &start);

@@ -90,9 +90,9 @@ enum class JournalStart {
 // writes the end line to stable storage and closes the journal. A line that
 // cannot be written is cut off again where it can be, and gives false with
 // *failure; after it, they write nothing and give true.
-JournalStart JournalBegin(const JournalLine& runLine, DosFailure* failure);
-bool JournalWrite(const JournalLine& line, DosFailure* failure);
-bool JournalEnd(const JournalLine& endLine, DosFailure* failure);
+JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure);
+bool JournalWrite(const JournalLine& line, FileFailure* failure);
+bool JournalEnd(const JournalLine& endLine, FileFailure* failure);
 void JournalClose();
 // Whether the journal of this run is being written.
 bool JournalActive();
@@ -158,7 +158,7 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
 // Append one line to the journal in the current directory with no run being
 // journalled: opened, written, flushed and closed. False, with *failure
 // saying why, when it cannot be written.
-bool JournalAppend(const JournalLine& line, DosFailure* failure);
+bool JournalAppend(const JournalLine& line, FileFailure* failure);
 
 // Resets the writer, for tests.
 void ResetJournal();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "areas/area_config.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr uint8_t ColourYellow = 14;
 constexpr uint8_t ColourCyan = 3;
 constexpr uint8_t ColourLightGrey = 7;
-
-constexpr int BaseCreationFailed = 1;
 
 constexpr unsigned PauseShort = 1;
 constexpr unsigned PauseFatal = 5;
@@ -97,15 +96,21 @@ void ReportFailure(const RunFailure& failure) {
     HostErrorLine(FailureLine(failure));
 }
 
+// A file failure put in the run's words.
+FileFailure Doing(const char* action, FileFailure file) {
+    file.action = action;
+    return file;
+}
+
 RunFailure StreamFailure(const char* message, const char* action, DosFile* stream) {
-    return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
+    return RunFailure{.message = message, .file = Doing(action, DosStreamFailure(stream))};
 }
 
 // Creates the message base of an added area in format, null when the
-// configuration asks for none; gives the creation's result (0 for none).
-int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseLimits& limits,
-               BaseCreationReport* report) {
-    return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
+// configuration asks for none (Ready: nothing to make).
+BaseOutcome CreateBase(const EchoEntry& entry, const BaseFormatInfo* format,
+                       const BaseLimits& limits, BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report) : BaseOutcome::Ready;
 }
 
 // The sysop learns once per drive what to set for a drive nothing maps.
@@ -114,44 +119,43 @@ void HintUnmappedDrive(char drive) {
                   DriveVariableHint(drive) + "\n");
 }
 
-// Puts zovek.ini's settings in force; false, with *failure saying which line
-// and why, when the file cannot be used.
-bool ApplyHostSettings(RunFailure* failure) {
+// Puts zovek.ini's settings in force; what makes the file unusable (which
+// line and why), or nothing when it is in force.
+std::optional<RunFailure> ApplyHostSettings() {
     SetUnmappedDriveHandler(HintUnmappedDrive);
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!PutHostSettingsInForce(&problem)) {
-        *failure = RunFailure{nullptr, nullptr, DosFailure{HostSettingsFileName, "", 0},
-                              problem.Text(), nullptr};
-        return false;
+        return RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
     }
-    return true;
+    return std::nullopt;
 }
 
 // ---- The run journal ------------------------------------------------------
 
-RunFailure JournalFailure(const char* action, const DosFailure& failure) {
-    return RunFailure{JournalErrorMessage, action, failure, std::string(), nullptr};
+RunFailure JournalFailure(const char* action, const FileFailure& failure) {
+    return RunFailure{.message = JournalErrorMessage, .file = Doing(action, failure)};
 }
 
 // Writes the run line, on disk before the first record: a run that cannot
-// journal what it does ends here, before it changes anything. Gives what the
-// area lines take from the run's start.
-RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
-    RunJournal journal{DosHostPath(MessageBaseDirectory())};
-    if (!journal.baseHostDirectory.empty() && journal.baseHostDirectory.back() != '/') {
-        journal.baseHostDirectory += '/';
+// journal what it does ends before it changes anything. Fills in what the
+// area lines take from the run's start; gives what failed, or nothing.
+std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t startTime,
+                                          DosFile* areaFile, RunJournal* journal) {
+    journal->baseHostDirectory = DosHostPath(MessageBaseDirectory());
+    if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
+        journal->baseHostDirectory += '/';
     }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
                      AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
-    DosFailure failure{};
+    FileFailure failure{};
     const JournalStart start = JournalBegin(line, &failure);
     if (start != JournalStart::Begun) {
-        FatalOnDisplay(JournalFailure(
+        return JournalFailure(
             start == JournalStart::CannotCutBack ? ActionCutBackJournal : ActionWriteJournal,
-            failure));
+            failure);
     }
-    return journal;
+    return std::nullopt;
 }
 
 // The name the files of an entry's base are made under: its base path's last
@@ -168,12 +172,12 @@ const char* ConfiguredFormat() {
     return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
-// The area line of an appended area; false, with *failure, when it cannot be
-// written: the run stops there, as at a record it cannot write.
-bool JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                      const BaseCreationReport& base, RunFailure* failure) {
+// The area line of an appended area; what failed when it cannot be written
+// (the run stops there, as at a record it cannot write), or nothing.
+std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
+                                           const BaseCreationReport& base) {
     if (!JournalActive()) {
-        return true;  // nothing would be written: the line is not built
+        return std::nullopt;  // nothing would be written: the line is not built
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
@@ -183,42 +187,111 @@ bool JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
-    DosFailure written{};
-    if (!JournalWrite(AreaAddedLine(JournalRunId(), area), &written)) {
-        *failure = JournalFailure(ActionWriteJournal, written);
-        return false;
+    FileFailure failure{};
+    if (!JournalWrite(AreaAddedLine(JournalRunId(), area), &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
     }
-    return true;
+    return std::nullopt;
 }
 
-// The end line, on disk; false with *failure when it cannot be written.
-bool JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason,
-                   RunFailure* failure) {
+// The end line, on disk; what failed when it cannot be written, or nothing.
+std::optional<RunFailure> JournalRunEnd(const char* how, const RunCounts& counts, int signal,
+                                        const char* reason) {
     const JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
-    DosFailure written{};
-    if (!JournalEnd(line, &written)) {
-        *failure = JournalFailure(ActionWriteJournal, written);
-        return false;
+    FileFailure failure{};
+    if (!JournalEnd(line, &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
     }
-    return true;
+    return std::nullopt;
 }
 
-// The end line of a run that stops for another reason: an end line that
-// cannot be written is only said.
-void JournalRunStopped(const char* how, const RunCounts& counts, int signal, const char* reason) {
-    RunFailure failure{};
-    if (!JournalRunEnd(how, counts, signal, reason, &failure)) {
-        ReportFailure(failure);
+// The loop's streams opened with the display up, in the run's order: the
+// echolist; then, once the display says areas are being added and the start
+// time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
+// opened, or nothing.
+std::optional<RunFailure> OpenRunStreams(const std::string& echolist, RunStreams* streams,
+                                         int32_t* startTime) {
+    const OpenedStream opened = OpenEcholist(echolist);
+    if (opened.stream == nullptr) {
+        return opened.failure;
     }
+    streams->echolist = opened.stream;
+    WriteMessageLine(MessageAdding);
+    *startTime = DosTime();
+    streams->areaFile = DosOpen(AreasFilePath(), "ab");
+    if (streams->areaFile == nullptr) {
+        return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
+    }
+    const OpenedStream index = OpenAreaIndex();
+    if (index.stream == nullptr) {
+        return index.failure;
+    }
+    streams->areaIndex = index.stream;
+    return std::nullopt;
 }
 
-[[noreturn]] void EndOnSignal(const RunStreams& streams, int signal) {
+// After the loop came to the end of the list or to Escape, the streams are
+// closed and what the run wrote is flushed to disk: the loop's outcome, or
+// the failure of either. MAREAS.DAT stays held.
+LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
+    if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
+        return outcome;
+    }
+    DosClose(streams.echolist);
+    int areaFileClosed = DosClose(streams.areaFile);
+    DosClose(streams.areaIndex);
+    if (areaFileClosed != 0) {
+        return {LoopEnd::Failure, 0,
+                StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
+    }
+    // What the run wrote is on disk before it says it is done.
+    if (DosCommitWrites() != 0) {
+        const int error = errno;
+        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
+        commit.file.error = error;
+        return {LoopEnd::Failure, 0, commit};
+    }
+    return outcome;
+}
+
+// How the journal's end line names each way the run ends.
+const char* JournalEndOf(LoopEnd end) {
+    switch (end) {
+        case LoopEnd::EndOfList:
+            return JournalEndFinished;
+        case LoopEnd::Escape:
+            return JournalEndEscape;
+        case LoopEnd::Signal:
+            return JournalEndSignal;
+        case LoopEnd::Failure:
+            break;
+    }
+    return JournalEndFailed;
+}
+
+int EndOnSignal(const RunStreams& streams, int signal) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
     CloseRunDisplay();
-    DosExit(ExitSignalBase + signal);
+    return ExitSignalBase + signal;
+}
+
+// The run went through (to the end of the list or to Escape): the display
+// says so and goes, and the summary and the INDEX reminder follow.
+int EndWithSummary(const RunCounts& counts, int32_t startTime) {
+    WriteMessageLine(MessageFinished);
+    int32_t endTime = DosTime();
+    DosPause(PauseShort);
+    CloseRunDisplay();
+    ConsoleSetTextColour(ColourLightGrey);
+    ConsoleGotoXY(1, savedCursorRow);
+    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
+    DosPrintf("%s", IndexRebuildReminder);
+    int signal = PendingTermination();
+    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
 }
 
 }  // namespace
@@ -227,7 +300,7 @@ std::string FailureLine(const RunFailure& failure) {
     return std::string(FailurePrefix) + FailureText(failure) + "\n";
 }
 
-void FatalBeforeDisplay(const RunFailure& failure) {
+int FatalBeforeDisplay(const RunFailure& failure) {
     if (failure.message != nullptr) {
         DosPrintf("%s", failure.message);
     }
@@ -235,10 +308,10 @@ void FatalBeforeDisplay(const RunFailure& failure) {
     ConsoleSetAutoScroll(true);
     DosCloseAll();
     ReportFailure(failure);
-    DosExit(ExitFatal);
+    return ExitFatal;
 }
 
-void FatalOnDisplay(const RunFailure& failure) {
+int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
     DosPause(PauseFatal);
     SetCursorType(CursorNormal);
@@ -247,7 +320,7 @@ void FatalOnDisplay(const RunFailure& failure) {
     ConsoleGotoXY(1, FatalCursorRow);
     DosPrintf("\n");
     ReportFailure(failure);
-    DosExit(ExitFatal);
+    return ExitFatal;
 }
 
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
@@ -264,31 +337,30 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             WriteActivityPair(AttrActivity, "Skipped ", entry.displayText);
             ++counts.skipped;
         } else {
-            int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
-            if (appended == AppendPartialLeft) {
+            const AppendOutcome appended =
+                AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
+            if (appended == AppendOutcome::PartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
                 return {
                     LoopEnd::Failure, 0,
                     StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile, streams.areaFile)};
             }
-            if (appended != AppendWritten) {
+            if (appended != AppendOutcome::Written) {
                 return {LoopEnd::Failure, 0,
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
             BaseCreationReport base{};
-            int created = CreateBase(entry, baseFormat, baseLimits, &base);
-            RunFailure unjournalled{};
-            const bool journalled = JournalAreaAdded(journal, entry, base, &unjournalled);
+            const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
+            const auto unjournalled = JournalAreaAdded(journal, entry, base);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
-            if (created == BaseCreationFailed) {
+            if (created == BaseOutcome::Failed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
-                ReportFailure(
-                    RunFailure{nullptr, ActionCreateBase, base.failure, std::string(), nullptr});
+                ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
-            if (!journalled) {
-                return {LoopEnd::Failure, 0, unjournalled};
+            if (unjournalled) {
+                return {LoopEnd::Failure, 0, *unjournalled};
             }
         }
         int signal = PendingTermination();
@@ -303,6 +375,32 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
         }
     }
     return {LoopEnd::EndOfList, 0, {}};
+}
+
+int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& counts,
+           int32_t startTime) {
+    LoopOutcome outcome = CloseRunStreams(streams, loop);
+    const auto unjournalled =
+        JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
+                      outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    // MAREAS.DAT is held until the journal says how the run ended, so no undo
+    // takes back a run that is still finishing.
+    DosReleaseHold();
+    if (unjournalled && (outcome.end == LoopEnd::EndOfList || outcome.end == LoopEnd::Escape)) {
+        outcome = {LoopEnd::Failure, 0, *unjournalled};
+    } else if (unjournalled) {
+        ReportFailure(*unjournalled);  // the run ends for another reason already
+    }
+    switch (outcome.end) {
+        case LoopEnd::Signal:
+            return EndOnSignal(streams, outcome.signal);
+        case LoopEnd::Failure:
+            return FatalOnDisplay(outcome.failure);
+        case LoopEnd::EndOfList:
+        case LoopEnd::Escape:
+            break;
+    }
+    return EndWithSummary(counts, startTime);
 }
 
 int ZovekMain(int argc, char** argv) {
@@ -320,82 +418,32 @@ int ZovekMain(int argc, char** argv) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
-    RunFailure failure{};
-    if (!ApplyHostSettings(&failure)) {
-        FatalBeforeDisplay(failure);
+    if (const auto settingsFailure = ApplyHostSettings()) {
+        return FatalBeforeDisplay(*settingsFailure);
     }
     const std::string echolist = EcholistName(argv[1]);
     const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
     if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
-        FatalBeforeDisplay(*configFailure);
+        return FatalBeforeDisplay(*configFailure);
     }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
-    const OpenedStream opened = OpenEcholist(echolist);
-    if (opened.stream == nullptr) {
-        FatalOnDisplay(opened.failure);
+    int32_t startTime = 0;
+    if (const auto openFailure = OpenRunStreams(echolist, &streams, &startTime)) {
+        return FatalOnDisplay(*openFailure);
     }
-    streams.echolist = opened.stream;
-    WriteMessageLine(MessageAdding);
-    int32_t startTime = DosTime();
-    streams.areaFile = DosOpen(AreasFilePath(), "ab");
-    if (streams.areaFile == nullptr) {
-        FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
+    RunJournal journal{};
+    if (const auto journalFailure =
+            JournalRunStart(echolistPath, startTime, streams.areaFile, &journal)) {
+        return FatalOnDisplay(*journalFailure);
     }
-    const OpenedStream index = OpenAreaIndex();
-    if (index.stream == nullptr) {
-        FatalOnDisplay(index.failure);
-    }
-    streams.areaIndex = index.stream;
-    const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
 
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
-    if (outcome.end == LoopEnd::Signal) {
-        JournalRunStopped(JournalEndSignal, counts, outcome.signal, nullptr);
-        EndOnSignal(streams, outcome.signal);
-    }
-    if (outcome.end == LoopEnd::Failure) {
-        JournalRunStopped(JournalEndFailed, counts, 0, outcome.failure.message);
-        FatalOnDisplay(outcome.failure);
-    }
-
-    DosClose(streams.echolist);
-    int areaFileClosed = DosClose(streams.areaFile);
-    DosClose(streams.areaIndex);
-    if (areaFileClosed != 0) {
-        JournalRunStopped(JournalEndFailed, counts, 0, WriteErrorMessage);
-        FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
-    }
-    // What the run wrote is on disk before it says it is done.
-    if (DosCommitWrites() != 0) {
-        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
-        commit.file.error = errno;
-        JournalRunStopped(JournalEndFailed, counts, 0, WriteErrorMessage);
-        FatalOnDisplay(commit);
-    }
-    RunFailure unjournalled{};
-    if (!JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished,
-                       counts, 0, nullptr, &unjournalled)) {
-        FatalOnDisplay(unjournalled);
-    }
-    // MAREAS.DAT is held until the journal says how the run ended, so no undo
-    // takes back a run that is still finishing.
-    DosReleaseHold();
-    WriteMessageLine(MessageFinished);
-    int32_t endTime = DosTime();
-    DosPause(PauseShort);
-    CloseRunDisplay();
-    ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
-    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
-    DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
-    DosPrintf("%s", IndexRebuildReminder);
-    int signal = PendingTermination();
-    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
+    return EndRun(streams, outcome, counts, startTime);
 }
