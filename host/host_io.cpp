@@ -104,6 +104,10 @@ int PosixFlushFile(int fd, const char*) {
     return fsync(fd);
 }
 
+int PosixCheckWritable(const char* hostPath, bool directory) {
+    return access(hostPath, directory ? W_OK | X_OK : W_OK);
+}
+
 constexpr HostIo Posix = {
     .open = PosixOpen,
     .read = PosixRead,
@@ -123,6 +127,7 @@ constexpr HostIo Posix = {
     .flushFileSystem = PosixFlushFileSystem,
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
+    .checkWritable = PosixCheckWritable,
 };
 
 const HostIo* current = &Posix;
@@ -207,6 +212,10 @@ int HostFlushAllFileSystems() {
 
 int HostFlushFile(int fd, const char* hostPath) {
     return current->flushFile(fd, hostPath);
+}
+
+int HostCheckWritable(const char* hostPath, bool directory) {
+    return current->checkWritable(hostPath, directory);
 }
 
 namespace {

@@ -19,6 +19,7 @@ enum class IoOperation {
     ResolvePath,
     LockExclusive,
     FlushFile,
+    CheckWritable,
     LockShared,
 };
 inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockShared) + 1;

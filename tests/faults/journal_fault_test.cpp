@@ -65,8 +65,7 @@ TEST(JournalFaults, AJournalLineThatCannotBeWrittenStopsTheRun) {
         EXPECT_EQ(run.exitCode, ExitFatal);
         EXPECT_EQ(run.err, std::string("zovek: ") + fault.action + " ZOVEK.LOG (" + journalPath +
                                "): " + std::strerror(fault.error) + "\n");
-        ASSERT_FALSE(run.pauses.empty());
-        EXPECT_TRUE(run.pauses.back().HasLine(JournalError, AttrActivityError));
+        EXPECT_TRUE(run.exitScreen.HasLine(JournalError, AttrActivityError));
         if (fault.linesKept == 0) {
             EXPECT_TRUE(TreeDifferences(snapshot, SnapshotTree(inst.root)).empty());
             RemoveTree(inst.root);

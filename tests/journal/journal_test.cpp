@@ -201,6 +201,27 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.how, JournalEndSignal);
     EXPECT_TRUE(run.undone);
+    EXPECT_TRUE(run.areas[0].baseMade);
+
+    // An area whose base could not be made says so, and reads back so; the
+    // end line counts such areas.
+    JournalLine unmade = AreaAddedLine("99", area);
+    MarkBaseNotMade(unmade);
+    const std::string unmadeText = unmade.Text();
+    EXPECT_EQ(unmadeText,
+              "area\trun=99\tseq=7\ttag=FIDO.TEST\tbase=FIDO_TES\tpath=C:\\TG\\MSGS\\FIDO_TES"
+              "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\tmade=no"
+              "\tcrc=6c79c742\n");
+    JournalLine end = RunEndLine("99", JournalEndFinished, 1, 0, 0, nullptr);
+    NoteBasesNotMade(end, 1);
+    EXPECT_EQ(end.Text(),
+              "end\trun=99\thow=finished\tadded=1\tskipped=0\tnotmade=1\tcrc=7d3a75f5\n");
+    std::vector<JournalRun> unmadeRuns;
+    ASSERT_TRUE(ParseJournal(lines[0].Text() + unmadeText + end.Text(), &unmadeRuns, &error))
+        << error;
+    ASSERT_EQ(unmadeRuns.size(), 1u);
+    ASSERT_EQ(unmadeRuns[0].areas.size(), 1u);
+    EXPECT_FALSE(unmadeRuns[0].areas[0].baseMade);
 
     int64_t seconds = 0;
     ASSERT_TRUE(JournalTimeSeconds(run.started, &seconds));
