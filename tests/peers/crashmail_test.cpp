@@ -3,6 +3,7 @@
 // base then holds the message. The same check refuses broken bases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -273,78 +274,142 @@ TEST(CrashmailPeer, TossesIntoABaseFromARun) {
     RemoveTree(installation.root);
 }
 
-// The whole road with lower-case extensions: a run with zovek.ini's [bases]
-// extensions = lower adds a JAM area, zovekcfg export writes its crashmail
-// line, and crashmail, given only that line, tosses a message into the very
-// files the run made (no links), which crashmaint then finds there.
-TEST(CrashmailPeer, TossesIntoTheAreaExportedFromARun) {
+// A shell word for a path or text of a test (no single quote in it).
+std::string ShellWord(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// The areas of crashmail lines: tag -> base path, from their AREA lines.
+std::vector<std::pair<std::string, std::string>> ExportedAreas(const std::string& lines) {
+    std::vector<std::pair<std::string, std::string>> areas;
+    const std::regex area("AREA \"([^\"]+)\" [^ ]+ JAM \"([^\"]+)\"");
+    for (std::sregex_iterator it(lines.begin(), lines.end(), area), end; it != end; ++it) {
+        areas.emplace_back((*it)[1], (*it)[2]);
+    }
+    return areas;
+}
+
+// The whole road with lower-case extensions, and crashmail as our tosser with
+// its security on: a run with zovek.ini's [bases] extensions = lower adds
+// JAM areas, zovekcfg export --uplink writes their crashmail lines, and a
+// crashmail.prefs of a minimal head, the uplink's NODE line and those lines
+// takes one packet from the uplink for every area (crashwrite) into the very
+// files the run made: none in BAD, no base of crashmail's own. Before that,
+// the same export without --uplink links no node, and crashmail puts every
+// message in BAD, as it should.
+TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
     REQUIRE_PEERS();
     InstallationOptions options;
     options.createBases = 1;
     options.baseFormat = 1;
-    options.echolist = EcholistBytes({{"FIDONET", "Fido news and views"}});
+    const std::vector<std::pair<std::string, std::string>> echoes = {
+        {"FIDONET", "Fido news and views"},
+        {"SYSOPS.CHAT", "Sysops say \"hello\""},
+        {"LINUX", "Penguins"}};
+    options.echolist = EcholistBytes(echoes);
     Installation installation = MakeInstallation("peerexp", options);
+    // A limit for crashmaint to keep by: KEEPNUM comes from the records.
+    DefaultsConfig defaults = RecordFromBytes<DefaultsConfig>(ReadFile(installation.root + "default.dat"));
+    defaults.maxMessages = 100;
+    WriteFile(installation.root + "default.dat", RecordBytes(defaults));
     WriteFile(installation.root + "zovek.ini", "[bases]\nextensions = lower\n");
     std::string run = RunCapturing("cd " + installation.root + " && " ZOVEK_BINARY " ECHOES.NA",
                                    installation.root + "run.out");
-    const std::string basePath = installation.baseDirectory + "FIDONET";
-    for (const char* extension : {".jdt", ".jdx", ".jhr", ".jlr", ".msi"}) {
-        ASSERT_TRUE(fs::exists(basePath + extension)) << extension << "\n" << run;
+
+    struct Case {
+        const char* name;
+        const char* uplink;  // --uplink, or "" for none
+        bool linked;         // the messages reach our bases
+    };
+    // Without --uplink first, while the bases are still empty.
+    const Case cases[] = {{"without --uplink", "", false},
+                          {"with --uplink", " --uplink 2:200/100.0", true}};
+    std::vector<std::pair<std::string, std::string>> exported;  // tag -> base path
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string linesFile = installation.root + "export.out";
+        const std::string errorsFile = installation.root + "export.err";
+        const std::string exportCommand =
+            "cd " + installation.root + " && " ZOVEKCFG_BINARY
+            " export --tosser crashmail --aka 2:200/108.7" + c.uplink + " >" + linesFile + " 2>" +
+            errorsFile + " </dev/null";
+        ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);
+        const std::string lines = ReadFile(linesFile);
+        EXPECT_EQ(ReadFile(errorsFile).find("warning"), std::string::npos) << ReadFile(errorsFile);
+        const auto areas = ExportedAreas(lines);
+        ASSERT_EQ(areas.size(), echoes.size()) << lines << run;
+        exported = areas;
+        EXPECT_NE(lines.find("DESCRIPTION \"Sysops say \\\"hello\\\"\"\n"), std::string::npos)
+            << lines;
+        EXPECT_NE(lines.find("KEEPNUM 100\n"), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("EXPORT %2:200/100.0\n") != std::string::npos, c.linked) << lines;
+
+        std::string w = MakeTempDir("peerw");
+        for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
+            fs::create_directory(w + sub);
+        }
+        WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines);
+        WriteFile(w + "body.txt", "A first message for the exported area.\n");
+        const std::string settings = " SETTINGS " + w + "crashmail.prefs";
+        for (const auto& [tag, path] : areas) {
+            std::string write = RunCapturing(
+                "crashwrite DIR " + w + "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME "
+                "All TOADDR 2:200/108.7 SUBJECT First AREA " + ShellWord(tag) +
+                    " ORIGIN check TEXT " + w + "body.txt",
+                w + "write");
+            ASSERT_FALSE(fs::is_empty(w + "pkt")) << write;
+        }
+        std::string toss = RunCapturing(
+            std::string("crashmail") + settings + " TOSSDIR " + w + "pkt", w + "toss");
+        const std::string log = ReadFile(w + "log/crashmail.log");
+        // crashmail makes its own BAD base; never one where ours are.
+        EXPECT_EQ(log.find("Creating JAM messagebase \"" + installation.baseDirectory),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Creating JAM messagebase") == std::string::npos, c.linked) << log;
+        EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+        const std::string bad = std::to_string(c.linked ? 0 : areas.size());
+        EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +" + bad + " "))) << log << toss;
+        for (const auto& [tag, path] : areas) {
+            SCOPED_TRACE(tag);
+            // One index record and one active message in the files the run made.
+            const long index = c.linked ? 8 : 0;
+            EXPECT_EQ(FileSize(path + ".jdx"), index);
+            const std::string header = ReadFile(path + ".jhr");
+            ASSERT_GE(header.size(), 1024u);
+            EXPECT_EQ(ReadLe32(header, 12), c.linked ? 1u : 0u);
+            if (c.linked) {
+                EXPECT_TRUE(std::regex_search(
+                    log, std::regex("Area " + std::regex_replace(tag, std::regex("\\."), "\\.") +
+                                    " -- 1 messages")))
+                    << log;
+            } else {
+                EXPECT_NE(log.find("2:200/100.0 doesn't receive " + tag), std::string::npos)
+                    << log;
+            }
+        }
+        if (c.linked) {
+            std::string maint = RunCapturing(
+                std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET", w + "maint");
+            EXPECT_NE(maint.find("1 messages left"), std::string::npos) << maint;
+        }
+        RemoveTree(w);
     }
-    ASSERT_EQ(FileSize(basePath + ".jdt"), 0);
-
-    const std::string linesFile = installation.root + "export.out";
-    const std::string errorsFile = installation.root + "export.err";
-    const std::string exportCommand = "cd " + installation.root +
-                                      " && " ZOVEKCFG_BINARY
-                                      " export --tosser crashmail --aka 2:200/108.7 >" +
-                                      linesFile + " 2>" + errorsFile + " </dev/null";
-    ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);
-    const std::string lines = ReadFile(linesFile);
-    EXPECT_EQ(ReadFile(errorsFile), "");  // no warning: the extensions are lower case
-    ASSERT_EQ(lines, "AREA \"FIDONET\" 2:200/108.7 JAM \"" + basePath + "\"\n");
-
-    std::string w = MakeTempDir("peerw");
-    for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
-        fs::create_directory(w + sub);
+    // No second base of crashmail's own beside ours: the base directory holds
+    // the files the run made and no other.
+    std::vector<std::string> expected;
+    std::vector<std::string> found;
+    for (const auto& [tag, path] : exported) {
+        for (const char* extension : {".jdt", ".jdx", ".jhr", ".jlr", ".msi"}) {
+            expected.push_back(fs::path(path).filename().string() + extension);
+        }
     }
-    // crashmaint looks at an area only with a limit (the area's own keywords
-    // follow its AREA line).
-    WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines + "KEEPNUM 100\nKEEPDAYS 0\n");
-    WriteFile(w + "body.txt", "A first message for the exported area.\n");
-    const std::string settings = " SETTINGS " + w + "crashmail.prefs";
-    std::string write = RunCapturing("crashwrite DIR " + w +
-                                         "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME All"
-                                         " TOADDR 2:200/108.7 SUBJECT First AREA FIDONET ORIGIN"
-                                         " check TEXT " +
-                                         w + "body.txt",
-                                     w + "write");
-    ASSERT_FALSE(fs::is_empty(w + "pkt")) << write;
-    std::string toss = RunCapturing(
-        std::string("crashmail") + settings + " TOSSDIR " + w + "pkt NOSECURITY", w + "toss");
-    const std::string log = ReadFile(w + "log/crashmail.log");
-    EXPECT_EQ(log.find("Creating JAM messagebase"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("Area FIDONET -- 1 messages"))) << log << toss;
-    EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +0 "))) << log;
-
-    // The message is in the files the run made: one index record, a header
-    // counting one active message, and the text.
-    EXPECT_GT(FileSize(basePath + ".jdt"), 0);
-    EXPECT_EQ(FileSize(basePath + ".jdx"), 8);
-    const std::string header = ReadFile(basePath + ".jhr");
-    ASSERT_GT(header.size(), 1024u);
-    EXPECT_EQ(ReadLe32(header, 12), 1u);
-    std::string maint = RunCapturing(
-        std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET", w + "maint");
-    EXPECT_NE(maint.find("1 messages left"), std::string::npos) << maint;
-    // No second base of crashmail's own beside ours.
     for (const auto& entry : fs::directory_iterator(installation.baseDirectory)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.rfind("FIDONET.", 0), 0u) << name;
-        EXPECT_EQ(name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 8), std::string::npos) << name;
+        found.push_back(entry.path().filename().string());
     }
-    RemoveTree(w);
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
     RemoveTree(installation.root);
 }
 
