@@ -12,30 +12,9 @@
 
 #include "run/run_journal.h"
 #include "tests/support/fixtures.h"
+#include "tests/tools/tool_runner.h"
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// zovekcfg with args in directory (which ends in '/'), no terminal.
-RunResult Zovekcfg(const std::string& directory, const std::vector<std::string>& args) {
-    std::string command = "cd '" + directory + "' && " ZOVEKCFG_BINARY;
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
-    }
-    command += " >out.txt 2>err.txt </dev/null; echo $? >status.txt";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    RunResult result{std::atoi(ReadFile(directory + "status.txt").c_str()),
-                     ReadFile(directory + "out.txt"), ReadFile(directory + "err.txt")};
-    for (const char* file : {"out.txt", "err.txt", "status.txt"}) {
-        std::remove((directory + file).c_str());
-    }
-    return result;
-}
 
 // Journal lines as the run writes them.
 std::string RunLine(const std::string& id) {

@@ -331,28 +331,6 @@ void ExportRun(const Tosser& tosser, const ExportOptions& options, const Journal
     }
 }
 
-bool ReadJournal(std::vector<JournalRun>* runs, std::string* error) {
-    std::string path;
-    if (!ResolveHostPath(JournalFileName, &path, error)) {
-        return false;
-    }
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        *error = std::string("no run journal ") + JournalFileName +
-                 " in the current directory (zovek writes it beside zovek.dat when it runs)";
-        return false;
-    }
-    std::string text;
-    if (!ReadHostFile(path, &text, error)) {
-        return false;
-    }
-    if (!ParseJournal(text, runs, error)) {
-        *error = path + ": " + *error;
-        return false;
-    }
-    return true;
-}
-
 void Note(const std::string& text) {
     std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
 }
@@ -469,7 +447,7 @@ int RunExport(const ExportOptions& options) {
     }
     std::vector<JournalRun> runs;
     std::string error;
-    if (!ReadJournal(&runs, &error)) {
+    if (!ReadJournalHere(&runs, &error)) {
         return Failure(CommandName, error);
     }
     if (runs.empty()) {

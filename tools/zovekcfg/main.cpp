@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/zovekcfg/area_listing.h"
+#include "tools/zovekcfg/areafix_command.h"
 #include "tools/zovekcfg/command.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/demo_install.h"
@@ -45,6 +46,8 @@ constexpr const char* MainHelp =
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
+    "  areafix --uplink ADDRESS --from ADDRESS (--packet DIR | --text)\n"
+    "                        the AreaFix request for the echoes of the last run\n"
     "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
@@ -136,7 +139,7 @@ constexpr const char* HelpHelp =
     "\n"
     "Show the usage of zovekcfg, or the help of one command (the same as\n"
     "zovekcfg COMMAND --help). The commands: init, show, set, areas, preview,\n"
-    "demo, drive, export, undo, help.\n";
+    "demo, drive, export, areafix, undo, help.\n";
 
 
 bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
@@ -440,6 +443,7 @@ const Command Commands[] = {
      DefineDemo},
     {"drive", DriveHelp, DriveSurplus, DefineDrive},
     {"export", ExportHelp, ExportSurplus, DefineExport},
+    AreafixCommand,
     {"undo", UndoHelp, UndoSurplus, DefineUndo},
     {"help", HelpHelp,
      [](const std::string& argument) {
