@@ -75,8 +75,8 @@ std::string RunCapturing(const std::string& command, const std::string& outputFi
     return output;
 }
 
-// Everything of a prefs file for a scratch directory w but its echo areas.
-std::string PeerSettings(const std::string& w) {
+// The head of a prefs file for a scratch directory w and our address aka.
+std::string PeerHead(const std::string& w, const std::string& aka) {
     return "SYSOP \"Test Sysop\"\n"
            "LOGFILE \"" +
            w +
@@ -106,8 +106,16 @@ std::string PeerSettings(const std::string& w) {
            "STATSFILE \"" +
            w +
            "data/crashmail.stats\"\n"
-           "AKA 2:200/108.7\n"
-           "DOMAIN \"FidoNet\"\n"
+           "AKA " +
+           aka +
+           "\n"
+           "DOMAIN \"FidoNet\"\n";
+}
+
+// Everything of a prefs file for a scratch directory w but its echo areas:
+// our node 2:200/108.7 and its uplink 2:200/100.0.
+std::string PeerSettings(const std::string& w) {
+    return PeerHead(w, "2:200/108.7") +
            "NODE 2:200/100.0 \"\" \"\"\n"
            "AREA \"BAD\" 2:200/108.7 JAM \"" +
            w + "bad/BAD\"\n";
@@ -410,6 +418,93 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, expected);
+    RemoveTree(installation.root);
+}
+
+// crashmail as our uplink 2:200/100.0 in a scratch directory u, with its
+// AreaFix: it knows our node with the AreaFix password SECRET, holds the
+// echoes, routes its replies to us, and keeps netmail for itself.
+std::string UplinkPrefs(const std::string& u, const std::vector<std::string>& echoes) {
+    std::string prefs = PeerHead(u, "2:200/100.0") +
+                        "AREAFIXNAME \"AreaFix\"\n"
+                        "NODE 2:200/108.7 \"\" \"\"\n"
+                        "AREAFIXINFO \"SECRET\" \"A\" \"\" \"\"\n"
+                        "ROUTE \"2:*/*.*\" 2:200/108.7 2:200/100.0\n"
+                        "NETMAIL \"NETMAIL\" 2:200/100.0 JAM \"" +
+                        u + "net/NETMAIL\"\nAREA \"BAD\" 2:200/100.0 JAM \"" + u + "bad/BAD\"\n";
+    for (size_t i = 0; i < echoes.size(); ++i) {
+        prefs += "AREA \"" + echoes[i] + "\" 2:200/100.0 JAM \"" + u + "msg/ECHO" +
+                 std::to_string(i) + "\"\nGROUP A\n";
+    }
+    return prefs;
+}
+
+// The nodes on the EXPORT line of an area in a prefs file ("" for none).
+std::string ExportLineOf(const std::string& prefs, const std::string& tag) {
+    const size_t area = prefs.find("AREA \"" + tag + "\"");
+    if (area == std::string::npos) {
+        return std::string();
+    }
+    const size_t next = prefs.find("AREA ", area + 1);
+    const size_t line = prefs.find("EXPORT ", area);
+    if (line == std::string::npos || (next != std::string::npos && line > next)) {
+        return std::string();
+    }
+    return prefs.substr(line, prefs.find('\n', line) - line);
+}
+
+// crashmail as the uplink with its AreaFix: a run adds the echoes, zovekcfg
+// areafix --packet puts the request into the uplink's inbound, one toss, and
+// the uplink's configuration links our node to each echo and its reply is in
+// its outbound. With a wrong password it links nothing.
+TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
+    REQUIRE_PEERS();
+    const std::vector<std::string> echoes = {"SOME.ECHO", "OTHER.ECHO", "LINUX"};
+    InstallationOptions options;
+    options.createBases = 0;
+    options.echolist = EcholistBytes({{"SOME.ECHO", "Some"}, {"OTHER.ECHO", "Other"}, {"LINUX", "Penguins"}});
+    Installation installation = MakeInstallation("peeraf", options);
+    std::string run = RunCapturing("cd " + installation.root + " && " ZOVEK_BINARY " ECHOES.NA",
+                                   installation.root + "run.out");
+    WriteFile(installation.root + "pw.txt", "SECRET\n");
+    WriteFile(installation.root + "wrong.txt", "NOTSECRET\n");
+
+    struct Case {
+        const char* name;
+        const char* passwordFile;
+        bool linked;
+    };
+    const Case cases[] = {{"right password", "pw.txt", true}, {"wrong password", "wrong.txt", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string u = MakeTempDir("peeru");
+        for (const char* sub : {"log", "data", "inb", "outb", "tmp", "bad", "msg", "net"}) {
+            fs::create_directory(u + sub);
+        }
+        WriteFile(u + "crashmail.prefs", UplinkPrefs(u, echoes));
+        const std::string request = RunCapturing(
+            "cd " + installation.root + " && " ZOVEKCFG_BINARY
+            " areafix --uplink 2:200/100.0 --from 2:200/108.7 --password-file " +
+                c.passwordFile + " --packet " + u + "inb",
+            installation.root + "areafix.out");
+        ASSERT_NE(request.find("3 requests for AreaFix at 2:200/100.0 in 1 message"),
+                  std::string::npos)
+            << request << run;
+        const std::string toss = RunCapturing(
+            "crashmail SETTINGS " + u + "crashmail.prefs TOSSDIR " + u + "inb", u + "toss");
+        const std::string log = ReadFile(u + "log/crashmail.log");
+        EXPECT_NE(log.find("AreaFix: Request from 2:200/108.7"), std::string::npos) << log << toss;
+        const std::string prefs = ReadFile(u + "crashmail.prefs");
+        for (const std::string& echo : echoes) {
+            SCOPED_TRACE(echo);
+            EXPECT_EQ(ExportLineOf(prefs, echo).find("2:200/108.7") != std::string::npos,
+                      c.linked)
+                << prefs << log;
+        }
+        // Its reply, routed to us, waits in its outbound either way.
+        EXPECT_FALSE(fs::is_empty(u + "outb")) << log;
+        RemoveTree(u);
+    }
     RemoveTree(installation.root);
 }
 
