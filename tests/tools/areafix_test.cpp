@@ -258,6 +258,7 @@ TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
         {"all and run", {"--text", "--all", "--run", "1"}, "", 2, "--all and --run"},
         {"run out of range", {"--text", "--run", "3"}, "", 1, "'3' is not a run of ZOVEK.LOG (1 to 2)"},
         {"bad uplink", {"--text", "--uplink", "2:200"}, "", 2, "--uplink: '2:200' is not an address"},
+        {"on the command line", {"--text", "--password=Open Sesame"}, "", 2, "unknown option '--password'"},
         {"missing directory", {"--packet", "nowhere", pw, "pw.txt"}, "", 1, "cannot create a file in nowhere"},
         {"full directory", {"--packet", "/dev/full/x", pw, "pw.txt"}, "", 1, "cannot create a file"},
     };

@@ -311,6 +311,22 @@ std::string AreaLineAt(const std::string& tag, uint32_t seq, const std::string& 
         .Text();
 }
 
+// zovekcfg export with args succeeds with lines on standard output and each
+// of notes on standard error.
+RunResult ExpectExport(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& lines, const std::vector<std::string>& notes) {
+    std::vector<std::string> command = {"export"};
+    command.insert(command.end(), args.begin(), args.end());
+    RunResult result = Zovekcfg(dir, command);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, lines);
+    for (const std::string& note : notes) {
+        EXPECT_NE(result.err.find("note: " + note), std::string::npos) << note << "\n"
+                                                                        << result.err;
+    }
+    return result;
+}
+
 MessageAreaRecord RecordWithLimits(const std::string& description, const std::string& base,
                                    uint32_t seq, uint16_t maxMessages, uint16_t maxDays) {
     MessageAreaRecord record = MakeAreaRecord(description, base, seq);
@@ -387,16 +403,9 @@ TEST_F(ExportTest, DescriptionsLimitsAndLinksOfEachTosser) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        std::vector<std::string> args = {"export"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> args = c.args;
         args.insert(args.end(), uplinks.begin(), uplinks.end());
-        RunResult result = Zovekcfg(dir, args);
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, c.lines);
-        for (const std::string& note : c.notes) {
-            EXPECT_NE(result.err.find("note: " + note), std::string::npos) << note << "\n"
-                                                                            << result.err;
-        }
+        const RunResult result = ExpectExport(dir, args, c.lines, c.notes);
         EXPECT_EQ(result.err.find("OLDER"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("no --uplink"), std::string::npos) << result.err;
     }
@@ -452,15 +461,7 @@ TEST_F(ExportTest, PathsNormalAndWithinTheTossersLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1] + (c.args.size() > 3 ? " " + c.args.back() : ""));
-        std::vector<std::string> args = {"export"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        RunResult result = Zovekcfg(dir, args);
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, c.lines);
-        for (const std::string& note : c.notes) {
-            EXPECT_NE(result.err.find("note: " + note), std::string::npos) << note << "\n"
-                                                                            << result.err;
-        }
+        const RunResult result = ExpectExport(dir, c.args, c.lines, c.notes);
         // Lower-case names matter only to a tosser on the host.
         EXPECT_EQ(result.err.find("warning:") != std::string::npos,
                   c.args[1] == "fidoconfig" || (c.args[1] == "crashmail" && c.args.size() == 4))

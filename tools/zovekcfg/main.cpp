@@ -476,6 +476,12 @@ bool LooksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
 
+// An unknown option as messages name it: without a value given after '=',
+// which may be a secret typed in the wrong place (--password=...).
+std::string OptionName(const std::string& argument) {
+    return LooksLikeOption(argument) ? argument.substr(0, argument.find('=')) : argument;
+}
+
 // The name of the command being parsed, or "" before any.
 std::string SelectedCommandName(const CLI::App& parser) {
     std::vector<CLI::App*> selected = parser.get_subcommands();
@@ -587,7 +593,7 @@ int main(int argc, char** argv) {
             const std::string& first = surplus.front();
             return UsageError(entry.command->name,
                               LooksLikeOption(first) || entry.command->surplus == nullptr
-                                  ? "unknown option " + Quoted(first)
+                                  ? "unknown option " + Quoted(OptionName(first))
                                   : entry.command->surplus(first));
         }
         return entry.action();
