@@ -83,7 +83,7 @@ double TimeRun(const Installation& installation) {
         std::exit(1);
     }
     RunCounts counts{};
-    ProcessEchoes(streams, "ECHOES.NA", counts);
+    ProcessEchoes(streams, "ECHOES.NA", RunJournal{}, counts);
     CloseBenchStreams(streams);
     const double elapsed = Milliseconds(Clock::now() - start);
     fs::current_path(previous);

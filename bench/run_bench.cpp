@@ -49,7 +49,7 @@ void BM_EchoLoop(benchmark::State& state) {
         state.ResumeTiming();
 
         RunCounts counts{};
-        ProcessEchoes(streams, "ECHOES.NA", counts);
+        ProcessEchoes(streams, "ECHOES.NA", RunJournal{}, counts);
 
         state.PauseTiming();
         CloseBenchStreams(streams);
@@ -107,7 +107,7 @@ struct WholeRun {
     }
     static void Loop(const RunStreams& streams) {
         RunCounts counts{};
-        ProcessEchoes(streams, "ECHOES.NA", counts);
+        ProcessEchoes(streams, "ECHOES.NA", RunJournal{}, counts);
         CloseBenchStreams(streams);
     }
 };

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "echoes/echo_entry.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "run/echo_entry.h"
 
 namespace {
 
@@ -190,9 +190,12 @@ void CheckDeviceName(EchoEntry& entry) {
     for (const char* name : DeviceNames) {
         device = device || folded == name;
     }
-    const int result = IsReservedDeviceName(entry.baseName);
+    UpperCaseBaseName(entry);
     FuzzCheck(entry.baseName == folded, "upper-cased baseName is its input folded a-z");
-    FuzzCheck(result == (device ? 1 : 0), "device name check agrees with the device list");
+    const std::string upper = entry.baseName;
+    const bool result = IsReservedDeviceName(entry.baseName);
+    FuzzCheck(entry.baseName == upper, "the device name check leaves the base name as it is");
+    FuzzCheck(result == device, "device name check agrees with the device list");
     FuzzCheck(std::memchr(entry.baseName, '\0', sizeof entry.baseName) != nullptr,
               "baseName still within 8 characters");
 }

@@ -101,11 +101,23 @@ int PosixFlushFile(int fd, const char*) {
 }
 
 constexpr HostIo Posix = {
-    PosixOpen,        PosixRead,          PosixWrite,           PosixSeek,
-    PosixFileStatus,  PosixTruncate,      PosixClose,           PosixPathStatus,
-    PosixUnlink,      PosixRename,        PosixMakeDirectory,   PosixListDirectory,
-    PosixResolvePath, PosixLockExclusive, PosixFlushFileSystem, PosixFlushAllFileSystems,
-    PosixFlushFile,
+    .open = PosixOpen,
+    .read = PosixRead,
+    .write = PosixWrite,
+    .seek = PosixSeek,
+    .fileStatus = PosixFileStatus,
+    .truncate = PosixTruncate,
+    .close = PosixClose,
+    .pathStatus = PosixPathStatus,
+    .unlink = PosixUnlink,
+    .rename = PosixRename,
+    .makeDirectory = PosixMakeDirectory,
+    .listDirectory = PosixListDirectory,
+    .resolvePath = PosixResolvePath,
+    .lockExclusive = PosixLockExclusive,
+    .flushFileSystem = PosixFlushFileSystem,
+    .flushAllFileSystems = PosixFlushAllFileSystems,
+    .flushFile = PosixFlushFile,
 };
 
 const HostIo* current = &Posix;

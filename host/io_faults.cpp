@@ -227,11 +227,23 @@ int FaultyFlushFile(int fd, const char* hostPath) {
 }
 
 constexpr HostIo Faulty = {
-    FaultyOpen,        FaultyRead,          FaultyWrite,           FaultySeek,
-    FaultyFileStatus,  FaultyTruncate,      FaultyClose,           FaultyPathStatus,
-    FaultyUnlink,      FaultyRename,        FaultyMakeDirectory,   FaultyListDirectory,
-    FaultyResolvePath, FaultyLockExclusive, FaultyFlushFileSystem, FaultyFlushAllFileSystems,
-    FaultyFlushFile,
+    .open = FaultyOpen,
+    .read = FaultyRead,
+    .write = FaultyWrite,
+    .seek = FaultySeek,
+    .fileStatus = FaultyFileStatus,
+    .truncate = FaultyTruncate,
+    .close = FaultyClose,
+    .pathStatus = FaultyPathStatus,
+    .unlink = FaultyUnlink,
+    .rename = FaultyRename,
+    .makeDirectory = FaultyMakeDirectory,
+    .listDirectory = FaultyListDirectory,
+    .resolvePath = FaultyResolvePath,
+    .lockExclusive = FaultyLockExclusive,
+    .flushFileSystem = FaultyFlushFileSystem,
+    .flushAllFileSystems = FaultyFlushAllFileSystems,
+    .flushFile = FaultyFlushFile,
 };
 
 void Arm() {

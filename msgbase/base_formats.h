@@ -1,7 +1,7 @@
 // The message base formats Zovek creates: the code default.dat's baseFormat
-// holds, the name the sysop uses, and the files of a base in the order they
-// are created. Everything that names a format (the run, zovekcfg, the tests)
-// reads this one table.
+// holds, the name the sysop uses, the files of a base by role in the order
+// they are created, and the function that creates one. Everything that names
+// a format (the run, zovekcfg, the tests) reads this one table.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +16,75 @@ inline constexpr size_t BaseFilesMost = 5;
 // What the sysop types for no message base files at all.
 inline constexpr char BaseFormatNoneName[] = "none";
 
+// What a file of a base is for. A JAM base is its header, text, index and
+// lastread files; a Squish base its data, index and lastread files; either
+// has the two-byte .MSI file.
+enum class BaseFileRole { Header, Text, Index, LastRead, Data, Msi };
+
+struct BaseFile {
+    BaseFileRole role;
+    const char* extension;  // as DOS names it, upper case
+};
+
+// What a creation is given beyond the base's path: the limits a Squish base
+// keeps in its header (default.dat's maxMessages and maxDays). A JAM base has
+// none.
+struct BaseLimits {
+    int16_t maxMessages;
+    uint16_t maxDays;
+};
+
+struct BaseCreationReport;
+// Creates an empty base at basePath (message_base.h says what it gives).
+using BaseCreator = int (*)(const char* basePath, const BaseLimits& limits,
+                            BaseCreationReport* report);
+
+int CreateJamBase(const char* basePath, const BaseLimits& limits = {},
+                  BaseCreationReport* report = nullptr);
+int CreateSquishBase(const char* basePath, const BaseLimits& limits,
+                     BaseCreationReport* report = nullptr);
+
 struct BaseFormatInfo {
     uint16_t code;
     const char* name;   // as the sysop types it and the journal records it
     const char* title;  // as a listing shows it
     size_t fileCount;
-    const char* extensions[BaseFilesMost];  // as DOS names them, upper case
+    BaseFile files[BaseFilesMost];  // in the order they are created
+    BaseCreator create;
 };
 
 inline constexpr BaseFormatInfo BaseFormats[] = {
-    {BaseFormatJam, "jam", "JAM", 5, {".JDT", ".JDX", ".MSI", ".JHR", ".JLR"}},
-    {BaseFormatSquish, "squish", "Squish", 4, {".SQL", ".SQI", ".MSI", ".SQD"}},
+    {.code = BaseFormatJam,
+     .name = "jam",
+     .title = "JAM",
+     .fileCount = 5,
+     .files = {{BaseFileRole::Text, ".JDT"},
+               {BaseFileRole::Index, ".JDX"},
+               {BaseFileRole::Msi, ".MSI"},
+               {BaseFileRole::Header, ".JHR"},
+               {BaseFileRole::LastRead, ".JLR"}},
+     .create = CreateJamBase},
+    {.code = BaseFormatSquish,
+     .name = "squish",
+     .title = "Squish",
+     .fileCount = 4,
+     .files = {{BaseFileRole::LastRead, ".SQL"},
+               {BaseFileRole::Index, ".SQI"},
+               {BaseFileRole::Msi, ".MSI"},
+               {BaseFileRole::Data, ".SQD"}},
+     .create = CreateSquishBase},
 };
+
+// The place of role among the files of format, in creation order; fileCount
+// when the format has no such file.
+constexpr size_t BaseFileIndex(const BaseFormatInfo& format, BaseFileRole role) {
+    for (size_t i = 0; i < format.fileCount; ++i) {
+        if (format.files[i].role == role) {
+            return i;
+        }
+    }
+    return format.fileCount;
+}
 
 // The format of a code or a name; null when there is none.
 constexpr const BaseFormatInfo* FindBaseFormat(uint16_t code) {

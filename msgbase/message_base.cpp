@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "msgbase/base_formats.h"
@@ -78,6 +79,16 @@ bool CreateBaseFile(BaseCreation& creation, const std::string& name, const void*
     return written && closed;
 }
 
+// The name of a base's file by its role, among the names BaseFileNames gave.
+struct BaseFileOf {
+    const BaseFormatInfo& format;
+    const std::vector<std::string>& names;
+
+    const std::string& operator()(BaseFileRole role) const {
+        return names[BaseFileIndex(format, role)];
+    }
+};
+
 int UndoCreation(const BaseCreation& creation) {
     for (size_t i = creation.createdCount; i > 0; --i) {
         DosRemove(creation.created[i - 1]->c_str());
@@ -121,7 +132,7 @@ ExtensionCase BaseExtensionCase() {
 std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath) {
     std::vector<std::string> names;
     for (size_t i = 0; i < format.fileCount; ++i) {
-        names.push_back(basePath + CreatedExtension(format.extensions[i]));
+        names.push_back(basePath + CreatedExtension(format.files[i].extension));
     }
     return names;
 }
@@ -146,51 +157,66 @@ uint64_t BaseFileHash(const void* bytes, size_t size) {
     return hash;
 }
 
-int CreateJamBase(const char* basePath, BaseCreationReport* report) {
-    const std::vector<std::string> names = BaseFileNames(*FindBaseFormat(BaseFormatJam), basePath);
-    const std::string& textName = names[0];
-    const std::string& indexName = names[1];
-    const std::string& msiName = names[2];
-    const std::string& headerName = names[3];
-    const std::string& lastReadName = names[4];
+// Whether format code has a file of every one of roles.
+constexpr bool HasFiles(uint16_t code, std::initializer_list<BaseFileRole> roles) {
+    for (const BaseFormatInfo& format : BaseFormats) {
+        if (format.code != code) {
+            continue;
+        }
+        for (BaseFileRole role : roles) {
+            if (BaseFileIndex(format, role) >= format.fileCount) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// Every file a creator names by its role is a file of its format.
+static_assert(HasFiles(BaseFormatJam, {BaseFileRole::Text, BaseFileRole::Index, BaseFileRole::Msi,
+                                       BaseFileRole::Header, BaseFileRole::LastRead}));
+static_assert(HasFiles(BaseFormatSquish, {BaseFileRole::LastRead, BaseFileRole::Index,
+                                          BaseFileRole::Msi, BaseFileRole::Data}));
+
+int CreateJamBase(const char* basePath, const BaseLimits& /*limits*/, BaseCreationReport* report) {
+    const BaseFormatInfo& format = *FindBaseFormat(BaseFormatJam);
+    const std::vector<std::string> names = BaseFileNames(format, basePath);
+    const BaseFileOf file{format, names};
     if (AnyFileExists(names.data(), names.size())) {
         return BaseCreated;
     }
     BaseCreation creation{};
     creation.report = report;
-    if (!CreateBaseFile(creation, textName, nullptr, 0) ||
-        !CreateBaseFile(creation, indexName, nullptr, 0) ||
-        !CreateBaseFile(creation, msiName, MsiContent, MsiSize)) {
+    if (!CreateBaseFile(creation, file(BaseFileRole::Text), nullptr, 0) ||
+        !CreateBaseFile(creation, file(BaseFileRole::Index), nullptr, 0) ||
+        !CreateBaseFile(creation, file(BaseFileRole::Msi), MsiContent, MsiSize)) {
         return UndoCreation(creation);
     }
     FillJamHeader();
-    if (!CreateBaseFile(creation, headerName, &jamHeader, sizeof jamHeader) ||
-        !CreateBaseFile(creation, lastReadName, nullptr, 0)) {
+    if (!CreateBaseFile(creation, file(BaseFileRole::Header), &jamHeader, sizeof jamHeader) ||
+        !CreateBaseFile(creation, file(BaseFileRole::LastRead), nullptr, 0)) {
         return UndoCreation(creation);
     }
     return BaseCreated;
 }
 
-int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
-                     BaseCreationReport* report) {
-    const std::vector<std::string> names =
-        BaseFileNames(*FindBaseFormat(BaseFormatSquish), basePath);
-    const std::string& lastReadName = names[0];
-    const std::string& indexName = names[1];
-    const std::string& msiName = names[2];
-    const std::string& dataName = names[3];
+int CreateSquishBase(const char* basePath, const BaseLimits& limits, BaseCreationReport* report) {
+    const BaseFormatInfo& format = *FindBaseFormat(BaseFormatSquish);
+    const std::vector<std::string> names = BaseFileNames(format, basePath);
+    const BaseFileOf file{format, names};
     if (AnyFileExists(names.data(), names.size())) {
         return BaseCreated;
     }
     BaseCreation creation{};
     creation.report = report;
-    if (!CreateBaseFile(creation, lastReadName, nullptr, 0) ||
-        !CreateBaseFile(creation, indexName, nullptr, 0) ||
-        !CreateBaseFile(creation, msiName, MsiContent, MsiSize)) {
+    if (!CreateBaseFile(creation, file(BaseFileRole::LastRead), nullptr, 0) ||
+        !CreateBaseFile(creation, file(BaseFileRole::Index), nullptr, 0) ||
+        !CreateBaseFile(creation, file(BaseFileRole::Msi), MsiContent, MsiSize)) {
         return UndoCreation(creation);
     }
-    FillSquishHeader(basePath, maxMessages, maxDays);
-    if (!CreateBaseFile(creation, dataName, &squishHeader, sizeof squishHeader)) {
+    FillSquishHeader(basePath, limits.maxMessages, limits.maxDays);
+    if (!CreateBaseFile(creation, file(BaseFileRole::Data), &squishHeader, sizeof squishHeader)) {
         return UndoCreation(creation);
     }
     return BaseCreated;

@@ -33,13 +33,12 @@ enum class ExtensionCase { Dos, Lower };
 void SetBaseExtensionCase(ExtensionCase extensionCase);
 ExtensionCase BaseExtensionCase();
 
-// 0 when every file of the base was created, or when a file of the base exists
-// already (an existing base is never touched); 1 when a file could not be
-// created, written or closed, after the files this call created are removed.
-// report, when given, says what was made or what failed.
-int CreateJamBase(const char* basePath, BaseCreationReport* report = nullptr);
-int CreateSquishBase(const char* basePath, int16_t maxMessages, uint16_t maxDays,
-                     BaseCreationReport* report = nullptr);
+// The creators of the formats table, CreateJamBase and CreateSquishBase (its
+// header declares them), give 0 when every file of the base was created, or
+// when a file of the base exists already (an existing base is never touched);
+// 1 when a file could not be created, written or closed, after the files this
+// call created are removed. report, when given, says what was made or what
+// failed.
 
 // The files of a base of format at basePath ("%s.JDT" ...), in creation order.
 std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath);

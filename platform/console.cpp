@@ -11,12 +11,6 @@ namespace {
 
 inline constexpr uint8_t ForegroundMask = 0x0F;
 inline constexpr uint8_t BackgroundMask = 0xF0;
-inline constexpr char Bell = '\a';
-inline constexpr char Backspace = '\b';
-inline constexpr char Tab = '\t';
-inline constexpr char LineFeed = '\n';
-inline constexpr char CarriageReturn = '\r';
-inline constexpr uint8_t TabStop = 8;
 
 bool consoleStarted;
 uint8_t textAttribute;
@@ -56,68 +50,6 @@ void ResetConsoleState() {
     consoleStarted = false;
     textAttribute = DefaultAttribute;
     autoScroll = true;
-}
-
-void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_t attribute,
-                   bool scroll) {
-    const uint8_t columns = Columns();
-    const uint8_t rows = Rows();
-    if (length == 0 || columns == 0 || rows == 0) {
-        return;
-    }
-    const uint16_t segment = CurrentVideoSegment();
-    const uint8_t bottom = static_cast<uint8_t>(rows - 1);
-    int column = CursorColumn() < columns ? CursorColumn() : columns - 1;
-    int row = CursorRow() < rows ? CursorRow() : bottom;
-    // A line below the last: the screen scrolls up (the new row in the console
-    // attribute, or for DOS output the attribute of the cell at the cursor), or
-    // with scrolling off the bottom row is written again.
-    auto newLine = [&]() {
-        ++row;
-        if (row <= bottom) {
-            return;
-        }
-        row = bottom;
-        if (scroll) {
-            const uint8_t fill =
-                style == TeletypeStyle::Conio
-                    ? attribute
-                    : PeekByte(segment, static_cast<uint16_t>(
-                                            CellOffset(bottom, static_cast<uint8_t>(column)) + 1));
-            ScrollVideoWindow(true, 1, fill, 0, 0, bottom, static_cast<uint8_t>(columns - 1));
-        }
-    };
-    auto put = [&](char c) {
-        const uint16_t offset = CellOffset(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-        PokeByte(segment, offset, static_cast<uint8_t>(c));
-        if (style == TeletypeStyle::Conio) {
-            PokeByte(segment, static_cast<uint16_t>(offset + 1), attribute);
-        }
-        if (++column >= columns) {
-            column = 0;
-            newLine();
-        }
-    };
-    for (size_t i = 0; i < length; ++i) {
-        const char c = bytes[i];
-        if (c == CarriageReturn) {
-            column = 0;
-        } else if (c == LineFeed) {
-            newLine();
-        } else if (c == Bell) {
-            // the PC beeps; nothing is shown
-        } else if (c == Backspace) {
-            column = column > 0 ? column - 1 : 0;
-        } else if (c == Tab && style == TeletypeStyle::DosConsole) {
-            do {
-                put(' ');
-            } while (column % TabStop != 0);
-        } else {
-            put(c);
-        }
-    }
-    SetBiosCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-    NotePlatformWork();
 }
 
 void ConsoleSetTextColour(uint8_t colour) {

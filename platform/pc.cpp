@@ -9,6 +9,14 @@
 
 namespace {
 
+// Teletype output's control bytes, and its tab stops.
+inline constexpr char Bell = '\a';
+inline constexpr char Backspace = '\b';
+inline constexpr char Tab = '\t';
+inline constexpr char LineFeed = '\n';
+inline constexpr char CarriageReturn = '\r';
+inline constexpr uint8_t TabStop = 8;
+
 // Video mode facts: mode 7 is monochrome text; modes 0, 1, 4 and 5 are 40 columns wide.
 inline constexpr uint8_t ModeNumberMask = 0x7F;
 inline constexpr uint8_t ModeKeepMemoryBit = 0x80;
@@ -68,6 +76,18 @@ uint16_t ActivePageStart() {
 // read once.
 uint16_t CellOffset(uint16_t pageStart, uint8_t columns, int row, uint8_t column) {
     return static_cast<uint16_t>(pageStart + 2 * (columns * row + column));
+}
+
+// The page 0 cursor and the offset of a cell of page 0, as the teletype
+// output writes them.
+uint8_t CursorColumn() {
+    return BdaByte(BdaCursorColumn);
+}
+uint8_t CursorRow() {
+    return BdaByte(BdaCursorRow);
+}
+uint16_t CellOffset(uint8_t row, uint8_t column) {
+    return static_cast<uint16_t>(2 * (Columns() * row + column));
 }
 
 // A row of cells moved within the segment: one block move when neither range
@@ -421,6 +441,68 @@ void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t att
         PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
         PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);
     }
+}
+
+void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_t attribute,
+                   bool scroll) {
+    const uint8_t columns = Columns();
+    const uint8_t rows = Rows();
+    if (length == 0 || columns == 0 || rows == 0) {
+        return;
+    }
+    const uint16_t segment = CurrentVideoSegment();
+    const uint8_t bottom = static_cast<uint8_t>(rows - 1);
+    int column = CursorColumn() < columns ? CursorColumn() : columns - 1;
+    int row = CursorRow() < rows ? CursorRow() : bottom;
+    // A line below the last: the screen scrolls up (the new row in the console
+    // attribute, or for DOS output the attribute of the cell at the cursor), or
+    // with scrolling off the bottom row is written again.
+    auto newLine = [&]() {
+        ++row;
+        if (row <= bottom) {
+            return;
+        }
+        row = bottom;
+        if (scroll) {
+            const uint8_t fill =
+                style == TeletypeStyle::Conio
+                    ? attribute
+                    : PeekByte(segment, static_cast<uint16_t>(
+                                            CellOffset(bottom, static_cast<uint8_t>(column)) + 1));
+            ScrollVideoWindow(true, 1, fill, 0, 0, bottom, static_cast<uint8_t>(columns - 1));
+        }
+    };
+    auto put = [&](char c) {
+        const uint16_t offset = CellOffset(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+        PokeByte(segment, offset, static_cast<uint8_t>(c));
+        if (style == TeletypeStyle::Conio) {
+            PokeByte(segment, static_cast<uint16_t>(offset + 1), attribute);
+        }
+        if (++column >= columns) {
+            column = 0;
+            newLine();
+        }
+    };
+    for (size_t i = 0; i < length; ++i) {
+        const char c = bytes[i];
+        if (c == CarriageReturn) {
+            column = 0;
+        } else if (c == LineFeed) {
+            newLine();
+        } else if (c == Bell) {
+            // the PC beeps; nothing is shown
+        } else if (c == Backspace) {
+            column = column > 0 ? column - 1 : 0;
+        } else if (c == Tab && style == TeletypeStyle::DosConsole) {
+            do {
+                put(' ');
+            } while (column % TabStop != 0);
+        } else {
+            put(c);
+        }
+    }
+    SetBiosCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+    NotePlatformWork();
 }
 
 // ---- Power-on -----------------------------------------------------------

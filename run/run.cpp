@@ -9,17 +9,17 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "echoes/echo_entry.h"
+#include "echoes/entry_verdict.h"
+#include "echoes/opening.h"
 #include "host/termination.h"
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_settings.h"
-#include "run/echo_entry.h"
-#include "run/entry_verdict.h"
 #include "run/run_display.h"
-#include "run/run_journal.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
 #include "terminal/terminal_bridge.h"
@@ -96,18 +96,11 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
     return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
 }
 
-// Creates the message base of an added area when the configuration asks for
-// one; gives the creation's result (0 when none was asked for).
-int CreateBase(const EchoEntry& entry, BaseCreationReport* report) {
-    const BaseFormatInfo* format = CreatedBaseFormat();
-    if (format == nullptr) {
-        return 0;
-    }
-    if (format->code == BaseFormatJam) {
-        return CreateJamBase(entry.basePath, report);
-    }
-    return CreateSquishBase(entry.basePath, defaultsConfig.maxMessages, defaultsConfig.maxDays,
-                            report);
+// Creates the message base of an added area in format, null when the
+// configuration asks for none; gives the creation's result (0 for none).
+int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseLimits& limits,
+               BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
 }
 
 // Puts zovek.ini's settings in force: the drive mappings for the DOS paths,
@@ -127,9 +120,6 @@ bool ApplyHostSettings(RunFailure* failure) {
 
 // ---- The run journal ------------------------------------------------------
 
-// The host directory of the new bases, resolved once for the journal.
-std::string baseHostDirectory;
-
 void JournalWritten(bool written, const DosFailure& failure) {
     if (!written) {
         HostErrorLine(
@@ -137,20 +127,18 @@ void JournalWritten(bool written, const DosFailure& failure) {
     }
 }
 
-void JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
-    baseHostDirectory = DosHostPath(MessageBaseDirectory());
-    if (!baseHostDirectory.empty() && baseHostDirectory.back() != '/') {
-        baseHostDirectory += '/';
+// Writes the run line; gives what the area lines take from the run's start.
+RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
+    RunJournal journal{DosHostPath(MessageBaseDirectory())};
+    if (!journal.baseHostDirectory.empty() && journal.baseHostDirectory.back() != '/') {
+        journal.baseHostDirectory += '/';
     }
-    const JournalLine line = {"run",
-                              {{"id", std::to_string(HostClockNanoseconds())},
-                               {"started", JournalTime(startTime)},
-                               {"echolist", echolistPath},
-                               {"areas", AreasFilePath()},
-                               {"host", DosHostPath(AreasFilePath())},
-                               {"size", std::to_string(DosTell(areaFile))}}};
+    const JournalLine line =
+        RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
+                     AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
     DosFailure failure{};
     JournalWritten(JournalBegin(line, &failure), failure);
+    return journal;
 }
 
 // The name the files of an entry's base are made under: its base path's last
@@ -167,36 +155,26 @@ const char* ConfiguredFormat() {
     return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
-void JournalAreaAdded(const EchoEntry& entry, const BaseCreationReport& base) {
+void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
+                      const BaseCreationReport& base) {
     if (!JournalActive()) {
         return;  // nothing would be written: the line is not built
     }
-    const JournalLine line = {
-        "area",
-        {{"run", JournalRunId()},
-         {"seq", std::to_string(static_cast<uint32_t>(areaTemplate.sequenceNumber))},
-         {"tag", entry.tag},
-         {"base", entry.baseName},
-         {"path", entry.basePath},
-         {"host", baseHostDirectory + BaseFileStem(entry)},
-         {"format", ConfiguredFormat()},
-         {"files", JournalFiles(base.made)}}};
+    JournalArea area;
+    area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
+    area.tag = entry.tag;
+    area.baseName = entry.baseName;
+    area.basePath = entry.basePath;
+    area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
+    area.format = ConfiguredFormat();
+    area.files = base.made;
     DosFailure failure{};
-    JournalWritten(JournalWrite(line, &failure), failure);
+    JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
-    JournalLine line = {"end",
-                        {{"run", JournalRunId()},
-                         {"how", how},
-                         {"added", std::to_string(counts.added)},
-                         {"skipped", std::to_string(counts.skipped)}}};
-    if (signal != 0) {
-        line.fields.emplace_back("signal", std::to_string(signal));
-    }
-    if (reason != nullptr) {
-        line.fields.emplace_back("reason", reason);
-    }
+    const JournalLine line =
+        RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
     DosFailure failure{};
     JournalWritten(JournalWrite(line, &failure), failure);
     JournalClose();
@@ -239,8 +217,11 @@ void FatalOnDisplay(const RunFailure& failure) {
     DosExit(ExitFatal);
 }
 
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts) {
+LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
+                          const RunJournal& journal, RunCounts& counts) {
     EchoEntry& entry = currentEntry;
+    const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
+    const BaseLimits baseLimits = ConfiguredBaseLimits();
     while (ReadEchoEntry(streams.echolist, entry)) {
         const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
         if (verdict == EntryVerdict::Comment) {
@@ -263,8 +244,8 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, R
             }
             ++counts.added;
             BaseCreationReport base{};
-            int created = CreateBase(entry, &base);
-            JournalAreaAdded(entry, base);
+            int created = CreateBase(entry, baseFormat, baseLimits, &base);
+            JournalAreaAdded(journal, entry, base);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
@@ -306,37 +287,38 @@ int ZovekMain(int argc, char** argv) {
     if (!ApplyHostSettings(&failure)) {
         FatalBeforeDisplay(failure);
     }
-    char* echolistPath = argv[1];
-    AsciiUpperInPlace(echolistPath);
+    const std::string echolist = EcholistName(argv[1]);
+    const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
-    if (!LoadConfiguration(ReportProgress, &failure)) {
-        FatalBeforeDisplay(failure);
+    if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
+        FatalBeforeDisplay(*configFailure);
     }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
-    streams.echolist = DosOpen(echolistPath, "rt");
-    if (streams.echolist == nullptr) {
-        FatalOnDisplay(OpenFailure(EcholistErrorMessage, ActionOpenEcholist));
+    const OpenedStream opened = OpenEcholist(echolist);
+    if (opened.stream == nullptr) {
+        FatalOnDisplay(opened.failure);
     }
+    streams.echolist = opened.stream;
     WriteMessageLine(MessageAdding);
     int32_t startTime = DosTime();
     streams.areaFile = DosOpen(AreasFilePath(), "ab");
     if (streams.areaFile == nullptr) {
         FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
     }
-    streams.areaIndex = DosOpenShared(AreaIndexPath(), "rb");
-    if (streams.areaIndex == nullptr) {
-        FatalOnDisplay(OpenFailure(IndexErrorMessage, ActionOpenIndex));
+    const OpenedStream index = OpenAreaIndex();
+    if (index.stream == nullptr) {
+        FatalOnDisplay(index.failure);
     }
-    LoadAreaIndex(streams.areaIndex);
-    JournalRunStart(echolistPath, startTime, streams.areaFile);
+    streams.areaIndex = index.stream;
+    const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
 
     RunCounts counts{};
-    const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, counts);
+    const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
     if (outcome.end == LoopEnd::Signal) {
         JournalRunEnd(JournalEndSignal, counts, outcome.signal, nullptr);
         EndOnSignal(streams, outcome.signal);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "areas/run_failure.h"
 
@@ -12,13 +13,6 @@ inline constexpr int ExitNormal = 0;
 inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
 inline constexpr int ExitSignalBase = 128;
-
-// What the run says when the echolist or MAREAS.IDX cannot be opened: its
-// message on the display, and what its "zovek: " line says was being done.
-inline constexpr char EcholistErrorMessage[] = "Error opening echolist!";
-inline constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
-inline constexpr char ActionOpenEcholist[] = "cannot open echolist";
-inline constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
 
 // The three streams the loop holds open.
 struct RunStreams {
@@ -55,7 +49,16 @@ struct RunCounts {
     long skipped;
 };
 
+// What the journal's area lines take from the run's start: the host
+// directory the new bases are made in, ending in '/' (empty: its drive is not
+// mapped).
+struct RunJournal {
+    std::string baseHostDirectory;
+};
+
 // The per-entry loop over the open streams, with the display up. It stops at
 // the end of the echolist, after the entry in hand on Escape or a pending
-// termination signal, and at a record that cannot be written.
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath, RunCounts& counts);
+// termination signal, and at a record that cannot be written. Each area it
+// adds goes into the journal when one is being written.
+LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
+                          const RunJournal& journal, RunCounts& counts);

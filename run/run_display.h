@@ -37,11 +37,6 @@ inline constexpr size_t ActivityTextMaxLength = ActivityRightColumn - ActivityLi
 inline constexpr char MessageBeginning[] = "Beginning operations";
 inline constexpr char MessageAdding[] = "Adding areas . . .   ";
 inline constexpr char MessageFinished[] = "Finished; exiting                    ";
-// What the run says when it is done, after the display is gone, and zovekcfg
-// undo when MAREAS.IDX may list areas it took back.
-inline constexpr char IndexRebuildReminder[] =
-    "Be sure to run Telegard's INDEX.EXE utility with the following command line:\n"
-    "'INDEX BUILD ALL'\n";
 
 inline constexpr int16_t ScrollUp = 0;
 

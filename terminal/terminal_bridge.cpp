@@ -520,8 +520,13 @@ void AtExit() {
 }
 
 constexpr HostDisplayHooks BridgeHooks = {
-    OnIdle,       OnWaitForKey, OnBeforeWait, OnScreenCleared, OnAutoScrollChanged,
-    OnLineOutput, OnShutdown,
+    .idle = OnIdle,
+    .waitForKey = OnWaitForKey,
+    .beforeWait = OnBeforeWait,
+    .screenCleared = OnScreenCleared,
+    .autoScrollChanged = OnAutoScrollChanged,
+    .lineOutput = OnLineOutput,
+    .shutdown = OnShutdown,
 };
 
 bool UsableTerminalName() {

@@ -48,7 +48,8 @@ struct SignalGuard {
     SignalGuard& operator=(const SignalGuard&) = delete;
 };
 
-constexpr TerminalSignalHooks SignalHooks = {GiveTerminalBack, TakeTerminalAgain};
+constexpr TerminalSignalHooks SignalHooks = {.giveBack = GiveTerminalBack,
+                                             .takeAgain = TakeTerminalAgain};
 
 size_t CopyControlString(char* field, const char* text, size_t length) {
     const size_t kept = length < ControlStringCapacity ? length : 0;  // too long: none at all

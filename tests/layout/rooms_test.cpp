@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 // Each room and the rooms it may include from (itself included). The run is
 // the top: it starts the terminal and installs the termination handlers. The
-// configuration tool is a host program beside the run.
+// echolist entries and the journal, beside each other, are what the run and
+// the configuration tool share; the tool is a host program beside the run and
+// uses nothing of it.
 const std::map<std::string, std::set<std::string>> RoomDoors = {
     {"host", {"host"}},
     {"platform", {"platform", "host"}},
@@ -31,8 +33,11 @@ const std::map<std::string, std::set<std::string>> RoomDoors = {
     {"areas", {"areas", "platform"}},
     {"msgbase", {"msgbase", "platform"}},
     {"terminal", {"terminal", "platform", "host"}},
-    {"run", {"run", "areas", "msgbase", "screen", "terminal", "platform", "host"}},
-    {"tools", {"tools", "run", "areas", "msgbase", "platform", "host"}},
+    {"journal", {"journal", "msgbase", "platform"}},
+    {"echoes", {"echoes", "areas", "msgbase", "platform"}},
+    {"run",
+     {"run", "echoes", "journal", "areas", "msgbase", "screen", "terminal", "platform", "host"}},
+    {"tools", {"tools", "echoes", "journal", "areas", "msgbase", "platform", "host"}},
 };
 
 // Directories of the tree that are no room: they may include from every room,
@@ -42,6 +47,8 @@ const std::set<std::string> OutsideRooms = {"tests", "bench", "fuzz", "cmake", "
 // A header only its own room includes.
 const std::map<std::string, std::string> PrivateHeaders = {
     {"platform/platform_internal.h", "platform"},
+    {"platform/dos_internal.h", "platform"},
+    {"areas/name_table.h", "areas"},
 };
 
 // The rooms that may include host headers of the system directly.
@@ -67,9 +74,11 @@ struct HostHeaderException {
 };
 
 const std::vector<HostHeaderException> PlatformHostHeaders = {
-    {"platform/dos.cpp", "fcntl.h",
-     "the open flags of the DOS streams and of the flush's directory"},
-    {"platform/dos.cpp", "sys/stat.h", "the stream's file status, and the file systems flushed"},
+    {"platform/dos_stream.cpp", "fcntl.h", "the open flags of the DOS streams"},
+    {"platform/dos_hold.cpp", "fcntl.h", "the open flags of the hold on MAREAS.DAT"},
+    {"platform/dos_commit.cpp", "fcntl.h", "the open flags of the flush's directory"},
+    {"platform/dos_stream.cpp", "sys/stat.h", "the stream's file status"},
+    {"platform/dos_commit.cpp", "sys/stat.h", "the file systems flushed"},
     {"platform/host_settings.cpp", "fcntl.h", "the open flags zovek.ini is read with"},
     {"platform/dos_path.cpp", "sys/stat.h", "the directory stamps the listings are kept by"},
 };
@@ -198,6 +207,14 @@ TEST(Rooms, BrokenDoorsAreReportedByFileAndLine) {
         {"platform/k.cpp", "\"host/host_io.h\"", nullptr},
         {"platform/l.cpp", "<cstdio>", nullptr},
         {"tools/m/n.cpp", "<fcntl.h>", nullptr},
+        {"tools/m/o.cpp", "\"run/run.h\"", "tools/m/o.cpp:2: tools/ may not include run/run.h"},
+        {"tools/m/p.cpp", "\"journal/journal.h\"", nullptr},
+        {"run/q.cpp", "\"echoes/preview.h\"", nullptr},
+        {"echoes/r.cpp", "\"journal/journal.h\"",
+         "echoes/r.cpp:2: echoes/ may not include journal/journal.h"},
+        {"journal/s.h", "\"run/run.h\"", "journal/s.h:2: journal/ may not include run/run.h"},
+        {"areas/t.cpp", "\"echoes/echo_entry.h\"",
+         "areas/t.cpp:2: areas/ may not include echoes/echo_entry.h"},
     };
     const std::string root = MakeTempDir("rooms");
     std::vector<std::string> expected;

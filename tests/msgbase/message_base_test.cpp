@@ -79,7 +79,7 @@ enum class Format { Jam, Squish };
 
 int Create(Format format, const std::string& basePath) {
     return format == Format::Jam ? CreateJamBase(basePath.c_str())
-                                 : CreateSquishBase(basePath.c_str(), 500, 30);
+                                 : CreateSquishBase(basePath.c_str(), {500, 30});
 }
 
 // The files of each format in the order they are created, with their content.
@@ -141,8 +141,8 @@ TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
         SCOPED_TRACE(format == Format::Jam ? "JAM" : "Squish");
         const std::string basePath = dir + "FIDONET";
         BaseCreationReport report;
-        ASSERT_EQ(format == Format::Jam ? CreateJamBase(basePath.c_str(), &report)
-                                        : CreateSquishBase(basePath.c_str(), 500, 30, &report),
+        ASSERT_EQ(format == Format::Jam ? CreateJamBase(basePath.c_str(), {}, &report)
+                                        : CreateSquishBase(basePath.c_str(), {500, 30}, &report),
                   0);
         std::map<std::string, std::string> wanted;
         std::vector<std::string> reported;
@@ -206,7 +206,7 @@ TEST_F(MessageBaseTest, SquishLimitsAreWidenedWithTheirSign) {
     int n = 0;
     for (const Case& c : cases) {
         std::string basePath = dir + "LIMIT" + std::to_string(n++);
-        ASSERT_EQ(CreateSquishBase(basePath.c_str(), c.maxMessages, c.maxDays), 0);
+        ASSERT_EQ(CreateSquishBase(basePath.c_str(), {c.maxMessages, c.maxDays}), 0);
         std::string header = ReadFile(basePath + ".SQD");
         ASSERT_EQ(header.size(), 256u);
         EXPECT_EQ(header.substr(124, 8), c.bytes124) << "maxMessages " << c.maxMessages;
@@ -219,15 +219,15 @@ TEST_F(MessageBaseTest, SquishPathFieldHoldsOnlyItsOwnPath) {
     std::string longPath = dir + "nested-directory-name/" + "LONGBASE";
     std::string shortPath = dir + "b";
     fs::create_directory(dir + "nested-directory-name");
-    ASSERT_EQ(CreateSquishBase(longPath.c_str(), 1, 1), 0);
-    ASSERT_EQ(CreateSquishBase(shortPath.c_str(), 1, 1), 0);
+    ASSERT_EQ(CreateSquishBase(longPath.c_str(), {1, 1}), 0);
+    ASSERT_EQ(CreateSquishBase(shortPath.c_str(), {1, 1}), 0);
     std::string header = ReadFile(shortPath + ".SQD");
     ASSERT_EQ(header.size(), 256u);
     EXPECT_EQ(header.substr(24, 80), shortPath + Zeros(80 - shortPath.size()));
 
     // A path longer than the field keeps 79 characters and its zero byte.
     std::string deep = dir + std::string(90 - dir.size(), 'd');
-    ASSERT_EQ(CreateSquishBase(deep.c_str(), 1, 1), 0);
+    ASSERT_EQ(CreateSquishBase(deep.c_str(), {1, 1}), 0);
     header = ReadFile(deep + ".SQD");
     EXPECT_EQ(header.substr(24, 80), deep.substr(0, 79) + Zeros(1));
     EXPECT_EQ(header, SquishHeaderBytes(deep, 1, 1));
@@ -236,7 +236,7 @@ TEST_F(MessageBaseTest, SquishPathFieldHoldsOnlyItsOwnPath) {
 TEST_F(MessageBaseTest, EmptyBaseNameNamesFilesByTheDirectory) {
     std::string squishDir = MakeTempDir("msgbsq");
     ASSERT_EQ(CreateJamBase(dir.c_str()), 0);
-    ASSERT_EQ(CreateSquishBase(squishDir.c_str(), 500, 30), 0);
+    ASSERT_EQ(CreateSquishBase(squishDir.c_str(), {500, 30}), 0);
     std::map<std::string, std::string> jam;
     std::map<std::string, std::string> squish;
     for (const auto& [extension, content] : ExpectedFiles(Format::Jam, dir)) {

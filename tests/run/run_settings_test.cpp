@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_journal.h"
+#include "journal/journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
 

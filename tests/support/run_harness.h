@@ -104,7 +104,11 @@ PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t c
 // gives them (tests/msgbase pins the table itself).
 inline std::vector<const char*> BaseExtensions(uint16_t code) {
     const BaseFormatInfo* format = FindBaseFormat(code);
-    return {format->extensions, format->extensions + format->fileCount};
+    std::vector<const char*> extensions;
+    for (size_t i = 0; i < format->fileCount; ++i) {
+        extensions.push_back(format->files[i].extension);
+    }
+    return extensions;
 }
 inline const std::vector<const char*> JamExtensions = BaseExtensions(BaseFormatJam);
 inline const std::vector<const char*> SquishExtensions = BaseExtensions(BaseFormatSquish);

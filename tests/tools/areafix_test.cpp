@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_journal.h"
+#include "journal/journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/zovekcfg/ftn_packet.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_journal.h"
+#include "journal/journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/tools/tool_runner.h"
 

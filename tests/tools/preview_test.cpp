@@ -2,7 +2,7 @@
 // preview names the areas the run then adds, in the same order with the same
 // sequence numbers, and the entries it skips, while writing nothing, holding
 // nothing and naming the problems that stop the run.
-#include "run/preview.h"
+#include "echoes/preview.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal.h"
 #include "run/run_display.h"
-#include "run/run_journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"

@@ -19,8 +19,8 @@
 
 #include "host/host_io.h"
 #include "host/io_faults.h"
+#include "journal/journal.h"
 #include "platform/dos.h"
-#include "run/run_journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"

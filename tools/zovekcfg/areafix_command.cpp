@@ -18,7 +18,7 @@
 
 #include "host/host_io.h"
 #include "platform/ascii.h"
-#include "run/run_journal.h"
+#include "journal/journal.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -401,11 +401,11 @@ int CheckOptions(const AreafixOptions& options) {
     if (options.text == !options.packet.empty()) {
         return UsageError(CommandName, "needs one of --packet DIR and --text");
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 int RunAreafix(const AreafixOptions& options) {
-    if (const int status = CheckOptions(options); status != ExitSuccess) {
+    if (const int status = CheckOptions(options); status != CfgExitSuccess) {
         return status;
     }
     Password password;
@@ -442,7 +442,7 @@ int RunAreafix(const AreafixOptions& options) {
     std::random_device random;
     if (options.text) {
         PrintText(options, RequestMessages(options, tags, PasswordPlaceholder, 0));
-        return ExitSuccess;
+        return CfgExitSuccess;
     }
     const std::vector<Netmail> messages =
         RequestMessages(options, tags, password.text, static_cast<uint32_t>(random()));
@@ -456,7 +456,7 @@ int RunAreafix(const AreafixOptions& options) {
                 tags.size() == 1 ? "request" : "requests", Utf8ForTerminal(options.to).c_str(),
                 options.uplink.c_str(), messages.size(),
                 messages.size() == 1 ? "message" : "messages");
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 CommandAction DefineAreafix(CLI::App* parser) {

@@ -16,10 +16,10 @@ int UsageError(const std::string& command, const std::string& message) {
     std::fprintf(stderr, "zovekcfg: %s%s%s\n", command.c_str(), command.empty() ? "" : ": ",
                  Utf8ForTerminal(message).c_str());
     std::fprintf(stderr, "Try 'zovekcfg help%s%s'.\n", command.empty() ? "" : " ", command.c_str());
-    return ExitUsage;
+    return CfgExitUsage;
 }
 
 int Failure(const char* command, const std::string& message) {
     std::fprintf(stderr, "zovekcfg: %s: %s\n", command, Utf8ForTerminal(message).c_str());
-    return ExitFailure;
+    return CfgExitFailure;
 }

@@ -6,9 +6,15 @@
 #include <functional>
 #include <string>
 
-inline constexpr int ExitSuccess = 0;
-inline constexpr int ExitFailure = 1;
-inline constexpr int ExitUsage = 2;
+// zovekcfg's exit codes; zovek's own (run/run.h) differ, hence the prefix.
+inline constexpr int CfgExitSuccess = 0;
+inline constexpr int CfgExitFailure = 1;
+inline constexpr int CfgExitUsage = 2;
+
+// The usage of zovekcfg, and the help of the command named name (null for
+// none); both kept beside the command table in main.cpp.
+extern const char* const MainHelp;
+const char* FindCommandHelp(const std::string& name);
 
 // A command's options and arguments are declared on its parser; what the
 // declaration gives back runs the command once the whole command line is
@@ -33,11 +39,11 @@ void AddValueOption(CLI::App* parser, const char* name, std::string* value, cons
 void AddFlag(CLI::App* parser, const char* name, bool* value);
 
 // Bad use of command ("" before any): the message and where to find help on
-// standard error; gives ExitUsage. Messages name paths read from files
+// standard error; gives CfgExitUsage. Messages name paths read from files
 // (CONFIG.TG's data directory, zovek.dat's system directory): their control
 // bytes are shown as \xNN, never sent.
 int UsageError(const std::string& command, const std::string& message);
 
 // An operation of command failed: the message on standard error; gives
-// ExitFailure.
+// CfgExitFailure.
 int Failure(const char* command, const std::string& message);

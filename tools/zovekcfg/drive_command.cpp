@@ -244,7 +244,7 @@ int ListDrives(const HostSettings& settings) {
         std::printf("No drive is mapped: %s maps none, and no %sX is set.\n", HostSettingsFileName,
                     DriveVariablePrefix);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 bool WriteSettings(const std::string& text, std::string* error) {
@@ -290,7 +290,7 @@ int SetDrive(const std::string& text, const HostSettings& settings, char letter,
         return Failure(CommandName, error);
     }
     NoteVariable(letter, "in place of the file");
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 int RemoveDrive(const std::string& text, const HostSettings& settings, char letter) {
@@ -304,7 +304,7 @@ int RemoveDrive(const std::string& text, const HostSettings& settings, char lett
         return Failure(CommandName, error);
     }
     NoteVariable(letter, "still");
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 int RunDrive(const DriveOptions& options) {

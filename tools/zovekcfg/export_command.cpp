@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "areas/area_records.h"
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/ascii.h"
 #include "platform/host_settings.h"
-#include "run/run_journal.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -347,10 +347,10 @@ std::string LowerCaseLinks(const std::string& format) {
     }
     std::string links;
     for (size_t i = 0; i < info->fileCount; ++i) {
-        const std::string extension = info->extensions[i];
-        if (LowerCase(extension) == TelegardOnlyExtension) {
-            continue;
+        if (info->files[i].role == BaseFileRole::Msi) {
+            continue;  // Telegard's alone
         }
+        const std::string extension = info->files[i].extension;
         links += std::string(links.empty() ? "ln " : ", ln ") + "NAME" + extension + " NAME" +
                  LowerCase(extension);
     }
@@ -437,12 +437,12 @@ int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
         return UsageError(CommandName,
                           std::string(tosser->file) + " lines have no address; leave out --aka");
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 int RunExport(const ExportOptions& options) {
     const Tosser* tosser = FindTosser(options.tosser);
-    if (const int status = CheckOptions(options, tosser); status != ExitSuccess) {
+    if (const int status = CheckOptions(options, tosser); status != CfgExitSuccess) {
         return status;
     }
     std::vector<JournalRun> runs;
@@ -499,7 +499,7 @@ int RunExport(const ExportOptions& options) {
         return Failure(CommandName, std::string("cannot write the lines to standard output: ") +
                                         std::strerror(errno));
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 }  // namespace

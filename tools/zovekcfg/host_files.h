@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "areas/run_failure.h"
-#include "run/run_journal.h"
+#include "journal/journal.h"
 
 // zovek.ini's settings put in force, once, as zovek puts them (the first
 // call reads the file): the drive mappings and the case of new base files'

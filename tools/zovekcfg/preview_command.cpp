@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "echoes/preview.h"
 #include "platform/dos_path.h"
-#include "run/preview.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -251,7 +251,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
         PrintText(preview);
     }
     if (through) {
-        return ExitSuccess;
+        return CfgExitSuccess;
     }
     std::fflush(stdout);
     for (size_t i = 0; i < preview.problems.size(); ++i) {
@@ -259,7 +259,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
         Failure(CommandName, std::string(i == 0 ? "the run would stop: " : "and then: ") +
                                  MessageText(problem) + " (" + DosProblemText(problem) + ")");
     }
-    return ExitFailure;
+    return CfgExitFailure;
 }
 
 CommandAction DefinePreview(CLI::App* parser) {
@@ -271,9 +271,12 @@ CommandAction DefinePreview(CLI::App* parser) {
 
 }  // namespace
 
-const Command PreviewCommand = {CommandName, PreviewHelp,
-                                [](const std::string& argument) {
-                                    return "takes one ECHOLIST (" + Quoted(argument) +
-                                           " is a second)";
-                                },
-                                DefinePreview};
+const Command PreviewCommand = {
+    .name = CommandName,
+    .help = PreviewHelp,
+    .surplus =
+        [](const std::string& argument) {
+            return "takes one ECHOLIST (" + Quoted(argument) + " is a second)";
+        },
+    .define = DefinePreview,
+};

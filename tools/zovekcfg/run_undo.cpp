@@ -20,10 +20,8 @@
 
 namespace {
 
-constexpr char UndoneKind[] = "undone";
 constexpr char NothingChanged[] = "; nothing was changed";
 constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
-constexpr char StartedFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 constexpr int64_t NanosecondsPerSecond = 1000000000;
 
 std::string Reason(int error) {
@@ -48,17 +46,6 @@ std::string BaseNameOf(const std::string& host) {
 std::string DirectoryOf(const std::string& host) {
     const size_t slash = host.rfind('/');
     return slash == std::string::npos ? std::string(".") : host.substr(0, slash + 1);
-}
-
-// The run's start in seconds since 1970, as its run line gives it.
-bool StartedSeconds(const JournalRun& run, int64_t* seconds) {
-    std::tm utc{};
-    const char* end = strptime(run.started.c_str(), StartedFormat, &utc);
-    if (end == nullptr || *end != '\0') {
-        return false;
-    }
-    *seconds = static_cast<int64_t>(timegm(&utc));
-    return true;
 }
 
 MessageAreaRecord RecordAt(const std::string& bytes, size_t position) {
@@ -214,7 +201,7 @@ bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
     }
     int64_t started = 0;
     const bool theRunsOwn = !run.ended && next == total && record.sequenceNumber == expected &&
-                            StartedSeconds(run, &started) &&
+                            JournalTimeSeconds(run.started, &started) &&
                             static_cast<int64_t>(record.creationTime) >= started;
     if (!theRunsOwn) {
         *why = RecordText(next, record.sequenceNumber, record.baseName) + " of " + file +
@@ -299,7 +286,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
         for (const BaseFormatInfo& format : BaseFormats) {
             for (size_t i = 0; i < format.fileCount; ++i) {
                 const std::string name =
-                    FindCaseBlind(names, record.baseName + format.extensions[i]);
+                    FindCaseBlind(names, record.baseName + format.files[i].extension);
                 if (!name.empty() && seen.insert(name).second) {
                     plan->leftInPlace.push_back(directory + name);
                 }
@@ -316,7 +303,7 @@ bool IndexChangedSince(const UndoPlan& plan) {
         return false;
     }
     int64_t started = 0;
-    if (!StartedSeconds(plan.run, &started)) {
+    if (!JournalTimeSeconds(plan.run.started, &started)) {
         return true;  // cannot tell: better a reminder too many
     }
     const int64_t modified =
@@ -402,8 +389,7 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         struct stat info;
         if (HostPathStatus(file.host.c_str(), &info, false) == 0 &&
             !AsTheRunMadeIt(file.host, info, file.made, BaseNameOf(file.host), why)) {
-            *why +=
-                std::string("; it is left as it is; ") + AreasFileName + " is cut back already";
+            *why += std::string("; it is left as it is; ") + AreasFileName + " is cut back already";
             return false;
         }
         if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {
@@ -422,7 +408,7 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
             return false;
         }
     }
-    const JournalLine undone = {UndoneKind, {{"run", plan.run.id}, {"at", JournalTime(DosTime())}}};
+    const JournalLine undone = UndoneLine(plan.run.id, DosTime());
     DosFailure failure{};
     bool noted = JournalAppend(undone, &failure);
     if (noted && DosCommitWrites() != 0) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_journal.h"
+#include "journal/journal.h"
 
 struct UndoSetting {
     // MAREAS.DAT on the host, as the configuration leads to it.

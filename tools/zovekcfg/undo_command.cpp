@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "areas/area_records.h"
+#include "echoes/opening.h"
 #include "host/host_io.h"
 #include "platform/dos.h"
-#include "run/run_display.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
@@ -94,7 +94,7 @@ int RunUndo(const UndoOptions& options) {
     if (plan.remindIndex) {
         std::fputs(IndexRebuildReminder, stdout);
     }
-    return ExitSuccess;
+    return CfgExitSuccess;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "run/entry_verdict.h"
+#include "echoes/entry_verdict.h"
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
@@ -37,9 +37,10 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
         return EntryVerdict::Comment;
     }
     DeriveEntryNames(entry, messageBaseDirectory);
-    // Both checks always run: the second upper-cases the base name.
+    // Both checks always run, the device check on the record's upper-case name.
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
-    const int reserved = IsReservedDeviceName(entry.baseName);
+    UpperCaseBaseName(entry);
+    const bool reserved = IsReservedDeviceName(entry.baseName);
     switch (taken) {
         case NameTaken::InIndex:
             return EntryVerdict::SkipIndexed;
@@ -50,7 +51,7 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
         case NameTaken::No:
             break;
     }
-    if (reserved != 0) {
+    if (reserved) {
         return EntryVerdict::SkipDevice;
     }
     // A tag of strip-set characters leaves no name to file the area under.
@@ -75,4 +76,8 @@ const BaseFormatInfo* CreatedBaseFormat() {
         return nullptr;
     }
     return FindBaseFormat(defaultsConfig.baseFormat);
+}
+
+BaseLimits ConfiguredBaseLimits() {
+    return {defaultsConfig.maxMessages, defaultsConfig.maxDays};
 }

@@ -1,4 +1,4 @@
-#include "run/echo_entry.h"
+#include "echoes/echo_entry.h"
 
 #include <cstring>
 
@@ -161,12 +161,15 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
     entry.basePath[length] = 0;
 }
 
-int IsReservedDeviceName(char* baseName) {
-    AsciiUpperInPlace(baseName);
+void UpperCaseBaseName(EchoEntry& entry) {
+    AsciiUpperInPlace(entry.baseName);
+}
+
+bool IsReservedDeviceName(const char* baseName) {
     for (const char* name : ReservedDeviceNames) {
         if (baseName[0] == name[0] && strcmp(baseName, name) == 0) {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }

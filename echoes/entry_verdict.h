@@ -2,8 +2,8 @@
 // run and zovekcfg's preview share.
 #pragma once
 
+#include "echoes/echo_entry.h"
 #include "msgbase/base_formats.h"
-#include "run/echo_entry.h"
 
 struct DosFile;
 
@@ -19,7 +19,7 @@ enum class EntryVerdict {
 
 // Judge the entry ReadEchoEntry just gave: derive its names (comments aside)
 // and run both checks, the index first, as the run always does; the device
-// check leaves the base name upper-cased for the record.
+// check is made on the base name upper-cased for the record.
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory);
 
 // The reason of a skip for a person ("listed in MAREAS.IDX"); null for
@@ -33,3 +33,5 @@ const char* SkipCode(EntryVerdict verdict);
 // createBases 1 and a baseFormat of the formats table (the whole 16-bit
 // value); null for no base files at all.
 const BaseFormatInfo* CreatedBaseFormat();
+// The limits its bases get, as the loaded default.dat says.
+BaseLimits ConfiguredBaseLimits();

@@ -1,4 +1,4 @@
-#include "run/echo_entry.h"
+#include "echoes/echo_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ struct ReadEntry {
     std::string description;
     std::string displayText;
     std::string recordDescription;
-    std::string baseName;  // after IsReservedDeviceName
+    std::string baseName;  // upper-cased, as the record holds it
     std::string basePath;
     int reserved;
 };
@@ -36,7 +36,8 @@ std::vector<ReadEntry> ReadAll(const std::string& echolistBytes) {
         while (ReadEchoEntry(file, entry) && entries.size() < 100) {
             DeriveEntryNames(entry, BaseDirectory);
             std::string basePath = entry.basePath;
-            int reserved = IsReservedDeviceName(entry.baseName);
+            UpperCaseBaseName(entry);
+            int reserved = IsReservedDeviceName(entry.baseName) ? 1 : 0;
             entries.push_back({entry.tag, entry.description, entry.displayText,
                                entry.recordDescription, entry.baseName, basePath, reserved});
         }

@@ -1,14 +1,13 @@
-#include "run/preview.h"
+#include "echoes/preview.h"
 
 #include <utility>
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "echoes/echo_entry.h"
+#include "echoes/opening.h"
 #include "msgbase/message_base.h"
-#include "platform/ascii.h"
 #include "platform/dos.h"
-#include "run/echo_entry.h"
-#include "run/run.h"
 
 namespace {
 
@@ -61,13 +60,11 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
 bool PreviewRun(const char* echolistPath, RunPreview* preview) {
     *preview = RunPreview{};
     ResetRunState();
-    preview->echolist = echolistPath;
-    AsciiUpperInPlace(preview->echolist.data());
+    preview->echolist = EcholistName(echolistPath);
     preview->echolistHost = DosHostPath(preview->echolist.c_str());
 
-    RunFailure failure{};
-    if (!LoadConfiguration(nullptr, &failure, AreasFileUse::ReadOnly)) {
-        preview->problems.push_back(failure);
+    if (const auto failure = LoadRunConfiguration(nullptr, AreasFileUse::ReadOnly)) {
+        preview->problems.push_back(*failure);
         ResetRunState();
         return false;
     }
@@ -84,23 +81,22 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
 
     // The run opens the echolist first, then (after MAREAS.DAT for appending,
     // which a preview leaves alone) MAREAS.IDX.
-    DosFile* echolist = DosOpen(preview->echolist.c_str(), "rt");
-    if (echolist == nullptr) {
-        preview->problems.push_back(OpenFailure(EcholistErrorMessage, ActionOpenEcholist));
+    const OpenedStream echolist = OpenEcholist(preview->echolist);
+    if (echolist.stream == nullptr) {
+        preview->problems.push_back(echolist.failure);
     }
-    DosFile* index = DosOpenShared(AreaIndexPath(), "rb");
-    if (index == nullptr) {
-        preview->problems.push_back(OpenFailure(IndexErrorMessage, ActionOpenIndex));
+    const OpenedStream index = OpenAreaIndex();
+    if (index.stream == nullptr) {
+        preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
-        LoadAreaIndex(index);
-        JudgeEntries(echolist, index, preview);
+        JudgeEntries(echolist.stream, index.stream, preview);
     }
-    if (echolist != nullptr) {
-        DosClose(echolist);
+    if (echolist.stream != nullptr) {
+        DosClose(echolist.stream);
     }
-    if (index != nullptr) {
-        DosClose(index);
+    if (index.stream != nullptr) {
+        DosClose(index.stream);
     }
     ResetRunState();
     return preview->problems.empty();

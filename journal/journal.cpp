@@ -1,4 +1,4 @@
-#include "run/run_journal.h"
+#include "journal/journal.h"
 
 #include <cstdio>
 #include <ctime>
@@ -14,6 +14,33 @@ constexpr unsigned char FirstPlain = 0x20;
 constexpr unsigned char DeleteByte = 0x7F;
 constexpr int HashDigits = 16;
 constexpr int HexBase = 16;
+
+// The kinds of line and their keys, as the lines are built and read.
+constexpr char KindRun[] = "run";
+constexpr char KindArea[] = "area";
+constexpr char KindEnd[] = "end";
+constexpr char KindUndone[] = "undone";
+constexpr char KeyId[] = "id";
+constexpr char KeyStarted[] = "started";
+constexpr char KeyEcholist[] = "echolist";
+constexpr char KeyAreas[] = "areas";
+constexpr char KeyHost[] = "host";
+constexpr char KeySize[] = "size";
+constexpr char KeyRun[] = "run";
+constexpr char KeySequence[] = "seq";
+constexpr char KeyTag[] = "tag";
+constexpr char KeyBase[] = "base";
+constexpr char KeyPath[] = "path";
+constexpr char KeyFormat[] = "format";
+constexpr char KeyFiles[] = "files";
+constexpr char KeyHow[] = "how";
+constexpr char KeyAdded[] = "added";
+constexpr char KeySkipped[] = "skipped";
+constexpr char KeySignal[] = "signal";
+constexpr char KeyReason[] = "reason";
+constexpr char KeyAt[] = "at";
+// The times of the run and undone lines, in UTC.
+constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 
 struct Writer {
     DosFile* stream;
@@ -166,8 +193,18 @@ std::string JournalTime(int32_t seconds) {
     std::tm utc{};
     gmtime_r(&time, &utc);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::strftime(text, sizeof text, TimeFormat, &utc);
     return text;
+}
+
+bool JournalTimeSeconds(const std::string& text, int64_t* seconds) {
+    std::tm utc{};
+    const char* end = strptime(text.c_str(), TimeFormat, &utc);
+    if (end == nullptr || *end != '\0') {
+        return false;
+    }
+    *seconds = static_cast<int64_t>(timegm(&utc));
+    return true;
 }
 
 std::string JournalFiles(const std::vector<BaseFileMade>& made) {
@@ -184,10 +221,54 @@ std::string JournalFiles(const std::vector<BaseFileMade>& made) {
     return text;
 }
 
+JournalLine RunStartLine(const std::string& id, int32_t started, const std::string& echolist,
+                         const std::string& areasPath, const std::string& areasHost,
+                         long areasSize) {
+    return {KindRun,
+            {{KeyId, id},
+             {KeyStarted, JournalTime(started)},
+             {KeyEcholist, echolist},
+             {KeyAreas, areasPath},
+             {KeyHost, areasHost},
+             {KeySize, std::to_string(areasSize)}}};
+}
+
+JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
+    return {KindArea,
+            {{KeyRun, runId},
+             {KeySequence, std::to_string(area.sequence)},
+             {KeyTag, area.tag},
+             {KeyBase, area.baseName},
+             {KeyPath, area.basePath},
+             {KeyHost, area.baseHost},
+             {KeyFormat, area.format},
+             {KeyFiles, JournalFiles(area.files)}}};
+}
+
+JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
+                       int signal, const char* reason) {
+    JournalLine line = {KindEnd,
+                        {{KeyRun, runId},
+                         {KeyHow, how},
+                         {KeyAdded, std::to_string(added)},
+                         {KeySkipped, std::to_string(skipped)}}};
+    if (signal != 0) {
+        line.fields.emplace_back(KeySignal, std::to_string(signal));
+    }
+    if (reason != nullptr) {
+        line.fields.emplace_back(KeyReason, reason);
+    }
+    return line;
+}
+
+JournalLine UndoneLine(const std::string& runId, int32_t at) {
+    return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
+}
+
 bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
     JournalClose();
     writer.failed = false;
-    writer.runId = Field(runLine, "id");
+    writer.runId = Field(runLine, KeyId);
     writer.stream = DosOpen(JournalFileName, "ab");
     if (writer.stream == nullptr) {
         *failure = DosLastOpenFailure();
@@ -259,47 +340,47 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
         if (!ParseLine(raw, &line)) {
             return fail("not a journal line");
         }
-        if (line.kind == "run") {
+        if (line.kind == KindRun) {
             JournalRun run;
-            run.id = Field(line, "id");
+            run.id = Field(line, KeyId);
             unsigned long long size = 0;
-            if (run.id.empty() || !ParseNumber(Field(line, "size"), 10, &size)) {
+            if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
                 return fail("a run line needs an id and a size");
             }
-            run.started = Field(line, "started");
-            run.echolist = Field(line, "echolist");
-            run.areasPath = Field(line, "areas");
-            run.areasHost = Field(line, "host");
+            run.started = Field(line, KeyStarted);
+            run.echolist = Field(line, KeyEcholist);
+            run.areasPath = Field(line, KeyAreas);
+            run.areasHost = Field(line, KeyHost);
             run.areasSizeBefore = static_cast<long>(size);
             byId[run.id] = runs->size();
             runs->push_back(run);
             continue;
         }
-        if (line.kind != "area" && line.kind != "end" && line.kind != "undone") {
+        if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone) {
             continue;  // a kind of a later version
         }
-        const auto found = byId.find(Field(line, "run"));
+        const auto found = byId.find(Field(line, KeyRun));
         if (found == byId.end()) {
             return fail("names a run the journal does not have");
         }
         JournalRun& run = (*runs)[found->second];
-        if (line.kind == "area") {
+        if (line.kind == KindArea) {
             JournalArea area;
             unsigned long long sequence = 0;
-            if (!ParseNumber(Field(line, "seq"), 10, &sequence) ||
-                !ParseFiles(Field(line, "files"), &area.files)) {
+            if (!ParseNumber(Field(line, KeySequence), 10, &sequence) ||
+                !ParseFiles(Field(line, KeyFiles), &area.files)) {
                 return fail("an area line needs a sequence number and well-formed files");
             }
             area.sequence = static_cast<uint32_t>(sequence);
-            area.tag = Field(line, "tag");
-            area.baseName = Field(line, "base");
-            area.basePath = Field(line, "path");
-            area.baseHost = Field(line, "host");
-            area.format = Field(line, "format");
+            area.tag = Field(line, KeyTag);
+            area.baseName = Field(line, KeyBase);
+            area.basePath = Field(line, KeyPath);
+            area.baseHost = Field(line, KeyHost);
+            area.format = Field(line, KeyFormat);
             run.areas.push_back(area);
-        } else if (line.kind == "end") {
+        } else if (line.kind == KindEnd) {
             run.ended = true;
-            run.how = Field(line, "how");
+            run.how = Field(line, KeyHow);
         } else {
             run.undone = true;
         }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "areas/run_failure.h"
+#include "echoes/entry_verdict.h"
 #include "msgbase/base_formats.h"
-#include "run/entry_verdict.h"
 
 struct PreviewEntry {
     EntryVerdict verdict;  // Add or one of the skips

@@ -5,70 +5,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <vector>
 
-#include "host/host_clock.h"
-#include "host/host_display.h"
 #include "host/host_io.h"
 #include "host/host_process.h"
+#include "platform/dos_internal.h"
 #include "platform/dos_path.h"
 #include "platform/platform_internal.h"
-#include "platform/test_seams.h"
 
 namespace {
 
-inline constexpr size_t DosStreamCapacity = 40;  // as FILES=40 in CONFIG.SYS
-inline constexpr size_t DosStreamBufferSize = 4096;
 inline constexpr mode_t NewFilePermissions = 0666;
-inline constexpr char CarriageReturn = '\r';
-inline constexpr char LineFeed = '\n';
-inline constexpr int NoByte = -1;
-inline constexpr size_t FormatBufferSize = 1024;
 inline constexpr long NanosecondsPerSecond = 1000000000L;
-
-enum class StreamState { Idle, Reading, Writing };
 
 }  // namespace
 
-struct DosFile {
-    bool inUse;
-    int fd;
-    bool text;
-    bool readable;
-    bool writable;
-    bool append;
-    bool endOfFile;
-    bool failed;
-    bool readFailed;  // a read of the file failed: nothing more is read until a rewind
-    bool ctrlZSeen;   // text: a Ctrl-Z ended the file, nothing after it is read
-    bool mayBlock;    // a pipe or a device: a read can wait for its writer
-    int pushedBack;   // DosUngetc's byte, or NoByte
-    StreamState state;
-    size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait
-    size_t readEnd;
-    size_t pending;  // Writing: bytes [0, pending) of buffer wait for the file
-    std::string hostPath;
-    std::string dosPath;  // as the program named it
-    int error;            // the system's reason for the last failure, or 0
-    uint8_t buffer[DosStreamBufferSize];
-};
+DosFile streams[DosStreamCapacity];
+DosFailure lastOpenFailure;
 
 namespace {
-
-DosFile streams[DosStreamCapacity];
-// What the last open or hold reports when it failed; its host path as
-// resolved, made absolute (a getcwd) only when the failure is asked for.
-DosFailure lastOpenFailure;
-int heldFd = -1;  // the descriptor that carries DosHoldExclusive's lock
-std::string heldHost;
-int32_t (*clockOverride)();
-void (*pauseOverride)(unsigned seconds);
 
 // The stream failed: keep the system's reason (a write that took nothing
 // without one is taken as a device error).
@@ -76,6 +32,8 @@ void NoteStreamFailure(DosFile* file) {
     file->failed = true;
     file->error = errno != 0 ? errno : EIO;
 }
+
+}  // namespace
 
 // A host path as a person can find it again: relative ones from the current
 // directory.
@@ -87,10 +45,9 @@ std::string AbsoluteHostPath(const std::string& host) {
     return directory.empty() ? host : directory + "/" + host;
 }
 
+namespace {
+
 DosFile* OpenStream(const char* path, const char* mode);
-// Stable storage (below DosCloseAll): the file systems the streams wrote to.
-void RememberWrittenFileSystem(const DosFile* file, const struct stat& info, bool changed);
-void NoteStreamWritten(const DosFile* file);
 
 bool IsDosWhitespace(int byte) {
     return (byte >= '\t' && byte <= '\r') || byte == ' ';
@@ -115,6 +72,8 @@ bool WriteAll(DosFile* file, const uint8_t* bytes, size_t length) {
     return true;
 }
 
+}  // namespace
+
 int FlushPending(DosFile* file) {
     if (file->state != StreamState::Writing || file->pending == 0) {
         return 0;
@@ -127,6 +86,8 @@ int FlushPending(DosFile* file) {
     }
     return 0;
 }
+
+namespace {
 
 // Leaves reading for writing: the file position goes back to what the reader
 // has consumed.
@@ -315,42 +276,7 @@ OpenMode ParseMode(const char* mode) {
     return parsed;
 }
 
-__attribute__((format(printf, 2, 0))) void PrintTo(LineChannel channel, const char* format,
-                                                   va_list arguments) {
-    std::string text;
-    FormatText(text, format, arguments);
-    // The standard streams are text streams: on the screen each LF arrives as
-    // CR LF, so every line starts in column 1.
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        if (c == LineFeed) {
-            shown += CarriageReturn;
-        }
-        shown += c;
-    }
-    TeletypeWrite(shown.data(), shown.size(), TeletypeStyle::DosConsole, 0, true);
-    HostLineOutput(channel, text.data(), text.size(), 0);
-}
-
 }  // namespace
-
-void FormatText(std::string& out, const char* format, va_list arguments) {
-    char fixed[FormatBufferSize];
-    va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(fixed, sizeof fixed, format, arguments);
-    if (length < 0) {
-        out.clear();
-    } else if (static_cast<size_t>(length) < sizeof fixed) {
-        out.assign(fixed, static_cast<size_t>(length));
-    } else {
-        out.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.resize(static_cast<size_t>(length));
-    }
-    va_end(again);
-}
 
 // ---- Streams ------------------------------------------------------------
 
@@ -385,45 +311,6 @@ std::string DosFailureReason(const DosFailure& failure) {
         return DosHeldElsewhereReason;
     }
     return std::strerror(failure.error != 0 ? failure.error : EIO);
-}
-
-// flock rather than a POSIX record lock: a record lock belongs to the process
-// and goes at the first close of any descriptor of the file, and the run
-// opens and closes MAREAS.DAT while it holds it. A flock lock belongs to this
-// one descriptor alone.
-int DosHoldExclusive(const char* path) {
-    NotePlatformWork();
-    DosReleaseHold();
-    lastOpenFailure = DosFailure{path, std::string(), 0};
-    std::string host;
-    if (!ResolveDosPathForUse(path, host)) {
-        lastOpenFailure.error = ENOENT;
-        return -1;
-    }
-    lastOpenFailure.hostPath = host;
-    const int fd = HostOpen(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        lastOpenFailure.error = errno;
-        return -1;
-    }
-    while (HostLockExclusive(fd, host.c_str()) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        lastOpenFailure.error = errno;
-        HostClose(fd, host.c_str());
-        return -1;
-    }
-    heldFd = fd;
-    heldHost = host;
-    return 0;
-}
-
-void DosReleaseHold() {
-    if (heldFd >= 0) {
-        HostClose(heldFd, heldHost.c_str());  // the lock goes with the descriptor
-        heldFd = -1;
-    }
 }
 
 namespace {
@@ -792,162 +679,6 @@ void DosCloseAll() {
     }
 }
 
-// ---- Stable storage -------------------------------------------------------
-//
-// Every stream opened for writing on a regular file notes the file system the
-// file lies on (its st_dev) and a directory on it; a creation, a write or a
-// cut marks that file system as holding unflushed changes. DosCommitWrites
-// flushes each such file system once with syncfs(2), which writes out its
-// whole state, metadata included: the directory entries of the files made
-// and the new size of a file appended to become durable with the data, so no
-// directory needs an fsync of its own. The directory is opened, never the
-// file, so no lock held on a file is touched. Every call goes through the
-// host I/O table.
-
-namespace {
-
-inline constexpr size_t NoFileSystem = static_cast<size_t>(-1);
-
-struct WrittenFileSystem {
-    dev_t device;
-    std::string directory;  // a directory on that file system; empty: none known
-    bool unflushed;
-};
-
-std::vector<WrittenFileSystem> writtenFileSystems;
-size_t streamFileSystem[DosStreamCapacity];  // per stream slot, or NoFileSystem
-
-bool IsOnDevice(const std::string& path, dev_t device) {
-    struct stat info;
-    return HostPathStatus(path.c_str(), &info, true) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_dev == device;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A directory on the file's own file system: the one its name is in, or, for
-// a symbolic link to another file system, the one the link leads to.
-std::string DirectoryOnDevice(const std::string& hostPath, dev_t device) {
-    std::string directory = DirectoryOf(hostPath);
-    if (IsOnDevice(directory, device)) {
-        return directory;
-    }
-    std::string real;
-    if (HostResolvePath(hostPath.c_str(), &real) == 0) {
-        directory = DirectoryOf(real);
-        if (IsOnDevice(directory, device)) {
-            return directory;
-        }
-    }
-    return std::string();
-}
-
-void RememberWrittenFileSystem(const DosFile* file, const struct stat& info, bool changed) {
-    size_t& slot = streamFileSystem[file - streams];
-    slot = NoFileSystem;
-    if (!file->writable || !S_ISREG(info.st_mode)) {
-        return;  // a device or a pipe keeps nothing that a flush would save
-    }
-    for (size_t i = 0; i < writtenFileSystems.size(); ++i) {
-        if (writtenFileSystems[i].device == info.st_dev) {
-            slot = i;
-            break;
-        }
-    }
-    if (slot == NoFileSystem) {
-        slot = writtenFileSystems.size();
-        writtenFileSystems.push_back({info.st_dev, std::string(), false});
-    }
-    WrittenFileSystem& fileSystem = writtenFileSystems[slot];
-    if (!fileSystem.unflushed) {
-        // The first file since the last commit names the directory to flush by,
-        // so a directory removed since then is not looked for.
-        fileSystem.directory = DirectoryOnDevice(file->hostPath, info.st_dev);
-    }
-    fileSystem.unflushed = fileSystem.unflushed || changed;
-}
-
-void NoteStreamWritten(const DosFile* file) {
-    const size_t slot = streamFileSystem[file - streams];
-    if (slot != NoFileSystem) {
-        writtenFileSystems[slot].unflushed = true;
-    }
-}
-
-// One file system to stable storage: 0, or -1 with errno set.
-int FlushFileSystem(const WrittenFileSystem& fileSystem) {
-    const char* directory = fileSystem.directory.c_str();
-    const int fd = fileSystem.directory.empty()
-                       ? -1
-                       : HostOpen(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    struct stat info;
-    if (fd < 0 || HostFileStatus(fd, directory, &info) != 0 || info.st_dev != fileSystem.device) {
-        // No directory known on this file system any more (it was removed, or
-        // something else is mounted there): flush every file system instead.
-        if (fd >= 0) {
-            HostClose(fd, directory);
-        }
-        return HostFlushAllFileSystems();
-    }
-    const int result = HostFlushFileSystem(fd, directory);
-    const int error = errno;
-    HostClose(fd, directory);
-    errno = error;
-    return result;
-}
-
-}  // namespace
-
-int DosCommitWrites() {
-    NotePlatformWork();
-    int result = 0;
-    int firstError = 0;
-    for (DosFile& file : streams) {
-        if (file.inUse && FlushPending(&file) != 0 && result == 0) {
-            result = -1;
-            firstError = errno;
-        }
-    }
-    bool any = false;
-    for (const WrittenFileSystem& fileSystem : writtenFileSystems) {
-        any = any || fileSystem.unflushed;
-    }
-    if (!any) {
-        errno = firstError;
-        return result;
-    }
-    // A flush can take a while: what the screen shows must be visible meanwhile.
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforeWait != nullptr) {
-        hooks->beforeWait();
-    }
-    for (WrittenFileSystem& fileSystem : writtenFileSystems) {
-        if (!fileSystem.unflushed) {
-            continue;
-        }
-        if (FlushFileSystem(fileSystem) == 0) {
-            fileSystem.unflushed = false;
-        } else if (result == 0) {
-            result = -1;
-            firstError = errno;
-        }
-    }
-    errno = firstError;
-    return result;
-}
-
-void TakeWrittenFileSystemsAsFlushed() {
-    for (WrittenFileSystem& fileSystem : writtenFileSystems) {
-        fileSystem.unflushed = false;
-    }
-}
-
 int DosFileExists(const char* path) {
     std::string host;
     bool exists = false;
@@ -980,67 +711,7 @@ int DosRemove(const char* path) {
     return 0;
 }
 
-// ---- Clock, pause, output, exit -------------------------------------------
-
-int32_t DosTime() {
-    if (clockOverride != nullptr) {
-        return clockOverride();
-    }
-    return static_cast<int32_t>(std::time(nullptr));
-}
-
-int64_t HostClockNanoseconds() {
-    return HostRealtimeNanoseconds();
-}
-
 std::string DosHostPath(const char* dosPath) {
     const ResolvedDosPath resolved = ResolveDosPath(dosPath);
     return resolved.mapped ? AbsoluteHostPath(resolved.host) : std::string();
-}
-
-void DosPause(unsigned seconds) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforeWait != nullptr) {
-        hooks->beforeWait();
-    }
-    if (pauseOverride != nullptr) {
-        pauseOverride(seconds);
-        return;
-    }
-    HostSleepSeconds(seconds);
-}
-
-void DosPrintf(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    PrintTo(LineChannel::StandardOutput, format, arguments);
-    va_end(arguments);
-}
-
-void DosErrorPrintf(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    PrintTo(LineChannel::StandardError, format, arguments);
-    va_end(arguments);
-}
-
-void HostErrorLine(const std::string& line) {
-    HostLineOutput(LineChannel::StandardError, line.data(), line.size(), 0);
-}
-
-void DosExit(int code) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->shutdown != nullptr) {
-        hooks->shutdown();
-    }
-    DosCloseAll();
-    std::exit(code);
-}
-
-void SetClockOverride(int32_t (*clock)()) {
-    clockOverride = clock;
-}
-
-void SetPauseOverride(void (*pause)(unsigned seconds)) {
-    pauseOverride = pause;
 }

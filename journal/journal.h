@@ -40,10 +40,31 @@ struct JournalLine {
     std::string Text() const;  // the line as it stands in the file, with its LF
 };
 
-// "2026-12-24T06:20:00Z" for seconds since 1970.
+// "2026-12-24T06:20:00Z" for seconds since 1970; and back, false for a text
+// that is not such a time.
 std::string JournalTime(int32_t seconds);
+bool JournalTimeSeconds(const std::string& text, int64_t* seconds);
 // The files a creation made, as the files field holds them.
 std::string JournalFiles(const std::vector<BaseFileMade>& made);
+
+// ---- The lines of each kind -----------------------------------------------
+
+struct JournalArea;
+
+// The run line: the run's id, when it started (seconds since 1970), its
+// echolist, MAREAS.DAT (DOS path and host path) and that file's size before
+// the run.
+JournalLine RunStartLine(const std::string& id, int32_t started, const std::string& echolist,
+                         const std::string& areasPath, const std::string& areasHost,
+                         long areasSize);
+// The area line of one appended area of the run runId.
+JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
+// The end line: how the run ended (JournalEnd...), its counts, the signal
+// that ended it (0: none) and the failure's message (null: none).
+JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
+                       int signal, const char* reason);
+// The undone line zovekcfg writes when it took the run back, at seconds since 1970.
+JournalLine UndoneLine(const std::string& runId, int32_t at);
 
 // ---- Writing, for the run -------------------------------------------------
 
@@ -67,7 +88,7 @@ struct JournalArea {
     std::string baseName;
     std::string basePath;  // DOS
     std::string baseHost;
-    std::string format;    // jam, squish or none
+    std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
 };
 

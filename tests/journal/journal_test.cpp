@@ -1,11 +1,12 @@
 // The run journal: what a run that reached its loop writes to ZOVEK.LOG, line
 // by line, however it ended, and how the journal reads back.
-#include "run/run_journal.h"
+#include "journal/journal.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,8 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
         const char* error;
     } bad[] = {
         {"run\tsize=1\n", "line 1: a run line needs an id and a size"},
-        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n", "line 2: names a run the journal does not have"},
+        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n",
+         "line 2: names a run the journal does not have"},
         {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n",
          "line 2: an area line needs a sequence number and well-formed files"},
         {"run\tid=%G1\tsize=0\n", "line 1: not a journal line"},
@@ -150,6 +152,66 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
     for (const auto& c : bad) {
         EXPECT_FALSE(ParseJournal(c.text, &runs, &error)) << c.text;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// Each kind of line as its builder makes it, byte for byte, and read back.
+TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
+    const JournalArea area{7,
+                           "FIDO.TEST",
+                           "FIDO_TES",
+                           "C:\\TG\\MSGS\\FIDO_TES",
+                           "/bbs/msgs/FIDO_TES",
+                           "jam",
+                           {{".JHR", 1024, 0x1234}}};
+    const JournalLine lines[] = {
+        RunStartLine("99", 0, "ECHOES.NA", "C:\\TG\\MAREAS.DAT", "/bbs/mareas.dat", 760),
+        AreaAddedLine("99", area),
+        RunEndLine("99", JournalEndSignal, 1, 2, 15, "Error writing!"),
+        UndoneLine("99", 86400),
+    };
+    const char* expected[] = {
+        "run\tid=99\tstarted=1970-01-01T00:00:00Z\techolist=ECHOES.NA\tareas=C:\\TG\\MAREAS.DAT"
+        "\thost=/bbs/mareas.dat\tsize=760\n",
+        "area\trun=99\tseq=7\ttag=FIDO.TEST\tbase=FIDO_TES\tpath=C:\\TG\\MSGS\\FIDO_TES"
+        "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\n",
+        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error writing!\n",
+        "undone\trun=99\tat=1970-01-02T00:00:00Z\n",
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(lines[i].Text(), expected[i]);
+        text += lines[i].Text();
+    }
+    EXPECT_EQ(RunEndLine("1", JournalEndFinished, 0, 0, 0, nullptr).Text(),
+              "end\trun=1\thow=finished\tadded=0\tskipped=0\n");
+
+    std::vector<JournalRun> runs;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(text, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    const JournalRun& run = runs[0];
+    EXPECT_EQ(run.id, "99");
+    EXPECT_EQ(run.echolist, "ECHOES.NA");
+    EXPECT_EQ(run.areasHost, "/bbs/mareas.dat");
+    EXPECT_EQ(run.areasSizeBefore, 760);
+    ASSERT_EQ(run.areas.size(), 1u);
+    EXPECT_EQ(run.areas[0].sequence, 7u);
+    EXPECT_EQ(run.areas[0].baseHost, "/bbs/msgs/FIDO_TES");
+    EXPECT_EQ(run.areas[0].format, "jam");
+    ASSERT_EQ(run.areas[0].files.size(), 1u);
+    EXPECT_EQ(run.areas[0].files[0].hash, 0x1234u);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.how, JournalEndSignal);
+    EXPECT_TRUE(run.undone);
+
+    int64_t seconds = 0;
+    ASSERT_TRUE(JournalTimeSeconds(run.started, &seconds));
+    EXPECT_EQ(seconds, 0);
+    ASSERT_TRUE(JournalTimeSeconds(JournalTime(1798093200), &seconds));
+    EXPECT_EQ(seconds, 1798093200);
+    for (const char* notTime : {"", "2026-12-24", "2026-12-24T06:20:00Zx", "yesterday"}) {
+        EXPECT_FALSE(JournalTimeSeconds(notTime, &seconds)) << notTime;
     }
 }
 

@@ -53,8 +53,12 @@ inline constexpr char CommentMark = ';';
 bool IsCommentEntry(const EchoEntry& entry);
 // Fills displayText, baseName, recordDescription and basePath.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory);
-// Upper-cases baseName (a-z) in place; 1 when it names a DOS device, else 0.
-int IsReservedDeviceName(char* baseName);
+// The record's base name: baseName upper-cased (a-z) in place, the step after
+// the name checks of MAREAS.IDX and MAREAS.DAT (the base files keep the tag's
+// case, as basePath has it).
+void UpperCaseBaseName(EchoEntry& entry);
+// True when the (upper-case) base name names a DOS device.
+bool IsReservedDeviceName(const char* baseName);
 
 bool IsTextWhitespace(unsigned char byte);
 // Remove trailing, respectively leading, whitespace in place; null stays null.
