@@ -259,6 +259,7 @@ TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
         {"run out of range", {"--text", "--run", "3"}, "", 1, "'3' is not a run of ZOVEK.LOG (1 to 2)"},
         {"bad uplink", {"--text", "--uplink", "2:200"}, "", 2, "--uplink: '2:200' is not an address"},
         {"on the command line", {"--text", "--password=Open Sesame"}, "", 2, "unknown option '--password'"},
+        {"as an argument", {"--text", "Open Sesame"}, "", 2, "takes no arguments (the password is read"},
         {"missing directory", {"--packet", "nowhere", pw, "pw.txt"}, "", 1, "cannot create a file in nowhere"},
         {"full directory", {"--packet", "/dev/full/x", pw, "pw.txt"}, "", 1, "cannot create a file"},
     };

@@ -433,7 +433,9 @@ TEST_F(ExportTest, PathsNormalAndWithinTheTossersLimit) {
                  AreaLineAt("LONG", 2, "LONG", longDos, longHost, "jam") +
                  AreaLineAt("HOSTONLY", 3, "HOSTONLY", "/srv/x/HOSTONLY", "/srv/x/HOSTONLY",
                             "jam") +
-                 AreaLineAt("ABOVE", 4, "ABOVE", "C:\\..\\ABOVE", "/srv/ABOVE", "jam"));
+                 AreaLineAt("ABOVE", 4, "ABOVE", "C:\\..\\ABOVE", "/srv/ABOVE", "jam") +
+                 AreaLineAt("REL", 5, "REL", "MSGS\\SUB\\..\\REL", "/srv/REL", "jam") +
+                 AreaLineAt("RELUP", 6, "RELUP", "MSGS\\..\\..\\RELUP", "/srv/RELUP", "jam"));
     struct Case {
         std::vector<std::string> args;
         std::string lines;
@@ -443,20 +445,26 @@ TEST_F(ExportTest, PathsNormalAndWithinTheTossersLimit) {
         {{"--tosser", "crashmail", "--aka", "2:2/2"},
          "AREA \"NORM\" 2:2/2 JAM \"/srv/msgs/NORM\"\n"
          "AREA \"HOSTONLY\" 2:2/2 JAM \"/srv/x/HOSTONLY\"\n"
-         "AREA \"ABOVE\" 2:2/2 JAM \"/srv/ABOVE\"\n",
+         "AREA \"ABOVE\" 2:2/2 JAM \"/srv/ABOVE\"\n"
+         "AREA \"REL\" 2:2/2 JAM \"/srv/REL\"\n"
+         "AREA \"RELUP\" 2:2/2 JAM \"/srv/RELUP\"\n",
          {"'LONG' left out: its path has 100 characters, and crashmail keeps 79"}},
         {{"--tosser", "crashmail", "--aka", "2:2/2", "--paths", "dos"},
-         "AREA \"NORM\" 2:2/2 JAM \"C:\\\\MSGS\\\\NORM\"\n",
+         "AREA \"NORM\" 2:2/2 JAM \"C:\\\\MSGS\\\\NORM\"\n"
+         "AREA \"REL\" 2:2/2 JAM \"MSGS\\\\REL\"\n",
          {"'LONG' left out: its DOS path has 88 characters, and a DOS path holds 79",
           "'HOSTONLY' left out: the configuration gives its base the host path "
           "'/srv/x/HOSTONLY', which has no DOS form",
-          "'ABOVE' left out: its DOS path 'C:\\..\\ABOVE' climbs above its root"}},
-        {{"--tosser", "areasbbs", "--paths", "dos"}, "!C:\\MSGS\\NORM NORM\n", {}},
+          "'ABOVE' left out: its DOS path 'C:\\..\\ABOVE' climbs above its root",
+          "'RELUP' left out: its DOS path 'MSGS\\..\\..\\RELUP' climbs above its root"}},
+        {{"--tosser", "areasbbs", "--paths", "dos"}, "!C:\\MSGS\\NORM NORM\n!MSGS\\REL REL\n", {}},
         {{"--tosser", "fidoconfig"},
          "EchoArea NORM /srv/msgs/NORM -b Jam\n"
          "EchoArea LONG " + longHost + " -b Jam\n"
          "EchoArea HOSTONLY /srv/x/HOSTONLY -b Jam\n"
-         "EchoArea ABOVE /srv/ABOVE -b Jam\n",
+         "EchoArea ABOVE /srv/ABOVE -b Jam\n"
+         "EchoArea REL /srv/REL -b Jam\n"
+         "EchoArea RELUP /srv/RELUP -b Jam\n",
          {}},
     };
     for (const Case& c : cases) {

@@ -474,8 +474,13 @@ CommandAction DefineAreafix(CLI::App* parser) {
 
 }  // namespace
 
+// A stray argument is not shown: it may be the password, typed where it
+// must not go.
 const Command AreafixCommand = {CommandName, AreafixHelp,
-                                [](const std::string& argument) {
-                                    return "takes no arguments (" + Quoted(argument) + ")";
+                                [](const std::string& /*argument*/) {
+                                    return std::string(
+                                        "takes no arguments (the password is read from "
+                                        "--password-file or ") +
+                                           PasswordVariable + ", never from the command line)";
                                 },
                                 DefineAreafix};

@@ -156,7 +156,8 @@ std::string HostBasePath(const std::string& host) {
 
 // A DOS path without . and .. parts, its separators as '\'. DOS has no
 // links, so the parts fold as they read. False when the path is no DOS
-// path (the configuration gave a host path) or climbs above its root.
+// path (the configuration gave a host path) or climbs above its root (or,
+// for a relative one, above where it starts).
 bool DosBasePath(const std::string& dos, std::string* normal, std::string* reason) {
     if (dos.empty() || dos[0] == '/') {
         *reason = "the configuration gives its base the host path " + Quoted(dos) +
@@ -174,14 +175,10 @@ bool DosBasePath(const std::string& dos, std::string* normal, std::string* reaso
     std::string part;
     auto take = [&]() {
         if (part == "..") {
-            if (parts.empty() || parts.back() == "..") {
-                if (rooted) {
-                    return false;
-                }
-                parts.push_back(part);
-            } else {
-                parts.pop_back();
+            if (parts.empty()) {
+                return false;
             }
+            parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
