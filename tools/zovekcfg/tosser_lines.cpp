@@ -218,7 +218,7 @@ bool SquishLines(const TosserArea& area, const TosserSetting& setting, TosserLin
 bool FidoconfigDescription(const std::string& text, std::string* reason) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (IsControl(c) || c == '\t') {
+        if (IsControl(c)) {
             *reason = "it holds a control character";
             return false;
         }
