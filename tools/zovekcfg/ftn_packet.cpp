@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -41,14 +42,35 @@ std::string Number(unsigned value) {
     return std::to_string(value);
 }
 
-// ZONE:NET/NODE, as INTL names a node (FTS-4001: no point).
+// ZONE:NET/NODE, as INTL names a node (FTS-4001: no point). Built by
+// appending, as are the kludges: GCC 12 takes "." + a temporary string for
+// an overlapping copy (-Wrestrict) when it inlines it at -O3.
 std::string Node3d(const FidoAddress& address) {
-    return Number(address.zone) + ":" + Number(address.net) + "/" + Number(address.node);
+    std::string text = Number(address.zone);
+    text += ':';
+    text += Number(address.net);
+    text += '/';
+    text += Number(address.node);
+    return text;
 }
 
 // The address as MSGID gives it (FTS-0009): the point only when there is one.
 std::string MessageIdAddress(const FidoAddress& address) {
-    return Node3d(address) + (address.point != 0 ? "." + Number(address.point) : "");
+    std::string text = Node3d(address);
+    if (address.point != 0) {
+        text += '.';
+        text += Number(address.point);
+    }
+    return text;
+}
+
+// One kludge line: its mark, its words, its line end.
+void AddKludge(std::string* text, std::initializer_list<std::string> words) {
+    text->push_back(Kludge);
+    for (const std::string& word : words) {
+        text->append(word);
+    }
+    text->push_back(LineEnd);
 }
 
 // Two digits of a value (its last two).
@@ -74,17 +96,16 @@ void FillDateTime(const PacketTime& time, char (&field)[PacketDateTimeSize]) {
 // points, MSGID (FTS-0009) with a serial unique to the sender.
 std::string Kludges(const FidoAddress& orig, const FidoAddress& dest, uint32_t serial) {
     std::string text;
-    text += std::string(1, Kludge) + "INTL " + Node3d(dest) + " " + Node3d(orig) + LineEnd;
+    AddKludge(&text, {"INTL ", Node3d(dest), " ", Node3d(orig)});
     if (orig.point != 0) {
-        text += std::string(1, Kludge) + "FMPT " + Number(orig.point) + LineEnd;
+        AddKludge(&text, {"FMPT ", Number(orig.point)});
     }
     if (dest.point != 0) {
-        text += std::string(1, Kludge) + "TOPT " + Number(dest.point) + LineEnd;
+        AddKludge(&text, {"TOPT ", Number(dest.point)});
     }
     char serialText[9];
     std::snprintf(serialText, sizeof serialText, "%08x", serial);
-    text += std::string(1, Kludge) + "MSGID: " + MessageIdAddress(orig) + " " + serialText +
-            LineEnd;
+    AddKludge(&text, {"MSGID: ", MessageIdAddress(orig), " ", serialText});
     return text;
 }
 

@@ -106,14 +106,16 @@ bool WithinLimit(const std::string& value, size_t most, const char* what, const 
     return false;
 }
 
-// The uplinks after a prefix each ("%" marks crashmail's feed), separated
-// by blanks; "" when there are none.
-std::string Links(const TosserSetting& setting, const char* prefix) {
-    std::string links;
+// Appends the uplinks to a line, each after a blank and a prefix ("%" marks
+// crashmail's feed); nothing when there are none. Built by appending: GCC 12
+// takes " " + a temporary string for an overlapping copy (-Wrestrict) when
+// it inlines it at -O3.
+void AddLinks(std::string* line, const TosserSetting& setting, const char* prefix) {
     for (const std::string& uplink : setting.uplinks) {
-        links += std::string(links.empty() ? "" : " ") + prefix + uplink;
+        *line += ' ';
+        *line += prefix;
+        *line += uplink;
     }
-    return links;
 }
 
 // crashmail.prefs (keywords as its example.prefs documents them):
@@ -137,7 +139,9 @@ bool CrashmailLines(const TosserArea& area, const TosserSetting& setting, Tosser
     }
     lines->text = "AREA " + tag + " " + setting.address + " JAM " + path + "\n";
     if (!setting.uplinks.empty()) {
-        lines->text += "EXPORT " + Links(setting, "%") + "\n";
+        lines->text += "EXPORT";
+        AddLinks(&lines->text, setting, "%");
+        lines->text += "\n";
     }
     if (!area.description.empty()) {
         std::string description;
@@ -172,9 +176,7 @@ bool AreasBbsLines(const TosserArea& area, const TosserSetting& setting, TosserL
         return false;
     }
     lines->text = std::string(code == BaseFormatJam ? "!" : "$") + area.basePath + " " + area.tag;
-    if (!setting.uplinks.empty()) {
-        lines->text += " " + Links(setting, "");
-    }
+    AddLinks(&lines->text, setting, "");
     lines->text += "\n";
     return true;
 }
@@ -204,9 +206,7 @@ bool SquishLines(const TosserArea& area, const TosserSetting& setting, TosserLin
     if (area.maxDays != 0) {
         lines->text += " -$d" + std::to_string(area.maxDays);
     }
-    if (!setting.uplinks.empty()) {
-        lines->text += " " + Links(setting, "");
-    }
+    AddLinks(&lines->text, setting, "");
     lines->text += "\n";
     return true;
 }
@@ -271,9 +271,7 @@ bool FidoconfigLines(const TosserArea& area, const TosserSetting& setting, Tosse
     if (area.maxDays != 0) {
         lines->text += " -p " + std::to_string(area.maxDays);
     }
-    if (!setting.uplinks.empty()) {
-        lines->text += " " + Links(setting, "");
-    }
+    AddLinks(&lines->text, setting, "");
     lines->text += "\n";
     return true;
 }
