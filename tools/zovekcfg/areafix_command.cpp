@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/host_io.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "journal/journal.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
@@ -103,11 +103,6 @@ struct Password {
     }
 };
 
-std::string UpperCase(std::string text) {
-    AsciiUpperInPlace(text.data());
-    return text;
-}
-
 // Why a password cannot be a subject, without naming it; "" when it can.
 std::string PasswordProblem(const std::string& password) {
     if (password.empty()) {
@@ -118,8 +113,7 @@ std::string PasswordProblem(const std::string& password) {
                " characters a message subject holds";
     }
     for (const char c : password) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < ' ' || byte == 0x7F) {
+        if (IsControlByte(c)) {
             return "holds a control character";
         }
     }
@@ -227,7 +221,7 @@ bool RequestedTags(const AreafixOptions& options, const std::vector<JournalRun>&
     std::set<std::string> seen;
     for (const JournalRun* run : chosen) {
         for (const JournalArea& area : run->areas) {
-            if (seen.insert(UpperCase(area.tag)).second) {
+            if (seen.insert(AsciiUpperCopy(area.tag)).second) {
                 tags->push_back(area.tag);
             }
         }
@@ -248,8 +242,7 @@ bool RequestedTags(const AreafixOptions& options, const std::vector<JournalRun>&
 // A tag an AreaFix reads as one word: no blank, no control byte.
 bool RequestableTag(const std::string& tag) {
     for (const char c : tag) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7F) {
+        if (c == ' ' || IsControlByte(c)) {
             return false;
         }
     }
@@ -301,21 +294,6 @@ class HeldSignals {
     sigset_t before_;
 };
 
-bool WriteAll(int fd, const std::string& path, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = HostWrite(fd, path.c_str(), bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(count);
-    }
-    return true;
-}
-
 // Writes bytes to a temporary file in directory, then gives it a new name
 // NNNNNNNN.pkt there. The last step is link(2), not rename(2): rename
 // replaces a file of that name, link refuses one (EEXIST), so no packet ever
@@ -333,7 +311,7 @@ bool WritePacket(const std::string& directory, const std::string& bytes, std::st
         *error = "--packet: cannot create a file in " + directory + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = WriteAll(fd, temporary, bytes) && HostFlushFile(fd, temporary.c_str()) == 0;
+    bool ok = HostWriteAll(fd, temporary.c_str(), bytes.data(), bytes.size()) && HostFlushFile(fd, temporary.c_str()) == 0;
     int reason = errno;
     if (HostClose(fd, temporary.c_str()) != 0 && ok) {
         ok = false;
