@@ -399,7 +399,7 @@ TEST_F(ExportTest, DescriptionsLimitsAndLinksOfEachTosser) {
          "!/m/ODD ODD 2:200/100 2:200/101.5\n"
          "$/m/SQ SQ 2:200/100 2:200/101.5\n"
          "!/m/GONE GONE 2:200/100 2:200/101.5\n",
-         {gone}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -408,6 +408,10 @@ TEST_F(ExportTest, DescriptionsLimitsAndLinksOfEachTosser) {
         const RunResult result = ExpectExport(dir, args, c.lines, c.notes);
         EXPECT_EQ(result.err.find("OLDER"), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("no --uplink"), std::string::npos) << result.err;
+        // AREAS.BBS has no place for what a record says: nothing is said of it.
+        EXPECT_EQ(result.err.find("without description") == std::string::npos,
+                  c.args[1] == "areasbbs")
+            << result.err;
     }
 
     // Without --uplink the lines are as before and the notes say what that means.

@@ -297,7 +297,7 @@ void ExportRun(const Tosser& tosser, const ExportOptions& options, const Journal
                std::set<std::string>* tags, ExportResult* result) {
     std::map<uint32_t, RecordFacts> records;
     bool read = false;
-    if (!run.areasHost.empty() && !run.areas.empty()) {
+    if (tosser.describes && !run.areasHost.empty() && !run.areas.empty()) {
         std::string why;
         read = FindRecords(run.areasHost, run.areas, &records, &why);
         if (!read) {

@@ -57,6 +57,8 @@ struct Tosser {
     // Whether it opens a base's files by lower-case names only (NAME.jhr).
     bool lowerCaseExtensions;
     TosserLimits limits;
+    // Whether its lines have a place for the record's description or limits.
+    bool describes;
     // What the tosser needs besides the lines before it takes mail from an
     // uplink they name.
     const char* uplinkNeeds;
