@@ -317,7 +317,8 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
     options.echolist = EcholistBytes(echoes);
     Installation installation = MakeInstallation("peerexp", options);
     // A limit for crashmaint to keep by: KEEPNUM comes from the records.
-    DefaultsConfig defaults = RecordFromBytes<DefaultsConfig>(ReadFile(installation.root + "default.dat"));
+    DefaultsConfig defaults =
+        RecordFromBytes<DefaultsConfig>(ReadFile(installation.root + "default.dat"));
     defaults.maxMessages = 100;
     WriteFile(installation.root + "default.dat", RecordBytes(defaults));
     WriteFile(installation.root + "zovek.ini", "[bases]\nextensions = lower\n");
@@ -338,9 +339,9 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
         const std::string linesFile = installation.root + "export.out";
         const std::string errorsFile = installation.root + "export.err";
         const std::string exportCommand =
-            "cd " + installation.root + " && " ZOVEKCFG_BINARY
-            " export --tosser crashmail --aka 2:200/108.7" + c.uplink + " >" + linesFile + " 2>" +
-            errorsFile + " </dev/null";
+            "cd " + installation.root +
+            " && " ZOVEKCFG_BINARY " export --tosser crashmail --aka 2:200/108.7" + c.uplink +
+            " >" + linesFile + " 2>" + errorsFile + " </dev/null";
         ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);
         const std::string lines = ReadFile(linesFile);
         EXPECT_EQ(ReadFile(errorsFile).find("warning"), std::string::npos) << ReadFile(errorsFile);
@@ -360,15 +361,16 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
         WriteFile(w + "body.txt", "A first message for the exported area.\n");
         const std::string settings = " SETTINGS " + w + "crashmail.prefs";
         for (const auto& [tag, path] : areas) {
-            std::string write = RunCapturing(
-                "crashwrite DIR " + w + "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME "
-                "All TOADDR 2:200/108.7 SUBJECT First AREA " + ShellWord(tag) +
-                    " ORIGIN check TEXT " + w + "body.txt",
-                w + "write");
+            std::string write =
+                RunCapturing("crashwrite DIR " + w +
+                                 "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME "
+                                 "All TOADDR 2:200/108.7 SUBJECT First AREA " +
+                                 ShellWord(tag) + " ORIGIN check TEXT " + w + "body.txt",
+                             w + "write");
             ASSERT_FALSE(fs::is_empty(w + "pkt")) << write;
         }
-        std::string toss = RunCapturing(
-            std::string("crashmail") + settings + " TOSSDIR " + w + "pkt", w + "toss");
+        std::string toss =
+            RunCapturing(std::string("crashmail") + settings + " TOSSDIR " + w + "pkt", w + "toss");
         const std::string log = ReadFile(w + "log/crashmail.log");
         // crashmail makes its own BAD base; never one where ours are.
         EXPECT_EQ(log.find("Creating JAM messagebase \"" + installation.baseDirectory),
@@ -377,7 +379,8 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
         EXPECT_EQ(log.find("Creating JAM messagebase") == std::string::npos, c.linked) << log;
         EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
         const std::string bad = std::to_string(c.linked ? 0 : areas.size());
-        EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +" + bad + " "))) << log << toss;
+        EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +" + bad + " ")))
+            << log << toss;
         for (const auto& [tag, path] : areas) {
             SCOPED_TRACE(tag);
             // One index record and one active message in the files the run made.
@@ -392,13 +395,13 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
                                     " -- 1 messages")))
                     << log;
             } else {
-                EXPECT_NE(log.find("2:200/100.0 doesn't receive " + tag), std::string::npos)
-                    << log;
+                EXPECT_NE(log.find("2:200/100.0 doesn't receive " + tag), std::string::npos) << log;
             }
         }
         if (c.linked) {
             std::string maint = RunCapturing(
-                std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET", w + "maint");
+                std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET",
+                w + "maint");
             EXPECT_NE(maint.find("1 messages left"), std::string::npos) << maint;
         }
         RemoveTree(w);
@@ -462,7 +465,8 @@ TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
     const std::vector<std::string> echoes = {"SOME.ECHO", "OTHER.ECHO", "LINUX"};
     InstallationOptions options;
     options.createBases = 0;
-    options.echolist = EcholistBytes({{"SOME.ECHO", "Some"}, {"OTHER.ECHO", "Other"}, {"LINUX", "Penguins"}});
+    options.echolist =
+        EcholistBytes({{"SOME.ECHO", "Some"}, {"OTHER.ECHO", "Other"}, {"LINUX", "Penguins"}});
     Installation installation = MakeInstallation("peeraf", options);
     std::string run = RunCapturing("cd " + installation.root + " && " ZOVEK_BINARY " ECHOES.NA",
                                    installation.root + "run.out");
@@ -474,7 +478,8 @@ TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
         const char* passwordFile;
         bool linked;
     };
-    const Case cases[] = {{"right password", "pw.txt", true}, {"wrong password", "wrong.txt", false}};
+    const Case cases[] = {{"right password", "pw.txt", true},
+                          {"wrong password", "wrong.txt", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string u = MakeTempDir("peeru");
@@ -482,11 +487,12 @@ TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
             fs::create_directory(u + sub);
         }
         WriteFile(u + "crashmail.prefs", UplinkPrefs(u, echoes));
-        const std::string request = RunCapturing(
-            "cd " + installation.root + " && " ZOVEKCFG_BINARY
-            " areafix --uplink 2:200/100.0 --from 2:200/108.7 --password-file " +
-                c.passwordFile + " --packet " + u + "inb",
-            installation.root + "areafix.out");
+        const std::string request =
+            RunCapturing("cd " + installation.root +
+                             " && " ZOVEKCFG_BINARY
+                             " areafix --uplink 2:200/100.0 --from 2:200/108.7 --password-file " +
+                             c.passwordFile + " --packet " + u + "inb",
+                         installation.root + "areafix.out");
         ASSERT_NE(request.find("3 requests for AreaFix at 2:200/100.0 in 1 message"),
                   std::string::npos)
             << request << run;
@@ -497,8 +503,7 @@ TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
         const std::string prefs = ReadFile(u + "crashmail.prefs");
         for (const std::string& echo : echoes) {
             SCOPED_TRACE(echo);
-            EXPECT_EQ(ExportLineOf(prefs, echo).find("2:200/108.7") != std::string::npos,
-                      c.linked)
+            EXPECT_EQ(ExportLineOf(prefs, echo).find("2:200/108.7") != std::string::npos, c.linked)
                 << prefs << log;
         }
         // Its reply, routed to us, waits in its outbound either way.

@@ -39,11 +39,12 @@ TEST(AreafixFaults, AFailedWriteLeavesNoFile) {
     };
     const std::string dir = MakeTempDir("affault");
     fs::create_directory(dir + "out");
-    WriteFile(dir + JournalFileName,
-              JournalLine{"run", {{"id", "1"}, {"started", "2026-12-24T06:20:00Z"}, {"size", "0"}}}
-                      .Text() +
-                  JournalLine{"area", {{"run", "1"}, {"seq", "1"}, {"tag", "FIDONET"}, {"files", ""}}}
-                      .Text());
+    WriteFile(
+        dir + JournalFileName,
+        JournalLine{"run", {{"id", "1"}, {"started", "2026-12-24T06:20:00Z"}, {"size", "0"}}}
+                .Text() +
+            JournalLine{"area", {{"run", "1"}, {"seq", "1"}, {"tag", "FIDONET"}, {"files", ""}}}
+                .Text());
     const std::string previous = ChangeDirectory(dir);
     setenv("ZOVEK_AREAFIX_PASSWORD", "SECRET", 1);
     const std::string arguments = "--uplink 2:200/100 --from 2:200/108.7 --packet out";

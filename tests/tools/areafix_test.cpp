@@ -37,29 +37,33 @@ TEST(AreafixPacket, BytesOfASmallRequest) {
     const PacketTime time = {2026, 11, 25, 6, 20, 5};
     const std::vector<Netmail> messages = {
         {"AreaFix", "Zovek", "SECRET", 0x1234abcd, {"+FIDONET", "+LINUX", "---"}}};
+    // clang-format off: a field a line, as FTS-0001 and FSC-0039 list them.
     const std::string header = Bytes({
-        108, 0, 100, 0,    // origNode, destNode
-        0xEA, 0x07, 11, 0, 25, 0,  // 2026, December (11), the 25th
-        6, 0, 20, 0, 5, 0,  // 06:20:05
-        0, 0, 2, 0,        // baud, packet type 2
-        200, 0, 200, 0,    // origNet, destNet
-        0xFE, 1,           // no product code of its own, revision 1
-        0, 0, 0, 0, 0, 0, 0, 0,  // no packet password
-        2, 0, 2, 0,        // qOrigZone, qDestZone
-        0, 0,              // auxNet
-        0x00, 0x01,        // the capability word, bytes swapped
-        0, 0,              // product code (high), revision (minor)
-        0x01, 0x00,        // capability word: type 2+
-        2, 0, 2, 0,        // origZone, destZone
-        7, 0, 0, 0,        // origPoint, destPoint
-        0, 0, 0, 0,        // product data
+        108,  0,    100, 0,               // origNode, destNode
+        0xEA, 0x07, 11,  0, 25, 0,        // 2026, December (11), the 25th
+        6,    0,    20,  0, 5,  0,        // 06:20:05
+        0,    0,    2,   0,               // baud, packet type 2
+        200,  0,    200, 0,               // origNet, destNet
+        0xFE, 1,                          // no product code of its own, revision 1
+        0,    0,    0,   0, 0,  0, 0, 0,  // no packet password
+        2,    0,    2,   0,               // qOrigZone, qDestZone
+        0,    0,                          // auxNet
+        0x00, 0x01,                       // the capability word, bytes swapped
+        0,    0,                          // product code (high), revision (minor)
+        0x01, 0x00,                       // capability word: type 2+
+        2,    0,    2,   0,               // origZone, destZone
+        7,    0,    0,   0,               // origPoint, destPoint
+        0,    0,    0,   0,               // product data
     });
+    // clang-format on
     ASSERT_EQ(header.size(), 58u);
-    const std::string message =
-        Bytes({2, 0, 108, 0, 100, 0, 200, 0, 200, 0, 1, 0, 0, 0}) +
-        std::string("25 Dec 26  06:20:05\0", 20) + std::string("AreaFix\0Zovek\0SECRET\0", 21) +
-        "\x01INTL 2:200/100 2:200/108\r\x01" "FMPT 7\r\x01MSGID: 2:200/108.7 1234abcd\r"
-        "+FIDONET\r+LINUX\r---\r" + std::string(1, '\0');
+    const std::string message = Bytes({2, 0, 108, 0, 100, 0, 200, 0, 200, 0, 1, 0, 0, 0}) +
+                                std::string("25 Dec 26  06:20:05\0", 20) +
+                                std::string("AreaFix\0Zovek\0SECRET\0", 21) +
+                                "\x01INTL 2:200/100 2:200/108\r\x01"
+                                "FMPT 7\r\x01MSGID: 2:200/108.7 1234abcd\r"
+                                "+FIDONET\r+LINUX\r---\r" +
+                                std::string(1, '\0');
     EXPECT_EQ(NetmailPacket(orig, dest, time, messages), header + message + std::string(2, '\0'));
 }
 
@@ -73,17 +77,21 @@ TEST(AreafixPacket, KludgesForPoints) {
     };
     const Case cases[] = {
         {{1, 2, 3, 0}, {1, 2, 4, 0}, "\x01INTL 1:2/4 1:2/3\r\x01MSGID: 1:2/3 00000001\r"},
-        {{1, 2, 3, 0}, {3, 4, 5, 6}, "\x01INTL 3:4/5 1:2/3\r\x01TOPT 6\r\x01MSGID: 1:2/3 00000001\r"},
-        {{1, 2, 3, 9}, {3, 4, 5, 6},
-         "\x01INTL 3:4/5 1:2/3\r\x01" "FMPT 9\r\x01TOPT 6\r\x01MSGID: 1:2/3.9 00000001\r"},
+        {{1, 2, 3, 0},
+         {3, 4, 5, 6},
+         "\x01INTL 3:4/5 1:2/3\r\x01TOPT 6\r\x01MSGID: 1:2/3 00000001\r"},
+        {{1, 2, 3, 9},
+         {3, 4, 5, 6},
+         "\x01INTL 3:4/5 1:2/3\r\x01"
+         "FMPT 9\r\x01TOPT 6\r\x01MSGID: 1:2/3.9 00000001\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kludges);
-        const std::string packet =
-            NetmailPacket(c.orig, c.dest, {2026, 0, 1, 0, 0, 0}, {{"AreaFix", "Zovek", "PW", 1, {"+A"}}});
+        const std::string packet = NetmailPacket(c.orig, c.dest, {2026, 0, 1, 0, 0, 0},
+                                                 {{"AreaFix", "Zovek", "PW", 1, {"+A"}}});
         EXPECT_NE(packet.find(std::string(c.kludges) + "+A\r"), std::string::npos);
-        EXPECT_EQ(packet.substr(46, 8), Bytes({c.orig.zone, 0, c.dest.zone, 0, c.orig.point, 0,
-                                               c.dest.point, 0}));
+        EXPECT_EQ(packet.substr(46, 8),
+                  Bytes({c.orig.zone, 0, c.dest.zone, 0, c.orig.point, 0, c.dest.point, 0}));
     }
 }
 
@@ -147,7 +155,7 @@ TEST_F(AreafixTest, ThePasswordGoesIntoThePacketAlone) {
         std::string input;
     };
     WriteFile(dir + "pw.txt", std::string(Secret) + "\r\nthe second line is not read\n");
-    const std::vector<std::string> common = {"areafix", "--uplink", "2:200/100", "--from",
+    const std::vector<std::string> common = {"areafix",     "--uplink", "2:200/100", "--from",
                                              "2:200/108.7", "--packet", "out"};
     const Case cases[] = {
         {"file", {"--password-file", "pw.txt"}, "ZOVEK_AREAFIX_PASSWORD=wrong", ""},
@@ -194,7 +202,8 @@ TEST_F(AreafixTest, TheEchoesOfTheRunsAsked) {
     WriteFile(dir + JournalFileName, journal + bigRun + UndoneLine("3") +
                                          RunLine("4", "2026-12-24T07:10:00Z") +
                                          AreaLine("4", "LAST"));
-    const std::string head = "To: AreaFix, 2:2/2\nFrom: 2:2/3\nSubject: <your AreaFix password>\n\n";
+    const std::string head =
+        "To: AreaFix, 2:2/2\nFrom: 2:2/3\nSubject: <your AreaFix password>\n\n";
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -206,7 +215,8 @@ TEST_F(AreafixTest, TheEchoesOfTheRunsAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "last" : c.args[0]);
-        std::vector<std::string> args = {"areafix", "--uplink", "2:2/2", "--from", "2:2/3", "--text"};
+        std::vector<std::string> args = {"areafix", "--uplink", "2:2/2",
+                                         "--from",  "2:2/3",    "--text"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult result = Zovekcfg(dir, args);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -215,8 +225,8 @@ TEST_F(AreafixTest, TheEchoesOfTheRunsAsked) {
 
     // The run taken back is asked for by number: refused. Its 60 echoes, once
     // it stands, make two messages of 50 and 10.
-    RunResult undone = Zovekcfg(dir, {"areafix", "--uplink", "2:2/2", "--from", "2:2/3", "--text",
-                                      "--run", "3"});
+    RunResult undone =
+        Zovekcfg(dir, {"areafix", "--uplink", "2:2/2", "--from", "2:2/3", "--text", "--run", "3"});
     EXPECT_EQ(undone.status, 1);
     EXPECT_NE(undone.err.find("run 3 (started 2026-12-24T06:40:00Z) was taken back"),
               std::string::npos)
@@ -230,8 +240,9 @@ TEST_F(AreafixTest, TheEchoesOfTheRunsAsked) {
     const std::string rest = split.out.substr(second + 2);
     EXPECT_EQ(std::count(first.begin(), first.end(), '+'), 50);
     EXPECT_NE(first.find("+ECHO49\n---\n"), std::string::npos) << first;
-    EXPECT_EQ(rest, head + "+ECHO50\n+ECHO51\n+ECHO52\n+ECHO53\n+ECHO54\n+ECHO55\n+ECHO56\n"
-                           "+ECHO57\n+ECHO58\n+ECHO59\n---\n");
+    EXPECT_EQ(rest, head +
+                        "+ECHO50\n+ECHO51\n+ECHO52\n+ECHO53\n+ECHO54\n+ECHO55\n+ECHO56\n"
+                        "+ECHO57\n+ECHO58\n+ECHO59\n---\n");
 }
 
 // Bad use and requests that cannot be made: nothing is written, and the
@@ -256,16 +267,41 @@ TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
         {"no packet or text", {pw, "pw.txt"}, "", 2, "needs one of --packet DIR and --text"},
         {"both", {"--text", "--packet", "out", pw, "pw.txt"}, "", 2, "needs one of --packet"},
         {"all and run", {"--text", "--all", "--run", "1"}, "", 2, "--all and --run"},
-        {"run out of range", {"--text", "--run", "3"}, "", 1, "'3' is not a run of ZOVEK.LOG (1 to 2)"},
-        {"bad uplink", {"--text", "--uplink", "2:200"}, "", 2, "--uplink: '2:200' is not an address"},
-        {"on the command line", {"--text", "--password=Open Sesame"}, "", 2, "unknown option '--password'"},
-        {"as an argument", {"--text", "Open Sesame"}, "", 2, "takes no arguments (the password is read"},
-        {"missing directory", {"--packet", "nowhere", pw, "pw.txt"}, "", 1, "cannot create a file in nowhere"},
-        {"full directory", {"--packet", "/dev/full/x", pw, "pw.txt"}, "", 1, "cannot create a file"},
+        {"run out of range",
+         {"--text", "--run", "3"},
+         "",
+         1,
+         "'3' is not a run of ZOVEK.LOG (1 to 2)"},
+        {"bad uplink",
+         {"--text", "--uplink", "2:200"},
+         "",
+         2,
+         "--uplink: '2:200' is not an address"},
+        {"on the command line",
+         {"--text", "--password=Open Sesame"},
+         "",
+         2,
+         "unknown option '--password'"},
+        {"as an argument",
+         {"--text", "Open Sesame"},
+         "",
+         2,
+         "takes no arguments (the password is read"},
+        {"missing directory",
+         {"--packet", "nowhere", pw, "pw.txt"},
+         "",
+         1,
+         "cannot create a file in nowhere"},
+        {"full directory",
+         {"--packet", "/dev/full/x", pw, "pw.txt"},
+         "",
+         1,
+         "cannot create a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"areafix", "--uplink", "2:200/100", "--from", "2:200/108.7"};
+        std::vector<std::string> args = {"areafix", "--uplink", "2:200/100", "--from",
+                                         "2:200/108.7"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult result = Zovekcfg(dir, args, c.environment);
         EXPECT_EQ(result.status, c.status) << result.err;
@@ -276,8 +312,7 @@ TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
     }
     // Nothing of a refused or finished request is left beside the packets.
     for (const auto& entry : fs::directory_iterator(dir)) {
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
 }
 

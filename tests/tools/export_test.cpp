@@ -259,7 +259,11 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          {"--tosser", "areasbbs", "--uplink", "2:200/1", "--uplink", "200/1"},
          2,
          "--uplink: '200/1' is not an address"},
-        {"bad paths", good.c_str(), {"--tosser", "areasbbs", "--paths", "unc"}, 2, "not host or dos"},
+        {"bad paths",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--paths", "unc"},
+         2,
+         "not host or dos"},
         {"aka nowhere",
          good.c_str(),
          {"--tosser", "areasbbs", "--aka", "2:200/1"},
@@ -289,11 +293,9 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
 // A run line that names the MAREAS.DAT of its records, and area lines with
 // their own sequence numbers, DOS and host paths.
 std::string RunLineWithAreas(const std::string& id, const std::string& areasHost) {
-    return JournalLine{"run",
-                       {{"id", id},
-                        {"started", "2026-12-24T06:20:00Z"},
-                        {"host", areasHost},
-                        {"size", "0"}}}
+    return JournalLine{
+        "run",
+        {{"id", id}, {"started", "2026-12-24T06:20:00Z"}, {"host", areasHost}, {"size", "0"}}}
         .Text();
 }
 
@@ -322,7 +324,7 @@ RunResult ExpectExport(const std::string& dir, const std::vector<std::string>& a
     EXPECT_EQ(result.out, lines);
     for (const std::string& note : notes) {
         EXPECT_NE(result.err.find("note: " + note), std::string::npos) << note << "\n"
-                                                                        << result.err;
+                                                                       << result.err;
     }
     return result;
 }
@@ -431,15 +433,15 @@ TEST_F(ExportTest, DescriptionsLimitsAndLinksOfEachTosser) {
 TEST_F(ExportTest, PathsNormalAndWithinTheTossersLimit) {
     const std::string longHost = "/srv/" + std::string(90, 'd') + "/LONG";
     const std::string longDos = "C:\\" + std::string(80, 'D') + "\\LONG";
-    WriteJournal(RunLineWithAreas("1", "") +
-                 AreaLineAt("NORM", 1, "NORM", "C:\\TG\\..\\MSGS\\.\\NORM",
-                            "/srv/tg/../msgs/./NORM", "jam") +
-                 AreaLineAt("LONG", 2, "LONG", longDos, longHost, "jam") +
-                 AreaLineAt("HOSTONLY", 3, "HOSTONLY", "/srv/x/HOSTONLY", "/srv/x/HOSTONLY",
-                            "jam") +
-                 AreaLineAt("ABOVE", 4, "ABOVE", "C:\\..\\ABOVE", "/srv/ABOVE", "jam") +
-                 AreaLineAt("REL", 5, "REL", "MSGS\\SUB\\..\\REL", "/srv/REL", "jam") +
-                 AreaLineAt("RELUP", 6, "RELUP", "MSGS\\..\\..\\RELUP", "/srv/RELUP", "jam"));
+    WriteJournal(
+        RunLineWithAreas("1", "") +
+        AreaLineAt("NORM", 1, "NORM", "C:\\TG\\..\\MSGS\\.\\NORM", "/srv/tg/../msgs/./NORM",
+                   "jam") +
+        AreaLineAt("LONG", 2, "LONG", longDos, longHost, "jam") +
+        AreaLineAt("HOSTONLY", 3, "HOSTONLY", "/srv/x/HOSTONLY", "/srv/x/HOSTONLY", "jam") +
+        AreaLineAt("ABOVE", 4, "ABOVE", "C:\\..\\ABOVE", "/srv/ABOVE", "jam") +
+        AreaLineAt("REL", 5, "REL", "MSGS\\SUB\\..\\REL", "/srv/REL", "jam") +
+        AreaLineAt("RELUP", 6, "RELUP", "MSGS\\..\\..\\RELUP", "/srv/RELUP", "jam"));
     struct Case {
         std::vector<std::string> args;
         std::string lines;
@@ -464,11 +466,13 @@ TEST_F(ExportTest, PathsNormalAndWithinTheTossersLimit) {
         {{"--tosser", "areasbbs", "--paths", "dos"}, "!C:\\MSGS\\NORM NORM\n!MSGS\\REL REL\n", {}},
         {{"--tosser", "fidoconfig"},
          "EchoArea NORM /srv/msgs/NORM -b Jam\n"
-         "EchoArea LONG " + longHost + " -b Jam\n"
-         "EchoArea HOSTONLY /srv/x/HOSTONLY -b Jam\n"
-         "EchoArea ABOVE /srv/ABOVE -b Jam\n"
-         "EchoArea REL /srv/REL -b Jam\n"
-         "EchoArea RELUP /srv/RELUP -b Jam\n",
+         "EchoArea LONG " +
+             longHost +
+             " -b Jam\n"
+             "EchoArea HOSTONLY /srv/x/HOSTONLY -b Jam\n"
+             "EchoArea ABOVE /srv/ABOVE -b Jam\n"
+             "EchoArea REL /srv/REL -b Jam\n"
+             "EchoArea RELUP /srv/RELUP -b Jam\n",
          {}},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2, RENAME_NOREPLACE
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_io.h"
 #include "host/ascii.h"
+#include "host/host_io.h"
 #include "journal/journal.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
@@ -168,8 +168,9 @@ bool ReadPassword(const AreafixOptions& options, Password* password, std::string
     } else {
         const char* variable = std::getenv(PasswordVariable);
         if (variable == nullptr) {
-            *error = std::string("needs the AreaFix password: --password-file FILE (- for "
-                                 "standard input) or the environment variable ") +
+            *error = std::string(
+                         "needs the AreaFix password: --password-file FILE (- for "
+                         "standard input) or the environment variable ") +
                      PasswordVariable + "; it is never taken from the command line";
             return false;
         }
@@ -228,10 +229,9 @@ bool RequestedTags(const AreafixOptions& options, const std::vector<JournalRun>&
     }
     if (tags->empty()) {
         *why = !options.run.empty() ? "nothing to request: run " + options.run + " added no area"
-               : options.all        ? std::string("nothing to request: no run of ") +
-                                   JournalFileName + " added an area"
-                                    : "nothing to request: the last run (started " +
-                                   runs.back().started +
+               : options.all ? std::string("nothing to request: no run of ") + JournalFileName +
+                                   " added an area"
+                             : "nothing to request: the last run (started " + runs.back().started +
                                    ") added no area; --all requests the echoes of every run "
                                    "that was not taken back";
         return false;
@@ -254,8 +254,11 @@ std::vector<Netmail> RequestMessages(const AreafixOptions& options,
                                      const std::string& subject, uint32_t firstSerial) {
     std::vector<Netmail> messages;
     for (size_t i = 0; i < tags.size(); i += RequestsPerMessage) {
-        Netmail message{options.to, FromName, subject,
-                        firstSerial + static_cast<uint32_t>(messages.size()), {}};
+        Netmail message{options.to,
+                        FromName,
+                        subject,
+                        firstSerial + static_cast<uint32_t>(messages.size()),
+                        {}};
         for (size_t j = i; j < tags.size() && j < i + RequestsPerMessage; ++j) {
             message.lines.push_back("+" + tags[j]);
         }
@@ -270,8 +273,8 @@ PacketTime LocalPacketTime() {
     std::tm local{};
     localtime_r(&now, &local);
     return {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon),
-            static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_hour),
-            static_cast<uint16_t>(local.tm_min), static_cast<uint16_t>(local.tm_sec)};
+            static_cast<uint16_t>(local.tm_mday),        static_cast<uint16_t>(local.tm_hour),
+            static_cast<uint16_t>(local.tm_min),         static_cast<uint16_t>(local.tm_sec)};
 }
 
 // Signals that would end the program mid-write are held off while the
@@ -294,14 +297,31 @@ class HeldSignals {
     sigset_t before_;
 };
 
+// Gives the file from the name to, unless a file has that name already
+// (false with EEXIST): rename(2) would replace that file. renameat2's
+// RENAME_NOREPLACE does it in one step; a file system without it gets
+// link(2), which refuses an existing name too, and the old name removed.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    HostUnlink(from.c_str());
+    return true;
+}
+
 // Writes bytes to a temporary file in directory, then gives it a new name
-// NNNNNNNN.pkt there. The last step is link(2), not rename(2): rename
-// replaces a file of that name, link refuses one (EEXIST), so no packet ever
-// lands on another. The temporary name ends in .tmp, which no tosser tosses.
+// NNNNNNNN.pkt there, never one a file has already. The temporary name ends
+// in .tmp, which no tosser tosses.
 bool WritePacket(const std::string& directory, const std::string& bytes, std::string* written,
                  std::string* error) {
-    const std::string base = directory.empty() || directory.back() == '/' ? directory
-                                                                           : directory + "/";
+    const std::string base =
+        directory.empty() || directory.back() == '/' ? directory : directory + "/";
     std::random_device random;
     HeldSignals held;
     const std::string temporary =
@@ -311,7 +331,8 @@ bool WritePacket(const std::string& directory, const std::string& bytes, std::st
         *error = "--packet: cannot create a file in " + directory + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = HostWriteAll(fd, temporary.c_str(), bytes.data(), bytes.size()) && HostFlushFile(fd, temporary.c_str()) == 0;
+    bool ok = HostWriteAll(fd, temporary.c_str(), bytes.data(), bytes.size()) &&
+              HostFlushFile(fd, temporary.c_str()) == 0;
     int reason = errno;
     if (HostClose(fd, temporary.c_str()) != 0 && ok) {
         ok = false;
@@ -326,16 +347,15 @@ bool WritePacket(const std::string& directory, const std::string& bytes, std::st
         char name[16];
         std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(random()));
         const std::string target = base + name;
-        if (link(temporary.c_str(), target.c_str()) == 0) {
-            HostUnlink(temporary.c_str());
+        if (RenameWithoutReplacing(temporary, target)) {
             *written = target;
             return true;
         }
         if (errno != EEXIST) {
             reason = errno;
             HostUnlink(temporary.c_str());
-            *error = "--packet: cannot name the packet in " + directory + ": " +
-                     std::strerror(reason);
+            *error =
+                "--packet: cannot name the packet in " + directory + ": " + std::strerror(reason);
             return false;
         }
     }
@@ -370,8 +390,8 @@ int CheckOptions(const AreafixOptions& options) {
         }
     }
     if (options.to.empty() || options.to.size() > MessageNameMost) {
-        return UsageError(CommandName, "--to: a name of 1 to " + std::to_string(MessageNameMost) +
-                                           " characters");
+        return UsageError(
+            CommandName, "--to: a name of 1 to " + std::to_string(MessageNameMost) + " characters");
     }
     if (options.all && !options.run.empty()) {
         return UsageError(CommandName, "--all and --run name different runs; give one");
@@ -442,7 +462,8 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--uplink", &options->uplink, "an address ZONE:NET/NODE[.POINT]");
     AddValueOption(parser, "--from", &options->from, "an address ZONE:NET/NODE[.POINT]");
     AddValueOption(parser, "--to", &options->to, "a name");
-    AddValueOption(parser, "--password-file", &options->passwordFile, "a file, or - for standard input");
+    AddValueOption(parser, "--password-file", &options->passwordFile,
+                   "a file, or - for standard input");
     AddValueOption(parser, "--run", &options->run, "a run number");
     AddValueOption(parser, "--packet", &options->packet, "a directory");
     AddFlag(parser, "--all", &options->all);
@@ -457,8 +478,8 @@ CommandAction DefineAreafix(CLI::App* parser) {
 const Command AreafixCommand = {CommandName, AreafixHelp,
                                 [](const std::string& /*argument*/) {
                                     return std::string(
-                                        "takes no arguments (the password is read from "
-                                        "--password-file or ") +
+                                               "takes no arguments (the password is read from "
+                                               "--password-file or ") +
                                            PasswordVariable + ", never from the command line)";
                                 },
                                 DefineAreafix};

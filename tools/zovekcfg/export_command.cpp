@@ -222,9 +222,8 @@ bool FindRecords(const std::string& host, const std::vector<JournalArea>& areas,
             TagKey(LengthPrefixedField(record.baseName, sizeof record.baseName)) != want->second) {
             continue;
         }
-        (*found)[sequence] = {
-            LengthPrefixedField(record.description, sizeof record.description),
-            record.maxMessages, record.maxDays};
+        (*found)[sequence] = {LengthPrefixedField(record.description, sizeof record.description),
+                              record.maxMessages, record.maxDays};
     }
     if (file.bad()) {
         *why = host + ": read error";
@@ -255,10 +254,9 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
             return;
         }
         if (declared.basePath.size() > DosPathMost) {
-            result->notes.push_back(tag + " left out: its DOS path has " +
-                                    std::to_string(declared.basePath.size()) +
-                                    " characters, and a DOS path holds " +
-                                    std::to_string(DosPathMost));
+            result->notes.push_back(
+                tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
+                " characters, and a DOS path holds " + std::to_string(DosPathMost));
             return;
         }
     } else {
@@ -356,8 +354,8 @@ void WarnOfUpperCase(const Tosser& tosser, const ExportResult& result) {
     }
     Warning(std::string(tosser.name) + " opens a base's files by lower-case names only, and " +
             std::to_string(result.upperCaseBases) + " of these bases " +
-            (result.upperCaseBases == 1 ? "has" : "have") + " upper-case extensions (" +
-            examples + "): " + tosser.name +
+            (result.upperCaseBases == 1 ? "has" : "have") + " upper-case extensions (" + examples +
+            "): " + tosser.name +
             " would make a new base of its own beside each; give their files lower-case hard "
             "links (" +
             links + ").");
@@ -411,8 +409,7 @@ int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
         }
     }
     if (options.paths != PathsHost && options.paths != PathsDos) {
-        return UsageError(CommandName,
-                          "--paths: " + Quoted(options.paths) + " is not host or dos");
+        return UsageError(CommandName, "--paths: " + Quoted(options.paths) + " is not host or dos");
     }
     if (options.aka.empty() && tosser->address == TosserAddressRequired) {
         return UsageError(CommandName,
@@ -457,16 +454,15 @@ int RunExport(const ExportOptions& options) {
         Note(note);
     }
     if (result.lines.empty()) {
-        return Failure(CommandName,
-                       result.areasSeen != 0
-                           ? std::string("nothing to export for ") + tosser->name +
-                                 ": every area was left out"
-                       : options.all ? std::string("nothing to export: no run of ") +
-                                           JournalFileName + " added an area"
-                                     : "nothing to export: the last run (started " +
-                                           runs.back().started +
-                                           ") added no area; --all exports the areas of every "
-                                           "run that was not taken back");
+        return Failure(
+            CommandName,
+            result.areasSeen != 0
+                ? std::string("nothing to export for ") + tosser->name + ": every area was left out"
+            : options.all
+                ? std::string("nothing to export: no run of ") + JournalFileName + " added an area"
+                : "nothing to export: the last run (started " + runs.back().started +
+                      ") added no area; --all exports the areas of every "
+                      "run that was not taken back");
     }
     if (options.uplinks.empty()) {
         Note(std::string("no --uplink: these areas are linked to no node, so ") + tosser->name +

@@ -24,7 +24,7 @@ struct TosserArea {
 
 // What every line of one export shares.
 struct TosserSetting {
-    std::string address;  // ours the areas are tossed under (--aka), or ""
+    std::string address;               // ours the areas are tossed under (--aka), or ""
     std::vector<std::string> uplinks;  // the nodes every area is linked to
 };
 
@@ -46,7 +46,7 @@ struct TosserLimits {
 
 // The lines of one area, and what was left out of them, if anything.
 struct TosserLines {
-    std::string text;  // one line or more, each ended by its LF
+    std::string text;     // one line or more, each ended by its LF
     std::string leftOut;  // "its description: ..." or ""
 };
 
