@@ -37,7 +37,7 @@ TEST(AreafixPacket, BytesOfASmallRequest) {
     const PacketTime time = {2026, 11, 25, 6, 20, 5};
     const std::vector<Netmail> messages = {
         {"AreaFix", "Zovek", "SECRET", 0x1234abcd, {"+FIDONET", "+LINUX", "---"}}};
-    // clang-format off: a field a line, as FTS-0001 and FSC-0039 list them.
+    // A field a line, as FTS-0001 and FSC-0039 list them.
     const std::string header = Bytes({
         108,  0,    100, 0,               // origNode, destNode
         0xEA, 0x07, 11,  0, 25, 0,        // 2026, December (11), the 25th
@@ -55,7 +55,6 @@ TEST(AreafixPacket, BytesOfASmallRequest) {
         7,    0,    0,   0,               // origPoint, destPoint
         0,    0,    0,   0,               // product data
     });
-    // clang-format on
     ASSERT_EQ(header.size(), 58u);
     const std::string message = Bytes({2, 0, 108, 0, 100, 0, 200, 0, 200, 0, 1, 0, 0, 0}) +
                                 std::string("25 Dec 26  06:20:05\0", 20) +
