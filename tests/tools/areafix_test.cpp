@@ -281,6 +281,7 @@ TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
          "",
          2,
          "unknown option '--password'"},
+        {"robot name", {"--text", "--to", "Area\tFix"}, "", 2, "--to: a name of 1 to 35"},
         {"as an argument",
          {"--text", "Open Sesame"},
          "",

@@ -389,10 +389,15 @@ int CheckOptions(const AreafixOptions& options) {
                                                " is not an address ZONE:NET/NODE[.POINT]");
         }
     }
-    if (options.to.empty() || options.to.size() > MessageNameMost) {
-        return UsageError(
-            CommandName, "--to: a name of 1 to " + std::to_string(MessageNameMost) + " characters");
+    bool plainName = !options.to.empty() && options.to.size() <= MessageNameMost;
+    for (const char c : options.to) {
+        plainName = plainName && !IsControlByte(c);
     }
+    if (!plainName) {
+        return UsageError(CommandName, "--to: a name of 1 to " + std::to_string(MessageNameMost) +
+                                           " characters, none a control character");
+    }
+
     if (options.all && !options.run.empty()) {
         return UsageError(CommandName, "--all and --run name different runs; give one");
     }
