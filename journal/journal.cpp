@@ -39,6 +39,9 @@ constexpr char KeySkipped[] = "skipped";
 constexpr char KeySignal[] = "signal";
 constexpr char KeyReason[] = "reason";
 constexpr char KeyAt[] = "at";
+constexpr char KeyMade[] = "made";
+constexpr char KeyNotMade[] = "notmade";
+constexpr char BaseNotMadeValue[] = "no";
 // The times of the run and undone lines, in UTC.
 constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 
@@ -245,6 +248,10 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
              {KeyFiles, JournalFiles(area.files)}}};
 }
 
+void MarkBaseNotMade(JournalLine& areaLine) {
+    areaLine.fields.emplace_back(KeyMade, BaseNotMadeValue);
+}
+
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason) {
     JournalLine line = {KindEnd,
@@ -261,11 +268,17 @@ JournalLine RunEndLine(const std::string& runId, const char* how, long added, lo
     return line;
 }
 
+void NoteBasesNotMade(JournalLine& endLine, long count) {
+    if (count > 0) {
+        endLine.fields.emplace_back(KeyNotMade, std::to_string(count));
+    }
+}
+
 JournalLine UndoneLine(const std::string& runId, int32_t at) {
     return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
 }
 
-bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
+bool JournalBegin(const JournalLine& runLine, FileFailure* failure) {
     JournalClose();
     writer.failed = false;
     writer.runId = Field(runLine, KeyId);
@@ -278,7 +291,7 @@ bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
     return JournalWrite(runLine, failure);
 }
 
-bool JournalWrite(const JournalLine& line, DosFailure* failure) {
+bool JournalWrite(const JournalLine& line, FileFailure* failure) {
     if (writer.stream == nullptr || writer.failed) {
         return true;
     }
@@ -306,7 +319,7 @@ const std::string& JournalRunId() {
     return writer.runId;
 }
 
-bool JournalAppend(const JournalLine& line, DosFailure* failure) {
+bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     DosFile* stream = DosOpen(JournalFileName, "ab");
     if (stream == nullptr) {
         *failure = DosLastOpenFailure();
@@ -377,6 +390,7 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
             area.basePath = Field(line, KeyPath);
             area.baseHost = Field(line, KeyHost);
             area.format = Field(line, KeyFormat);
+            area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
             run.areas.push_back(area);
         } else if (line.kind == KindEnd) {
             run.ended = true;

@@ -23,7 +23,7 @@ inline constexpr mode_t NewFilePermissions = 0666;
 }  // namespace
 
 DosFile streams[DosStreamCapacity];
-DosFailure lastOpenFailure;
+FileFailure lastOpenFailure;
 
 namespace {
 
@@ -268,7 +268,7 @@ OpenMode ParseMode(const char* mode) {
 
 DosFile* DosOpen(const char* path, const char* mode) {
     NotePlatformWork();
-    lastOpenFailure = DosFailure{path, std::string(), 0};
+    lastOpenFailure = FileFailure{.dosPath = path};
     DosFile* file = OpenStream(path, mode);
     if (file == nullptr) {
         lastOpenFailure.error = errno != 0 ? errno : EIO;
@@ -276,27 +276,16 @@ DosFile* DosOpen(const char* path, const char* mode) {
     return file;
 }
 
-DosFailure DosLastOpenFailure() {
-    DosFailure failure = lastOpenFailure;
+FileFailure DosLastOpenFailure() {
+    FileFailure failure = lastOpenFailure;
     failure.hostPath = AbsoluteHostPath(failure.hostPath);
     return failure;
 }
 
-DosFailure DosStreamFailure(DosFile* file) {
-    return DosFailure{file->dosPath, AbsoluteHostPath(file->hostPath), file->error};
-}
-
-std::string DosFailureReason(const DosFailure& failure) {
-    if (failure.hostPath.empty()) {
-        const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
-        if (!resolved.mapped) {
-            return UnmappedDriveText(resolved.drive);
-        }
-    }
-    if (failure.error == EWOULDBLOCK) {
-        return DosHeldElsewhereReason;
-    }
-    return std::strerror(failure.error != 0 ? failure.error : EIO);
+FileFailure DosStreamFailure(DosFile* file) {
+    return FileFailure{.dosPath = file->dosPath,
+                       .hostPath = AbsoluteHostPath(file->hostPath),
+                       .error = file->error};
 }
 
 namespace {
@@ -693,6 +682,39 @@ int DosRemove(const char* path) {
         return -1;
     }
     NoteDosPathRemoved(host);
+    return 0;
+}
+
+int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) {
+    failure->dosPath = path;
+    failure->hostPath.clear();
+    failure->error = 0;
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        failure->error = ENOENT;
+        return -1;
+    }
+    // A directory is checked by its own name, without the separator that
+    // ends a configured directory.
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
+    failure->hostPath = AbsoluteHostPath(host.empty() ? std::string(".") : host);
+    const char* checked = host.empty() ? "." : host.c_str();
+    struct stat info;
+    if (HostPathStatus(checked, &info, true) != 0) {
+        failure->error = errno;
+        return -1;
+    }
+    const bool directory = kind == DosEntryKind::Directory;
+    if (directory != S_ISDIR(info.st_mode)) {
+        failure->error = directory ? ENOTDIR : EISDIR;
+        return -1;
+    }
+    if (HostCheckWritable(checked, directory) != 0) {
+        failure->error = errno;
+        return -1;
+    }
     return 0;
 }
 

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "areas/run_failure.h"
+#include "echoes/run_failure.h"
 
 struct DosFile;
 
 inline constexpr int ExitNormal = 0;
 inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
+// The run went through, but one or more message bases were not made.
+inline constexpr int ExitBasesNotMade = 3;
 inline constexpr int ExitSignalBase = 128;
 
 // The three streams the loop holds open.
@@ -21,14 +23,14 @@ struct RunStreams {
     DosFile* areaIndex;
 };
 
-// The program's entry: gives the exit code (fatal errors exit directly).
+// The program's entry: gives the exit code, for every way the run ends.
 int ZovekMain(int argc, char** argv);
 
-// End the program on a failure, before and after the display went up: the
+// End the run on a failure, before and after the display went up: the
 // failure's message where the run shows it (when it has one), then its
-// "zovek: " line on standard error.
-[[noreturn]] void FatalBeforeDisplay(const RunFailure& failure);
-[[noreturn]] void FatalOnDisplay(const RunFailure& failure);
+// "zovek: " line on standard error, every stream closed; gives ExitFatal.
+[[nodiscard]] int FatalBeforeDisplay(const RunFailure& failure);
+[[nodiscard]] int FatalOnDisplay(const RunFailure& failure);
 
 // The "zovek: " line for a failure: what was being done, the file as the
 // configuration names it, the host path it resolved to, and why; a failure
@@ -43,10 +45,11 @@ struct LoopOutcome {
     RunFailure failure;  // with Failure: what could not be written
 };
 // What the loop did: areas appended, and entries skipped (comment lines are
-// neither).
+// neither); and of the areas appended, those whose message base was not made.
 struct RunCounts {
     long added;
     long skipped;
+    long basesNotMade;
 };
 
 // What the journal's area lines take from the run's start: the host
@@ -62,3 +65,12 @@ struct RunJournal {
 // adds goes into the journal when one is being written.
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
                           const RunJournal& journal, RunCounts& counts);
+
+// Ends the run from the loop's outcome, with the display up and the run line
+// written: the streams closed and what was written flushed to disk (at the end
+// of the list or on Escape, where either can still fail), the journal's end
+// line, then the screen (the summary, what stopped the run early and the INDEX
+// reminder; the failure's message and "zovek: " line; or after a signal the
+// summary and the signal). Gives the exit code.
+[[nodiscard]] int EndRun(const RunStreams& streams, const LoopOutcome& loop,
+                         const RunCounts& counts, int32_t startTime);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "areas/area_records.h"
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
 
@@ -32,6 +33,10 @@ struct ScreenShot {
     bool HasLine(const std::string& text, uint8_t attribute) const;
 };
 
+// The line end after a fatal error on the display scrolls the emulated screen
+// up this many rows before the program exits.
+inline constexpr int ScrolledAtExit = 1;
+
 struct ChildResult {
     int exitCode = -1;  // -1 when the child did not exit by itself
     int signal = 0;
@@ -39,6 +44,10 @@ struct ChildResult {
     std::string out;
     std::string err;
     std::vector<ScreenShot> pauses;
+    // In-process runs: the emulated screen as the program exited (empty cells
+    // when it did not exit by itself). After a fatal error on the display, its
+    // rows stand ScrolledAtExit rows higher than they were shown.
+    ScreenShot exitScreen;
     std::string note;  // what the child's after-run hook wrote
 };
 
@@ -56,9 +65,15 @@ void SetChildLocale(const std::string& locale);
 ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
                               const std::function<void()>& setup = {},
                               const std::function<std::string()>& afterRun = {});
+// Whether the run paused for that many seconds at any point.
+bool PausedFor(const ChildResult& run, unsigned seconds);
 // The zovek binary (path) run the same way, in root with the same redirections.
 ChildResult RunZovekBinary(const std::string& binary, const std::string& root,
                            const std::vector<std::string>& args);
+
+// The runs of the journal in the installation's root, read back (a journal
+// that does not parse fails the test).
+std::vector<JournalRun> ReadJournal(const Installation& inst);
 
 // Every file, directory and symbolic link under root (relative names), with
 // file contents and link targets.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "areas/run_failure.h"
+#include "echoes/run_failure.h"
 #include "journal/journal.h"
 
 // zovek.ini's settings put in force, once, as zovek puts them (the first
