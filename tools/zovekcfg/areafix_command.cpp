@@ -417,8 +417,13 @@ int RunAreafix(const AreafixOptions& options) {
         return UsageError(CommandName, error);
     }
     std::vector<JournalRun> runs;
-    if (!ReadJournalHere(&runs, &error)) {
+    std::vector<JournalSkip> skipped;
+    if (!ReadJournalHere(&runs, &error, &skipped)) {
         return Failure(CommandName, error);
+    }
+    for (const JournalSkip& skip : skipped) {
+        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
+                     Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
     if (runs.empty()) {
         return Failure(CommandName,

@@ -431,8 +431,12 @@ int RunExport(const ExportOptions& options) {
     }
     std::vector<JournalRun> runs;
     std::string error;
-    if (!ReadJournalHere(&runs, &error)) {
+    std::vector<JournalSkip> skipped;
+    if (!ReadJournalHere(&runs, &error, &skipped)) {
         return Failure(CommandName, error);
+    }
+    for (const JournalSkip& skip : skipped) {
+        Note(JournalSkipText(skip));
     }
     if (runs.empty()) {
         return Failure(CommandName,

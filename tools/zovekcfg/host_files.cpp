@@ -84,7 +84,8 @@ bool ReadHostFile(const std::string& path, std::string* bytes, std::string* erro
     return true;
 }
 
-bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error) {
+bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
+                     std::vector<JournalSkip>* skipped) {
     std::string path;
     if (!ResolveHostPath(JournalFileName, &path, error)) {
         return false;
@@ -99,7 +100,7 @@ bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error) {
     if (!ReadHostFile(path, &text, error)) {
         return false;
     }
-    if (!ParseJournal(text, runs, error)) {
+    if (!ParseJournal(text, runs, error, skipped)) {
         *error = path + ": " + *error;
         return false;
     }

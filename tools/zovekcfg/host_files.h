@@ -24,8 +24,10 @@ bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::str
 std::string DosProblemText(const RunFailure& failure);
 
 // Every run of the journal ZOVEK.LOG in the current directory, or false with
-// why (no journal, a line that cannot be understood).
-bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error);
+// why (no journal, a line that cannot be understood); the lines that are not
+// whole, left out, in *skipped.
+bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
+                     std::vector<JournalSkip>* skipped);
 
 // The whole file, or false with "PATH: reason" in error.
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);
