@@ -20,7 +20,7 @@ void ResetRunState() {
 PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
     PreviewEntry shown{};
     shown.verdict = verdict;
-    shown.tag = entry.tag;
+    shown.tag = entry.wholeTag;
     shown.description = entry.recordDescription;
     shown.baseName = entry.baseName;
     shown.basePath = entry.basePath;
@@ -42,6 +42,7 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
         PreviewEntry shown = Preview(entry, verdict);
         if (verdict == EntryVerdict::Add) {
             NoteAreaAdded(entry.baseName);
+            NoteAddedTag(entry.baseName, entry.wholeTag);
             shown.sequenceNumber = ++sequence;
             if (preview->baseFormat != nullptr) {
                 shown.existingFiles =
@@ -49,6 +50,8 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
             }
             ++preview->added;
         } else {
+            shown.holder = HolderOfName(entry, verdict);
+            shown.reason = SkipReasonText(verdict, shown.holder);
             ++preview->skipped;
         }
         preview->entries.push_back(std::move(shown));

@@ -15,12 +15,15 @@
 
 struct PreviewEntry {
     EntryVerdict verdict;  // Add or one of the skips
-    std::string tag;
+    std::string tag;          // whole, as the echolist gives it
     std::string description;  // as the record would hold it
     std::string baseName;     // upper case, as the record would hold it
     std::string basePath;     // DOS: the message base directory and the base name
     std::string baseHost;     // the host path it resolves to (empty: drive not mapped)
     uint32_t sequenceNumber;  // with Add: the number the record would get
+    // With a skip: what holds the name, and the reason a person reads.
+    NameHolder holder;
+    std::string reason;
     // With Add and a base to create: the files of the base that exist already
     // (DOS paths); when there are any, the run leaves that base as it is.
     std::vector<std::string> existingFiles;

@@ -20,6 +20,8 @@ constexpr char KindRun[] = "run";
 constexpr char KindArea[] = "area";
 constexpr char KindEnd[] = "end";
 constexpr char KindUndone[] = "undone";
+constexpr char KindSkip[] = "skip";
+constexpr char KeySkip[] = "skip";
 constexpr char KeyId[] = "id";
 constexpr char KeyStarted[] = "started";
 constexpr char KeyEcholist[] = "echolist";
@@ -243,6 +245,13 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
              {KeyHost, area.baseHost},
              {KeyFormat, area.format},
              {KeyFiles, JournalFiles(area.files)}}};
+}
+
+JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
+                     const std::string& code, const std::string& reason) {
+    return {KindSkip,
+            {{KeyRun, runId}, {KeyTag, tag}, {KeyBase, baseName}, {KeySkip, code},
+             {KeyReason, reason}}};
 }
 
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,

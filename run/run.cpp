@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
@@ -13,7 +14,9 @@
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
 #include "host/termination.h"
+#include "host/host_output.h"
 #include "journal/journal.h"
+#include "journal/journal_tags.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "msgbase/settings_in_force.h"
@@ -55,9 +58,16 @@ constexpr char FailurePrefix[] = "zovek: ";
 // The arguments that ask for the usage text or the version instead of a run.
 constexpr const char* HelpArguments[] = {"--help", "-h", "-?", "/?"};
 constexpr char VersionArgument[] = "--version";
+// The arguments that ask for the activity lines as text when no display shows them.
+constexpr const char* VerboseArguments[] = {"--verbose", "-v"};
+constexpr char SkippedLead[] = "Skipped ";
+constexpr char AddedLead[] = "Added ";
+constexpr char ReasonSeparator[] = ": ";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
+// --verbose was given and no display shows the activity lines.
+bool verboseLines;
 
 void PrintBanner() {
     ConsoleSetTextColour(ColourYellow);
@@ -84,6 +94,36 @@ void PrintUsage(bool invalid) {
 bool IsHelpArgument(const char* argument) {
     return std::any_of(std::begin(HelpArguments), std::end(HelpArguments),
                        [argument](const char* help) { return std::strcmp(argument, help) == 0; });
+}
+
+bool IsVerboseArgument(const char* argument) {
+    return std::any_of(std::begin(VerboseArguments), std::end(VerboseArguments),
+                       [argument](const char* verbose) {
+                           return std::strcmp(argument, verbose) == 0;
+                       });
+}
+
+// The command line less --verbose: what is left, in order.
+std::vector<char*> WithoutVerbose(int argc, char** argv, bool* verbose) {
+    std::vector<char*> left;
+    *verbose = false;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && IsVerboseArgument(argv[i])) {
+            *verbose = true;
+        } else {
+            left.push_back(argv[i]);
+        }
+    }
+    return left;
+}
+
+// An activity line of the display as a line of text on standard output, with
+// --verbose when no display shows it.
+void VerboseLine(const std::string& line) {
+    if (verboseLines) {
+        const std::string text = line + "\n";
+        HostLineOutput(LineChannel::StandardOutput, text.data(), text.size(), 0);
+    }
 }
 
 void ReportProgress(const char* line) {
@@ -168,7 +208,7 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
-    area.tag = entry.tag;
+    area.tag = entry.wholeTag;
     area.baseName = entry.baseName;
     area.basePath = entry.basePath;
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
@@ -176,6 +216,27 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.files = base.made;
     DosFailure failure{};
     JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
+}
+
+void JournalEntrySkipped(const EchoEntry& entry, EntryVerdict verdict, const std::string& reason) {
+    if (!JournalActive()) {
+        return;
+    }
+    const JournalLine line =
+        SkipLine(JournalRunId(), entry.wholeTag, entry.baseName, SkipCode(verdict), reason);
+    DosFailure failure{};
+    JournalWritten(JournalWrite(line, &failure), failure);
+}
+
+// A skipped entry on the display, in the journal and in the verbose lines.
+void ReportSkip(const EchoEntry& entry, EntryVerdict verdict) {
+    WriteActivityPair(AttrActivity, SkippedLead, entry.displayText);
+    if (!verboseLines && !JournalActive()) {
+        return;  // nobody reads the reason: it is not built
+    }
+    const std::string reason = SkipReasonText(verdict, HolderOfName(entry, verdict));
+    JournalEntrySkipped(entry, verdict, reason);
+    VerboseLine(SkippedLead + std::string(entry.displayText) + ReasonSeparator + reason);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
@@ -234,7 +295,7 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             continue;
         }
         if (verdict != EntryVerdict::Add) {
-            WriteActivityPair(AttrActivity, "Skipped ", entry.displayText);
+            ReportSkip(entry, verdict);
             ++counts.skipped;
         } else {
             int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
@@ -249,13 +310,16 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
+            NoteAddedTag(entry.baseName, entry.wholeTag);
             BaseCreationReport base{};
             int created = CreateBase(entry, baseFormat, baseLimits, &base);
             JournalAreaAdded(journal, entry, base);
-            WriteActivityPair(AttrActivity, "Added ", entry.displayText);
+            WriteActivityPair(AttrActivity, AddedLead, entry.displayText);
+            VerboseLine(AddedLead + std::string(entry.displayText));
             if (created == BaseCreationFailed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
+                VerboseLine("Error creating message base " + std::string(entry.basePath) + "!");
                 ReportFailure(
                     RunFailure{nullptr, ActionCreateBase, base.failure, std::string(), nullptr});
             }
@@ -274,9 +338,15 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
     return {LoopEnd::EndOfList, 0, {}};
 }
 
-int ZovekMain(int argc, char** argv) {
+int ZovekMain(int argumentCount, char** arguments) {
     InstallTerminationHandlers();
     StartTerminalBridge();
+    bool verbose = false;
+    std::vector<char*> left = WithoutVerbose(argumentCount, arguments, &verbose);
+    const int argc = static_cast<int>(left.size());
+    char** const argv = left.data();
+    verboseLines = verbose && !TerminalDisplayAttached();
+    SetEarlierTagLookup(JournalTagOfBase);
     PrintBanner();
     if (argc < 2) {
         PrintUsage(true);

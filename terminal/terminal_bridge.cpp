@@ -562,3 +562,7 @@ void StartTerminalBridge() {
     SetHostDisplayHooks(&BridgeHooks);
     std::atexit(AtExit);
 }
+
+bool TerminalDisplayAttached() {
+    return bridge.attached;
+}

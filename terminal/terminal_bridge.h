@@ -16,3 +16,6 @@
 // normal screen. Keys typed before the display goes up stay queued in the
 // terminal and reach the BIOS keyboard buffer once it is up.
 void StartTerminalBridge();
+
+// True when the bridge is attached: the display is shown on a terminal.
+bool TerminalDisplayAttached();

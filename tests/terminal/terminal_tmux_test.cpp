@@ -581,14 +581,15 @@ TEST(TerminalTmux, ControlBytesInTheEcholistShowAsGlyphs) {
 
     std::string capture;
     std::string coloured;
-    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added CSI", capture, coloured)) << capture;
+    // Both base names keep an ESC byte, which DOS refuses: the entries are skipped.
+    ASSERT_TRUE(pane.WaitForFinishedDisplay("Skipped CSI", capture, coloured)) << capture;
     const std::vector<std::string> rows = PaneLines(capture);
     ASSERT_GE(rows.size(), 25u);
     EXPECT_EQ(rows[0].rfind("\u250C\u2500", 0), 0u) << capture;  // nothing cleared the screen
-    EXPECT_NE(capture.find("Added CLEAR\u2190[2J\u2190[H: desc\u2190]2;PWNED\u2022\u263A\u2302"),
+    EXPECT_NE(capture.find("Skipped CLEAR\u2190[2J\u2190[H: desc\u2190]2;PWNED\u2022\u263A\u2302"),
               std::string::npos)
         << capture;
-    EXPECT_NE(capture.find("Added CSI\u00A22J\u2190c: \u2190[31mRED\u2190[5n\u266B\u2190(0lqk"),
+    EXPECT_NE(capture.find("Skipped CSI\u00A22J\u2190c: \u2190[31mRED\u2190[5n\u266B\u2190(0lqk"),
               std::string::npos)
         << capture;
     EXPECT_EQ(PaneFormat(pane.session, "#{pane_title}"), titleBefore);
