@@ -60,7 +60,8 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
 
 }  // namespace
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview) {
+bool PreviewRun(const char* echolistPath, RunPreview* preview,
+                const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
@@ -94,6 +95,12 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
     }
     if (preview->problems.empty()) {
         JudgeEntries(echolist.stream, index.stream, preview);
+        if (whileLoaded) {
+            DosFile* const indexStream = index.stream;
+            whileLoaded(*preview, [indexStream](const char* baseName) {
+                return TakenBy(indexStream, baseName) != NameTaken::No;
+            });
+        }
     }
     if (echolist.stream != nullptr) {
         DosClose(echolist.stream);

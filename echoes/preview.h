@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,10 @@ struct RunPreview {
 // the end of the echolist. Starts from the run's program-start state and
 // leaves it so (configuration and area names reset), so that a run or
 // another preview in the same process sees nothing of this one.
-bool PreviewRun(const char* echolistPath, RunPreview* preview);
+// whileLoaded (when given) is called with the preview filled, before the
+// state is reset, with a check of whether a base name is taken as the run
+// checks it (MAREAS.IDX, MAREAS.DAT, the areas this list would add).
+using NameTakenCheck = std::function<bool(const char* baseName)>;
+bool PreviewRun(const char* echolistPath, RunPreview* preview,
+                const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded =
+                    {});

@@ -276,6 +276,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
     if (!LoadDriveMappings(&settingsError)) {
         return Failure(CommandName, settingsError);
     }
+    SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
     const bool through = PreviewRun(options.echolist.c_str(), &preview);
     if (options.json) {
