@@ -153,11 +153,10 @@ void LoadAreaIndex(DosFile* indexStream) {
 }
 
 void NoteAreaInFile(const MessageAreaRecord& record) {
-    const size_t descriptionLength =
-        std::min<size_t>(static_cast<unsigned char>(record.description[0]),
-                         sizeof record.description - 1);
-    const uint32_t number = fileDescriptions.Add(record.description + 1,
-                                                 strnlen(record.description + 1, descriptionLength));
+    const size_t descriptionLength = std::min<size_t>(
+        static_cast<unsigned char>(record.description[0]), sizeof record.description - 1);
+    const uint32_t number = fileDescriptions.Add(
+        record.description + 1, strnlen(record.description + 1, descriptionLength));
     const auto length = static_cast<unsigned char>(record.baseName[0]);
     if (length <= BaseNameFieldMaxLength) {
         AddName(record.baseName + 1, length, ListAreasFile, number);

@@ -12,7 +12,6 @@ constexpr int LineFeed = '\n';
 constexpr char DisplaySeparator[] = ": ";
 constexpr size_t ByteValues = 256;
 
-
 // Which byte values a set of characters holds.
 struct ByteMarks {
     bool marked[ByteValues];
@@ -73,7 +72,6 @@ void ReadRestOfWord(DosFile* echolist, std::string& wholeTag) {
         }
     }
 }
-
 
 void SkipRestOfLine(DosFile* echolist) {
     for (;;) {

@@ -38,7 +38,6 @@ struct EchoEntry {
     char basePath[BasePathMaxLength + 1];
 };
 
-
 // Reads the next entry's tag and description. False when only whitespace was
 // left before the end of the echolist. A tag longer than TagMaxLength is cut
 // and the rest of its word dropped; a line whose rest runs past

@@ -29,9 +29,9 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
 // What holds the base name of an entry skipped because the name is taken
 // (SkipIndexed, SkipInAreasFile, SkipAddedEarlier).
 struct NameHolder {
-    uint32_t areaNumber = 0;   // SkipInAreasFile: the area of MAREAS.DAT (1 is the first)
-    std::string description;   // ... and its description
-    std::string earlierTag;    // SkipAddedEarlier: the echo of this list added under it
+    uint32_t areaNumber = 0;    // SkipInAreasFile: the area of MAREAS.DAT (1 is the first)
+    std::string description;    // ... and its description
+    std::string earlierTag;     // SkipAddedEarlier: the echo of this list added under it
     bool journalKnows = false;  // SkipIndexed, SkipInAreasFile: an earlier run added it
     std::string journalTag;     // ... for this echo
     bool sameEcho = false;      // ... whose tag is the entry's, a-z folded

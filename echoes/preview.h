@@ -16,7 +16,7 @@
 
 struct PreviewEntry {
     EntryVerdict verdict;  // Add or one of the skips
-    std::string tag;          // whole, as the echolist gives it
+    std::string tag;       // whole, as the echolist gives it
     std::string description;  // as the record would hold it
     std::string baseName;     // upper case, as the record would hold it
     std::string basePath;     // DOS: the message base directory and the base name
@@ -60,6 +60,6 @@ struct RunPreview {
 // state is reset, with a check of whether a base name is taken as the run
 // checks it (MAREAS.IDX, MAREAS.DAT, the areas this list would add).
 using NameTakenCheck = std::function<bool(const char* baseName)>;
-bool PreviewRun(const char* echolistPath, RunPreview* preview,
-                const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded =
-                    {});
+bool PreviewRun(
+    const char* echolistPath, RunPreview* preview,
+    const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded = {});

@@ -250,7 +250,10 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
                      const std::string& code, const std::string& reason) {
     return {KindSkip,
-            {{KeyRun, runId}, {KeyTag, tag}, {KeyBase, baseName}, {KeySkip, code},
+            {{KeyRun, runId},
+             {KeyTag, tag},
+             {KeyBase, baseName},
+             {KeySkip, code},
              {KeyReason, reason}}};
 }
 

@@ -184,8 +184,7 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
         return TakeName(parse, name, value);
     }
     return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +
-                           SectionDrives + "], [" + SectionBases + "] and [" + SectionNames +
-                           "])");
+                           SectionDrives + "], [" + SectionBases + "] and [" + SectionNames + "])");
 }
 
 // The parser's switches are process-wide: set to the file's rules before

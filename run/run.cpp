@@ -13,8 +13,8 @@
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
-#include "host/termination.h"
 #include "host/host_output.h"
+#include "host/termination.h"
 #include "journal/journal.h"
 #include "journal/journal_tags.h"
 #include "msgbase/base_formats.h"
@@ -97,10 +97,9 @@ bool IsHelpArgument(const char* argument) {
 }
 
 bool IsVerboseArgument(const char* argument) {
-    return std::any_of(std::begin(VerboseArguments), std::end(VerboseArguments),
-                       [argument](const char* verbose) {
-                           return std::strcmp(argument, verbose) == 0;
-                       });
+    return std::any_of(
+        std::begin(VerboseArguments), std::end(VerboseArguments),
+        [argument](const char* verbose) { return std::strcmp(argument, verbose) == 0; });
 }
 
 // The command line less --verbose: what is left, in order.

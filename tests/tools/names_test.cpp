@@ -59,7 +59,8 @@ std::map<std::string, std::string> PlainFields(const std::string& line) {
     size_t start = line.find('\t');
     while (start != std::string::npos) {
         const size_t end = line.find('\t', start + 1);
-        const std::string field = line.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        const std::string field =
+            line.substr(start + 1, end == std::string::npos ? end : end - start - 1);
         const size_t equals = field.find('=');
         fields[field.substr(0, equals)] = field.substr(equals + 1);
         start = end;
@@ -309,9 +310,9 @@ TEST(NamesCommand, ProposesWritesAndTheRunsAddEveryEcho) {
     const ChildResult first = Zovek(inst, {"echoes.na"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_NE(first.out.find(" - Areas added: 5, skipped: 0\n"), std::string::npos) << first.out;
-    EXPECT_EQ(RecordNames(inst), (std::set<std::string>{"FIDOCHA", "HANDMADE", "FIDONET",
-                                                        "FIDONE02", "FIDONE03", "FIDOCH01",
-                                                        "HANDMA01"}));
+    EXPECT_EQ(RecordNames(inst),
+              (std::set<std::string>{"FIDOCHA", "HANDMADE", "FIDONET", "FIDONE02", "FIDONE03",
+                                     "FIDOCH01", "HANDMA01"}));
     EXPECT_EQ(ReadFile(inst.baseDirectory + "fidone01.jhr"), "someone's");
     // Every echo of the list is carried, under its own tag.
     const std::set<std::string> carried = JournalTags(inst);
@@ -321,8 +322,7 @@ TEST(NamesCommand, ProposesWritesAndTheRunsAddEveryEcho) {
     }
     const ChildResult second = Zovek(inst, {"echoes.na"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_NE(second.out.find(" - Areas added: 0, skipped: 5\n"), std::string::npos)
-        << second.out;
+    EXPECT_NE(second.out.find(" - Areas added: 0, skipped: 5\n"), std::string::npos) << second.out;
     RemoveTree(inst.root);
 }
 
@@ -337,14 +337,14 @@ struct RealStyleList {
 };
 
 RealStyleList MakeRealStyleList(size_t count) {
-    const char* const networks[] = {"FIDONET",  "FIDO",      "AMIGANET",  "LINUXNET", "RETRONET",
-                                    "COMP.LANG", "REC.GAMES", "ZONE2",     "AGORA",    "DOORNET"};
-    const char* const topics[] = {"SYSOP", "CHAT",  "HELP",  "NEWS",  "ADS",   "DEV",   "TEST",
-                                  "GAMES", "MUSIC", "CODE",  "BBS",   "MODEM", "DOS",   "OS2",
-                                  "WIN",   "UNIX",  "AMIGA", "ATARI", "C64",   "HAM",   "RADIO",
+    const char* const networks[] = {"FIDONET",   "FIDO",      "AMIGANET", "LINUXNET", "RETRONET",
+                                    "COMP.LANG", "REC.GAMES", "ZONE2",    "AGORA",    "DOORNET"};
+    const char* const topics[] = {"SYSOP", "CHAT",  "HELP",  "NEWS",  "ADS",   "DEV", "TEST",
+                                  "GAMES", "MUSIC", "CODE",  "BBS",   "MODEM", "DOS", "OS2",
+                                  "WIN",   "UNIX",  "AMIGA", "ATARI", "C64",   "HAM", "RADIO",
                                   "ECHO",  "NET",   "NOTES", "FILES"};
-    const char* const tails[] = {"", ".GENERAL", ".TALK", ".HELP", "_DISCUSS", "-X", ".LOCAL",
-                                 ".INTL"};
+    const char* const tails[] = {"",         ".GENERAL", ".TALK",  ".HELP",
+                                 "_DISCUSS", "-X",       ".LOCAL", ".INTL"};
     const char* const refusedTags[] = {"WHAT?", "A\"B", "A,B", "CON", "NUL", "PRN"};
     RealStyleList list;
     size_t special = 0;
@@ -419,17 +419,18 @@ TEST(NamesCommand, ARealStyleListOfTwoThousandEchoesIsCarriedWhole) {
     }
     EXPECT_EQ(carried.size(), echoes.size());
     // The repeated echo and the refused tags are all that is skipped.
-    EXPECT_NE(first.out.find(" - Areas added: " + std::to_string(echoes.size()) + ", skipped: " +
-                             std::to_string(list.refused.size() + 1) + "\n"),
+    EXPECT_NE(first.out.find(" - Areas added: " + std::to_string(echoes.size()) +
+                             ", skipped: " + std::to_string(list.refused.size() + 1) + "\n"),
               std::string::npos)
         << first.out;
     const ChildResult second = Zovek(inst, {"echoes.na"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_NE(second.out.find(" - Areas added: 0, skipped: 2000\n"), std::string::npos)
         << second.out;
-    std::printf("2,000 echoes: %ld skipped as held by an earlier echo of the list before, %zu "
-                "names proposed and written, %zu echoes carried, %zu refused\n",
-                collisions, proposed, carried.size(), list.refused.size());
+    std::printf(
+        "2,000 echoes: %ld skipped as held by an earlier echo of the list before, %zu "
+        "names proposed and written, %zu echoes carried, %zu refused\n",
+        collisions, proposed, carried.size(), list.refused.size());
     RemoveTree(inst.root);
 }
 

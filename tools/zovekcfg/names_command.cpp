@@ -1,7 +1,7 @@
 #include "tools/zovekcfg/names_command.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -172,9 +172,10 @@ void PrintProposals(const std::vector<Proposal>& proposals) {
         if (!proposal.name.empty()) {
             std::printf("%s = %s\n", tag.c_str(), Cp437ForTerminal(proposal.name).c_str());
         } else if (proposal.unknownArea) {
-            std::printf("; %s: %s; an area whose tag nobody knows, maybe the same echo "
-                        "(--all proposes a name)\n",
-                        tag.c_str(), reason.c_str());
+            std::printf(
+                "; %s: %s; an area whose tag nobody knows, maybe the same echo "
+                "(--all proposes a name)\n",
+                tag.c_str(), reason.c_str());
         } else {
             std::printf("; %s: %s; the tag cannot stand as a key of zovek.ini\n", tag.c_str(),
                         reason.c_str());
@@ -222,7 +223,8 @@ int WriteProposals(const std::vector<Proposal>& proposals) {
     }
     for (const Proposal& proposal : proposals) {
         const auto read = after.names.find(FoldedTag(proposal.tag));
-        if (!proposal.name.empty() && (read == after.names.end() || read->second.name != proposal.name)) {
+        if (!proposal.name.empty() &&
+            (read == after.names.end() || read->second.name != proposal.name)) {
             return Failure(CommandName, "the [names] line of " + Quoted(proposal.tag) +
                                             " would not read back; nothing was written");
         }
@@ -246,16 +248,16 @@ int RunNames(const NamesOptions& options) {
     SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
     std::vector<Proposal> proposals;
-    const bool through = PreviewRun(
-        options.echolist.c_str(), &preview,
-        [&proposals, &options](const RunPreview& judged, const NameTakenCheck& taken) {
-            proposals = Propose(judged, taken, options.all);
-        });
+    const bool through =
+        PreviewRun(options.echolist.c_str(), &preview,
+                   [&proposals, &options](const RunPreview& judged, const NameTakenCheck& taken) {
+                       proposals = Propose(judged, taken, options.all);
+                   });
     if (!through) {
         for (const RunFailure& problem : preview.problems) {
             const std::string message = problem.message != nullptr ? problem.message : "";
-            Failure(CommandName, "the run would stop: " + message + " (" +
-                                     DosProblemText(problem) + ")");
+            Failure(CommandName,
+                    "the run would stop: " + message + " (" + DosProblemText(problem) + ")");
         }
         return CfgExitFailure;
     }

@@ -53,8 +53,7 @@ std::string ReplacedLine(const std::string& line, const std::string& key,
             break;
         }
     }
-    return content.substr(0, indent) + key + " = " + value + comment +
-           line.substr(content.size());
+    return content.substr(0, indent) + key + " = " + value + comment + line.substr(content.size());
 }
 
 // The index of the line after the first header of section, npos when there
