@@ -216,9 +216,9 @@ int WriteProposals(const std::vector<Proposal>& proposals) {
     }
     text = WithLinesAdded(text, NamesSection, last, added);
     HostSettings after{};
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
-        return Failure(CommandName, "the [names] lines would not read back (" + problem.Text() +
+        return Failure(CommandName, "the [names] lines would not read back (" + problem +
                                         "); nothing was written");
     }
     for (const Proposal& proposal : proposals) {
