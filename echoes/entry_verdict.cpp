@@ -69,6 +69,11 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
     return EntryVerdict::Add;
 }
 
+bool IsNameTaken(EntryVerdict verdict) {
+    return verdict == EntryVerdict::SkipIndexed || verdict == EntryVerdict::SkipInAreasFile ||
+           verdict == EntryVerdict::SkipAddedEarlier;
+}
+
 void SetEarlierTagLookup(EarlierTagLookup lookup) {
     earlierTagLookup = lookup;
 }

@@ -26,8 +26,11 @@ enum class EntryVerdict {
 // check is made on the base name upper-cased for the record.
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory);
 
-// What holds the base name of an entry skipped because the name is taken
-// (SkipIndexed, SkipInAreasFile, SkipAddedEarlier).
+// True for the skips of a base name that something holds: SkipIndexed,
+// SkipInAreasFile, SkipAddedEarlier.
+bool IsNameTaken(EntryVerdict verdict);
+
+// What holds the base name of an entry skipped because the name is taken.
 struct NameHolder {
     uint32_t areaNumber = 0;    // SkipInAreasFile: the area of MAREAS.DAT (1 is the first)
     std::string description;    // ... and its description

@@ -50,8 +50,11 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
             }
             ++preview->added;
         } else {
-            shown.holder = HolderOfName(entry, verdict);
-            shown.reason = SkipReasonText(verdict, shown.holder);
+            const NameHolder holder = HolderOfName(entry, verdict);
+            shown.reason = SkipReasonText(verdict, holder);
+            if (IsNameTaken(verdict)) {
+                shown.holder = std::make_shared<const NameHolder>(holder);
+            }
             ++preview->skipped;
         }
         preview->entries.push_back(std::move(shown));

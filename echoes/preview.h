@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ struct PreviewEntry {
     std::string basePath;     // DOS: the message base directory and the base name
     std::string baseHost;     // the host path it resolves to (empty: drive not mapped)
     uint32_t sequenceNumber;  // with Add: the number the record would get
-    // With a skip: what holds the name, and the reason a person reads.
-    NameHolder holder;
+    // With a skip: the reason a person reads, and what holds the name (null
+    // for the skips no holder causes; kept apart, as most entries have none).
     std::string reason;
+    std::shared_ptr<const NameHolder> holder;
     // With Add and a base to create: the files of the base that exist already
     // (DOS paths); when there are any, the run leaves that base as it is.
     std::vector<std::string> existingFiles;

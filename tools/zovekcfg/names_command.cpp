@@ -69,8 +69,11 @@ struct Proposal {
 // Why an entry needs a name of its own: a different echo holds its name;
 // unknown for an area nobody knows the tag of; false for any other skip.
 bool NeedsName(const PreviewEntry& entry, bool* unknown) {
-    const NameHolder& holder = entry.holder;
     *unknown = false;
+    if (entry.holder == nullptr) {
+        return false;
+    }
+    const NameHolder& holder = *entry.holder;
     switch (entry.verdict) {
         case EntryVerdict::SkipAddedEarlier:
             return FoldedTag(holder.earlierTag) != FoldedTag(entry.tag);

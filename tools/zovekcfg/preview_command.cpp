@@ -171,7 +171,10 @@ JsonDocument PathJson(const std::string& dosPath, const std::string& hostPath) {
 // an echo earlier in the list, and the tag the journal knows for it; null for
 // the skips no name holder causes.
 JsonDocument HolderJson(const PreviewEntry& entry) {
-    const NameHolder& holder = entry.holder;
+    if (entry.holder == nullptr) {
+        return JsonDocument();
+    }
+    const NameHolder& holder = *entry.holder;
     JsonDocument held;
     switch (entry.verdict) {
         case EntryVerdict::SkipIndexed:
