@@ -41,6 +41,9 @@ constexpr char KeySkipped[] = "skipped";
 constexpr char KeySignal[] = "signal";
 constexpr char KeyReason[] = "reason";
 constexpr char KeyAt[] = "at";
+constexpr char KeyMade[] = "made";
+constexpr char KeyNotMade[] = "notmade";
+constexpr char BaseNotMadeValue[] = "no";
 // The times of the run and undone lines, in UTC.
 constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 
@@ -257,6 +260,10 @@ JournalLine SkipLine(const std::string& runId, const std::string& tag, const std
              {KeyReason, reason}}};
 }
 
+void MarkBaseNotMade(JournalLine& areaLine) {
+    areaLine.fields.emplace_back(KeyMade, BaseNotMadeValue);
+}
+
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason) {
     JournalLine line = {KindEnd,
@@ -271,6 +278,12 @@ JournalLine RunEndLine(const std::string& runId, const char* how, long added, lo
         line.fields.emplace_back(KeyReason, reason);
     }
     return line;
+}
+
+void NoteBasesNotMade(JournalLine& endLine, long count) {
+    if (count > 0) {
+        endLine.fields.emplace_back(KeyNotMade, std::to_string(count));
+    }
 }
 
 JournalLine UndoneLine(const std::string& runId, int32_t at) {
@@ -389,6 +402,7 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
             area.basePath = Field(line, KeyPath);
             area.baseHost = Field(line, KeyHost);
             area.format = Field(line, KeyFormat);
+            area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
             run.areas.push_back(area);
         } else if (line.kind == KindEnd) {
             run.ended = true;
