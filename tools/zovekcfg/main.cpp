@@ -16,6 +16,7 @@
 #include "tools/zovekcfg/export_command.h"
 #include "tools/zovekcfg/help_command.h"
 #include "tools/zovekcfg/init_command.h"
+#include "tools/zovekcfg/names_command.h"
 #include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/set_command.h"
 #include "tools/zovekcfg/show_command.h"
@@ -42,6 +43,7 @@ const char* const MainHelp =
     "  set NAME=VALUE...     change fields; each value is checked against its field\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
+    "  names ECHOLIST        free base names for echoes whose names others hold\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
@@ -64,6 +66,7 @@ const Command Commands[] = {
     SetCommand,
     AreasCommand,
     PreviewCommand,
+    NamesCommand,
     DemoCommand,
     {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
     {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
