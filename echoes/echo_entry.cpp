@@ -6,6 +6,7 @@
 #include "host/ascii.h"
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/host_settings.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.tag[0] = 0;
     entry.description[0] = 0;
     entry.tagOutsideCodePage = false;
+    entry.wholeTag.clear();
     CharacterReader reader(echolist);
     int c = reader.Next();
     while (IsBlank(c)) {
@@ -196,13 +198,23 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         return false;
     }
     // The tag: its word up to the blank that ends it, the part past
-    // TagMaxLength dropped (a zero byte inside the word can make the kept
-    // part look short).
+    // TagMaxLength kept in the whole tag only (a zero byte inside the word
+    // can make the kept part look short; the whole tag goes on from the tag
+    // as its text reads).
     size_t length = 0;
+    bool zeroInTag = false;
     for (; c != EndOfText && !IsBlank(c); c = reader.Next()) {
         entry.tagOutsideCodePage = entry.tagOutsideCodePage || c == Unrepresentable;
+        const char byte = ByteOf(c);
         if (length < TagMaxLength) {
-            entry.tag[length++] = ByteOf(c);
+            entry.tag[length++] = byte;
+            zeroInTag = zeroInTag || byte == '\0';
+            if (zeroInTag) {
+                continue;
+            }
+        }
+        if (entry.wholeTag.size() < WholeTagMaxLength) {
+            entry.wholeTag += byte;
         }
     }
     entry.tag[length] = 0;
@@ -262,7 +274,8 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
     length = AppendCut(entry.displayText, length, DisplaySeparator, DisplayTextMaxLength);
     length = AppendCut(entry.displayText, length, entry.description, DisplayTextMaxLength);
     entry.displayText[length] = 0;
-    CopyCut(entry.baseName, entry.tag, BaseNameMaxLength);
+    const std::string* chosen = ChosenBaseName(entry.wholeTag);
+    CopyCut(entry.baseName, chosen != nullptr ? chosen->c_str() : entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
     RemoveMarked(entry.baseName, BaseNameStripMarks.marked);  // RemoveCharacters with the strip set
     length = AppendCut(entry.basePath, 0, messageBaseDirectory, BasePathMaxLength);

@@ -128,6 +128,9 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
          "zovek: zovek.ini line 2: encoding is \"latin-1\", not auto, cp437 or utf-8\n"},
         {Fifo, "zovek: zovek.ini: is not a regular file but a FIFO\n"},
         {DevZero, "zovek: zovek.ini: is not a regular file but a character device\n"},
+        {"[names]\nFIDONET = FIDO.NET\n",
+         "zovek: zovek.ini line 2: the name \"FIDO.NET\" of \"FIDONET\" holds \".\", which a base "
+         "name cannot hold\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
