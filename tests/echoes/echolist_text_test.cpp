@@ -21,6 +21,7 @@ struct Read {
     std::string tag;
     std::string description;
     bool outside;
+    std::string wholeTag{};  // compared only where a case gives it
 };
 
 struct Reading {
@@ -35,7 +36,8 @@ Reading ReadStream(DosFile* file, EcholistEncoding encoding) {
     Echolist echolist(file, reading.text);
     EchoEntry entry{};
     while (ReadEchoEntry(echolist, entry) && reading.entries.size() < 100) {
-        reading.entries.push_back({entry.tag, entry.description, entry.tagOutsideCodePage});
+        reading.entries.push_back(
+            {entry.tag, entry.description, entry.tagOutsideCodePage, entry.wholeTag});
     }
     reading.lineTooLong = echolist.lineTooLong;
     return reading;
@@ -138,8 +140,8 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
          "CAF\xE2\x82\xAC euro\nOK \xC3\xA9\n",
          EcholistEncoding::Auto,
          {{"CAF?", "euro", true}, {"OK", "\x82", false}}},
-        {"... counted even in the part of the tag that is cut off",
-         e39 + "\xE2\x82\xAC desc\n", EcholistEncoding::Utf8, {{e39, "desc", true}}},
+        {"... counted even in the part of the tag that is cut off, which the whole tag keeps",
+         e39 + "\xE2\x82\xAC desc\n", EcholistEncoding::Utf8, {{e39, "desc", true, e39 + "?"}}},
         {"lengths count characters: a tag of 39, a rest of 99",
          eAcute39 + "\xC3\xA9\xC3\xA9 " + [] {
              std::string rest;
@@ -149,7 +151,8 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
              return rest;
          }() + "\nNEXT n\n",
          EcholistEncoding::Auto,
-         {{std::string(39, '\x82'), std::string(98, '\x81'), false}, {"NEXT", "n", false}}},
+         {{std::string(39, '\x82'), std::string(98, '\x81'), false, std::string(41, '\x82')},
+          {"NEXT", "n", false}}},
         {"a byte order mark before the first tag is dropped",
          "\xEF\xBB\xBF"
          "FIRST \xC3\xA9\n",
@@ -169,6 +172,10 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
                 << c.name << " entry " << i;
             EXPECT_EQ(reading.entries[i].outside, c.expected[i].outside)
                 << c.name << " entry " << i;
+            if (!c.expected[i].wholeTag.empty()) {
+                EXPECT_EQ(reading.entries[i].wholeTag, c.expected[i].wholeTag)
+                    << c.name << " entry " << i;
+            }
         }
     }
 }
