@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr char KindRun[] = "run";
 constexpr char KindArea[] = "area";
 constexpr char KindEnd[] = "end";
 constexpr char KindUndone[] = "undone";
+constexpr char KindUndoing[] = "undoing";
 constexpr char KeyId[] = "id";
 constexpr char KeyStarted[] = "started";
 constexpr char KeyEcholist[] = "echolist";
@@ -39,6 +41,9 @@ constexpr char KeySkipped[] = "skipped";
 constexpr char KeySignal[] = "signal";
 constexpr char KeyReason[] = "reason";
 constexpr char KeyAt[] = "at";
+constexpr char KeyRecords[] = "records";
+constexpr char KeyKeep[] = "keep";
+constexpr char SequenceSeparator = ',';
 // The times of the run and undone lines, in UTC.
 constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 
@@ -122,7 +127,12 @@ bool ParseNumber(const std::string& text, int base, unsigned long long* value) {
         if (digit < 0 || digit >= base) {
             return false;
         }
-        result = result * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        const auto next = static_cast<unsigned long long>(digit);
+        if (result > (std::numeric_limits<unsigned long long>::max() - next) /
+                         static_cast<unsigned>(base)) {
+            return false;  // more than 64 bits: a damaged number
+        }
+        result = result * static_cast<unsigned>(base) + next;
     }
     *value = result;
     return true;
@@ -138,10 +148,42 @@ bool ParseFiles(const std::string& text, std::vector<BaseFileMade>* files) {
         unsigned long long size = 0;
         unsigned long long hash = 0;
         if (parts.size() != 3 || parts[0].empty() || !ParseNumber(parts[1], 10, &size) ||
-            !ParseNumber(parts[2], HexBase, &hash)) {
+            size > std::numeric_limits<uint32_t>::max() || !ParseNumber(parts[2], HexBase, &hash)) {
             return false;
         }
         files->push_back({parts[0], static_cast<uint32_t>(size), hash});
+    }
+    return true;
+}
+
+std::string SequenceList(const std::vector<uint32_t>& sequences) {
+    std::string text;
+    for (const uint32_t sequence : sequences) {
+        text += (text.empty() ? "" : std::string(1, SequenceSeparator)) + std::to_string(sequence);
+    }
+    return text;
+}
+
+bool ParseSequence(const std::string& text, uint32_t* sequence) {
+    unsigned long long value = 0;
+    if (!ParseNumber(text, 10, &value) || value > std::numeric_limits<uint32_t>::max()) {
+        return false;
+    }
+    *sequence = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ParseSequenceList(const std::string& text, std::vector<uint32_t>* sequences) {
+    sequences->clear();
+    if (text.empty()) {
+        return true;
+    }
+    for (const std::string& item : Split(text, SequenceSeparator)) {
+        uint32_t sequence = 0;
+        if (!ParseSequence(item, &sequence)) {
+            return false;
+        }
+        sequences->push_back(sequence);
     }
     return true;
 }
@@ -261,8 +303,17 @@ JournalLine RunEndLine(const std::string& runId, const char* how, long added, lo
     return line;
 }
 
-JournalLine UndoneLine(const std::string& runId, int32_t at) {
-    return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
+JournalLine UndoneLine(const std::string& runId, int32_t at, const std::vector<uint32_t>& kept) {
+    JournalLine line = {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
+    if (!kept.empty()) {
+        line.fields.emplace_back(KeyKeep, SequenceList(kept));
+    }
+    return line;
+}
+
+JournalLine UndoingLine(const std::string& runId, long records, const std::vector<uint32_t>& kept) {
+    return {KindUndoing,
+            {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
 }
 
 bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
@@ -351,12 +402,16 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
             run.echolist = Field(line, KeyEcholist);
             run.areasPath = Field(line, KeyAreas);
             run.areasHost = Field(line, KeyHost);
+            if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+                return fail("a run line's size is out of range");
+            }
             run.areasSizeBefore = static_cast<long>(size);
             byId[run.id] = runs->size();
             runs->push_back(run);
             continue;
         }
-        if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone) {
+        if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
+            line.kind != KindUndoing) {
             continue;  // a kind of a later version
         }
         const auto found = byId.find(Field(line, KeyRun));
@@ -366,12 +421,11 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
         JournalRun& run = (*runs)[found->second];
         if (line.kind == KindArea) {
             JournalArea area;
-            unsigned long long sequence = 0;
-            if (!ParseNumber(Field(line, KeySequence), 10, &sequence) ||
+            if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
                 !ParseFiles(Field(line, KeyFiles), &area.files)) {
                 return fail("an area line needs a sequence number and well-formed files");
             }
-            area.sequence = static_cast<uint32_t>(sequence);
+            area.line = number;
             area.tag = Field(line, KeyTag);
             area.baseName = Field(line, KeyBase);
             area.basePath = Field(line, KeyPath);
@@ -381,8 +435,20 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
         } else if (line.kind == KindEnd) {
             run.ended = true;
             run.how = Field(line, KeyHow);
+        } else if (line.kind == KindUndoing) {
+            unsigned long long records = 0;
+            if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
+                records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
+                !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+                return fail("an undoing line needs a count of records and well-formed keep");
+            }
+            run.undoing = true;
+            run.plannedRecords = static_cast<long>(records);
         } else {
             run.undone = true;
+            if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+                return fail("an undone line's keep is not a list of sequence numbers");
+            }
         }
     }
     return true;

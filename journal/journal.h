@@ -9,9 +9,14 @@
 //   run     id started echolist areas host size   a run reached its loop
 //   area    run seq tag base path host format files   it appended one area
 //   end     run how added skipped [signal] [reason]   how it ended
-//   undone  run at                                  zovekcfg took it back
+//   undoing run records keep                        zovekcfg's plan to take it back
+//   undone  run at [keep]                           zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
+// The plan of an undo: records is how many records at the end of MAREAS.DAT
+// (after the run's size before it) it takes back, keep the sequence numbers,
+// comma-separated, of the run's areas it leaves in place with their bases
+// (empty when none); every other file the run's area lines list goes.
 // Readers skip kinds and keys they do not know.
 #pragma once
 
@@ -63,8 +68,12 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason);
-// The undone line zovekcfg writes when it took the run back, at seconds since 1970.
-JournalLine UndoneLine(const std::string& runId, int32_t at);
+// The undone line zovekcfg writes when it took the run back, at seconds since
+// 1970, with the areas it kept (their sequence numbers; none: no keep field).
+JournalLine UndoneLine(const std::string& runId, int32_t at,
+                       const std::vector<uint32_t>& kept = {});
+// The undoing line zovekcfg writes before it changes anything.
+JournalLine UndoingLine(const std::string& runId, long records, const std::vector<uint32_t>& kept);
 
 // ---- Writing, for the run -------------------------------------------------
 
@@ -90,6 +99,7 @@ struct JournalArea {
     std::string baseHost;
     std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
+    size_t line = 0;  // its line number in the journal
 };
 
 struct JournalRun {
@@ -103,6 +113,10 @@ struct JournalRun {
     bool ended = false;
     std::string how;  // with ended
     bool undone = false;
+    // An undoing line: the plan of an undo, which a later undo finishes.
+    bool undoing = false;
+    long plannedRecords = 0;
+    std::vector<uint32_t> kept;  // the plan's, or the undone line's
 };
 
 // Every run of the journal text, in order; false with *error ("line N: ...")
