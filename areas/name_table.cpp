@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "host/ascii.h"
 
 namespace {
 
@@ -72,9 +72,7 @@ std::string FoldedName(const char* name, size_t length) {
     if (zero != nullptr) {
         length = static_cast<size_t>(static_cast<const char*>(zero) - name);
     }
-    std::string folded(name, length);
-    std::transform(folded.begin(), folded.end(), folded.begin(), AsciiUpper);
-    return folded;
+    return AsciiUpperCopy(std::string_view(name, length));
 }
 
 // The key's first slot, mixed so that every byte of the name moves it.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "platform/dos.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
-#include "platform/ascii.h"
+#include "host/ascii.h"
 #include "platform/dos.h"
 
 std::string EcholistName(const char* argument) {

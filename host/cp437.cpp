@@ -1,5 +1,7 @@
 #include "host/cp437.h"
 
+#include <iterator>
+
 const char32_t Cp437ToUnicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00h
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08h
@@ -56,4 +58,13 @@ size_t Cp437ToUtf8(uint8_t byte, char out[4]) {
     out[1] = static_cast<char>(Continuation | ((cp >> 6) & SixBits));
     out[2] = static_cast<char>(Continuation | (cp & SixBits));
     return 3;
+}
+
+int UnicodeToCp437(char32_t codePoint) {
+    for (int byte = 1; byte < static_cast<int>(std::size(Cp437ToUnicode)); ++byte) {
+        if (Cp437ToUnicode[byte] == codePoint) {
+            return byte;
+        }
+    }
+    return -1;
 }

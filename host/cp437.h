@@ -12,3 +12,6 @@ extern const char32_t Cp437ToUnicode[256];
 // The UTF-8 form of byte's glyph in out (1 to 3 bytes, no terminator); gives
 // the number of bytes written.
 size_t Cp437ToUtf8(uint8_t byte, char out[4]);
+// The code page 437 byte whose glyph is codePoint (printable ASCII is itself),
+// or -1 when there is none. Byte 00h is never given (its glyph is a blank).
+int UnicodeToCp437(char32_t codePoint);

@@ -5,12 +5,10 @@
 
 namespace {
 
-inline constexpr int64_t NanosecondsPerSecond = 1000000000;
-
 int64_t Nanoseconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
-    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+    return NanosecondsOf(now.tv_sec, now.tv_nsec);
 }
 
 }  // namespace

@@ -34,3 +34,15 @@ struct HostDisplayHooks {
 
 void SetHostDisplayHooks(const HostDisplayHooks* hooks);  // null: none
 const HostDisplayHooks* GetHostDisplayHooks();
+
+// Calls the hook when one is set (CallDisplayHook(&HostDisplayHooks::idle)):
+// what it gives, or with no hook Result{} (for lineOutput: false, the text
+// goes the default way).
+template <typename Result, typename... Parameters, typename... Arguments>
+Result CallDisplayHook(Result (*HostDisplayHooks::*hook)(Parameters...), Arguments... arguments) {
+    const HostDisplayHooks* hooks = GetHostDisplayHooks();
+    if (hooks == nullptr || hooks->*hook == nullptr) {
+        return Result();
+    }
+    return (hooks->*hook)(arguments...);
+}

@@ -199,3 +199,50 @@ int HostFlushAllFileSystems() {
 int HostFlushFile(int fd, const char* hostPath) {
     return current->flushFile(fd, hostPath);
 }
+
+namespace {
+
+constexpr size_t ReadBlockSize = 4096;
+
+}  // namespace
+
+bool WriteAllThrough(const HostIo& io, int fd, const char* hostPath, const void* bytes,
+                     size_t length) {
+    const int before = errno;
+    const auto* next = static_cast<const char*>(bytes);
+    while (length > 0) {
+        errno = 0;
+        const ssize_t written = io.write(fd, hostPath, next, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        next += written;
+        length -= static_cast<size_t>(written);
+    }
+    errno = before;
+    return true;
+}
+
+bool HostWriteAll(int fd, const char* hostPath, const void* bytes, size_t length) {
+    return WriteAllThrough(*current, fd, hostPath, bytes, length);
+}
+
+bool HostReadAll(int fd, const char* hostPath, std::string* bytes) {
+    char block[ReadBlockSize];
+    for (;;) {
+        const ssize_t count = HostRead(fd, hostPath, block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        bytes->append(block, static_cast<size_t>(count));
+    }
+}

@@ -65,3 +65,14 @@ int HostLockExclusive(int fd, const char* hostPath);
 int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);
+
+// Every byte to fd through io's write, across short writes and interrupted
+// calls: true when all went; false when a write failed (errno tells) or took
+// nothing (errno 0). errno is as it was when all went.
+bool WriteAllThrough(const HostIo& io, int fd, const char* hostPath, const void* bytes,
+                     size_t length);
+// The same through the table in use.
+bool HostWriteAll(int fd, const char* hostPath, const void* bytes, size_t length);
+// The rest of the file open on fd appended to bytes, across interrupted calls:
+// true at its end; false when a read failed (errno tells).
+bool HostReadAll(int fd, const char* hostPath, std::string* bytes);

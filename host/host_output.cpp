@@ -1,10 +1,8 @@
 #include "host/host_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
+#include "host/host_io.h"
 #include "host/host_text.h"
 
 namespace {
@@ -14,18 +12,10 @@ inline constexpr int StandardErrorFd = 2;
 
 }  // namespace
 
+// The host's own write(2): the program's lines reach the person whatever file
+// table a test puts in front of the files.
 void WriteWholeToFd(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
+    WriteAllThrough(PosixHostIo(), fd, "", bytes, length);
 }
 
 void WriteHostText(int fd, const char* bytes, size_t length) {
@@ -41,9 +31,7 @@ void WriteHostText(int fd, const char* bytes, size_t length) {
 }
 
 void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->lineOutput != nullptr &&
-        hooks->lineOutput(channel, bytes, length, attribute)) {
+    if (CallDisplayHook(&HostDisplayHooks::lineOutput, channel, bytes, length, attribute)) {
         return;
     }
     WriteHostText(channel == LineChannel::StandardError ? StandardErrorFd : StandardOutputFd, bytes,

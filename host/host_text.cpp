@@ -2,11 +2,13 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
 
+#include "host/ascii.h"
 #include "host/cp437.h"
 
 namespace {
@@ -46,7 +48,6 @@ constexpr StandIn StandInTable[] = {
 
 constexpr uint8_t FirstPrintableAscii = 0x20;
 constexpr uint8_t LastPrintableAscii = 0x7E;
-constexpr uint8_t DeleteByte = 0x7F;
 constexpr int ByteValues = 256;
 constexpr char UnknownStandIn = '?';
 constexpr char CarriageReturn = '\r';
@@ -79,16 +80,6 @@ char Cp437AsciiStandIn(uint8_t byte) {
     return UnknownStandIn;
 }
 
-int UnicodeToCp437(char32_t codePoint) {
-    for (int byte = 1; byte < static_cast<int>(sizeof Cp437ToUnicode / sizeof Cp437ToUnicode[0]);
-         ++byte) {
-        if (Cp437ToUnicode[byte] == codePoint) {
-            return byte;
-        }
-    }
-    return -1;
-}
-
 // ---- Text for a person ---------------------------------------------------
 
 namespace {
@@ -109,13 +100,7 @@ struct HostLocale {
 HostLocale hostLocale;
 
 bool NoControlByte(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<uint8_t>(text[i]);
-        if (byte < FirstPrintableAscii || byte == DeleteByte) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(text, text + length, [](char c) { return IsControlByte(c); });
 }
 
 // The glyph's text in the locale, when the locale has it as one printable

@@ -14,9 +14,6 @@ char Cp437LineDrawingKey(uint8_t byte);
 // A printable ASCII character standing in for the byte's glyph where neither
 // the glyph nor line drawing can be shown.
 char Cp437AsciiStandIn(uint8_t byte);
-// The code page 437 byte whose glyph is codePoint (printable ASCII is itself),
-// or -1 when there is none. Byte 00h is never given (its glyph is a blank).
-int UnicodeToCp437(char32_t codePoint);
 
 // Text for a person, wherever it goes (terminal, pipe, file), passes this one
 // encoder: every byte as its glyph where the locale can show it as one cell

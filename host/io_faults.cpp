@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "host/ascii.h"
 #include "host/host_io.h"
 
 namespace {
@@ -39,26 +40,6 @@ int flushFaultNth;
 int flushFaultError;
 void (*flushHook)();
 
-// The letters a to z as A to Z, every other byte as it is: host names are
-// matched as the program's DOS names fold.
-char FoldedAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EndsWithCaseBlind(const char* hostPath, const std::string& tail) {
-    const size_t length = std::strlen(hostPath);
-    if (tail.size() > length) {
-        return false;
-    }
-    const char* start = hostPath + (length - tail.size());
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (FoldedAscii(start[i]) != FoldedAscii(tail[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Counts the operation and gives the fault that fires on it, or null; a firing
 // fault has set errno.
 const IoFault* NoteOperation(IoOperation operation, const char* hostPath) {
@@ -66,7 +47,7 @@ const IoFault* NoteOperation(IoOperation operation, const char* hostPath) {
     const IoFault* firing = nullptr;
     for (IoFault& fault : faults) {
         if (fault.active && fault.operation == operation &&
-            EndsWithCaseBlind(hostPath, fault.fileName) && ++fault.seen == fault.nth) {
+            EndsWithIgnoringCase(hostPath, fault.fileName) && ++fault.seen == fault.nth) {
             firing = &fault;
         }
     }
@@ -279,7 +260,7 @@ int IoOperationCount(IoOperation operation, const char* fileName) {
     Arm();
     int count = 0;
     for (const auto& [path, counts] : operationCounts) {
-        if (EndsWithCaseBlind(path.c_str(), fileName)) {
+        if (EndsWithIgnoringCase(path.c_str(), fileName)) {
             count += counts[static_cast<size_t>(operation)];
         }
     }

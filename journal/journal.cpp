@@ -4,6 +4,8 @@
 #include <ctime>
 #include <limits>
 
+#include "host/ascii.h"
+
 namespace {
 
 constexpr char FieldSeparator = '\t';
@@ -11,8 +13,6 @@ constexpr char KeyValueSeparator = '=';
 constexpr char EscapeMark = '%';
 constexpr char FileSeparator = ',';
 constexpr char FilePartSeparator = ':';
-constexpr unsigned char FirstPlain = 0x20;
-constexpr unsigned char DeleteByte = 0x7F;
 constexpr int HashDigits = 16;
 constexpr int HexBase = 16;
 
@@ -59,7 +59,7 @@ std::string Escape(const std::string& value) {
     std::string out;
     for (const char c : value) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < FirstPlain || byte == DeleteByte || c == EscapeMark) {
+        if (IsControlByte(byte) || c == EscapeMark) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
             out += escaped;

@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "host/ascii.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/base_headers.h"
-#include "platform/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -35,13 +35,8 @@ struct BaseCreation {
 
 // An extension of the format table as the base's files get it.
 std::string CreatedExtension(const char* extension) {
-    std::string created = extension;
-    if (extensionCase == ExtensionCase::Lower) {
-        for (char& c : created) {
-            c = AsciiLower(c);
-        }
-    }
-    return created;
+    return extensionCase == ExtensionCase::Lower ? AsciiLowerCopy(extension)
+                                                 : std::string(extension);
 }
 
 // The files of one base lie in one directory, looked at once for all of them.

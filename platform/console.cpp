@@ -30,7 +30,7 @@ uint8_t CursorRow() {
 }
 
 uint16_t CellOffset(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>(2 * (Columns() * row + column));
+    return TextCellOffset(Columns(), row, column);
 }
 
 // The console takes its attribute from the cell under the cursor the first
@@ -40,8 +40,9 @@ void StartConsole() {
         return;
     }
     consoleStarted = true;
-    textAttribute = PeekByte(CurrentVideoSegment(),
-                             static_cast<uint16_t>(CellOffset(CursorRow(), CursorColumn()) + 1));
+    textAttribute = PeekByte(
+        CurrentVideoSegment(),
+        static_cast<uint16_t>(CellOffset(CursorRow(), CursorColumn()) + CellAttributeByte));
 }
 
 }  // namespace
@@ -79,10 +80,7 @@ void ConsoleClearScreen() {
     FillVideoCells(segment, 0, static_cast<size_t>(Columns()) * Rows(), textAttribute);
     SetBiosCursor(0, 0);
     NotePlatformWork();
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->screenCleared != nullptr) {
-        hooks->screenCleared();
-    }
+    CallDisplayHook(&HostDisplayHooks::screenCleared);
 }
 
 void ConsoleGotoXY(uint8_t column, uint8_t row) {
@@ -95,8 +93,5 @@ void ConsoleGotoXY(uint8_t column, uint8_t row) {
 
 void ConsoleSetAutoScroll(bool on) {
     autoScroll = on;
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->autoScrollChanged != nullptr) {
-        hooks->autoScrollChanged(on);
-    }
+    CallDisplayHook(&HostDisplayHooks::autoScrollChanged, on);
 }

@@ -17,9 +17,10 @@ inline constexpr char DosCtrlZ = 0x1A;
 // file that exists), "wbx" (create a file that must not exist yet, never
 // following a symbolic link). Gives null when the file cannot be opened.
 // A path on a drive that neither ZOVEK_DRIVE_X nor zovek.ini maps does not
-// open, and standard error gets one hint line naming the variable to set. Also accepted: "r",
-// "w", "a" with "+", and "t" for text ("wt" writes each LF as CR LF). A
-// directory does not open. At most 40 streams are open at once (FILES=40).
+// open, and the program's unmapped-drive handler hears of the drive
+// (dos_path.h). Also accepted: "r", "w", "a" with "+", and "t" for text ("wt"
+// writes each LF as CR LF). A directory does not open. At most 40 streams are
+// open at once (FILES=40).
 DosFile* DosOpen(const char* path, const char* mode);
 // The same with the DOS sharing mode deny-none (on the host, an ordinary open).
 DosFile* DosOpenShared(const char* path, const char* mode);

@@ -148,10 +148,7 @@ int DosCommitWrites() {
         return result;
     }
     // A flush can take a while: what the screen shows must be visible meanwhile.
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforeWait != nullptr) {
-        hooks->beforeWait();
-    }
+    CallDisplayHook(&HostDisplayHooks::beforeWait);
     for (WrittenFileSystem& fileSystem : writtenFileSystems) {
         if (!fileSystem.unflushed) {
             continue;

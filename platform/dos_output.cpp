@@ -49,10 +49,7 @@ int64_t HostClockNanoseconds() {
 }
 
 void DosPause(unsigned seconds) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->beforeWait != nullptr) {
-        hooks->beforeWait();
-    }
+    CallDisplayHook(&HostDisplayHooks::beforeWait);
     if (pauseOverride != nullptr) {
         pauseOverride(seconds);
         return;
@@ -79,10 +76,7 @@ void HostErrorLine(const std::string& line) {
 }
 
 void DosExit(int code) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->shutdown != nullptr) {
-        hooks->shutdown();
-    }
+    CallDisplayHook(&HostDisplayHooks::shutdown);
     DosCloseAll();
     std::exit(code);
 }

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/host_io.h"
 #include "host/host_process.h"
-#include "platform/ascii.h"
 #include "platform/dos_timer.h"
 #include "platform/host_settings.h"
 #include "platform/platform_internal.h"
@@ -27,14 +27,10 @@ inline constexpr int DriveCount = DriveLetterCount;
 inline constexpr int64_t RecentListingMilliseconds = 100;
 
 bool hintGiven[DriveCount];
-bool hintsOn = true;
+void (*unmappedDriveHandler)(char drive);
 
 bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
-}
-
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool IsDots(const std::string& component) {
@@ -49,14 +45,6 @@ std::string Join(const std::string& base, const std::string& name) {
         return base + name;
     }
     return base + HostSeparator + name;
-}
-
-std::string Folded(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        c = AsciiUpper(c);
-    }
-    return folded;
 }
 
 // ---- Directory listings ---------------------------------------------------
@@ -107,7 +95,7 @@ void TakeStamp(DirectoryListing& listing, const struct stat& info) {
 }
 
 void AddName(DirectoryListing& listing, const std::string& name) {
-    std::vector<std::string>& names = listing.byFoldedName[Folded(name)];
+    std::vector<std::string>& names = listing.byFoldedName[AsciiUpperCopy(name)];
     const auto place = std::lower_bound(names.begin(), names.end(), name);
     if (place == names.end() || *place != name) {
         names.insert(place, name);
@@ -115,7 +103,7 @@ void AddName(DirectoryListing& listing, const std::string& name) {
 }
 
 void RemoveName(DirectoryListing& listing, const std::string& name) {
-    const auto slot = listing.byFoldedName.find(Folded(name));
+    const auto slot = listing.byFoldedName.find(AsciiUpperCopy(name));
     if (slot == listing.byFoldedName.end()) {
         return;
     }
@@ -189,12 +177,11 @@ std::string FindEntry(const std::string& directory, const std::string& component
             !missing && !asked && HostPathStatus(Join(directory, component).c_str(), &info, false) == 0;
         return exact ? component : std::string();
     }
-    const auto match = listing->byFoldedName.find(Folded(component));
+    const auto match = listing->byFoldedName.find(AsciiUpperCopy(component));
     if (match == listing->byFoldedName.end()) {
         return {};
     }
-    const std::vector<std::string>& names = match->second;
-    return std::binary_search(names.begin(), names.end(), component) ? component : names.front();
+    return CaseBlindPick(match->second, component);
 }
 
 void SplitHostPath(const std::string& host, std::string& directory, std::string& name) {
@@ -367,13 +354,9 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, 
     const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
-        if (hintsOn && !hintGiven[index]) {
+        if (unmappedDriveHandler != nullptr && !hintGiven[index]) {
             hintGiven[index] = true;
-            char hint[96];
-            const int length = std::snprintf(
-                hint, sizeof hint, "zovek: drive %c: is not mapped to a host directory; set %s%c\n",
-                resolved.drive, DriveVariablePrefix, resolved.drive);
-            HostLineOutput(LineChannel::StandardError, hint, static_cast<size_t>(length), 0);
+            unmappedDriveHandler(resolved.drive);
         }
         return false;
     }
@@ -437,14 +420,22 @@ void ForgetDosPaths() {
     directories.clear();
 }
 
-void SetDosPathHints(bool on) {
-    hintsOn = on;
+void SetUnmappedDriveHandler(void (*handler)(char drive)) {
+    unmappedDriveHandler = handler;
+}
+
+std::string UnmappedDriveText(char drive) {
+    return std::string("drive ") + drive + ": is not mapped to a host directory";
+}
+
+std::string DriveVariableHint(char drive) {
+    return std::string("set ") + DriveVariablePrefix + drive;
 }
 
 void ResetDosPathHints() {
     for (bool& given : hintGiven) {
         given = false;
     }
-    hintsOn = true;
+    unmappedDriveHandler = nullptr;
     ForgetDosPaths();
 }

@@ -38,9 +38,9 @@ enum class DosLookup {
 // Resolve without side effects (reads the environment and the directories).
 ResolvedDosPath ResolveDosPath(const char* dosPath, DosLookup lookup = DosLookup::Checked);
 
-// Resolve for use: on an unmapped drive, standard error gets one hint line for
-// that drive per run. Gives false when the path cannot be used; exists, when
-// given, tells whether the path names an existing entry.
+// Resolve for use: an unmapped drive goes to the unmapped-drive handler, once
+// for that drive per run. Gives false when the path cannot be used; exists,
+// when given, tells whether the path names an existing entry.
 bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists = nullptr,
                           DosLookup lookup = DosLookup::Checked);
 
@@ -60,12 +60,19 @@ void NoteDosPathRemoved(const std::string& host);
 // directory changed; a forked process starts without them).
 void ForgetDosPaths();
 
-// Whether an unmapped drive gets its hint line (on at program start); a
-// program that names the variable in its own messages turns it off.
-void SetDosPathHints(bool on);
+// Where a use of a path on a drive nothing maps reports the drive (upper case),
+// each drive once per run, so that the program can say what to set; none at
+// program start (a program that names the variable in its own messages sets
+// none).
+void SetUnmappedDriveHandler(void (*handler)(char drive));
 
-// Forget which drives have had their hint, and everything ForgetDosPaths
-// forgets (for tests).
+// The words for a drive nothing maps: "drive Q: is not mapped to a host
+// directory", and what maps it: "set ZOVEK_DRIVE_Q".
+std::string UnmappedDriveText(char drive);
+std::string DriveVariableHint(char drive);
+
+// Forget which drives have been reported and the handler, and everything
+// ForgetDosPaths forgets (for tests).
 void ResetDosPathHints();
 // The path resolution back to program start: no hint given, no directory
 // listing kept (for tests).

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_clock.h"
+#include "host/host_display.h"
 #include "host/host_io.h"
 #include "host/host_process.h"
 #include "platform/dos_internal.h"
@@ -17,7 +19,6 @@
 namespace {
 
 inline constexpr mode_t NewFilePermissions = 0666;
-inline constexpr long NanosecondsPerSecond = 1000000000L;
 
 }  // namespace
 
@@ -57,19 +58,7 @@ bool IsDosWhitespace(int byte) {
 // takes nothing.
 bool WriteAll(DosFile* file, const uint8_t* bytes, size_t length) {
     NoteStreamWritten(file);
-    while (length > 0) {
-        errno = 0;
-        const ssize_t written = HostWrite(file->fd, file->hostPath.c_str(), bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
+    return HostWriteAll(file->fd, file->hostPath.c_str(), bytes, length);
 }
 
 }  // namespace
@@ -121,10 +110,7 @@ bool Refill(DosFile* file) {
     }
     if (file->mayBlock) {
         // The read may wait: whatever the screen shows now must be visible meanwhile.
-        const HostDisplayHooks* hooks = GetHostDisplayHooks();
-        if (hooks != nullptr && hooks->beforeWait != nullptr) {
-            hooks->beforeWait();
-        }
+        CallDisplayHook(&HostDisplayHooks::beforeWait);
     }
     for (;;) {
         const ssize_t got =
@@ -304,7 +290,7 @@ std::string DosFailureReason(const DosFailure& failure) {
     if (failure.hostPath.empty()) {
         const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
         if (!resolved.mapped) {
-            return std::string("drive ") + resolved.drive + ": is not mapped to a host directory";
+            return UnmappedDriveText(resolved.drive);
         }
     }
     if (failure.error == EWOULDBLOCK) {
@@ -651,8 +637,7 @@ int DosFileStamp(DosFile* file, long* size, int64_t* modified) {
         return -1;
     }
     *size = static_cast<long>(info.st_size);
-    *modified = static_cast<int64_t>(info.st_mtim.tv_sec) * NanosecondsPerSecond +
-                static_cast<int64_t>(info.st_mtim.tv_nsec);
+    *modified = NanosecondsOf(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
     return 0;
 }
 

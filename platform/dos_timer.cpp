@@ -5,8 +5,6 @@
 
 namespace {
 
-inline constexpr int64_t NanosecondsPerMillisecond = 1000000;
-
 int64_t (*timerOverride)();
 
 }  // namespace

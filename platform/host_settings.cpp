@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/host_io.h"
-#include "platform/ascii.h"
 
 namespace {
 
@@ -19,7 +19,6 @@ constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
 constexpr char InlineCommentPrefixes[] = ";";
 constexpr char StartCommentPrefixes[] = ";#";
-constexpr size_t ReadBlockSize = 4096;
 // The characters a line end may take beyond a line's own (CR, LF) and the
 // zero byte, in the parser's line buffer.
 constexpr int LineEndRoom = 3;
@@ -28,15 +27,6 @@ constexpr int HandlerStop = 0;
 constexpr int HandlerGoOn = 1;
 
 HostSettings settingsInForce{};
-
-bool SameWord(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (AsciiUpper(*a) != AsciiUpper(*b)) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 std::string Quoted(const char* text) {
     return std::string("\"") + text + "\"";
@@ -93,7 +83,7 @@ int Stop(Parse& parse, std::string problem) {
 
 int TakeDrive(Parse& parse, const char* name, const char* value) {
     const char letter = AsciiUpper(name[0]);
-    if (name[1] != '\0' || letter < 'A' || letter > 'Z') {
+    if (name[1] != '\0' || !IsAsciiLetter(letter)) {
         return Stop(parse, Quoted(name) + " in [drives] is not a drive letter A to Z");
     }
     const int index = letter - 'A';
@@ -116,16 +106,16 @@ int TakeDrive(Parse& parse, const char* name, const char* value) {
 }
 
 int TakeBases(Parse& parse, const char* name, const char* value) {
-    if (!SameWord(name, KeyExtensions)) {
+    if (!SameIgnoringCase(name, KeyExtensions)) {
         return Stop(parse, "unknown key " + Quoted(name) + " in [bases]");
     }
     if (parse.settings->extensionsLine != 0) {
         return Stop(parse, std::string(KeyExtensions) + " is given twice (first on line " +
                                std::to_string(parse.settings->extensionsLine) + ")");
     }
-    if (SameWord(value, ExtensionsDos)) {
+    if (SameIgnoringCase(value, ExtensionsDos)) {
         parse.settings->lowerCaseExtensions = false;
-    } else if (SameWord(value, ExtensionsLower)) {
+    } else if (SameIgnoringCase(value, ExtensionsLower)) {
         parse.settings->lowerCaseExtensions = true;
     } else {
         return Stop(parse, std::string(KeyExtensions) + " is " + Quoted(value) + ", not " +
@@ -140,10 +130,10 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
     if (section[0] == '\0') {
         return Stop(parse, "key " + Quoted(name) + " outside a section ([drives] or [bases])");
     }
-    if (SameWord(section, SectionDrives)) {
+    if (SameIgnoringCase(section, SectionDrives)) {
         return TakeDrive(parse, name, value);
     }
-    if (SameWord(section, SectionBases)) {
+    if (SameIgnoringCase(section, SectionBases)) {
         return TakeBases(parse, name, value);
     }
     return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +
@@ -212,21 +202,7 @@ bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem*
         *problem = {0, std::string("cannot be read: ") + std::strerror(errno)};
         return false;
     }
-    char block[ReadBlockSize];
-    int error = 0;
-    for (;;) {
-        const ssize_t count = HostRead(fd, HostSettingsFileName, block, sizeof block);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            error = errno;
-        }
-        if (count <= 0) {
-            break;
-        }
-        text->append(block, static_cast<size_t>(count));
-    }
+    const int error = HostReadAll(fd, HostSettingsFileName, text) ? 0 : errno;
     HostClose(fd, HostSettingsFileName);
     if (error != 0) {
         *problem = {0, std::string("cannot be read: ") + std::strerror(error)};

@@ -75,7 +75,7 @@ uint16_t ActivePageStart() {
 // The offset of a cell of the active page, whose start and width the caller
 // read once.
 uint16_t CellOffset(uint16_t pageStart, uint8_t columns, int row, uint8_t column) {
-    return static_cast<uint16_t>(pageStart + 2 * (columns * row + column));
+    return static_cast<uint16_t>(pageStart + TextCellOffset(columns, row, column));
 }
 
 // The page 0 cursor and the offset of a cell of page 0, as the teletype
@@ -87,7 +87,7 @@ uint8_t CursorRow() {
     return BdaByte(BdaCursorRow);
 }
 uint16_t CellOffset(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>(2 * (Columns() * row + column));
+    return TextCellOffset(Columns(), row, column);
 }
 
 // A row of cells moved within the segment: one block move when neither range
@@ -110,10 +110,7 @@ void CopyVideoBytes(uint16_t segment, uint16_t target, uint16_t from, size_t len
 // Hand the host CPU away: a yield after work, a short sleep when the program
 // did nothing but poll since the last release.
 void ReleaseHostCpu() {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->idle != nullptr) {
-        hooks->idle();
-    }
+    CallDisplayHook(&HostDisplayHooks::idle);
     if (workSinceRelease) {
         HostYieldCpu();
     } else {
@@ -216,10 +213,7 @@ bool KeyBufferEmpty() {
 
 void KeyboardTake(Registers& regs) {
     if (KeyBufferEmpty()) {
-        const HostDisplayHooks* hooks = GetHostDisplayHooks();
-        if (hooks != nullptr && hooks->waitForKey != nullptr) {
-            hooks->waitForKey();
-        }
+        CallDisplayHook(&HostDisplayHooks::waitForKey);
     }
     if (KeyBufferEmpty()) {
         SetAx(regs, 0);  // no key can ever come
@@ -231,10 +225,7 @@ void KeyboardTake(Registers& regs) {
 }
 
 void KeyboardPeek(Registers& regs) {
-    const HostDisplayHooks* hooks = GetHostDisplayHooks();
-    if (hooks != nullptr && hooks->idle != nullptr) {
-        hooks->idle();
-    }
+    CallDisplayHook(&HostDisplayHooks::idle);
     if (KeyBufferEmpty()) {
         regs.zeroFlag = true;
         return;
@@ -391,7 +382,8 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
     const uint16_t pageStart = ActivePageStart();
     // When the window's last cell ends inside the segment and inside memory, no
     // row wraps: each row moves as one block at its linear address.
-    const uint32_t windowEnd = pageStart + 2u * (uint32_t{columns} * bottom + right + 1u);
+    const uint32_t windowEnd =
+        pageStart + uint32_t{CellBytes} * (uint32_t{columns} * bottom + right + 1u);
     const uint32_t segmentBase = Linear(segment, 0);
     const bool whole =
         windowEnd <= SegmentSize && segmentBase + windowEnd <= ConventionalMemorySize;
@@ -408,16 +400,16 @@ void ScrollVideoWindow(bool up, uint8_t lines, uint8_t fillAttribute, uint8_t to
         const uint16_t from = CellOffset(pageStart, columns, source, left);
         if (whole) {
             std::memmove(memory + segmentBase + target, memory + segmentBase + from,
-                         static_cast<size_t>(2 * width));
+                         static_cast<size_t>(CellBytes * width));
             continue;
         }
-        CopyVideoBytes(segment, target, from, static_cast<size_t>(2 * width));
+        CopyVideoBytes(segment, target, from, static_cast<size_t>(CellBytes * width));
     }
     NotePlatformWork();
 }
 
 void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t attribute) {
-    const size_t length = 2 * cells;
+    const size_t length = CellBytes * cells;
     const uint32_t linear = Linear(segment, offset);
     if (offset + length <= SegmentSize && linear + length <= ConventionalMemorySize) {
         // Neither the segment nor memory wraps: the cells are one block, each a
@@ -438,8 +430,9 @@ void FillVideoCells(uint16_t segment, uint16_t offset, size_t cells, uint8_t att
         return;
     }
     for (size_t i = 0; i < cells; ++i) {
-        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i), BlankCharacter);
-        PokeByte(segment, static_cast<uint16_t>(offset + 2 * i + 1), attribute);
+        const auto cell = static_cast<uint16_t>(offset + CellBytes * i);
+        PokeByte(segment, cell, BlankCharacter);
+        PokeByte(segment, static_cast<uint16_t>(cell + CellAttributeByte), attribute);
     }
 }
 
@@ -468,7 +461,8 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
                 style == TeletypeStyle::Conio
                     ? attribute
                     : PeekByte(segment, static_cast<uint16_t>(
-                                            CellOffset(bottom, static_cast<uint8_t>(column)) + 1));
+                                            CellOffset(bottom, static_cast<uint8_t>(column)) +
+                                            CellAttributeByte));
             ScrollVideoWindow(true, 1, fill, 0, 0, bottom, static_cast<uint8_t>(columns - 1));
         }
     };
@@ -476,7 +470,7 @@ void TeletypeWrite(const char* bytes, size_t length, TeletypeStyle style, uint8_
         const uint16_t offset = CellOffset(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
         PokeByte(segment, offset, static_cast<uint8_t>(c));
         if (style == TeletypeStyle::Conio) {
-            PokeByte(segment, static_cast<uint16_t>(offset + 1), attribute);
+            PokeByte(segment, static_cast<uint16_t>(offset + CellAttributeByte), attribute);
         }
         if (++column >= columns) {
             column = 0;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/screen_geometry.h"
+
 // Memory map.
 inline constexpr uint32_t ConventionalMemorySize = 0x100000;  // 1 MiB, addresses wrap at 20 bits
 inline constexpr uint16_t BiosDataSegment = 0x0040;
@@ -31,11 +33,9 @@ inline constexpr uint16_t BdaKeyboardBufferFirst = 0x80;  // word: buffer start 
 inline constexpr uint16_t BdaKeyboardBufferLast = 0x82;   // word: buffer end offset
 inline constexpr uint16_t BdaRowsMinusOne = 0x84;         // byte: text rows minus one
 
-// The power-on text mode: mode 3, 80 x 25 colour.
+// The power-on text mode: mode 3, 80 x 25 colour (screen_geometry.h).
 inline constexpr uint8_t VideoModeColourText = 0x03;
 inline constexpr uint8_t VideoModeMonoText = 0x07;
-inline constexpr uint8_t DefaultColumns = 80;
-inline constexpr uint8_t DefaultRows = 25;
 inline constexpr uint16_t DefaultPageSize = 4096;
 inline constexpr uint8_t DefaultCursorStart = 6;
 inline constexpr uint8_t DefaultCursorEnd = 7;

@@ -16,8 +16,10 @@
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
+#include "msgbase/settings_in_force.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 #include "platform/host_settings.h"
 #include "run/run_display.h"
 #include "run/version.h"
@@ -103,18 +105,22 @@ int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseL
     return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
 }
 
-// Puts zovek.ini's settings in force: the drive mappings for the DOS paths,
-// and the case of new base files' extensions. false, with *failure saying
-// which line and why, when the file cannot be used.
+// The sysop learns once per drive what to set for a drive nothing maps.
+void HintUnmappedDrive(char drive) {
+    HostErrorLine(std::string(FailurePrefix) + UnmappedDriveText(drive) + "; " +
+                  DriveVariableHint(drive) + "\n");
+}
+
+// Puts zovek.ini's settings in force; false, with *failure saying which line
+// and why, when the file cannot be used.
 bool ApplyHostSettings(RunFailure* failure) {
+    SetUnmappedDriveHandler(HintUnmappedDrive);
     HostSettingsProblem problem{};
-    if (!LoadHostSettings(&problem)) {
+    if (!PutHostSettingsInForce(&problem)) {
         *failure = RunFailure{nullptr, nullptr, DosFailure{HostSettingsFileName, "", 0},
                               problem.Text(), nullptr};
         return false;
     }
-    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
-                                                                   : ExtensionCase::Dos);
     return true;
 }
 

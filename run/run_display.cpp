@@ -26,7 +26,7 @@ constexpr int8_t MessagesBoxBottom = 7;
 constexpr int8_t ActivityBoxTop = 8;
 constexpr int8_t ActivityBoxBottom = 24;
 constexpr int8_t PaneTitleColumn = 3;
-constexpr int8_t StatusRow = 25;
+constexpr int8_t StatusRow = ScreenRows;  // the last row
 
 constexpr char TitleFormat[] = " Zovek %s";
 constexpr char Subtitle[] = " Automatically add message areas to your Telegard v3.02+ BBS";

@@ -7,11 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/screen_size.h"
+#include "platform/screen_geometry.h"
 #include "screen/cursor_keyboard.h"
 
-inline constexpr size_t CellBytes = 2;  // the character, then its attribute
-inline constexpr size_t ScreenBackupSize = CellBytes * ScreenColumns * ScreenRows;
+inline constexpr size_t ScreenBackupSize = ScreenBytes;  // the screen the user had, saved
 
 // Attributes: background in the high four bits, foreground in the low four.
 inline constexpr uint8_t AttrFrame = 0x01;          // blue on black

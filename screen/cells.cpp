@@ -20,7 +20,7 @@ FarAddress AddressOf(int8_t x, int8_t y) {
 }
 
 uint16_t AttrOffset(FarAddress cell) {
-    return static_cast<uint16_t>(cell.offset + 1);
+    return static_cast<uint16_t>(cell.offset + CellAttributeByte);
 }
 
 // Visits the rectangle's cells in order with signed 8-bit counters. The loop
@@ -81,14 +81,14 @@ void PutText(int8_t x, int8_t y, const char* text) {
     FarAddress cell = AddressOf(x, y);
     for (const char* p = text; *p != '\0'; ++p) {
         PokeByte(cell.segment, cell.offset, static_cast<uint8_t>(*p));
-        cell.offset = static_cast<uint16_t>(cell.offset + CellEntrySize);
+        cell.offset = static_cast<uint16_t>(cell.offset + CellBytes);
     }
 }
 
 void PutTextAttr(int8_t x, int8_t y, uint8_t attr, const char* text) {
     FarAddress cell = AddressOf(x, y);
     // The cells (character, attribute) go to video memory a block at a time.
-    uint8_t cells[TextBlockCells * CellEntrySize];
+    uint8_t cells[TextBlockCells * CellBytes];
     for (const char* p = text; *p != '\0';) {
         size_t length = 0;
         for (; *p != '\0' && length < sizeof cells; ++p) {
@@ -119,14 +119,14 @@ void FillRectChar(int8_t x1, int8_t y1, int8_t x2, int8_t y2, uint8_t character)
 void SaveRect(int8_t x1, int8_t y1, int8_t x2, int8_t y2, uint8_t* buffer) {
     ForEachCell(x1, y1, x2, y2, [&buffer](int8_t x, int8_t y) {
         GetCell(x, y, buffer[1], buffer[0]);
-        buffer += CellEntrySize;
+        buffer += CellBytes;
     });
 }
 
 void RestoreRect(int8_t x1, int8_t y1, int8_t x2, int8_t y2, const uint8_t* buffer) {
     ForEachCell(x1, y1, x2, y2, [&buffer](int8_t x, int8_t y) {
         PutCell(x, y, buffer[1], buffer[0]);
-        buffer += CellEntrySize;
+        buffer += CellBytes;
     });
 }
 
@@ -138,7 +138,7 @@ void ScreenSaveInit(ScreenSave& ss) {
 
 int ScreenSaveAlloc(ScreenSave& ss, int8_t right, int8_t bottom) {
     // 16-bit size from sign-extended operands; a request for 0 bytes yields no block.
-    auto size = static_cast<uint16_t>(right * bottom * static_cast<int>(CellEntrySize));
+    auto size = static_cast<uint16_t>(right * bottom * int{CellBytes});
     ss.cells = size == 0 ? nullptr : static_cast<uint8_t*>(std::malloc(size));
     if (ss.cells == nullptr) {
         return 0;

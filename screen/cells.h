@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/screen_geometry.h"  // CellBytes: a cell's character, then its attribute
+
 inline constexpr uint8_t CellBlank = 0x20;
-inline constexpr size_t CellEntrySize = 2;  // character, then attribute
 
 uint8_t GetCellChar(int8_t x, int8_t y);
 uint8_t GetCellAttr(int8_t x, int8_t y);

@@ -48,7 +48,7 @@ FarAddress CellAddress(int8_t column, int8_t row) {
     segment = ShadowSegment(segment);
     int width = GetScreenColumns();
     // 16-bit offset arithmetic on sign-extended operands.
-    auto offset = static_cast<uint16_t>(2 * (width * row) + 2 * column);
+    const uint16_t offset = TextCellOffset(width, row, column);
     return {segment, offset};
 }
 

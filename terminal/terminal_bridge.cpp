@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_clock.h"
 #include "host/host_display.h"
 #include "host/host_output.h"
 #include "host/host_text.h"
@@ -32,7 +33,6 @@ constexpr int StandardInputFd = 0;
 constexpr int StandardOutputFd = 1;
 constexpr int StandardErrorFd = 2;
 constexpr int EscapeDelayMilliseconds = 25;
-constexpr int64_t NanosecondsPerSecond = 1000000000;
 constexpr int64_t RedrawInterval = NanosecondsPerSecond / 30;  // at most 30 redraws a second
 constexpr int KeyWaitMilliseconds = 33;
 // Keys are looked for at most this often from the idle hook: a read of the
@@ -81,12 +81,6 @@ struct Bridge {
 };
 
 Bridge bridge;
-
-int64_t NowNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
-}
 
 void WriteOut(const std::string& text) {
     WriteWholeToFd(StandardOutputFd, text.data(), text.size());
@@ -176,7 +170,7 @@ void Present() {
     }
     ScreenImage now;
     CopyEmulatedScreen(now);
-    bridge.lastPresent = NowNanoseconds();
+    bridge.lastPresent = HostMonotonicNanoseconds();
     if (bridge.frontValid && std::memcmp(now.cells, bridge.shown.cells, ScreenBytes) == 0) {
         return;
     }
@@ -185,8 +179,8 @@ void Present() {
     const int columns = COLS < ScreenColumns ? COLS : ScreenColumns;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * ScreenCellBytes;
+            const size_t at =
+                static_cast<size_t>(row) * ScreenRowBytes + static_cast<size_t>(column) * CellBytes;
             if (bridge.frontValid && now.cells[at] == bridge.shown.cells[at] &&
                 now.cells[at + 1] == bridge.shown.cells[at + 1]) {
                 continue;
@@ -201,7 +195,7 @@ void Present() {
 }
 
 void PresentWhenDue() {
-    if (bridge.displayUp && NowNanoseconds() - bridge.lastPresent >= RedrawInterval) {
+    if (bridge.displayUp && HostMonotonicNanoseconds() - bridge.lastPresent >= RedrawInterval) {
         Present();
     }
 }
@@ -369,8 +363,8 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
         bool styled = false;
         uint8_t current = 0;
         for (int column = 0; column < columns; ++column) {
-            const size_t at = static_cast<size_t>(row) * ScreenRowBytes +
-                              static_cast<size_t>(column) * ScreenCellBytes;
+            const size_t at =
+                static_cast<size_t>(row) * ScreenRowBytes + static_cast<size_t>(column) * CellBytes;
             const uint8_t attribute = image.cells[at + 1];
             if (!styled || attribute != current) {
                 out += AttributeStyle(attribute, plainDefaults);
@@ -423,7 +417,7 @@ void LeaveDisplay() {
 // ---- The hooks ----------------------------------------------------------
 
 void OnIdle() {
-    const int64_t now = NowNanoseconds();
+    const int64_t now = HostMonotonicNanoseconds();
     if (bridge.keyReadDue || now - bridge.lastKeyRead >= KeyReadInterval) {
         bridge.keyReadDue = false;
         bridge.lastKeyRead = now;

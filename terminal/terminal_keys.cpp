@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include "host/cp437.h"
 #include "host/host_text.h"
 
 namespace {

@@ -6,11 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/screen_size.h"
-
-inline constexpr int ScreenCellBytes = 2;  // character, attribute
-inline constexpr size_t ScreenRowBytes = ScreenColumns * ScreenCellBytes;
-inline constexpr size_t ScreenBytes = ScreenRowBytes * ScreenRows;
+#include "platform/screen_geometry.h"
 
 struct ScreenImage {
     uint8_t cells[ScreenBytes];

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_harness.h"
+#include "platform/screen_geometry.h"
 #include "tests/hostile/hostile_checks.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ constexpr int FrameColumns[] = {1, 80};
 ::testing::AssertionResult FrameWhole(const ScreenShot& shot) {
     for (int row = ActivityFirstRow; row <= ActivityLastRow; ++row) {
         for (int column : FrameColumns) {
-            const size_t cell = static_cast<size_t>((row - 1) * 80 + column - 1) * 2;
+            const size_t cell = TextCellOffset(ScreenColumns, row - 1, column - 1);
             if (shot.cells[cell] != FrameVertical ||
-                static_cast<uint8_t>(shot.cells[cell + 1]) != FrameAttribute) {
+                static_cast<uint8_t>(shot.cells[cell + CellAttributeByte]) != FrameAttribute) {
                 return ::testing::AssertionFailure()
                        << "frame cell at column " << column << " row " << row << " overwritten";
             }

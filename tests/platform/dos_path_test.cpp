@@ -136,28 +136,25 @@ TEST_F(DosPaths, CaseBlindMatchingFollowsDirectoryChanges) {
     EXPECT_EQ(resolve("C:\\MSGS\\ABC.JHR"), msgs + "ABC.JHR");
 }
 
-TEST_F(DosPaths, UnmappedDriveFailsWithOneHintPerDrive) {
+// The drives the uses met, as the unmapped-drive handler heard of them.
+std::string unmappedDrives;
+void NoteUnmappedDrive(char drive) {
+    unmappedDrives += drive;
+}
+
+TEST_F(DosPaths, UnmappedDriveFailsAndIsReportedOncePerDrive) {
     EXPECT_FALSE(ResolveDosPath("Q:\\X").mapped);
-    const std::string errors = Path("stderr.txt");
-    const int saved = dup(2);
-    const int capture = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(capture, 0);
-    dup2(capture, 2);
-    close(capture);
-    const DosFile* first = DosOpen("Q:\\TG\\CONFIG.TG", "rb");
-    const DosFile* second = DosOpen("q:\\OTHER", "wb");
-    const int exists = DosFileExists("Q:\\TG");
+    EXPECT_EQ(DosOpen("Q:\\TG\\CONFIG.TG", "rb"), nullptr);  // no handler: nothing heard
+    unmappedDrives.clear();
+    SetUnmappedDriveHandler(NoteUnmappedDrive);
+    EXPECT_EQ(DosOpen("Q:\\TG\\CONFIG.TG", "rb"), nullptr);
+    EXPECT_EQ(DosOpen("q:\\OTHER", "wb"), nullptr);
+    EXPECT_EQ(DosFileExists("Q:\\TG"), 0);
     unsetenv("ZOVEK_DRIVE_C");
-    const DosFile* third = DosOpen("\\TG\\CONFIG.TG", "rb");
-    dup2(saved, 2);
-    close(saved);
-    EXPECT_EQ(first, nullptr);
-    EXPECT_EQ(second, nullptr);
-    EXPECT_EQ(exists, 0);
-    EXPECT_EQ(third, nullptr);
-    EXPECT_EQ(ReadBytes("stderr.txt"),
-              "zovek: drive Q: is not mapped to a host directory; set ZOVEK_DRIVE_Q\n"
-              "zovek: drive C: is not mapped to a host directory; set ZOVEK_DRIVE_C\n");
+    EXPECT_EQ(DosOpen("\\TG\\CONFIG.TG", "rb"), nullptr);
+    EXPECT_EQ(unmappedDrives, "QC");
+    EXPECT_EQ(UnmappedDriveText('Q') + "; " + DriveVariableHint('Q'),
+              "drive Q: is not mapped to a host directory; set ZOVEK_DRIVE_Q");
 }
 
 }  // namespace

@@ -83,14 +83,14 @@ void PutLengthPrefixed(std::string& record, size_t offset, const std::string& te
 std::string ScreenShot::Row(int row) const {
     std::string text;
     for (int x = 0; x < ScreenColumns; ++x) {
-        text += cells[static_cast<size_t>(((row - 1) * ScreenColumns + x) * 2)];
+        text += cells[TextCellOffset(ScreenColumns, row - 1, x)];
     }
     return text;
 }
 
 uint8_t ScreenShot::Attr(int column, int row) const {
     return static_cast<uint8_t>(
-        cells[static_cast<size_t>(((row - 1) * ScreenColumns + column - 1) * 2 + 1)]);
+        cells[TextCellOffset(ScreenColumns, row - 1, column - 1) + CellAttributeByte]);
 }
 
 std::string ScreenShot::Line(int row) const {
@@ -105,8 +105,8 @@ bool ScreenShot::HasLine(const std::string& text, uint8_t attribute) const {
         if (Row(row).compare(column, text.size(), text) != 0) {
             continue;
         }
-        const size_t cell = static_cast<size_t>((row - 1) * ScreenColumns) + column;
-        if (static_cast<uint8_t>(cells[cell * 2 + 1]) == attribute) {
+        const size_t cell = TextCellOffset(ScreenColumns, row - 1, static_cast<int>(column));
+        if (static_cast<uint8_t>(cells[cell + CellAttributeByte]) == attribute) {
             return true;
         }
     }

@@ -11,7 +11,7 @@ namespace {
 
 void PutText(ScreenImage& image, int row, const std::string& text, uint8_t attribute) {
     for (size_t i = 0; i < text.size() && i < ScreenColumns; ++i) {
-        const size_t at = static_cast<size_t>(row) * ScreenRowBytes + i * ScreenCellBytes;
+        const size_t at = static_cast<size_t>(row) * ScreenRowBytes + i * CellBytes;
         image.cells[at] = static_cast<uint8_t>(text[i]);
         image.cells[at + 1] = attribute;
     }
@@ -19,7 +19,7 @@ void PutText(ScreenImage& image, int row, const std::string& text, uint8_t attri
 
 ScreenImage Blank(uint8_t attribute) {
     ScreenImage image;
-    for (size_t at = 0; at < ScreenBytes; at += ScreenCellBytes) {
+    for (size_t at = 0; at < ScreenBytes; at += CellBytes) {
         image.cells[at] = ' ';
         image.cells[at + 1] = attribute;
     }

@@ -331,6 +331,24 @@ TEST(Undo, TakesBackAKilledRunAndLeavesTheFilesItNeverJournalled) {
     RemoveTree(inst.root);
 }
 
+// With more than one spelling of a base file's name on disk, undo names the
+// one a case-blind lookup of the run finds: the run's own, the first in byte
+// order, wherever the directory lists it.
+TEST(Undo, NamesTheSpellingTheRunMadeAmongOthers) {
+    const Installation inst = UndoInstallation("undosp", "ALPHA first\nBETA second\nGAMMA t\n");
+    WriteFile(inst.root + "zovek.ini", "[bases]\nextensions = lower\n");
+    ASSERT_EQ(RunKilledAt(inst, {true, "GAMMA.jdx", 1}).signal, SIGKILL);
+    ASSERT_TRUE(std::filesystem::exists(inst.baseDirectory + "GAMMA.jdt"));
+    for (const char* other : {"gamma.jdt", "Gamma.jdt", "gAMMA.jdt", "GAMMa.jdt", "gamma.JDT"}) {
+        WriteFile(inst.baseDirectory + other, "not the run's\n");
+    }
+    const ChildResult undo = Undo(inst, {"--dry-run"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    ExpectContains(undo.out, {"(remove them if they are the run's):\n  " + inst.baseDirectory +
+                              "GAMMA.jdt\nNothing was changed"});
+    RemoveTree(inst.root);
+}
+
 // An undo that fails at one step says so; the next undo finishes the work.
 // A file by the name of a removed one but for its case is not the run's.
 TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {

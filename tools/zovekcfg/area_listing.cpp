@@ -38,7 +38,6 @@ bool FindAreasFile(std::string* hostPath, std::string* error) {
     if (!LoadDriveMappings(error)) {
         return false;
     }
-    SetDosPathHints(false);
     TelegardPaths paths;
     RunFailure failure{};
     if (!FindTelegardPaths(&paths, &failure)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "areas/area_records.h"
+#include "host/ascii.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -102,23 +103,6 @@ void WriteText(std::string* bytes, const ConfigField& field, const std::string& 
     std::memcpy(place, text.data(), std::min(text.size(), field.size - 1));
 }
 
-bool EqualFolded(const std::string& a, const char* b) {
-    size_t length = std::strlen(b);
-    if (a.size() != length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool ParseInteger(const ConfigField& field, const std::string& value, long* number,
                   std::string* error) {
     uint16_t code = 0;
@@ -152,12 +136,12 @@ bool ParseInteger(const ConfigField& field, const std::string& value, long* numb
 }  // namespace
 
 bool ParseFormatName(const std::string& word, uint16_t* code) {
-    if (EqualFolded(word, BaseFormatNoneName)) {
+    if (SameIgnoringCase(word, BaseFormatNoneName)) {
         *code = BaseFormatNone;
         return true;
     }
     for (const BaseFormatInfo& format : BaseFormats) {
-        if (EqualFolded(word, format.name)) {
+        if (SameIgnoringCase(word, format.name)) {
             *code = format.code;
             return true;
         }

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/host_io.h"
-#include "platform/ascii.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -49,8 +49,7 @@ char DriveLetter(const std::string& argument) {
     if (argument.empty() || argument.size() > 2 || (argument.size() == 2 && argument[1] != ':')) {
         return 0;
     }
-    const char letter = AsciiUpper(argument[0]);
-    return letter >= 'A' && letter <= 'Z' ? letter : 0;
+    return IsAsciiLetter(argument[0]) ? AsciiUpper(argument[0]) : 0;
 }
 
 std::string DriveName(char letter) {
@@ -138,11 +137,7 @@ size_t AfterDrivesHeader(const std::vector<std::string>& lines) {
             continue;
         }
         const std::string name = line.substr(start + 1, close - start - 1);
-        bool same = name.size() == sizeof DrivesSection - 1;
-        for (size_t j = 0; same && j < name.size(); ++j) {
-            same = AsciiUpper(name[j]) == AsciiUpper(DrivesSection[j]);
-        }
-        if (same) {
+        if (SameIgnoringCase(name, DrivesSection)) {
             return i + 1;
         }
     }

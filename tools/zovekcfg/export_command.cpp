@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
-#include "platform/ascii.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -67,26 +67,16 @@ struct ExportResult {
     size_t upperCaseBases = 0;
 };
 
-std::string LowerCase(std::string text) {
-    for (char& c : text) {
-        c = AsciiLower(c);
-    }
-    return text;
-}
-
 // Tags are told apart as DOS tells names apart, without regard to case.
-std::string TagKey(std::string tag) {
-    for (char& c : tag) {
-        c = AsciiUpper(c);
-    }
-    return tag;
+std::string TagKey(const std::string& tag) {
+    return AsciiUpperCopy(tag);
 }
 
 // The base's files the tosser opens whose extension is not all lower case
 // (its first, or "" when there is none).
 std::string UpperCaseExtension(const JournalArea& area) {
     for (const BaseFileMade& file : area.files) {
-        const std::string lower = LowerCase(file.extension);
+        const std::string lower = AsciiLowerCopy(file.extension);
         if (lower != TelegardOnlyExtension && lower != file.extension) {
             return file.extension;
         }

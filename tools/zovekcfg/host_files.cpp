@@ -9,13 +9,12 @@
 #include <random>
 
 #include "host/host_io.h"
-#include "msgbase/message_base.h"
+#include "msgbase/settings_in_force.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
 
 namespace {
 
-constexpr size_t ReadBlockSize = 4096;
 constexpr mode_t NewFilePermissions = 0666;
 // A new file only: never an existing file or link.
 constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
@@ -25,7 +24,7 @@ std::string Reason() {
 }
 
 std::string MappingHint(char drive) {
-    return std::string("set ") + DriveVariablePrefix + drive +
+    return DriveVariableHint(drive) +
            " to the host directory that holds that drive, or map it in " + HostSettingsFileName +
            " with zovekcfg drive " + drive + ": DIR";
 }
@@ -35,13 +34,11 @@ std::string MappingHint(char drive) {
 bool LoadDriveMappings(std::string* error) {
     static bool loaded = false;
     HostSettingsProblem problem{};
-    if (!loaded && !LoadHostSettings(&problem)) {
+    if (!loaded && !PutHostSettingsInForce(&problem)) {
         *error = problem.Text();
         return false;
     }
     loaded = true;
-    SetBaseExtensionCase(HostSettingsInForce().lowerCaseExtensions ? ExtensionCase::Lower
-                                                                   : ExtensionCase::Dos);
     return true;
 }
 
@@ -77,19 +74,7 @@ bool ReadHostFile(const std::string& path, std::string* bytes, std::string* erro
         return false;
     }
     bytes->clear();
-    char block[ReadBlockSize];
-    bool failed = false;
-    for (;;) {
-        const ssize_t count = HostRead(fd, path.c_str(), block, sizeof block);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            failed = count < 0;
-            break;
-        }
-        bytes->append(block, static_cast<size_t>(count));
-    }
+    const bool failed = !HostReadAll(fd, path.c_str(), bytes);
     HostClose(fd, path.c_str());
     if (failed) {
         *error = path + ": read error";
@@ -112,19 +97,7 @@ bool StageFile(const std::string& target, const std::string& bytes, StagedFile* 
         staged->temporary.clear();
         return false;
     }
-    bool written = true;
-    size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t count = HostWrite(fd, temporary, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            written = false;
-        } else {
-            done += static_cast<size_t>(count);
-        }
-    }
+    bool written = HostWriteAll(fd, temporary, bytes.data(), bytes.size());
     int reason = errno;
     if (HostClose(fd, temporary) != 0 && written) {
         written = false;

@@ -241,8 +241,6 @@ int RunPreviewCommand(const PreviewOptions& options) {
     if (!LoadDriveMappings(&settingsError)) {
         return Failure(CommandName, settingsError);
     }
-    // The problems below name the variable to set themselves.
-    SetDosPathHints(false);
     RunPreview preview;
     const bool through = PreviewRun(options.echolist.c_str(), &preview);
     if (options.json) {

@@ -11,10 +11,11 @@
 
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
+#include "host/ascii.h"
+#include "host/host_clock.h"
 #include "host/host_io.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "platform/ascii.h"
 #include "platform/dos.h"
 #include "tools/zovekcfg/host_files.h"
 
@@ -22,18 +23,9 @@ namespace {
 
 constexpr char NothingChanged[] = "; nothing was changed";
 constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
-constexpr int64_t NanosecondsPerSecond = 1000000000;
 
 std::string Reason(int error) {
     return std::strerror(error);
-}
-
-std::string Folded(const std::string& name) {
-    std::string folded = name;
-    for (char& c : folded) {
-        c = AsciiUpper(c);
-    }
-    return folded;
 }
 
 // The base name in a base file's host path: its last component without the
@@ -58,21 +50,6 @@ MessageAreaRecord RecordAt(const std::string& bytes, size_t position) {
 std::string RecordText(size_t position, uint32_t sequence, const std::string& baseName) {
     return "record " + std::to_string(position) + " (sequence " + std::to_string(sequence) +
            ", base " + baseName + ")";
-}
-
-// The entry of names that is name with ASCII case ignored, the exact one
-// first; "" when none is.
-std::string FindCaseBlind(const std::vector<std::string>& names, const std::string& name) {
-    std::string found;
-    for (const std::string& entry : names) {
-        if (entry == name) {
-            return entry;
-        }
-        if (found.empty() && Folded(entry) == Folded(name)) {
-            found = entry;
-        }
-    }
-    return found;
 }
 
 std::vector<std::string> DirectoryNames(const std::string& directory) {
@@ -286,7 +263,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
         for (const BaseFormatInfo& format : BaseFormats) {
             for (size_t i = 0; i < format.fileCount; ++i) {
                 const std::string name =
-                    FindCaseBlind(names, record.baseName + format.files[i].extension);
+                    CaseBlindPick(names, record.baseName + format.files[i].extension);
                 if (!name.empty() && seen.insert(name).second) {
                     plan->leftInPlace.push_back(directory + name);
                 }
@@ -297,7 +274,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
 
 bool IndexChangedSince(const UndoPlan& plan) {
     const std::string directory = DirectoryOf(plan.areasHost);
-    const std::string name = FindCaseBlind(DirectoryNames(directory), AreaIndexFileName);
+    const std::string name = CaseBlindPick(DirectoryNames(directory), AreaIndexFileName);
     struct stat info;
     if (name.empty() || HostPathStatus((directory + name).c_str(), &info, true) != 0) {
         return false;
@@ -306,9 +283,7 @@ bool IndexChangedSince(const UndoPlan& plan) {
     if (!JournalTimeSeconds(plan.run.started, &started)) {
         return true;  // cannot tell: better a reminder too many
     }
-    const int64_t modified =
-        static_cast<int64_t>(info.st_mtim.tv_sec) * NanosecondsPerSecond + info.st_mtim.tv_nsec;
-    return modified >= started * NanosecondsPerSecond;
+    return NanosecondsOf(info.st_mtim.tv_sec, info.st_mtim.tv_nsec) >= NanosecondsOf(started);
 }
 
 // Flush a file or directory to stable storage.

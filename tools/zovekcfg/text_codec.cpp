@@ -3,21 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/ascii.h"
 #include "host/cp437.h"
 
 namespace {
 
-constexpr unsigned char FirstPrintable = 0x20;
-constexpr unsigned char Delete = 0x7F;
 constexpr unsigned char FirstHighByte = 0x80;
 constexpr unsigned TwoByteLead = 0xC0;       // 110xxxxx
 constexpr unsigned ContinuationMark = 0x80;  // 10xxxxxx
 constexpr unsigned ContinuationBits = 0x3F;
 constexpr unsigned ContinuationShift = 6;
-
-bool IsControlByte(unsigned char byte) {
-    return byte < FirstPrintable || byte == Delete;
-}
 
 void AppendGlyph(std::string* out, unsigned char byte) {
     char glyph[4];
@@ -172,15 +167,11 @@ bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error
             *bytes += static_cast<char>(codePoint);
             continue;
         }
-        bool found = false;
-        for (unsigned byte = FirstHighByte; byte <= 0xFF; ++byte) {
-            if (Cp437ToUnicode[byte] == codePoint) {
-                *bytes += static_cast<char>(static_cast<unsigned char>(byte));
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+        // A glyph of the control bytes 01h-1Fh and 7Fh is no text of its own.
+        const int byte = UnicodeToCp437(codePoint);
+        if (byte >= FirstHighByte) {
+            *bytes += static_cast<char>(static_cast<unsigned char>(byte));
+        } else {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
             *error = std::string("holds the character ") + name + ", which code page 437 lacks";

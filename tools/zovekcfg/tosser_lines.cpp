@@ -2,12 +2,10 @@
 
 #include <cctype>
 
+#include "host/ascii.h"
 #include "msgbase/base_formats.h"
 
 namespace {
-
-constexpr unsigned char FirstPlain = 0x20;
-constexpr unsigned char DeleteByte = 0x7F;
 
 // The word a tosser's configuration gives each message base format.
 struct FormatWords {
@@ -15,13 +13,8 @@ struct FormatWords {
     const char* squish;
 };
 
-bool IsControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < FirstPlain || byte == DeleteByte;
-}
-
 bool IsBlank(char c) {
-    return c == ' ' || IsControl(c);
+    return c == ' ' || IsControlByte(c);
 }
 
 // A field of a configuration line that separates its fields by blanks and
@@ -80,7 +73,7 @@ bool CrashmailQuoted(const std::string& value, const char* what, std::string* qu
                      std::string* reason) {
     quoted->assign(1, '"');
     for (const char c : value) {
-        if (IsControl(c)) {
+        if (IsControlByte(c)) {
             *reason = std::string("its ") + what + " holds a control character";
             return false;
         }
