@@ -355,34 +355,49 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
     struct Case {
         IoOperation operation;
         const char* fileName;
+        int nth;
         std::vector<std::string> said;
         std::string finishing;  // what the second undo says it found done
     };
+    // The steps in order: the plan noted, the files moved aside and removed,
+    // MAREAS.DAT cut and flushed, the undone line noted.
+    const std::string again = "; run zovekcfg undo again to finish";
     const Case cases[] = {
-        {IoOperation::Truncate,
-         "MAREAS.DAT",
-         {"cannot cut ", "; nothing was changed"},
-         "Removed 10 files:\n"},
-        {IoOperation::FlushFile,
-         "MAREAS.DAT",
-         {"cannot flush ",
-          " to disk after cutting it back to 760 bytes: Input/output error; run "
-          "zovekcfg undo again to finish"},
-         "Removed 10 files:\n"},
-        {IoOperation::Unlink,
-         "ALPHA.JDX",
-         {"cannot remove ",
-          "ALPHA.JDX: Input/output error; MAREAS.DAT is cut back already; run "
-          "zovekcfg undo again to finish"},
-         "ALPHA.JDT (gone already)\n"},
         {IoOperation::Write,
          "ZOVEK.LOG",
+         1,
+         {"cannot note in ZOVEK.LOG what undo is about to do: ", "; nothing was changed"},
+         "Removed 10 files:\n"},
+        {IoOperation::Rename,
+         "BETA.JDX",
+         1,
+         {"cannot move ", "BETA.JDX aside to remove it: Input/output error" + again},
+         "ALPHA.JDT (gone already)\n"},
+        {IoOperation::Unlink,
+         "ALPHA.JDX",
+         1,
+         {"cannot remove ", "ALPHA.JDX (moved aside as ", "): Input/output error" + again},
+         "Removed 10 files:\n"},
+        {IoOperation::Truncate,
+         "MAREAS.DAT",
+         1,
+         {"cannot cut ", " back to 760 bytes: Input/output error" + again},
+         "ALPHA.JDT (gone already)\n"},
+        {IoOperation::FlushFile,
+         "MAREAS.DAT",
+         1,
+         {"cannot flush ", " to disk after cutting it back to 760 bytes: Input/output error" +
+                               again},
+         "is cut back (to 760 bytes) already\n"},
+        {IoOperation::Write,
+         "ZOVEK.LOG",
+         2,
          {"cannot note in ZOVEK.LOG that the run is taken back: ",
-          "; MAREAS.DAT is cut back and the files are removed; run zovekcfg undo again"},
-         "is at its size before the run (760 bytes) already\n"},
+          "; MAREAS.DAT is cut back and the files are removed" + again},
+         "is cut back (to 760 bytes) already\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fileName);
+        SCOPED_TRACE(std::string(c.fileName) + " #" + std::to_string(c.nth));
         const Installation inst = UndoInstallation("undoin", "ALPHA first\nBETA second\n");
         const std::string originalAreas = ReadFile(inst.areasFile);
         const TreeSnapshot beforeRun = FilesOf(inst);
@@ -391,17 +406,17 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
 
         const std::string previous = ChangeDirectory(inst.root);
         ResetProgramState();
-        InjectIoFault(c.operation, c.fileName, 1, EIO);
+        InjectIoFault(c.operation, c.fileName, c.nth, EIO);
         UndoPlan plan;
         std::string why;
         ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
             << why;
-        EXPECT_FALSE(CarryOutUndo(plan, &why));
+        EXPECT_FALSE(CarryOutUndo(&plan, &why));
         DosReleaseHold();
         ResetProgramState();
         ChangeDirectory(previous);
         ExpectContains(why, c.said);
-        if (c.operation == IoOperation::Truncate) {
+        if (c.nth == 1 && c.operation == IoOperation::Write) {
             EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
         }
         const bool alphaGone = !FileExists(inst.baseDirectory + "ALPHA.JDT");
@@ -421,6 +436,7 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         EXPECT_TRUE(runs[0].undone);
         const std::string journal = ReadFile(inst.root + JournalFileName);
         EXPECT_EQ(journal.find("undone\t"), journal.rfind("undone\t"));  // noted once
+        EXPECT_EQ(journal.find("undoing\t"), journal.rfind("undoing\t"));
         RemoveTree(inst.root);
     }
 }

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <optional>
+#include <algorithm>
 #include <set>
 
 #include "areas/area_records.h"
@@ -23,28 +26,23 @@ namespace {
 
 constexpr char NothingChanged[] = "; nothing was changed";
 constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
+// Before its removal a file is renamed to this, the hash of the run's id and
+// its own name after it: a name no DOS program makes, in the same directory.
+constexpr char AsidePrefix[] = ".zovek-undo-";
+constexpr int HashDigits = 16;
+constexpr long RecordBytes = static_cast<long>(MessageAreaRecordSize);
 
 std::string Reason(int error) {
     return std::strerror(error);
 }
 
-// The base name in a base file's host path: its last component without the
-// extension.
-std::string BaseNameOf(const std::string& host) {
-    std::string name = host.substr(host.find_last_of('/') + 1);
-    return name.substr(0, name.find('.'));
+std::string NameOf(const std::string& host) {
+    return host.substr(host.find_last_of('/') + 1);
 }
 
 std::string DirectoryOf(const std::string& host) {
     const size_t slash = host.rfind('/');
     return slash == std::string::npos ? std::string(".") : host.substr(0, slash + 1);
-}
-
-MessageAreaRecord RecordAt(const std::string& bytes, size_t position) {
-    MessageAreaRecord record;
-    std::memcpy(&record, bytes.data() + (position - 1) * MessageAreaRecordSize, sizeof record);
-    ToZeroTerminated(record.baseName, sizeof record.baseName);
-    return record;
 }
 
 std::string RecordText(size_t position, uint32_t sequence, const std::string& baseName) {
@@ -114,130 +112,364 @@ bool SameAreasFile(const UndoPlan& plan, std::string* why) {
     return true;
 }
 
+// MAREAS.DAT open for reading while the plan is checked.
+struct AreasReader {
+    std::string host;
+    int fd = -1;
+};
+
+bool ReadRecordAt(const AreasReader& areas, size_t position, MessageAreaRecord* record,
+                  std::string* why) {
+    const off_t offset = static_cast<off_t>(position - 1) * RecordBytes;
+    auto* bytes = reinterpret_cast<char*>(record);
+    size_t done = 0;
+    if (HostSeek(areas.fd, areas.host.c_str(), offset, SEEK_SET) != offset) {
+        *why = "cannot read " + areas.host + ": " + Reason(errno) + NothingChanged;
+        return false;
+    }
+    while (done < sizeof *record) {
+        const ssize_t got =
+            HostRead(areas.fd, areas.host.c_str(), bytes + done, sizeof *record - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            *why = "cannot read record " + std::to_string(position) + " of " + areas.host + ": " +
+                   (got == 0 ? std::string("the file ends") : Reason(errno)) + NothingChanged;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+std::string BaseNameIn(const MessageAreaRecord& record) {
+    MessageAreaRecord copy = record;
+    ToZeroTerminated(copy.baseName, sizeof copy.baseName);
+    return copy.baseName;
+}
+
+// The two records hold the same bytes but for what the run stamps into each
+// area's record: its description, base name, creation time and number.
+bool SameTemplate(const MessageAreaRecord& a, const MessageAreaRecord& b) {
+    MessageAreaRecord left = a;
+    MessageAreaRecord right = b;
+    for (MessageAreaRecord* record : {&left, &right}) {
+        std::memset(record->description, 0, sizeof record->description);
+        std::memset(record->baseName, 0, sizeof record->baseName);
+        record->creationTime = 0;
+        record->sequenceNumber = 0;
+    }
+    return std::memcmp(&left, &right, sizeof left) == 0;
+}
+
+std::string Damaged(const std::string& host, long size) {
+    return host + " is damaged: its " + std::to_string(size) + " bytes are not a whole number of " +
+           std::to_string(MessageAreaRecordSize) + "-byte records" + NothingChanged;
+}
+
+// The number the record after the journalled ones gets; false when there is
+// nothing to tell it by.
+bool NextSequence(const AreasReader& areas, const JournalRun& run, size_t first,
+                  uint32_t* sequence, std::string* why) {
+    if (!run.areas.empty()) {
+        *sequence = run.areas.back().sequence + 1;
+        return true;
+    }
+    MessageAreaRecord before;
+    if (first <= 1 || !ReadRecordAt(areas, first - 1, &before, why)) {
+        return false;
+    }
+    *sequence = before.sequenceNumber + 1;
+    return true;
+}
+
+// The record after the journalled ones is the one a killed run was adding:
+// the next number, made since the run started, and the run's template bytes.
+bool TheRunsOwn(const JournalRun& run, const MessageAreaRecord& record, uint32_t expected,
+                const MessageAreaRecord* reference) {
+    int64_t started = 0;
+    return !run.ended && record.sequenceNumber == expected &&
+           JournalTimeSeconds(run.started, &started) &&
+           static_cast<int64_t>(record.creationTime) >= started && reference != nullptr &&
+           SameTemplate(record, *reference);
+}
+
 // MAREAS.DAT ends with the run's records: those the journal lists and, for a
-// run that was stopped part-way, the one it was adding.
-bool CheckRecords(const std::string& bytes, UndoPlan* plan, std::string* why) {
+// run that was stopped part-way, the one it was adding; every one carries the
+// bytes the run's template gave the first.
+bool CheckRecords(const AreasReader& areas, UndoPlan* plan, std::string* why) {
     const JournalRun& run = plan->run;
     const std::string& file = plan->areasHost;
     const long before = run.areasSizeBefore;
-    const long recordSize = static_cast<long>(MessageAreaRecordSize);
-    plan->sizeNow = static_cast<long>(bytes.size());
-    if (before % recordSize != 0) {
+    const long fragment = plan->sizeNow % RecordBytes;
+    const long whole = plan->sizeNow - fragment;
+    if (before % RecordBytes != 0 || before > whole) {
         *why = std::string(JournalFileName) + " says " + AreasFileName + " held " +
                std::to_string(before) + " bytes before the run, not a whole number of " +
-               std::to_string(MessageAreaRecordSize) + "-byte records" + NothingChanged;
+               std::to_string(MessageAreaRecordSize) + "-byte records within its " +
+               std::to_string(plan->sizeNow) + NothingChanged;
         return false;
     }
-    const long journalledEnd = before + recordSize * static_cast<long>(run.areas.size());
-    const long fragment = plan->sizeNow % recordSize;
-    // A killed run may have been stopped inside the write of the record after
-    // its journalled ones; nothing else leaves part of a record.
-    if (fragment != 0 && (run.ended || plan->sizeNow - fragment != journalledEnd)) {
-        *why = file + " is damaged: its " + std::to_string(plan->sizeNow) +
-               " bytes are not a whole number of " + std::to_string(MessageAreaRecordSize) +
-               "-byte records" + NothingChanged;
-        return false;
-    }
-    plan->tornBytes = fragment;
-    if (plan->sizeNow == before) {
-        plan->alreadyCut = true;  // by an undo that stopped after its cut
-        return true;
-    }
-    if (plan->sizeNow < journalledEnd) {
-        *why = file + " holds " + std::to_string(plan->sizeNow / recordSize) +
-               " records, fewer than the " + std::to_string(journalledEnd / recordSize) +
+    const size_t first = static_cast<size_t>(before / RecordBytes) + 1;
+    const size_t after = static_cast<size_t>((whole - before) / RecordBytes);
+    const size_t total = first - 1 + after;
+    const size_t journalled = run.areas.size();
+    if (!plan->resumed && after < journalled) {
+        *why = file + " holds " + std::to_string(total) + " records, fewer than the " +
+               std::to_string(first - 1 + journalled) +
                " the run left: records were removed since" + NothingChanged;
         return false;
     }
-    const size_t first = static_cast<size_t>(before / recordSize) + 1;
-    for (size_t i = 0; i < run.areas.size(); ++i) {
-        const JournalArea& area = run.areas[i];
-        const MessageAreaRecord record = RecordAt(bytes, first + i);
-        if (record.sequenceNumber != area.sequence || area.baseName != record.baseName) {
-            *why = RecordText(first + i, record.sequenceNumber, record.baseName) + " of " + file +
-                   " is not the run's area there (sequence " + std::to_string(area.sequence) +
-                   ", base " + area.baseName + ")" + NothingChanged;
+    const auto planned = static_cast<size_t>(plan->resumed ? run.plannedRecords : 0);
+    if (plan->resumed && (planned < journalled || planned > journalled + 1 || after > planned)) {
+        *why = std::string(JournalFileName) + ": the undoing line of the run plans " +
+               std::to_string(planned) + " records where the run journalled " +
+               std::to_string(journalled) + " and " + file + " holds " + std::to_string(after) +
+               " after the run's start" + NothingChanged;
+        return false;
+    }
+    // A killed run may have been stopped inside the write of the record after
+    // its journalled ones; nothing else leaves part of a record.
+    const size_t wholeRun = plan->resumed ? planned : journalled;
+    if (fragment != 0 && (run.ended || after != wholeRun)) {
+        *why = Damaged(file, plan->sizeNow);
+        return false;
+    }
+    plan->tornBytes = fragment;
+    MessageAreaRecord reference{};
+    const bool haveReference = after > 0 && ReadRecordAt(areas, first, &reference, why);
+    if (after > 0 && !haveReference) {
+        return false;
+    }
+    std::vector<uint32_t> sequences;
+    for (const JournalArea& area : run.areas) {
+        sequences.push_back(area.sequence);
+    }
+    uint32_t expected = 0;
+    const bool extraPlanned = planned > journalled;
+    const bool knowExpected = NextSequence(areas, run, first, &expected, why);
+    if (extraPlanned && knowExpected) {
+        sequences.push_back(expected);
+    }
+    std::sort(sequences.begin(), sequences.end());
+    std::optional<UndoRecord> extra;
+    for (size_t i = 0; i < after; ++i) {
+        const size_t position = first + i;
+        MessageAreaRecord record;
+        if (!ReadRecordAt(areas, position, &record, why)) {
             return false;
         }
-        plan->records.push_back({first + i, area.sequence, area.baseName, true});
-    }
-    const size_t total = static_cast<size_t>(plan->sizeNow / recordSize);
-    const size_t next = first + run.areas.size();
-    if (next > total || plan->tornBytes != 0) {
-        return true;
-    }
-    // A run is stopped between a record's append and its area line only
-    // when it never wrote an end line; then at most that one record follows,
-    // with the next sequence number, made since the run started.
-    const MessageAreaRecord record = RecordAt(bytes, next);
-    uint32_t expected = 1;
-    if (!run.areas.empty()) {
-        expected = run.areas.back().sequence + 1;
-    } else if (first > 1) {
-        expected = RecordAt(bytes, first - 1).sequenceNumber + 1;
-    }
-    int64_t started = 0;
-    const bool theRunsOwn = !run.ended && next == total && record.sequenceNumber == expected &&
-                            JournalTimeSeconds(run.started, &started) &&
-                            static_cast<int64_t>(record.creationTime) >= started;
-    if (!theRunsOwn) {
-        *why = RecordText(next, record.sequenceNumber, record.baseName) + " of " + file +
-               " follows the records the run journalled and is not the run's: it was added "
-               "after the run, and only a run whose records end " +
-               AreasFileName + " can be taken back" + NothingChanged;
-        return false;
-    }
-    plan->records.push_back({next, record.sequenceNumber, record.baseName, false});
-    return true;
-}
-
-// The file host (its status in info) holds exactly the bytes the run made.
-bool AsTheRunMadeIt(const std::string& host, const struct stat& info, const BaseFileMade& made,
-                    const std::string& baseName, std::string* why) {
-    const bool sameSize = info.st_size == static_cast<off_t>(made.size);
-    std::string bytes;
-    if (sameSize && !ReadHostFile(host, &bytes, why)) {
-        return false;
-    }
-    if (!sameSize || BaseFileHash(bytes.data(), bytes.size()) != made.hash) {
-        *why = host + " is not as the run made it: " +
-               (sameSize ? std::string("its bytes differ from those the run wrote")
-                         : "it holds " + std::to_string(info.st_size) + " bytes, the run made " +
-                               std::to_string(made.size)) +
-               " (a message tossed into base " + baseName + " changes it)";
-        return false;
-    }
-    return true;
-}
-
-// Every file the run made is as it made it (or, after the cut, gone).
-bool CheckFiles(UndoPlan* plan, std::string* why) {
-    for (const JournalArea& area : plan->run.areas) {
-        for (const BaseFileMade& made : area.files) {
-            const std::string host = area.baseHost + made.extension;
-            struct stat info;
-            if (HostPathStatus(host.c_str(), &info, false) != 0) {
-                const int error = errno;
-                if (error == ENOENT && plan->alreadyCut) {
-                    plan->files.push_back({host, false, made});
-                    continue;
-                }
-                *why = host + ", a file of base " + area.baseName + " the run made, " +
-                       (error == ENOENT ? std::string("is gone")
-                                        : "cannot be read: " + Reason(error)) +
-                       NothingChanged;
+        const std::string baseName = BaseNameIn(record);
+        const uint32_t sequence = record.sequenceNumber;
+        if (plan->resumed) {
+            // Part-way through, kept areas' records may stand twice.
+            if (!std::binary_search(sequences.begin(), sequences.end(), sequence) ||
+                !SameTemplate(record, reference)) {
+                *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
+                       " is none of the run's records" + NothingChanged;
                 return false;
             }
+            continue;
+        }
+        if (i < journalled) {
+            const JournalArea& area = run.areas[i];
+            if (record.sequenceNumber != area.sequence || area.baseName != baseName ||
+                !SameTemplate(record, reference)) {
+                *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
+                       " is not the run's area there (sequence " + std::to_string(area.sequence) +
+                       ", base " + area.baseName + ")" + NothingChanged;
+                return false;
+            }
+            continue;
+        }
+        // A run is stopped between a record's append and its area line only
+        // when it never wrote an end line; then at most that one record
+        // follows, stamped from the run's template.
+        const MessageAreaRecord* templateRecord = journalled > 0 ? &reference : nullptr;
+        if (i != journalled || position != total || !knowExpected ||
+            !TheRunsOwn(run, record, expected, templateRecord)) {
+            *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
+                   " follows the records the run journalled and is not the run's: it was added "
+                   "after the run, and only a run whose records end " +
+                   AreasFileName + " can be taken back" + NothingChanged;
+            return false;
+        }
+        extra = UndoRecord{position, sequence, baseName, false};
+    }
+    for (size_t i = 0; i < journalled; ++i) {
+        const JournalArea& area = run.areas[i];
+        plan->records.push_back({first + i, area.sequence, area.baseName, true});
+    }
+    if (extra) {
+        plan->records.push_back(*extra);
+    } else if (extraPlanned) {
+        plan->records.push_back({first + journalled, expected, std::string(), false});
+    }
+    return true;
+}
+
+// A base name as the run gives one: one to eight bytes, no dot, no path.
+bool IsBaseName(const std::string& name) {
+    if (name.empty() || name.size() > sizeof(MessageAreaRecord::baseName) - 1) {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '.' || c == '/' || c == '\\' || IsControlByte(c);
+    });
+}
+
+std::string AsideName(const std::string& runId, const std::string& name) {
+    char hash[HashDigits + 1];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(BaseFileHash(runId.data(), runId.size())));
+    return AsidePrefix + std::string(hash) + "." + name;
+}
+
+// Every area line names its files in the message base directory the
+// configuration gives now, under the area's base name and its format's
+// extensions: the plan's areas, with the files' resolved host paths.
+bool CheckPlaces(const UndoSetting& setting, UndoPlan* plan, std::string* why) {
+    std::string baseReal;
+    int resolveError = ENOENT;
+    if (!setting.baseHostDirectory.empty() &&
+        HostResolvePath(setting.baseHostDirectory.c_str(), &baseReal) != 0) {
+        resolveError = errno;
+        baseReal.clear();
+    }
+    for (size_t i = 0; i < plan->run.areas.size(); ++i) {
+        const JournalArea& area = plan->run.areas[i];
+        UndoArea undo{plan->records.at(i).position, area.sequence, area.baseName, {}, {}};
+        auto refuse = [&](const std::string& problem) {
+            *why = std::string(JournalFileName) + " line " + std::to_string(area.line) + ": " +
+                   problem + NothingChanged;
+            return false;
+        };
+        if (!IsBaseName(area.baseName)) {
+            return refuse("'" + area.baseName + "' is no base name of an area");
+        }
+        if (!area.files.empty()) {
+            const BaseFormatInfo* format = FindBaseFormat(area.format);
+            if (format == nullptr) {
+                return refuse("format '" + area.format + "' is none that zovek creates");
+            }
+            if (baseReal.empty()) {
+                return refuse("the run made files in " + area.baseHost +
+                              ", but the message base directory default.dat names cannot be "
+                              "found (" +
+                              Reason(resolveError) + ")");
+            }
+            const std::string name = NameOf(area.baseHost);
+            std::string directoryReal;
+            if (!SameIgnoringCase(name, area.baseName) ||
+                HostResolvePath(DirectoryOf(area.baseHost).c_str(), &directoryReal) != 0 ||
+                directoryReal != baseReal) {
+                return refuse(area.baseHost + " is not base " + area.baseName +
+                              " in the message base directory " + baseReal);
+            }
+            std::set<std::string> seen;
+            for (const BaseFileMade& made : area.files) {
+                const bool known =
+                    std::any_of(format->files, format->files + format->fileCount,
+                                [&](const BaseFile& f) {
+                                    return SameIgnoringCase(f.extension, made.extension);
+                                });
+                if (!known || !seen.insert(AsciiUpperCopy(made.extension)).second) {
+                    return refuse("'" + made.extension + "' is no file of a " + format->title +
+                                  " base, or one it lists twice");
+                }
+                const std::string file = name + made.extension;
+                undo.files.push_back({baseReal + "/" + file,
+                                      baseReal + "/" + AsideName(plan->run.id, file),
+                                      UndoFileState::Present, made, {}, 0});
+            }
+        }
+        plan->areas.push_back(std::move(undo));
+    }
+    return true;
+}
+
+// What differs in the file at host from what the run made: "" when nothing.
+std::string Difference(const std::string& host, const struct stat& info, const BaseFileMade& made,
+                       std::string* why) {
+    if (info.st_size != static_cast<off_t>(made.size)) {
+        return "it holds " + std::to_string(info.st_size) + " bytes, the run made " +
+               std::to_string(made.size);
+    }
+    std::string bytes;
+    if (!ReadHostFile(host, &bytes, why)) {
+        return "it cannot be read";
+    }
+    if (BaseFileHash(bytes.data(), bytes.size()) != made.hash) {
+        return "its bytes differ from those the run wrote";
+    }
+    return std::string();
+}
+
+std::string ChangedText(const std::string& host, const std::string& difference,
+                        const std::string& baseName) {
+    return host + " is not as the run made it: " + difference + " (a message tossed into base " +
+           baseName + " changes it)";
+}
+
+// The other names of the file (status info) in its directory that undo
+// removes with it: its name in the other letter case.
+void FindLinks(UndoFile* file, const struct stat& info) {
+    if (info.st_nlink <= 1) {
+        return;
+    }
+    const std::string directory = DirectoryOf(file->host);
+    const std::string name = NameOf(file->host);
+    for (const std::string& other : {AsciiLowerCopy(name), AsciiUpperCopy(name)}) {
+        struct stat otherInfo;
+        const std::string path = directory + other;
+        if (other != name && HostPathStatus(path.c_str(), &otherInfo, false) == 0 &&
+            otherInfo.st_dev == info.st_dev && otherInfo.st_ino == info.st_ino &&
+            std::find(file->links.begin(), file->links.end(), path) == file->links.end()) {
+            file->links.push_back(path);
+        }
+    }
+    file->elsewhere = info.st_nlink - 1 - static_cast<nlink_t>(file->links.size());
+}
+
+// Where every file the run made is now, and whether it is as the run made it:
+// a base with a changed file is kept.
+bool CheckFiles(UndoPlan* plan, std::string* why) {
+    for (UndoArea& area : plan->areas) {
+        if (plan->resumed &&
+            std::find(plan->run.kept.begin(), plan->run.kept.end(), area.sequence) !=
+                plan->run.kept.end()) {
+            area.keptWhy = "its base changed since the run, as the undo that stopped found";
+        }
+        for (UndoFile& file : area.files) {
+            struct stat info;
+            std::string path = file.host;
+            if (HostPathStatus(path.c_str(), &info, false) != 0) {
+                const int error = errno;
+                if (error == ENOENT && HostPathStatus(file.aside.c_str(), &info, false) == 0) {
+                    file.state = UndoFileState::Aside;
+                    path = file.aside;
+                } else if (error == ENOENT && plan->resumed) {
+                    file.state = UndoFileState::Gone;
+                    continue;
+                } else {
+                    *why = file.host + ", a file of base " + area.baseName + " the run made, " +
+                           (error == ENOENT ? std::string("is gone")
+                                            : "cannot be read: " + Reason(error)) +
+                           NothingChanged;
+                    return false;
+                }
+            }
             if (!S_ISREG(info.st_mode)) {
-                *why = host + ", a file of base " + area.baseName +
+                *why = path + ", a file of base " + area.baseName +
                        " the run made, is not a regular file now" + NothingChanged;
                 return false;
             }
-            if (!AsTheRunMadeIt(host, info, made, area.baseName, why)) {
-                *why += NothingChanged;
-                return false;
+            FindLinks(&file, info);
+            const std::string difference = Difference(path, info, file.made, why);
+            if (!difference.empty() && area.keptWhy.empty()) {
+                area.keptWhy = ChangedText(file.host, difference, area.baseName);
             }
-            plan->files.push_back({host, true, made});
         }
     }
     return true;
@@ -246,8 +478,11 @@ bool CheckFiles(UndoPlan* plan, std::string* why) {
 // The files an unjournalled area may have: its base name with the extension
 // of any format, ASCII case ignored.
 void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
-    std::string directory = plan->run.areas.empty() ? setting.baseHostDirectory
-                                                    : DirectoryOf(plan->run.areas.front().baseHost);
+    std::string directory = setting.baseHostDirectory;
+    std::string resolved;
+    if (!directory.empty() && HostResolvePath(directory.c_str(), &resolved) == 0) {
+        directory = resolved;
+    }
     if (directory.empty()) {
         return;
     }
@@ -257,7 +492,7 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
     const std::vector<std::string> names = DirectoryNames(directory);
     std::set<std::string> seen;
     for (const UndoRecord& record : plan->records) {
-        if (record.journalled) {
+        if (record.journalled || record.baseName.empty()) {
             continue;
         }
         for (const BaseFormatInfo& format : BaseFormats) {
@@ -299,6 +534,192 @@ bool Flush(const std::string& host, int flags, int* error) {
     return flushed;
 }
 
+std::vector<uint32_t> KeptSequences(const UndoPlan& plan) {
+    std::vector<uint32_t> kept;
+    for (const UndoArea& area : plan.areas) {
+        if (!area.keptWhy.empty()) {
+            kept.push_back(area.sequence);
+        }
+    }
+    return kept;
+}
+
+size_t KeptCount(const UndoPlan& plan) {
+    return KeptSequences(plan).size();
+}
+
+bool NoteInJournal(const JournalLine& line, DosFailure* failure) {
+    if (!JournalAppend(line, failure)) {
+        return false;
+    }
+    if (DosCommitWrites() != 0) {
+        const int error = errno;
+        *failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), error};
+        return false;
+    }
+    return true;
+}
+
+// Puts back under their names the files of a base that were moved aside.
+bool PutBack(const std::vector<UndoFile>& files, std::vector<UndoFileState>* states,
+             std::string* why) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if ((*states)[i] != UndoFileState::Aside) {
+            continue;
+        }
+        if (HostRename(files[i].aside.c_str(), files[i].host.c_str()) != 0) {
+            *why = "cannot put " + files[i].aside + " back as " + files[i].host + ": " +
+                   Reason(errno) + RunAgain;
+            return false;
+        }
+        (*states)[i] = UndoFileState::Present;
+    }
+    return true;
+}
+
+// Removes the base of an area that goes: every file moved aside, checked
+// again there, and only then removed with its links. A file that changed in
+// between goes back to its name with the rest, and the area is kept.
+bool RemoveBase(UndoArea* area, std::string* why) {
+    std::vector<UndoFileState> states;
+    for (const UndoFile& file : area->files) {
+        states.push_back(file.state);
+    }
+    for (size_t i = 0; i < area->files.size(); ++i) {
+        const UndoFile& file = area->files[i];
+        struct stat info;
+        if (states[i] != UndoFileState::Present) {
+            continue;
+        }
+        if (HostPathStatus(file.aside.c_str(), &info, false) == 0) {
+            *why = file.aside + " is in the way of the removal of " + file.host + RunAgain;
+            return false;
+        }
+        if (HostRename(file.host.c_str(), file.aside.c_str()) != 0) {
+            *why = "cannot move " + file.host + " aside to remove it: " + Reason(errno) + RunAgain;
+            return false;
+        }
+        states[i] = UndoFileState::Aside;
+    }
+    for (size_t i = 0; i < area->files.size(); ++i) {
+        const UndoFile& file = area->files[i];
+        struct stat info;
+        if (states[i] != UndoFileState::Aside) {
+            continue;
+        }
+        std::string difference = "it is not a regular file now";
+        if (HostPathStatus(file.aside.c_str(), &info, false) == 0 && S_ISREG(info.st_mode)) {
+            difference = Difference(file.aside, info, file.made, why);
+        }
+        if (!difference.empty()) {
+            area->keptWhy = ChangedText(file.host, difference, area->baseName) +
+                            ", found as undo went to remove it";
+            return PutBack(area->files, &states, why);
+        }
+    }
+    for (size_t i = 0; i < area->files.size(); ++i) {
+        const UndoFile& file = area->files[i];
+        if (states[i] != UndoFileState::Aside) {
+            continue;
+        }
+        struct stat aside;
+        struct stat link;
+        for (const std::string& name : file.links) {
+            if (HostPathStatus(file.aside.c_str(), &aside, false) == 0 &&
+                HostPathStatus(name.c_str(), &link, false) == 0 && link.st_ino == aside.st_ino &&
+                link.st_dev == aside.st_dev && HostUnlink(name.c_str()) != 0 && errno != ENOENT) {
+                *why = "cannot remove " + name + ": " + Reason(errno) + RunAgain;
+                return false;
+            }
+        }
+        if (HostUnlink(file.aside.c_str()) != 0 && errno != ENOENT) {
+            *why = "cannot remove " + file.host + " (moved aside as " + file.aside +
+                   "): " + Reason(errno) + RunAgain;
+            return false;
+        }
+        states[i] = UndoFileState::Gone;
+    }
+    return true;
+}
+
+bool ReadRecordAtFd(int fd, const std::string& host, size_t position, MessageAreaRecord* record,
+                    std::string* why) {
+    const AreasReader reader{host, fd};
+    if (ReadRecordAt(reader, position, record, why)) {
+        return true;
+    }
+    why->erase(why->size() - std::strlen(NothingChanged));
+    *why += RunAgain;
+    return false;
+}
+
+// MAREAS.DAT cut back to its size before the run and the kept areas'
+// records: those are moved down, in their order, over the run's others.
+// Carried out again after a stop, it finds the records moved already.
+bool CutRecords(const UndoPlan& plan, std::string* why) {
+    const char* areas = plan.areasHost.c_str();
+    const long before = plan.run.areasSizeBefore;
+    const size_t first = static_cast<size_t>(before / RecordBytes) + 1;
+    const long target = before + RecordBytes * static_cast<long>(KeptCount(plan));
+    const int fd = HostOpen(areas, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        *why = "cannot open " + plan.areasHost + " to cut it back: " + Reason(errno) + RunAgain;
+        return false;
+    }
+    bool changed = false;
+    size_t slot = first;
+    for (const UndoArea& area : plan.areas) {
+        if (area.keptWhy.empty()) {
+            continue;
+        }
+        const size_t destination = slot++;
+        MessageAreaRecord record;
+        if (destination == area.position ||
+            (static_cast<long>(destination) * RecordBytes <= plan.sizeNow &&
+             ReadRecordAt({plan.areasHost, fd}, destination, &record, why) &&
+             record.sequenceNumber == area.sequence)) {
+            continue;
+        }
+        if (!ReadRecordAtFd(fd, plan.areasHost, area.position, &record, why)) {
+            HostClose(fd, areas);
+            return false;
+        }
+        const off_t offset = static_cast<off_t>(destination - 1) * RecordBytes;
+        if (record.sequenceNumber != area.sequence ||
+            HostSeek(fd, areas, offset, SEEK_SET) != offset ||
+            !HostWriteAll(fd, areas, &record, sizeof record)) {
+            const int error = errno;
+            HostClose(fd, areas);
+            *why = "cannot move the record of kept area " + area.baseName + " down to record " +
+                   std::to_string(destination) + " of " + plan.areasHost + ": " +
+                   (record.sequenceNumber != area.sequence ? std::string("it is not there")
+                                                           : Reason(error)) +
+                   RunAgain;
+            return false;
+        }
+        changed = true;
+    }
+    if (plan.sizeNow > target) {
+        if (HostTruncate(fd, areas, target) != 0) {
+            const int error = errno;
+            HostClose(fd, areas);
+            *why = "cannot cut " + plan.areasHost + " back to " + std::to_string(target) +
+                   " bytes: " + Reason(error) + RunAgain;
+            return false;
+        }
+        changed = true;
+    }
+    const bool flushed = !changed || HostFlushFile(fd, areas) == 0;
+    const int error = errno;
+    HostClose(fd, areas);
+    if (!flushed) {
+        *why = "cannot flush " + plan.areasHost + " to disk after cutting it back to " +
+               std::to_string(target) + " bytes: " + Reason(error) + RunAgain;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* why) {
@@ -314,16 +735,23 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
     if (chosen != UndoVerdict::Ready) {
         return chosen;
     }
-    std::string bytes;
-    std::string error;
+    plan->resumed = plan->run.undoing;
     if (!SameAreasFile(*plan, why)) {
         return UndoVerdict::Refused;
     }
-    if (!ReadHostFile(setting.areasHost, &bytes, &error)) {
-        *why = error + NothingChanged;
+    AreasReader areas{setting.areasHost, HostOpen(setting.areasHost.c_str(), O_RDONLY | O_CLOEXEC, 0)};
+    struct stat info;
+    if (areas.fd < 0 || HostFileStatus(areas.fd, areas.host.c_str(), &info) != 0) {
+        *why = "cannot read " + setting.areasHost + ": " + Reason(errno) + NothingChanged;
+        if (areas.fd >= 0) {
+            HostClose(areas.fd, areas.host.c_str());
+        }
         return UndoVerdict::Refused;
     }
-    if (!CheckRecords(bytes, plan, why) || !CheckFiles(plan, why)) {
+    plan->sizeNow = static_cast<long>(info.st_size);
+    const bool checked = CheckRecords(areas, plan, why);
+    HostClose(areas.fd, areas.host.c_str());
+    if (!checked || !CheckPlaces(setting, plan, why) || !CheckFiles(plan, why)) {
         return UndoVerdict::Refused;
     }
     FindLeftInPlace(setting, plan);
@@ -331,67 +759,40 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
     return UndoVerdict::Ready;
 }
 
-bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
-    const char* areas = plan.areasHost.c_str();
-    const long before = plan.run.areasSizeBefore;
-    if (plan.sizeNow > before) {
-        const int fd = HostOpen(areas, O_WRONLY | O_CLOEXEC, 0);
-        if (fd < 0 || HostTruncate(fd, areas, before) != 0) {
-            const int error = errno;
-            if (fd >= 0) {
-                HostClose(fd, areas);
-            }
-            *why = "cannot cut " + plan.areasHost + " back to " + std::to_string(before) +
-                   " bytes: " + Reason(error) + NothingChanged;
-            return false;
-        }
-        const bool flushed = HostFlushFile(fd, areas) == 0;
-        const int error = errno;
-        HostClose(fd, areas);
-        if (!flushed) {
-            *why = "cannot flush " + plan.areasHost + " to disk after cutting it back to " +
-                   std::to_string(before) + " bytes: " + Reason(error) + RunAgain;
-            return false;
-        }
+bool CarryOutUndo(UndoPlan* plan, std::string* why) {
+    DosFailure failure{};
+    if (!plan->resumed &&
+        !NoteInJournal(UndoingLine(plan->run.id, static_cast<long>(plan->records.size()),
+                                   KeptSequences(*plan)),
+                       &failure)) {
+        *why = std::string("cannot note in ") + JournalFileName +
+               " what undo is about to do: " + DosFailureReason(failure) + NothingChanged;
+        return false;
     }
     std::set<std::string> directories;
-    for (const UndoFile& file : plan.files) {
-        if (!file.present) {
-            continue;
+    for (UndoArea& area : plan->areas) {
+        std::vector<UndoFileState> states;
+        for (const UndoFile& file : area.files) {
+            states.push_back(file.state);
         }
-        // Looked at again right before its removal, so that a message tossed
-        // in since the plan was checked is not lost with the file.
-        struct stat info;
-        if (HostPathStatus(file.host.c_str(), &info, false) == 0 &&
-            !AsTheRunMadeIt(file.host, info, file.made, BaseNameOf(file.host), why)) {
-            *why += std::string("; it is left as it is; ") + AreasFileName + " is cut back already";
+        if (!(area.keptWhy.empty() ? RemoveBase(&area, why) : PutBack(area.files, &states, why))) {
             return false;
         }
-        if (HostUnlink(file.host.c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            *why = "cannot remove " + file.host + ": " + Reason(error) + "; " + AreasFileName +
-                   " is cut back already" + RunAgain;
-            return false;
+        if (!area.files.empty()) {
+            directories.insert(DirectoryOf(area.files.front().host));
         }
-        directories.insert(DirectoryOf(file.host));
     }
     for (const std::string& directory : directories) {
         int error = 0;
         if (!Flush(directory, O_RDONLY | O_DIRECTORY, &error)) {
-            *why = "cannot flush directory " + directory + " to disk: " + Reason(error) + "; " +
-                   AreasFileName + " is cut back and the files are removed" + RunAgain;
+            *why = "cannot flush directory " + directory + " to disk: " + Reason(error) + RunAgain;
             return false;
         }
     }
-    const JournalLine undone = UndoneLine(plan.run.id, DosTime());
-    DosFailure failure{};
-    bool noted = JournalAppend(undone, &failure);
-    if (noted && DosCommitWrites() != 0) {
-        const int error = errno;
-        failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), error};
-        noted = false;
+    if (!CutRecords(*plan, why)) {
+        return false;
     }
-    if (!noted) {
+    if (!NoteInJournal(UndoneLine(plan->run.id, DosTime(), KeptSequences(*plan)), &failure)) {
         *why = std::string("cannot note in ") + JournalFileName +
                " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileName +
                " is cut back and the files are removed" + RunAgain;
@@ -405,35 +806,76 @@ std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun) {
     std::vector<std::string> lines;
     lines.push_back("The run of " + run.started + " on " + run.echolist + " (" +
                     (run.ended ? "it ended: " + run.how : std::string("stopped part-way")) + "):");
-    const long before = run.areasSizeBefore;
-    if (plan.alreadyCut && run.areas.empty()) {
+    const size_t kept = KeptCount(plan);
+    const long target = run.areasSizeBefore + RecordBytes * static_cast<long>(kept);
+    std::vector<const UndoRecord*> cut;
+    for (const UndoRecord& record : plan.records) {
+        const bool keptRecord = std::any_of(plan.areas.begin(), plan.areas.end(), [&](const UndoArea& a) {
+            return a.sequence == record.sequence && a.position == record.position && !a.keptWhy.empty();
+        });
+        if (!keptRecord) {
+            cut.push_back(&record);
+        }
+    }
+    if (plan.records.empty() && plan.sizeNow == run.areasSizeBefore) {
         lines.push_back("  it added no areas to " + plan.areasHost);
-    } else if (plan.alreadyCut) {
-        lines.push_back("  " + plan.areasHost + " is at its size before the run (" +
-                        std::to_string(before) + " bytes) already");
+    } else if (plan.sizeNow <= target) {
+        lines.push_back("  " + plan.areasHost + " is cut back (to " + std::to_string(target) +
+                        " bytes) already");
     } else {
         lines.push_back(std::string(dryRun ? "Would cut " : "Cut ") + plan.areasHost + " back to " +
-                        std::to_string(before) + " bytes, taking off " +
-                        std::to_string(plan.records.size()) +
-                        (plan.records.size() == 1 ? " record" : " records") + ":");
-        for (const UndoRecord& record : plan.records) {
+                        std::to_string(target) + " bytes, taking off " +
+                        std::to_string(cut.size()) + (cut.size() == 1 ? " record" : " records") +
+                        ":");
+        for (const UndoRecord* record : cut) {
             lines.push_back(
-                "  record " + std::to_string(record.position) + ", sequence " +
-                std::to_string(record.sequence) + ", base " + record.baseName +
-                (record.journalled ? "" : " (not journalled: the run stopped adding it)"));
+                "  record " + std::to_string(record->position) + ", sequence " +
+                std::to_string(record->sequence) +
+                (record->baseName.empty() ? std::string() : ", base " + record->baseName) +
+                (record->journalled ? "" : " (not journalled: the run stopped adding it)"));
         }
         if (plan.tornBytes != 0) {
             lines.push_back("  and " + std::to_string(plan.tornBytes) +
                             " bytes of the record the run was writing when it was stopped");
         }
     }
-    if (!plan.files.empty()) {
-        lines.push_back(std::string(dryRun ? "Would remove " : "Removed ") +
-                        std::to_string(plan.files.size()) +
-                        (plan.files.size() == 1 ? " file" : " files") + ":");
-        for (const UndoFile& file : plan.files) {
-            lines.push_back("  " + file.host + (file.present ? "" : " (gone already)"));
+    if (kept != 0) {
+        lines.push_back(std::string(dryRun ? "Would keep " : "Kept ") +
+                        (kept == 1 ? std::string("1 area, its record and its whole base, as its "
+                                                 "base changed")
+                                   : std::to_string(kept) +
+                                         " areas, their records and their whole bases, as each "
+                                         "base changed") +
+                        " since the run (an area whose base holds mail stays):");
+        for (const UndoArea& area : plan.areas) {
+            if (!area.keptWhy.empty()) {
+                lines.push_back("  sequence " + std::to_string(area.sequence) + ", base " +
+                                area.baseName + ": " + area.keptWhy);
+            }
         }
+    }
+    std::vector<std::string> removed;
+    for (const UndoArea& area : plan.areas) {
+        if (!area.keptWhy.empty()) {
+            continue;
+        }
+        for (const UndoFile& file : area.files) {
+            removed.push_back("  " + file.host +
+                              (file.state == UndoFileState::Gone ? " (gone already)" : ""));
+            for (const std::string& link : file.links) {
+                removed.push_back("  " + link + " (another name of " + NameOf(file.host) + ")");
+            }
+            if (file.elsewhere != 0) {
+                removed.back() += " (" + std::to_string(file.elsewhere) +
+                                  " more names of it elsewhere keep its bytes)";
+            }
+        }
+    }
+    if (!removed.empty()) {
+        lines.push_back(std::string(dryRun ? "Would remove " : "Removed ") +
+                        std::to_string(removed.size()) + (removed.size() == 1 ? " file" : " files") +
+                        ":");
+        lines.insert(lines.end(), removed.begin(), removed.end());
     }
     if (!plan.leftInPlace.empty()) {
         lines.push_back(
@@ -443,6 +885,8 @@ std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun) {
             lines.push_back("  " + host);
         }
     }
-    lines.push_back(dryRun ? "Nothing was changed (--dry-run)." : "The run is taken back.");
+    lines.push_back(dryRun     ? "Nothing was changed (--dry-run)."
+                    : kept != 0 ? "The run is taken back but for the areas kept."
+                                : "The run is taken back.");
     return lines;
 }

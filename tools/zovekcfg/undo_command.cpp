@@ -84,7 +84,7 @@ int RunUndo(const UndoOptions& options) {
     if (PlanUndo(setting, &plan, &why) != UndoVerdict::Ready) {
         return Failure("undo", why);
     }
-    if (!options.dryRun && !CarryOutUndo(plan, &why)) {
+    if (!options.dryRun && !CarryOutUndo(&plan, &why)) {
         return Failure("undo", why);
     }
     DosReleaseHold();
