@@ -326,6 +326,22 @@ std::string AsideName(const std::string& runId, const std::string& name) {
     return AsidePrefix + std::string(hash) + "." + name;
 }
 
+std::string LineRefusal(const JournalArea& area, const std::string& problem) {
+    return std::string(JournalFileName) + " line " + std::to_string(area.line) + ": " + problem +
+           NothingChanged;
+}
+
+// Every area line names a base name as the run gives one.
+bool CheckBaseNames(const JournalRun& run, std::string* why) {
+    for (const JournalArea& area : run.areas) {
+        if (!IsBaseName(area.baseName)) {
+            *why = LineRefusal(area, "'" + area.baseName + "' is no base name of an area");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every area line names its files in the message base directory the
 // configuration gives now, under the area's base name and its format's
 // extensions: the plan's areas, with the files' resolved host paths.
@@ -341,13 +357,9 @@ bool CheckPlaces(const UndoSetting& setting, UndoPlan* plan, std::string* why) {
         const JournalArea& area = plan->run.areas[i];
         UndoArea undo{plan->records.at(i).position, area.sequence, area.baseName, {}, {}};
         auto refuse = [&](const std::string& problem) {
-            *why = std::string(JournalFileName) + " line " + std::to_string(area.line) + ": " +
-                   problem + NothingChanged;
+            *why = LineRefusal(area, problem);
             return false;
         };
-        if (!IsBaseName(area.baseName)) {
-            return refuse("'" + area.baseName + "' is no base name of an area");
-        }
         if (!area.files.empty()) {
             const BaseFormatInfo* format = FindBaseFormat(area.format);
             if (format == nullptr) {
@@ -736,7 +748,7 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
         return chosen;
     }
     plan->resumed = plan->run.undoing;
-    if (!SameAreasFile(*plan, why)) {
+    if (!CheckBaseNames(plan->run, why) || !SameAreasFile(*plan, why)) {
         return UndoVerdict::Refused;
     }
     AreasReader areas{setting.areasHost, HostOpen(setting.areasHost.c_str(), O_RDONLY | O_CLOEXEC, 0)};
