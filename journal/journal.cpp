@@ -374,84 +374,168 @@ bool JournalAppend(const JournalLine& line, DosFailure* failure) {
     return true;
 }
 
+namespace {
+
+// The runs of a journal, built line by line.
+struct JournalParser {
+    const JournalAreaSink* sink;
+    std::vector<JournalRun>* runs;
+    std::map<std::string, size_t> byId;
+
+    bool Take(const std::string& raw, size_t number, std::string* error);
+};
+
+bool JournalParser::Take(const std::string& raw, size_t number, std::string* error) {
+    JournalLine line;
+    auto fail = [&](const std::string& problem) {
+        *error = "line " + std::to_string(number) + ": " + problem;
+        return false;
+    };
+    if (!ParseLine(raw, &line)) {
+        return fail("not a journal line");
+    }
+    if (line.kind == KindRun) {
+        JournalRun run;
+        run.id = Field(line, KeyId);
+        unsigned long long size = 0;
+        if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
+            return fail("a run line needs an id and a size");
+        }
+        if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            return fail("a run line's size is out of range");
+        }
+        run.started = Field(line, KeyStarted);
+        run.echolist = Field(line, KeyEcholist);
+        run.areasPath = Field(line, KeyAreas);
+        run.areasHost = Field(line, KeyHost);
+        run.areasSizeBefore = static_cast<long>(size);
+        byId[run.id] = runs->size();
+        runs->push_back(run);
+        return true;
+    }
+    if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
+        line.kind != KindUndoing) {
+        return true;  // a kind of a later version
+    }
+    const auto found = byId.find(Field(line, KeyRun));
+    if (found == byId.end()) {
+        return fail("names a run the journal does not have");
+    }
+    JournalRun& run = (*runs)[found->second];
+    if (line.kind == KindArea) {
+        JournalArea area;
+        if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
+            !ParseFiles(Field(line, KeyFiles), &area.files)) {
+            return fail("an area line needs a sequence number and well-formed files");
+        }
+        area.line = number;
+        area.tag = Field(line, KeyTag);
+        area.baseName = Field(line, KeyBase);
+        area.basePath = Field(line, KeyPath);
+        area.baseHost = Field(line, KeyHost);
+        area.format = Field(line, KeyFormat);
+        ++run.areaCount;
+        run.lastSequence = area.sequence;
+        if (sink == nullptr) {
+            run.areas.push_back(area);
+        } else if (sink->visit && run.id == sink->runId) {
+            return sink->visit(area, error);
+        }
+    } else if (line.kind == KindEnd) {
+        run.ended = true;
+        run.how = Field(line, KeyHow);
+    } else if (line.kind == KindUndoing) {
+        unsigned long long records = 0;
+        if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
+            records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
+            !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+            return fail("an undoing line needs a count of records and well-formed keep");
+        }
+        run.undoing = true;
+        run.plannedRecords = static_cast<long>(records);
+    } else {
+        run.undone = true;
+        if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+            return fail("an undone line's keep is not a list of sequence numbers");
+        }
+    }
+    return true;
+}
+
+constexpr size_t ReadChunk = size_t{64} << 10;
+constexpr int MebibyteShift = 20;
+
+bool TooLong(const std::string& line, size_t number, std::string* error) {
+    if (line.size() <= JournalLineMost) {
+        return false;
+    }
+    *error = "line " + std::to_string(number) + ": longer than " +
+             std::to_string(JournalLineMost >> MebibyteShift) + " MiB, not a journal line";
+    return true;
+}
+
+}  // namespace
+
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error) {
     runs->clear();
     std::vector<std::string> lines = Split(text, '\n');
     if (!lines.empty() && lines.back().empty()) {
         lines.pop_back();
     }
-    std::map<std::string, size_t> byId;
+    JournalParser parser{nullptr, runs, {}};
     for (size_t number = 1; number <= lines.size(); ++number) {
-        const std::string& raw = lines[number - 1];
-        JournalLine line;
-        auto fail = [&](const std::string& problem) {
-            *error = "line " + std::to_string(number) + ": " + problem;
+        if (!parser.Take(lines[number - 1], number, error)) {
             return false;
-        };
-        if (!ParseLine(raw, &line)) {
-            return fail("not a journal line");
-        }
-        if (line.kind == KindRun) {
-            JournalRun run;
-            run.id = Field(line, KeyId);
-            unsigned long long size = 0;
-            if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
-                return fail("a run line needs an id and a size");
-            }
-            run.started = Field(line, KeyStarted);
-            run.echolist = Field(line, KeyEcholist);
-            run.areasPath = Field(line, KeyAreas);
-            run.areasHost = Field(line, KeyHost);
-            if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
-                return fail("a run line's size is out of range");
-            }
-            run.areasSizeBefore = static_cast<long>(size);
-            byId[run.id] = runs->size();
-            runs->push_back(run);
-            continue;
-        }
-        if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
-            line.kind != KindUndoing) {
-            continue;  // a kind of a later version
-        }
-        const auto found = byId.find(Field(line, KeyRun));
-        if (found == byId.end()) {
-            return fail("names a run the journal does not have");
-        }
-        JournalRun& run = (*runs)[found->second];
-        if (line.kind == KindArea) {
-            JournalArea area;
-            if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
-                !ParseFiles(Field(line, KeyFiles), &area.files)) {
-                return fail("an area line needs a sequence number and well-formed files");
-            }
-            area.line = number;
-            area.tag = Field(line, KeyTag);
-            area.baseName = Field(line, KeyBase);
-            area.basePath = Field(line, KeyPath);
-            area.baseHost = Field(line, KeyHost);
-            area.format = Field(line, KeyFormat);
-            run.areas.push_back(area);
-        } else if (line.kind == KindEnd) {
-            run.ended = true;
-            run.how = Field(line, KeyHow);
-        } else if (line.kind == KindUndoing) {
-            unsigned long long records = 0;
-            if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
-                records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
-                !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
-                return fail("an undoing line needs a count of records and well-formed keep");
-            }
-            run.undoing = true;
-            run.plannedRecords = static_cast<long>(records);
-        } else {
-            run.undone = true;
-            if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
-                return fail("an undone line's keep is not a list of sequence numbers");
-            }
         }
     }
     return true;
+}
+
+bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std::string* error) {
+    runs->clear();
+    DosFile* stream = DosOpen(JournalFileName, "rb");
+    if (stream == nullptr) {
+        *error = DosFailureReason(DosLastOpenFailure());
+        return false;
+    }
+    JournalParser parser{&sink, runs, {}};
+    std::string pending;
+    std::vector<char> chunk(ReadChunk);
+    size_t number = 0;
+    bool good = true;
+    for (;;) {
+        const size_t got = DosRead(chunk.data(), 1, chunk.size(), stream);
+        size_t start = 0;
+        for (size_t i = 0; i < got && good; ++i) {
+            if (chunk[i] != '\n') {
+                continue;
+            }
+            pending.append(chunk.data() + start, i - start);
+            start = i + 1;
+            good = !TooLong(pending, number + 1, error) && parser.Take(pending, ++number, error);
+            pending.clear();
+        }
+        if (!good) {
+            break;
+        }
+        pending.append(chunk.data() + start, got - start);
+        if (TooLong(pending, number + 1, error)) {
+            good = false;
+            break;
+        }
+        if (got < chunk.size()) {
+            break;
+        }
+    }
+    if (good && DosError(stream)) {
+        *error = DosFailureReason(DosStreamFailure(stream));
+        good = false;
+    }
+    if (good && !pending.empty()) {
+        good = parser.Take(pending, ++number, error);
+    }
+    DosClose(stream);
+    return good;
 }
 
 void ResetJournal() {

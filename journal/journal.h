@@ -20,7 +20,9 @@
 // Readers skip kinds and keys they do not know.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -117,11 +119,32 @@ struct JournalRun {
     bool undoing = false;
     long plannedRecords = 0;
     std::vector<uint32_t> kept;  // the plan's, or the undone line's
+    // Its area lines, counted also when they are not held, and the sequence
+    // number of the last.
+    size_t areaCount = 0;
+    uint32_t lastSequence = 0;
 };
 
 // Every run of the journal text, in order; false with *error ("line N: ...")
 // for a line that cannot be understood.
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error);
+
+// The longest journal line read: every line zovek and zovekcfg write is far
+// shorter, and a longer one is refused rather than read whole.
+inline constexpr size_t JournalLineMost = size_t{16} << 20;
+
+// What ReadJournal does with the area lines: every run's held in its areas,
+// or (with visit) those of the run runId given to visit one by one and held
+// nowhere, the others counted only. visit gives false, with *error, to stop.
+struct JournalAreaSink {
+    std::string runId;
+    std::function<bool(const JournalArea& area, std::string* error)> visit;
+};
+
+// The journal in the current directory read as ParseJournal reads a text,
+// line by line and never whole. False with *error ("line N: ...", or what
+// visit said) when it cannot be read or understood.
+bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std::string* error);
 
 // ---- Appending, for zovekcfg ----------------------------------------------
 

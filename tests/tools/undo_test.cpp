@@ -670,15 +670,14 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
         << why;
     const bool done = CarryOutUndo(&plan, &why);
     SetHostIo(nullptr);
+    std::string said;
+    const bool described = DescribeUndo(
+        plan, false, [&said](const std::string& line) { said += line + "\n"; }, &why);
     DosReleaseHold();
     ResetProgramState();
     ChangeDirectory(previous);
-    ASSERT_TRUE(done) << why;
+    ASSERT_TRUE(done && described) << why;
 
-    std::string said;
-    for (const std::string& line : DescribeUndo(plan, false)) {
-        said += line + "\n";
-    }
     ExpectContains(said, {KeptLine(1), "BETA.JDT is not as the run made it: it holds 4 bytes, the "
                                        "run made 0 (a message tossed into base BETA changes it), "
                                        "found as undo went to remove it\n",
@@ -858,6 +857,12 @@ TEST(Undo, NothingToUndoAndBadUse) {
         EXPECT_EQ(undo.exitCode, c.exitCode);
         ExpectContains(c.exitCode == 0 ? undo.out : undo.err, {c.said});
     }
+    // A line longer than any the programs write is refused, not read whole.
+    WriteFile(inst.root + JournalFileName, std::string(JournalLineMost + 1, 'x'));
+    const ChildResult endless = Undo(inst);
+    EXPECT_EQ(endless.exitCode, 1);
+    ExpectContains(endless.err, {"ZOVEK.LOG: line 1: longer than 16 MiB, not a journal line; "
+                                 "nothing was changed\n"});
     RemoveTree(inst.root);
 }
 

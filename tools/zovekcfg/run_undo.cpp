@@ -8,7 +8,6 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
-#include <optional>
 #include <algorithm>
 #include <set>
 
@@ -58,6 +57,29 @@ std::vector<std::string> DirectoryNames(const std::string& directory) {
     return names;
 }
 
+// Each area line of the plan's run, in journal order, given to each with its
+// place among them; each gives false, with *why, to stop.
+bool ForEachArea(const UndoPlan& plan,
+                 const std::function<bool(const JournalArea&, size_t, std::string*)>& each,
+                 std::string* why) {
+    size_t index = 0;
+    bool stopped = false;
+    JournalAreaSink sink{plan.run.id, [&](const JournalArea& area, std::string* error) {
+                             if (each(area, index++, error)) {
+                                 return true;
+                             }
+                             stopped = true;
+                             return false;
+                         }};
+    std::vector<JournalRun> runs;
+    std::string error;
+    if (ReadJournal(sink, &runs, &error)) {
+        return true;
+    }
+    *why = stopped ? error : DosHostPath(JournalFileName) + ": " + error + NothingChanged;
+    return false;
+}
+
 // The journal's last run not taken back, or Nothing.
 UndoVerdict ChooseRun(UndoPlan* plan, std::string* why) {
     const std::string journalHost = DosHostPath(JournalFileName);
@@ -67,14 +89,9 @@ UndoVerdict ChooseRun(UndoPlan* plan, std::string* why) {
                " in the current directory";
         return UndoVerdict::Nothing;
     }
-    std::string text;
-    std::string error;
-    if (!ReadHostFile(journalHost, &text, &error)) {
-        *why = error + NothingChanged;
-        return UndoVerdict::Refused;
-    }
     std::vector<JournalRun> runs;
-    if (!ParseJournal(text, &runs, &error)) {
+    std::string error;
+    if (!ReadJournal(JournalAreaSink{}, &runs, &error)) {
         *why = journalHost + ": " + error + NothingChanged;
         return UndoVerdict::Refused;
     }
@@ -172,8 +189,8 @@ std::string Damaged(const std::string& host, long size) {
 // nothing to tell it by.
 bool NextSequence(const AreasReader& areas, const JournalRun& run, size_t first,
                   uint32_t* sequence, std::string* why) {
-    if (!run.areas.empty()) {
-        *sequence = run.areas.back().sequence + 1;
+    if (run.areaCount > 0) {
+        *sequence = run.lastSequence + 1;
         return true;
     }
     MessageAreaRecord before;
@@ -195,10 +212,21 @@ bool TheRunsOwn(const JournalRun& run, const MessageAreaRecord& record, uint32_t
            SameTemplate(record, *reference);
 }
 
-// MAREAS.DAT ends with the run's records: those the journal lists and, for a
-// run that was stopped part-way, the one it was adding; every one carries the
-// bytes the run's template gave the first.
-bool CheckRecords(const AreasReader& areas, UndoPlan* plan, std::string* why) {
+// The records as the check goes through them.
+struct RecordCheck {
+    AreasReader areas;
+    size_t first = 0;  // the first record after the run's start
+    size_t after = 0;  // the whole records from there
+    size_t total = 0;
+    size_t planned = 0;  // resumed: the records the plan takes back
+    MessageAreaRecord reference{};  // the record at first
+    std::vector<uint32_t> sequences;  // resumed: the run's numbers
+};
+
+// MAREAS.DAT around the run's records: its size before the run within the
+// file, as many records as the run left (or, resumed, as the plan takes back
+// at most), part of a record only where a killed run was writing one.
+bool CheckFrame(UndoPlan* plan, RecordCheck* check, std::string* why) {
     const JournalRun& run = plan->run;
     const std::string& file = plan->areasHost;
     const long before = run.areasSizeBefore;
@@ -211,101 +239,114 @@ bool CheckRecords(const AreasReader& areas, UndoPlan* plan, std::string* why) {
                std::to_string(plan->sizeNow) + NothingChanged;
         return false;
     }
-    const size_t first = static_cast<size_t>(before / RecordBytes) + 1;
-    const size_t after = static_cast<size_t>((whole - before) / RecordBytes);
-    const size_t total = first - 1 + after;
-    const size_t journalled = run.areas.size();
-    if (!plan->resumed && after < journalled) {
-        *why = file + " holds " + std::to_string(total) + " records, fewer than the " +
-               std::to_string(first - 1 + journalled) +
+    check->first = static_cast<size_t>(before / RecordBytes) + 1;
+    check->after = static_cast<size_t>((whole - before) / RecordBytes);
+    check->total = check->first - 1 + check->after;
+    const size_t journalled = run.areaCount;
+    if (!plan->resumed && check->after < journalled) {
+        *why = file + " holds " + std::to_string(check->total) + " records, fewer than the " +
+               std::to_string(check->first - 1 + journalled) +
                " the run left: records were removed since" + NothingChanged;
         return false;
     }
-    const auto planned = static_cast<size_t>(plan->resumed ? run.plannedRecords : 0);
-    if (plan->resumed && (planned < journalled || planned > journalled + 1 || after > planned)) {
+    check->planned = static_cast<size_t>(plan->resumed ? run.plannedRecords : 0);
+    if (plan->resumed && (check->planned < journalled || check->planned > journalled + 1 ||
+                          check->after > check->planned)) {
         *why = std::string(JournalFileName) + ": the undoing line of the run plans " +
-               std::to_string(planned) + " records where the run journalled " +
-               std::to_string(journalled) + " and " + file + " holds " + std::to_string(after) +
-               " after the run's start" + NothingChanged;
+               std::to_string(check->planned) + " records where the run journalled " +
+               std::to_string(journalled) + " and " + file + " holds " +
+               std::to_string(check->after) + " after the run's start" + NothingChanged;
         return false;
     }
     // A killed run may have been stopped inside the write of the record after
     // its journalled ones; nothing else leaves part of a record.
-    const size_t wholeRun = plan->resumed ? planned : journalled;
-    if (fragment != 0 && (run.ended || after != wholeRun)) {
+    const size_t wholeRun = plan->resumed ? check->planned : journalled;
+    if (fragment != 0 && (run.ended || check->after != wholeRun)) {
         *why = Damaged(file, plan->sizeNow);
         return false;
     }
     plan->tornBytes = fragment;
-    MessageAreaRecord reference{};
-    const bool haveReference = after > 0 && ReadRecordAt(areas, first, &reference, why);
-    if (after > 0 && !haveReference) {
+    return check->after == 0 || ReadRecordAt(check->areas, check->first, &check->reference, why);
+}
+
+// The record of the journalled area at index is the run's: its number, its
+// base name and the template's bytes.
+bool CheckRecordOf(const RecordCheck& check, const JournalArea& area, size_t index,
+                   const std::string& file, std::string* why) {
+    const size_t position = check.first + index;
+    MessageAreaRecord record;
+    if (!ReadRecordAt(check.areas, position, &record, why)) {
         return false;
     }
-    std::vector<uint32_t> sequences;
-    for (const JournalArea& area : run.areas) {
-        sequences.push_back(area.sequence);
+    const std::string baseName = BaseNameIn(record);
+    if (record.sequenceNumber != area.sequence || area.baseName != baseName ||
+        !SameTemplate(record, check.reference)) {
+        *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
+               " is not the run's area there (sequence " + std::to_string(area.sequence) +
+               ", base " + area.baseName + ")" + NothingChanged;
+        return false;
     }
+    return true;
+}
+
+// After the journalled records: for a fresh undo at most the one record a
+// killed run was adding; resumed, any of the run's records (kept ones may
+// stand twice part-way through moving them down).
+bool CheckRecordsAfter(UndoPlan* plan, RecordCheck* check, std::string* why) {
+    const JournalRun& run = plan->run;
+    const std::string& file = plan->areasHost;
+    const size_t journalled = run.areaCount;
     uint32_t expected = 0;
-    const bool extraPlanned = planned > journalled;
-    const bool knowExpected = NextSequence(areas, run, first, &expected, why);
-    if (extraPlanned && knowExpected) {
-        sequences.push_back(expected);
-    }
-    std::sort(sequences.begin(), sequences.end());
-    std::optional<UndoRecord> extra;
-    for (size_t i = 0; i < after; ++i) {
-        const size_t position = first + i;
-        MessageAreaRecord record;
-        if (!ReadRecordAt(areas, position, &record, why)) {
-            return false;
+    std::string ignored;
+    const bool knowExpected = NextSequence(check->areas, run, check->first, &expected, &ignored);
+    if (plan->resumed) {
+        if (check->planned > journalled && knowExpected) {
+            check->sequences.push_back(expected);
+            plan->unjournalled = true;
+            plan->extra = UndoRecord{check->first + journalled, expected, std::string(), false};
         }
-        const std::string baseName = BaseNameIn(record);
-        const uint32_t sequence = record.sequenceNumber;
-        if (plan->resumed) {
-            // Part-way through, kept areas' records may stand twice.
-            if (!std::binary_search(sequences.begin(), sequences.end(), sequence) ||
-                !SameTemplate(record, reference)) {
-                *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
+        std::sort(check->sequences.begin(), check->sequences.end());
+        for (size_t position = check->first; position <= check->total; ++position) {
+            MessageAreaRecord record;
+            if (!ReadRecordAt(check->areas, position, &record, why)) {
+                return false;
+            }
+            const uint32_t sequence = record.sequenceNumber;
+            if (!std::binary_search(check->sequences.begin(), check->sequences.end(), sequence) ||
+                !SameTemplate(record, check->reference)) {
+                *why = RecordText(position, sequence, BaseNameIn(record)) + " of " + file +
                        " is none of the run's records" + NothingChanged;
                 return false;
             }
-            continue;
-        }
-        if (i < journalled) {
-            const JournalArea& area = run.areas[i];
-            if (record.sequenceNumber != area.sequence || area.baseName != baseName ||
-                !SameTemplate(record, reference)) {
-                *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
-                       " is not the run's area there (sequence " + std::to_string(area.sequence) +
-                       ", base " + area.baseName + ")" + NothingChanged;
-                return false;
+            if (plan->unjournalled && position == plan->extra.position) {
+                plan->extra.baseName = BaseNameIn(record);
             }
-            continue;
         }
-        // A run is stopped between a record's append and its area line only
-        // when it never wrote an end line; then at most that one record
-        // follows, stamped from the run's template.
-        const MessageAreaRecord* templateRecord = journalled > 0 ? &reference : nullptr;
-        if (i != journalled || position != total || !knowExpected ||
-            !TheRunsOwn(run, record, expected, templateRecord)) {
-            *why = RecordText(position, record.sequenceNumber, baseName) + " of " + file +
-                   " follows the records the run journalled and is not the run's: it was added "
-                   "after the run, and only a run whose records end " +
-                   AreasFileName + " can be taken back" + NothingChanged;
-            return false;
-        }
-        extra = UndoRecord{position, sequence, baseName, false};
+        return true;
     }
-    for (size_t i = 0; i < journalled; ++i) {
-        const JournalArea& area = run.areas[i];
-        plan->records.push_back({first + i, area.sequence, area.baseName, true});
+    const size_t next = check->first + journalled;
+    if (next > check->total) {
+        return true;
     }
-    if (extra) {
-        plan->records.push_back(*extra);
-    } else if (extraPlanned) {
-        plan->records.push_back({first + journalled, expected, std::string(), false});
+    // A run is stopped between a record's append and its area line only when
+    // it never wrote an end line; then at most that one record follows,
+    // stamped from the run's template.
+    MessageAreaRecord record;
+    if (!ReadRecordAt(check->areas, next, &record, why)) {
+        return false;
     }
+    const MessageAreaRecord* templateRecord = journalled > 0 ? &check->reference : nullptr;
+    const std::string baseName = BaseNameIn(record);
+    if (next != check->total || !knowExpected ||
+        !TheRunsOwn(run, record, expected, templateRecord)) {
+        *why = RecordText(next, record.sequenceNumber, baseName) + " of " + file +
+               " follows the records the run journalled and is not the run's: it was added "
+               "after the run, and only a run whose records end " +
+               AreasFileName + " can be taken back" + NothingChanged;
+        return false;
+    }
+    plan->unjournalled = true;
+    plan->extra = UndoRecord{next, expected, baseName, false};
     return true;
 }
 
@@ -331,72 +372,55 @@ std::string LineRefusal(const JournalArea& area, const std::string& problem) {
            NothingChanged;
 }
 
-// Every area line names a base name as the run gives one.
-bool CheckBaseNames(const JournalRun& run, std::string* why) {
-    for (const JournalArea& area : run.areas) {
-        if (!IsBaseName(area.baseName)) {
-            *why = LineRefusal(area, "'" + area.baseName + "' is no base name of an area");
+// The area as undo sees it: its base files in the message base directory
+// under the area's base name and its format's extensions, their states not
+// yet looked at; false, with the journal line named, for a line that names
+// anything else.
+bool PlaceOf(const UndoPlan& plan, const JournalArea& area, size_t index, UndoArea* undo,
+             std::string* why) {
+    const size_t first = static_cast<size_t>(plan.run.areasSizeBefore / RecordBytes) + 1;
+    *undo = UndoArea{first + index, area.sequence, area.baseName, {}, {}};
+    if (!IsBaseName(area.baseName)) {
+        *why = LineRefusal(area, "'" + area.baseName + "' is no base name of an area");
+        return false;
+    }
+    if (area.files.empty()) {
+        return true;
+    }
+    const BaseFormatInfo* format = FindBaseFormat(area.format);
+    if (format == nullptr) {
+        *why = LineRefusal(area, "format '" + area.format + "' is none that zovek creates");
+        return false;
+    }
+    if (plan.baseDirectory.empty()) {
+        *why = LineRefusal(area, "the run made files in " + area.baseHost +
+                                     ", but the message base directory default.dat names "
+                                     "cannot be found");
+        return false;
+    }
+    const std::string name = NameOf(area.baseHost);
+    std::string directory;
+    if (!SameIgnoringCase(name, area.baseName) ||
+        HostResolvePath(DirectoryOf(area.baseHost).c_str(), &directory) != 0 ||
+        directory != plan.baseDirectory) {
+        *why = LineRefusal(area, area.baseHost + " is not base " + area.baseName +
+                                     " in the message base directory " + plan.baseDirectory);
+        return false;
+    }
+    std::set<std::string> seen;
+    for (const BaseFileMade& made : area.files) {
+        const bool known = std::any_of(
+            format->files, format->files + format->fileCount,
+            [&](const BaseFile& file) { return SameIgnoringCase(file.extension, made.extension); });
+        if (!known || !seen.insert(AsciiUpperCopy(made.extension)).second) {
+            *why = LineRefusal(area, "'" + made.extension + "' is no file of a " + format->title +
+                                         " base, or one it lists twice");
             return false;
         }
-    }
-    return true;
-}
-
-// Every area line names its files in the message base directory the
-// configuration gives now, under the area's base name and its format's
-// extensions: the plan's areas, with the files' resolved host paths.
-bool CheckPlaces(const UndoSetting& setting, UndoPlan* plan, std::string* why) {
-    std::string baseReal;
-    int resolveError = ENOENT;
-    if (!setting.baseHostDirectory.empty() &&
-        HostResolvePath(setting.baseHostDirectory.c_str(), &baseReal) != 0) {
-        resolveError = errno;
-        baseReal.clear();
-    }
-    for (size_t i = 0; i < plan->run.areas.size(); ++i) {
-        const JournalArea& area = plan->run.areas[i];
-        UndoArea undo{plan->records.at(i).position, area.sequence, area.baseName, {}, {}};
-        auto refuse = [&](const std::string& problem) {
-            *why = LineRefusal(area, problem);
-            return false;
-        };
-        if (!area.files.empty()) {
-            const BaseFormatInfo* format = FindBaseFormat(area.format);
-            if (format == nullptr) {
-                return refuse("format '" + area.format + "' is none that zovek creates");
-            }
-            if (baseReal.empty()) {
-                return refuse("the run made files in " + area.baseHost +
-                              ", but the message base directory default.dat names cannot be "
-                              "found (" +
-                              Reason(resolveError) + ")");
-            }
-            const std::string name = NameOf(area.baseHost);
-            std::string directoryReal;
-            if (!SameIgnoringCase(name, area.baseName) ||
-                HostResolvePath(DirectoryOf(area.baseHost).c_str(), &directoryReal) != 0 ||
-                directoryReal != baseReal) {
-                return refuse(area.baseHost + " is not base " + area.baseName +
-                              " in the message base directory " + baseReal);
-            }
-            std::set<std::string> seen;
-            for (const BaseFileMade& made : area.files) {
-                const bool known =
-                    std::any_of(format->files, format->files + format->fileCount,
-                                [&](const BaseFile& f) {
-                                    return SameIgnoringCase(f.extension, made.extension);
-                                });
-                if (!known || !seen.insert(AsciiUpperCopy(made.extension)).second) {
-                    return refuse("'" + made.extension + "' is no file of a " + format->title +
-                                  " base, or one it lists twice");
-                }
-                const std::string file = name + made.extension;
-                undo.files.push_back({baseReal + "/" + file,
-                                      baseReal + "/" + AsideName(plan->run.id, file),
-                                      UndoFileState::Present, made, {}, 0});
-            }
-        }
-        plan->areas.push_back(std::move(undo));
+        const std::string file = name + made.extension;
+        undo->files.push_back({plan.baseDirectory + "/" + file,
+                               plan.baseDirectory + "/" + AsideName(plan.run.id, file),
+                               UndoFileState::Present, made, {}, 0});
     }
     return true;
 }
@@ -444,47 +468,107 @@ void FindLinks(UndoFile* file, const struct stat& info) {
     file->elsewhere = info.st_nlink - 1 - static_cast<nlink_t>(file->links.size());
 }
 
-// Where every file the run made is now, and whether it is as the run made it:
-// a base with a changed file is kept.
-bool CheckFiles(UndoPlan* plan, std::string* why) {
-    for (UndoArea& area : plan->areas) {
-        if (plan->resumed &&
-            std::find(plan->run.kept.begin(), plan->run.kept.end(), area.sequence) !=
-                plan->run.kept.end()) {
-            area.keptWhy = "its base changed since the run, as the undo that stopped found";
-        }
-        for (UndoFile& file : area.files) {
-            struct stat info;
-            std::string path = file.host;
-            if (HostPathStatus(path.c_str(), &info, false) != 0) {
-                const int error = errno;
-                if (error == ENOENT && HostPathStatus(file.aside.c_str(), &info, false) == 0) {
-                    file.state = UndoFileState::Aside;
-                    path = file.aside;
-                } else if (error == ENOENT && plan->resumed) {
-                    file.state = UndoFileState::Gone;
-                    continue;
-                } else {
-                    *why = file.host + ", a file of base " + area.baseName + " the run made, " +
-                           (error == ENOENT ? std::string("is gone")
-                                            : "cannot be read: " + Reason(error)) +
-                           NothingChanged;
-                    return false;
-                }
-            }
-            if (!S_ISREG(info.st_mode)) {
-                *why = path + ", a file of base " + area.baseName +
-                       " the run made, is not a regular file now" + NothingChanged;
+// Where each file of the area is now (under its name, aside or gone), and,
+// with compare, whether it is as the run made it: a base with a changed file
+// is kept. A gone file refuses an undo that is not resumed.
+bool LookAtFiles(const UndoPlan& plan, UndoArea* area, bool compare, std::string* why) {
+    for (UndoFile& file : area->files) {
+        struct stat info;
+        std::string path = file.host;
+        if (HostPathStatus(path.c_str(), &info, false) != 0) {
+            const int error = errno;
+            if (error == ENOENT && HostPathStatus(file.aside.c_str(), &info, false) == 0) {
+                file.state = UndoFileState::Aside;
+                path = file.aside;
+            } else if (error == ENOENT && plan.resumed) {
+                file.state = UndoFileState::Gone;
+                continue;
+            } else {
+                *why = file.host + ", a file of base " + area->baseName + " the run made, " +
+                       (error == ENOENT ? std::string("is gone")
+                                        : "cannot be read: " + Reason(error)) +
+                       NothingChanged;
                 return false;
             }
-            FindLinks(&file, info);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            *why = path + ", a file of base " + area->baseName +
+                   " the run made, is not a regular file now" + NothingChanged;
+            return false;
+        }
+        FindLinks(&file, info);
+        if (compare && area->keptWhy.empty()) {
             const std::string difference = Difference(path, info, file.made, why);
-            if (!difference.empty() && area.keptWhy.empty()) {
-                area.keptWhy = ChangedText(file.host, difference, area.baseName);
+            if (!difference.empty()) {
+                area->keptWhy = ChangedText(file.host, difference, area->baseName);
             }
         }
     }
     return true;
+}
+
+bool KeptInPlan(const UndoPlan& plan, uint32_t sequence) {
+    return std::find(plan.run.kept.begin(), plan.run.kept.end(), sequence) != plan.run.kept.end();
+}
+
+const UndoArea* FindKept(const UndoPlan& plan, size_t position) {
+    const auto found = std::lower_bound(
+        plan.kept.begin(), plan.kept.end(), position,
+        [](const UndoArea& area, size_t wanted) { return area.position < wanted; });
+    return found != plan.kept.end() && found->position == position ? &*found : nullptr;
+}
+
+void AddKept(UndoPlan* plan, UndoArea area) {
+    const auto place = std::lower_bound(
+        plan->kept.begin(), plan->kept.end(), area.position,
+        [](const UndoArea& kept, size_t wanted) { return kept.position < wanted; });
+    plan->kept.insert(place, std::move(area));
+}
+
+// The whole check, one area line at a time: its base name, its record, its
+// files' place, where they are and what they hold.
+bool CheckAreas(UndoPlan* plan, RecordCheck* check, std::string* why) {
+    size_t fileIndex = 0;
+    return ForEachArea(
+        *plan,
+        [&](const JournalArea& area, size_t index, std::string* error) {
+            if (plan->resumed) {
+                check->sequences.push_back(area.sequence);
+            } else if (!CheckRecordOf(*check, area, index, plan->areasHost, error)) {
+                return false;
+            }
+            UndoArea undo;
+            if (!PlaceOf(*plan, area, index, &undo, error)) {
+                return false;
+            }
+            if (plan->resumed && KeptInPlan(*plan, area.sequence)) {
+                undo.keptWhy = "its base changed since the run, as the undo that stopped found";
+            }
+            if (!LookAtFiles(*plan, &undo, true, error)) {
+                return false;
+            }
+            for (const UndoFile& file : undo.files) {
+                plan->goneBefore.push_back(file.state == UndoFileState::Gone);
+                if (!file.links.empty() || file.elsewhere != 0) {
+                    plan->linked.emplace_back(fileIndex, file);
+                }
+                ++fileIndex;
+            }
+            plan->fileCount = fileIndex;
+            if (!undo.keptWhy.empty()) {
+                plan->kept.push_back(std::move(undo));
+            }
+            return true;
+        },
+        why);
+}
+
+std::vector<uint32_t> KeptSequences(const UndoPlan& plan) {
+    std::vector<uint32_t> kept;
+    for (const UndoArea& area : plan.kept) {
+        kept.push_back(area.sequence);
+    }
+    return kept;
 }
 
 // The files an unjournalled area may have: its base name with the extension
@@ -503,10 +587,8 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
     }
     const std::vector<std::string> names = DirectoryNames(directory);
     std::set<std::string> seen;
-    for (const UndoRecord& record : plan->records) {
-        if (record.journalled || record.baseName.empty()) {
-            continue;
-        }
+    if (plan->unjournalled && !plan->extra.baseName.empty()) {
+        const UndoRecord& record = plan->extra;
         for (const BaseFormatInfo& format : BaseFormats) {
             for (size_t i = 0; i < format.fileCount; ++i) {
                 const std::string name =
@@ -544,20 +626,6 @@ bool Flush(const std::string& host, int flags, int* error) {
     *error = errno;
     HostClose(fd, host.c_str());
     return flushed;
-}
-
-std::vector<uint32_t> KeptSequences(const UndoPlan& plan) {
-    std::vector<uint32_t> kept;
-    for (const UndoArea& area : plan.areas) {
-        if (!area.keptWhy.empty()) {
-            kept.push_back(area.sequence);
-        }
-    }
-    return kept;
-}
-
-size_t KeptCount(const UndoPlan& plan) {
-    return KeptSequences(plan).size();
 }
 
 bool NoteInJournal(const JournalLine& line, DosFailure* failure) {
@@ -672,7 +740,7 @@ bool CutRecords(const UndoPlan& plan, std::string* why) {
     const char* areas = plan.areasHost.c_str();
     const long before = plan.run.areasSizeBefore;
     const size_t first = static_cast<size_t>(before / RecordBytes) + 1;
-    const long target = before + RecordBytes * static_cast<long>(KeptCount(plan));
+    const long target = before + RecordBytes * static_cast<long>(plan.kept.size());
     const int fd = HostOpen(areas, O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
         *why = "cannot open " + plan.areasHost + " to cut it back: " + Reason(errno) + RunAgain;
@@ -680,10 +748,7 @@ bool CutRecords(const UndoPlan& plan, std::string* why) {
     }
     bool changed = false;
     size_t slot = first;
-    for (const UndoArea& area : plan.areas) {
-        if (area.keptWhy.empty()) {
-            continue;
-        }
+    for (const UndoArea& area : plan.kept) {
         const size_t destination = slot++;
         MessageAreaRecord record;
         if (destination == area.position ||
@@ -748,22 +813,38 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
         return chosen;
     }
     plan->resumed = plan->run.undoing;
-    if (!CheckBaseNames(plan->run, why) || !SameAreasFile(*plan, why)) {
+    if (!setting.baseHostDirectory.empty() &&
+        HostResolvePath(setting.baseHostDirectory.c_str(), &plan->baseDirectory) != 0) {
+        plan->baseDirectory.clear();
+    }
+    if (!ForEachArea(
+            *plan,
+            [](const JournalArea& area, size_t, std::string* error) {
+                if (IsBaseName(area.baseName)) {
+                    return true;
+                }
+                *error = LineRefusal(area, "'" + area.baseName + "' is no base name of an area");
+                return false;
+            },
+            why) ||
+        !SameAreasFile(*plan, why)) {
         return UndoVerdict::Refused;
     }
-    AreasReader areas{setting.areasHost, HostOpen(setting.areasHost.c_str(), O_RDONLY | O_CLOEXEC, 0)};
+    RecordCheck check;
+    check.areas = {setting.areasHost, HostOpen(setting.areasHost.c_str(), O_RDONLY | O_CLOEXEC, 0)};
     struct stat info;
-    if (areas.fd < 0 || HostFileStatus(areas.fd, areas.host.c_str(), &info) != 0) {
+    if (check.areas.fd < 0 || HostFileStatus(check.areas.fd, check.areas.host.c_str(), &info) != 0) {
         *why = "cannot read " + setting.areasHost + ": " + Reason(errno) + NothingChanged;
-        if (areas.fd >= 0) {
-            HostClose(areas.fd, areas.host.c_str());
+        if (check.areas.fd >= 0) {
+            HostClose(check.areas.fd, check.areas.host.c_str());
         }
         return UndoVerdict::Refused;
     }
     plan->sizeNow = static_cast<long>(info.st_size);
-    const bool checked = CheckRecords(areas, plan, why);
-    HostClose(areas.fd, areas.host.c_str());
-    if (!checked || !CheckPlaces(setting, plan, why) || !CheckFiles(plan, why)) {
+    const bool checked = CheckFrame(plan, &check, why) && CheckAreas(plan, &check, why) &&
+                         CheckRecordsAfter(plan, &check, why);
+    HostClose(check.areas.fd, check.areas.host.c_str());
+    if (!checked) {
         return UndoVerdict::Refused;
     }
     FindLeftInPlace(setting, plan);
@@ -773,33 +854,57 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
 
 bool CarryOutUndo(UndoPlan* plan, std::string* why) {
     DosFailure failure{};
+    const long records = static_cast<long>(plan->run.areaCount) + (plan->unjournalled ? 1 : 0);
     if (!plan->resumed &&
-        !NoteInJournal(UndoingLine(plan->run.id, static_cast<long>(plan->records.size()),
-                                   KeptSequences(*plan)),
-                       &failure)) {
+        !NoteInJournal(UndoingLine(plan->run.id, records, KeptSequences(*plan)), &failure)) {
         *why = std::string("cannot note in ") + JournalFileName +
                " what undo is about to do: " + DosFailureReason(failure) + NothingChanged;
         return false;
     }
-    std::set<std::string> directories;
-    for (UndoArea& area : plan->areas) {
-        std::vector<UndoFileState> states;
-        for (const UndoFile& file : area.files) {
-            states.push_back(file.state);
-        }
-        if (!(area.keptWhy.empty() ? RemoveBase(&area, why) : PutBack(area.files, &states, why))) {
-            return false;
-        }
-        if (!area.files.empty()) {
-            directories.insert(DirectoryOf(area.files.front().host));
-        }
+    bool removed = false;
+    std::vector<UndoArea> newlyKept;
+    const bool walked = ForEachArea(
+        *plan,
+        [&](const JournalArea& area, size_t index, std::string* error) {
+            UndoArea undo;
+            if (!PlaceOf(*plan, area, index, &undo, error) ||
+                !LookAtFiles(*plan, &undo, false, error)) {
+                return false;
+            }
+            if (FindKept(*plan, undo.position) != nullptr) {
+                std::vector<UndoFileState> states;
+                for (const UndoFile& file : undo.files) {
+                    states.push_back(file.state);
+                }
+                return PutBack(undo.files, &states, error);
+            }
+            if (!RemoveBase(&undo, error)) {
+                return false;
+            }
+            removed = removed || !undo.files.empty();
+            if (!undo.keptWhy.empty()) {
+                newlyKept.push_back(std::move(undo));
+            }
+            return true;
+        },
+        why);
+    for (UndoArea& area : newlyKept) {
+        AddKept(plan, std::move(area));
     }
-    for (const std::string& directory : directories) {
-        int error = 0;
-        if (!Flush(directory, O_RDONLY | O_DIRECTORY, &error)) {
-            *why = "cannot flush directory " + directory + " to disk: " + Reason(error) + RunAgain;
-            return false;
+    if (!walked) {
+        if (why->size() >= std::strlen(NothingChanged) &&
+            why->compare(why->size() - std::strlen(NothingChanged), std::string::npos,
+                         NothingChanged) == 0) {
+            why->erase(why->size() - std::strlen(NothingChanged));
+            *why += RunAgain;
         }
+        return false;
+    }
+    int error = 0;
+    if (removed && !Flush(plan->baseDirectory, O_RDONLY | O_DIRECTORY, &error)) {
+        *why = "cannot flush directory " + plan->baseDirectory + " to disk: " + Reason(error) +
+               RunAgain;
+        return false;
     }
     if (!CutRecords(*plan, why)) {
         return false;
@@ -813,92 +918,124 @@ bool CarryOutUndo(UndoPlan* plan, std::string* why) {
     return true;
 }
 
-std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun) {
+bool DescribeUndo(const UndoPlan& plan, bool dryRun,
+                  const std::function<void(const std::string& line)>& line, std::string* why) {
     const JournalRun& run = plan.run;
-    std::vector<std::string> lines;
-    lines.push_back("The run of " + run.started + " on " + run.echolist + " (" +
-                    (run.ended ? "it ended: " + run.how : std::string("stopped part-way")) + "):");
-    const size_t kept = KeptCount(plan);
+    line("The run of " + run.started + " on " + run.echolist + " (" +
+         (run.ended ? "it ended: " + run.how : std::string("stopped part-way")) + "):");
+    const size_t kept = plan.kept.size();
+    const size_t records = run.areaCount + (plan.unjournalled ? 1 : 0);
     const long target = run.areasSizeBefore + RecordBytes * static_cast<long>(kept);
-    std::vector<const UndoRecord*> cut;
-    for (const UndoRecord& record : plan.records) {
-        const bool keptRecord = std::any_of(plan.areas.begin(), plan.areas.end(), [&](const UndoArea& a) {
-            return a.sequence == record.sequence && a.position == record.position && !a.keptWhy.empty();
-        });
-        if (!keptRecord) {
-            cut.push_back(&record);
-        }
-    }
-    if (plan.records.empty() && plan.sizeNow == run.areasSizeBefore) {
-        lines.push_back("  it added no areas to " + plan.areasHost);
-    } else if (plan.sizeNow <= target) {
-        lines.push_back("  " + plan.areasHost + " is cut back (to " + std::to_string(target) +
-                        " bytes) already");
+    const bool cutting = plan.sizeNow > target;
+    if (records == 0 && plan.sizeNow == run.areasSizeBefore) {
+        line("  it added no areas to " + plan.areasHost);
+    } else if (!cutting) {
+        line("  " + plan.areasHost + " is cut back (to " + std::to_string(target) +
+             " bytes) already");
     } else {
-        lines.push_back(std::string(dryRun ? "Would cut " : "Cut ") + plan.areasHost + " back to " +
-                        std::to_string(target) + " bytes, taking off " +
-                        std::to_string(cut.size()) + (cut.size() == 1 ? " record" : " records") +
-                        ":");
-        for (const UndoRecord* record : cut) {
-            lines.push_back(
-                "  record " + std::to_string(record->position) + ", sequence " +
-                std::to_string(record->sequence) +
-                (record->baseName.empty() ? std::string() : ", base " + record->baseName) +
-                (record->journalled ? "" : " (not journalled: the run stopped adding it)"));
+        const size_t cut = records - kept;
+        line(std::string(dryRun ? "Would cut " : "Cut ") + plan.areasHost + " back to " +
+             std::to_string(target) + " bytes, taking off " + std::to_string(cut) +
+             (cut == 1 ? " record" : " records") + ":");
+        if (!ForEachArea(
+                plan,
+                [&](const JournalArea& area, size_t index, std::string*) {
+                    const size_t position =
+                        static_cast<size_t>(run.areasSizeBefore / RecordBytes) + 1 + index;
+                    if (FindKept(plan, position) == nullptr) {
+                        line("  record " + std::to_string(position) + ", sequence " +
+                             std::to_string(area.sequence) + ", base " + area.baseName);
+                    }
+                    return true;
+                },
+                why)) {
+            return false;
+        }
+        if (plan.unjournalled) {
+            const UndoRecord& record = plan.extra;
+            line("  record " + std::to_string(record.position) + ", sequence " +
+                 std::to_string(record.sequence) +
+                 (record.baseName.empty() ? std::string() : ", base " + record.baseName) +
+                 " (not journalled: the run stopped adding it)");
         }
         if (plan.tornBytes != 0) {
-            lines.push_back("  and " + std::to_string(plan.tornBytes) +
-                            " bytes of the record the run was writing when it was stopped");
+            line("  and " + std::to_string(plan.tornBytes) +
+                 " bytes of the record the run was writing when it was stopped");
         }
     }
+    size_t keptFiles = 0;
     if (kept != 0) {
-        lines.push_back(std::string(dryRun ? "Would keep " : "Kept ") +
-                        (kept == 1 ? std::string("1 area, its record and its whole base, as its "
-                                                 "base changed")
-                                   : std::to_string(kept) +
-                                         " areas, their records and their whole bases, as each "
-                                         "base changed") +
-                        " since the run (an area whose base holds mail stays):");
-        for (const UndoArea& area : plan.areas) {
-            if (!area.keptWhy.empty()) {
-                lines.push_back("  sequence " + std::to_string(area.sequence) + ", base " +
-                                area.baseName + ": " + area.keptWhy);
-            }
+        line(std::string(dryRun ? "Would keep " : "Kept ") +
+             (kept == 1 ? std::string("1 area, its record and its whole base, as its base changed")
+                        : std::to_string(kept) +
+                              " areas, their records and their whole bases, as each base "
+                              "changed") +
+             " since the run (an area whose base holds mail stays):");
+        for (const UndoArea& area : plan.kept) {
+            line("  sequence " + std::to_string(area.sequence) + ", base " + area.baseName + ": " +
+                 area.keptWhy);
+            keptFiles += area.files.size();
         }
     }
-    std::vector<std::string> removed;
-    for (const UndoArea& area : plan.areas) {
-        if (!area.keptWhy.empty()) {
-            continue;
-        }
-        for (const UndoFile& file : area.files) {
-            removed.push_back("  " + file.host +
-                              (file.state == UndoFileState::Gone ? " (gone already)" : ""));
-            for (const std::string& link : file.links) {
-                removed.push_back("  " + link + " (another name of " + NameOf(file.host) + ")");
-            }
-            if (file.elsewhere != 0) {
-                removed.back() += " (" + std::to_string(file.elsewhere) +
-                                  " more names of it elsewhere keep its bytes)";
-            }
-        }
+    size_t links = 0;
+    for (const auto& [index, file] : plan.linked) {
+        links += file.links.size();
     }
-    if (!removed.empty()) {
-        lines.push_back(std::string(dryRun ? "Would remove " : "Removed ") +
-                        std::to_string(removed.size()) + (removed.size() == 1 ? " file" : " files") +
-                        ":");
-        lines.insert(lines.end(), removed.begin(), removed.end());
+    const size_t removed = plan.fileCount - keptFiles + links;
+    if (plan.fileCount > keptFiles) {
+        line(std::string(dryRun ? "Would remove " : "Removed ") + std::to_string(removed) +
+             (removed == 1 ? " file" : " files") + ":");
+        size_t fileIndex = 0;
+        auto linked = plan.linked.begin();
+        if (!ForEachArea(
+                plan,
+                [&](const JournalArea& area, size_t index, std::string* error) {
+                    UndoArea undo;
+                    if (!PlaceOf(plan, area, index, &undo, error)) {
+                        return false;
+                    }
+                    const bool keptArea = FindKept(plan, undo.position) != nullptr;
+                    for (const UndoFile& file : undo.files) {
+                        const size_t at = fileIndex++;
+                        while (linked != plan.linked.end() && linked->first < at) {
+                            ++linked;
+                        }
+                        if (keptArea) {
+                            continue;
+                        }
+                        std::string text = "  " + file.host;
+                        if (at < plan.goneBefore.size() && plan.goneBefore[at]) {
+                            text += " (gone already)";
+                        }
+                        if (linked == plan.linked.end() || linked->first != at) {
+                            line(text);
+                            continue;
+                        }
+                        const UndoFile& names = linked->second;
+                        line(text);
+                        for (const std::string& link : names.links) {
+                            line("  " + link + " (another name of " + NameOf(file.host) + ")");
+                        }
+                        if (names.elsewhere != 0) {
+                            line("  (" + std::to_string(names.elsewhere) + " more names of " +
+                                 NameOf(file.host) + " elsewhere keep its bytes)");
+                        }
+                    }
+                    return true;
+                },
+                why)) {
+            return false;
+        }
     }
     if (!plan.leftInPlace.empty()) {
-        lines.push_back(
-            "Left in place, as the journal does not prove the run made them (remove them "
-            "if they are the run's):");
+        line("Left in place, as the journal does not prove the run made them (remove them if "
+             "they are the run's):");
         for (const std::string& host : plan.leftInPlace) {
-            lines.push_back("  " + host);
+            line("  " + host);
         }
     }
-    lines.push_back(dryRun     ? "Nothing was changed (--dry-run)."
-                    : kept != 0 ? "The run is taken back but for the areas kept."
-                                : "The run is taken back.");
-    return lines;
+    line(dryRun       ? "Nothing was changed (--dry-run)."
+         : kept != 0 ? "The run is taken back but for the areas kept."
+                     : "The run is taken back.");
+    return true;
 }

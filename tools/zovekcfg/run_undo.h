@@ -19,7 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journal/journal.h"
@@ -71,18 +73,29 @@ struct UndoArea {
     std::string keptWhy;
 };
 
+// What undo does. The run's areas are read from the journal again for each
+// step, one at a time, so that the plan holds only what is kept or unusual.
 struct UndoPlan {
-    JournalRun run;
+    JournalRun run;  // its areas counted, not held
     std::string areasHost;  // MAREAS.DAT as the configuration leads to it
+    std::string baseDirectory;  // the message base directory, every link resolved
     long sizeNow = 0;
     // An undo that stopped part-way wrote this plan: the next carries it on.
     bool resumed = false;
     // The bytes of a record a killed run was writing when it stopped: the host
     // cuts a write that SIGKILL interrupts at a page boundary.
     long tornBytes = 0;
-    // The run's records as it left them, the kept areas' included.
-    std::vector<UndoRecord> records;
-    std::vector<UndoArea> areas;
+    // The record a killed run appended but never journalled.
+    bool unjournalled = false;
+    UndoRecord extra{};
+    // The kept areas, in the order of their records.
+    std::vector<UndoArea> kept;
+    // The files of all the run's areas, and of those which ones were gone
+    // already (in journal order).
+    size_t fileCount = 0;
+    std::vector<bool> goneBefore;
+    // The files with other names (by their place in journal order).
+    std::vector<std::pair<size_t, UndoFile>> linked;
     // Files of an area the journal does not list: never removed, only named.
     std::vector<std::string> leftInPlace;
     // MAREAS.IDX changed since the run started: it may list the areas taken back.
@@ -105,5 +118,8 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
 // finishes.
 bool CarryOutUndo(UndoPlan* plan, std::string* why);
 
-// What the plan does (done, or with dryRun what it would do), a line each.
-std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun);
+// What the plan does (done, or with dryRun what it would do), a line each
+// given to line as it is made. False with *why when the journal cannot be
+// read again.
+bool DescribeUndo(const UndoPlan& plan, bool dryRun,
+                  const std::function<void(const std::string& line)>& line, std::string* why);

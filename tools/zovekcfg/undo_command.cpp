@@ -91,8 +91,11 @@ int RunUndo(const UndoOptions& options) {
         return Failure("undo", why);
     }
     DosReleaseHold();
-    for (const std::string& line : DescribeUndo(plan, options.dryRun)) {
-        std::printf("%s\n", Utf8ForTerminal(line).c_str());
+    const bool described = DescribeUndo(
+        plan, options.dryRun,
+        [](const std::string& line) { std::printf("%s\n", Utf8ForTerminal(line).c_str()); }, &why);
+    if (!described) {
+        return Failure("undo", why);
     }
     if (plan.remindIndex) {
         std::fputs(IndexRebuildReminder, stdout);
