@@ -30,7 +30,8 @@ PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
 
 // The entries, judged as the run judges them; an added area's name is noted
 // as the append notes it, so a later entry of the same name is skipped.
-void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
+void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview,
+                  const std::function<void(const PreviewEntry&)>& each) {
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
     while (ReadEchoEntry(echolist, entry)) {
@@ -51,13 +52,20 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
         } else {
             ++preview->skipped;
         }
-        preview->entries.push_back(std::move(shown));
+        each(shown);
     }
 }
 
 }  // namespace
 
 bool PreviewRun(const char* echolistPath, RunPreview* preview) {
+    return PreviewRun(echolistPath, preview, [preview](const PreviewEntry& entry) {
+        preview->entries.push_back(entry);
+    });
+}
+
+bool PreviewRun(const char* echolistPath, RunPreview* preview,
+                const std::function<void(const PreviewEntry&)>& each) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
@@ -90,7 +98,7 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
         preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
-        JudgeEntries(echolist.stream, index.stream, preview);
+        JudgeEntries(echolist.stream, index.stream, preview, each);
     }
     if (echolist.stream != nullptr) {
         DosClose(echolist.stream);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ struct RunPreview {
     const BaseFormatInfo* baseFormat;  // the base each added area gets; null for none
     uint16_t createBases;
     uint16_t configuredFormat;          // default.dat's baseFormat as it stands
-    std::vector<PreviewEntry> entries;  // in echolist order, comment lines left out
+    // In echolist order, comment lines left out; empty when PreviewRun gives
+    // them to a callback instead.
+    std::vector<PreviewEntry> entries;
     long added;
     long skipped;
     long comments;
@@ -53,3 +56,8 @@ struct RunPreview {
 // leaves it so (configuration and area names reset), so that a run or
 // another preview in the same process sees nothing of this one.
 bool PreviewRun(const char* echolistPath, RunPreview* preview);
+// The same with each entry given to each as it is judged (with *preview
+// filled but for its entries and the totals so far) and held nowhere, so that
+// a preview of any length holds no more than the run holds.
+bool PreviewRun(const char* echolistPath, RunPreview* preview,
+                const std::function<void(const PreviewEntry&)>& each);
