@@ -823,6 +823,29 @@ TEST(Undo, AnUndoKilledAfterItsPlanIsFinishedByTheNext) {
     }
 }
 
+// Other names of a base file: the one in the other letter case beside it (a
+// link some installations add for native tossers) goes with it; one
+// elsewhere keeps the bytes and is named.
+TEST(Undo, RemovesTheOtherCaseLinkOfAFileAndNamesLinksElsewhere) {
+    const Installation inst = UndoInstallation("undoln", "ALPHA first\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string file = inst.baseDirectory + "ALPHA.JHR";
+    ASSERT_EQ(link(file.c_str(), (inst.baseDirectory + "alpha.jhr").c_str()), 0);
+    ASSERT_EQ(link(file.c_str(), (inst.root + "kept.jhr").c_str()), 0);
+    const std::string bytes = ReadFile(file);
+
+    const ChildResult undo = Undo(inst);
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    ExpectContains(undo.out, {"Removed 6 files:\n", "  " + file + "\n  " + inst.baseDirectory +
+                                                        "alpha.jhr (another name of ALPHA.JHR)\n"
+                                                        "  (1 more names of ALPHA.JHR elsewhere "
+                                                        "keep its bytes)\n"});
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "alpha.jhr"));
+    EXPECT_EQ(ReadFile(inst.root + "kept.jhr"), bytes);
+    RemoveTree(inst.root);
+}
+
 TEST(Undo, NothingToUndoAndBadUse) {
     const Installation inst = UndoInstallation("undobu", "ALPHA first\n");
     struct Case {
