@@ -74,6 +74,15 @@ void ExpectContains(const std::string& text, const std::vector<std::string>& par
     }
 }
 
+// A second undo is a no-op that says so.
+void ExpectNothingLeftToUndo(const Installation& inst) {
+    const ChildResult none = Undo(inst);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err,
+              "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
+              "already\n");
+}
+
 TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
     const Installation inst = UndoInstallation("undo2", "ALPHA first\nBETA second\n");
     WriteFile(inst.root + "LATER.NA", "GAMMA third\n");
@@ -122,11 +131,7 @@ TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
     for (const JournalRun& run : Journal(inst)) {
         EXPECT_TRUE(run.undone) << run.echolist;
     }
-    const ChildResult none = Undo(inst);
-    EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err,
-              "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
-              "already\n");
+    ExpectNothingLeftToUndo(inst);
     RemoveTree(inst.root);
 }
 
@@ -629,11 +634,7 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
         EXPECT_TRUE(runs[0].undone);
         EXPECT_EQ(runs[0].kept, std::vector<uint32_t>{c.sequence});
 
-        const ChildResult again = Undo(inst);
-        EXPECT_EQ(again.exitCode, 1);
-        EXPECT_EQ(again.err,
-                  "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
-                  "already\n");
+        ExpectNothingLeftToUndo(inst);
         RemoveTree(inst.root);
     }
 }
@@ -691,9 +692,7 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
     for (const auto& entry : std::filesystem::directory_iterator(inst.baseDirectory)) {
         EXPECT_EQ(entry.path().filename().string().find(".zovek-undo-"), std::string::npos);
     }
-    const ChildResult again = Undo(inst);
-    EXPECT_EQ(again.exitCode, 1);
-    ExpectContains(again.err, {"every run in ZOVEK.LOG is taken back already"});
+    ExpectNothingLeftToUndo(inst);
     RemoveTree(inst.root);
 }
 
