@@ -316,7 +316,7 @@ JournalLine UndoingLine(const std::string& runId, long records, const std::vecto
             {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
 }
 
-bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
+bool JournalBegin(const JournalLine& runLine, FileFailure* failure) {
     JournalClose();
     writer.failed = false;
     writer.runId = Field(runLine, KeyId);
@@ -329,7 +329,7 @@ bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
     return JournalWrite(runLine, failure);
 }
 
-bool JournalWrite(const JournalLine& line, DosFailure* failure) {
+bool JournalWrite(const JournalLine& line, FileFailure* failure) {
     if (writer.stream == nullptr || writer.failed) {
         return true;
     }
@@ -357,7 +357,7 @@ const std::string& JournalRunId() {
     return writer.runId;
 }
 
-bool JournalAppend(const JournalLine& line, DosFailure* failure) {
+bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     DosFile* stream = DosOpen(JournalFileName, "ab");
     if (stream == nullptr) {
         *failure = DosLastOpenFailure();
@@ -495,7 +495,7 @@ bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std
     runs->clear();
     DosFile* stream = DosOpen(JournalFileName, "rb");
     if (stream == nullptr) {
-        *error = DosFailureReason(DosLastOpenFailure());
+        *error = FileFailureReason(DosLastOpenFailure());
         return false;
     }
     JournalParser parser{&sink, runs, {}};
@@ -528,7 +528,7 @@ bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std
         }
     }
     if (good && DosError(stream)) {
-        *error = DosFailureReason(DosStreamFailure(stream));
+        *error = FileFailureReason(DosStreamFailure(stream));
         good = false;
     }
     if (good && !pending.empty()) {

@@ -24,8 +24,8 @@ TEST(HostSettings, AFileThatIsUnderstood) {
         "[BASES]\r\n"
         "Extensions = LOWER\r\n";
     HostSettings settings{};
-    HostSettingsProblem problem{};
-    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem.Text();
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
     EXPECT_EQ(settings.drives['C' - 'A'], "/srv/dosemu/drive_c");
     EXPECT_EQ(settings.driveLines['C' - 'A'], 5);
     // A ';' without whitespace before it is part of the value.
@@ -38,9 +38,9 @@ TEST(HostSettings, AFileThatIsUnderstood) {
     EXPECT_FALSE(settings.lowerCaseExtensions);
     // The longest line the parser takes, whatever its line end.
     const std::string longest = "/" + std::string(192, 'x');
-    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n",
-                                  &settings, &problem))
-        << problem.Text();
+    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n", &settings,
+                                  &problem))
+        << problem;
     EXPECT_EQ(settings.drives['C' - 'A'], longest);
     ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
     EXPECT_EQ(settings.drives['C' - 'A'], "");
@@ -85,9 +85,9 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         HostSettings settings{};
-        HostSettingsProblem problem{};
+        std::string problem;
         EXPECT_FALSE(ParseHostSettings(c.text, &settings, &problem));
-        EXPECT_EQ(problem.Text(), c.message);
+        EXPECT_EQ(problem, c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
 }
@@ -112,13 +112,13 @@ class HostSettingsFile : public TempDirTest {
 // No file: no mappings, DOS extensions. A file: its mappings, each drive's
 // variable in front of it; one that cannot be used leaves what was in force.
 TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
-    HostSettingsProblem problem{};
+    std::string problem;
     ASSERT_TRUE(LoadHostSettings(&problem));
     EXPECT_EQ(DriveHostDirectory('C'), nullptr);
     EXPECT_FALSE(HostSettingsInForce().lowerCaseExtensions);
 
     WriteBytes("zovek.ini", "[drives]\nC = /from/file\nD = d\n[bases]\nextensions = lower\n");
-    ASSERT_TRUE(LoadHostSettings(&problem)) << problem.Text();
+    ASSERT_TRUE(LoadHostSettings(&problem)) << problem;
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
     EXPECT_EQ(ResolveDosPath("c:\\TG\\CONFIG.TG").host, "/from/file/TG/CONFIG.TG");
     EXPECT_TRUE(HostSettingsInForce().lowerCaseExtensions);
@@ -131,13 +131,13 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
 
     WriteBytes("zovek.ini", "[bases]\nextensions = maybe\n");
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
+    EXPECT_EQ(problem, "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
 
     std::filesystem::remove(Path("zovek.ini"));
     std::filesystem::create_directory(Path("zovek.ini"));
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini: cannot be read: Is a directory");
+    EXPECT_EQ(problem, "zovek.ini: cannot be read: Is a directory");
 
     ResetHostSettings();
     EXPECT_EQ(DriveHostDirectory('D'), nullptr);

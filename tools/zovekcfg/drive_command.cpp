@@ -203,10 +203,10 @@ struct DriveOptions {
 // zovek.ini as it is now: its text (empty when there is none) and settings.
 bool ReadSettings(std::string* text, HostSettings* settings, std::string* error) {
     bool present = false;
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!ReadHostSettingsFile(text, &present, &problem) ||
         (present && !ParseHostSettings(*text, settings, &problem))) {
-        *error = problem.Text();
+        *error = problem;
         return false;
     }
     return true;
@@ -267,7 +267,7 @@ int SetDrive(const std::string& text, const HostSettings& settings, char letter,
     // The line must read back as exactly this directory, and nothing else may
     // change.
     HostSettings after{};
-    HostSettingsProblem problem{};
+    std::string problem;
     bool same = ParseHostSettings(changed, &after, &problem) &&
                 after.drives[letter - 'A'] == directory &&
                 after.lowerCaseExtensions == settings.lowerCaseExtensions;

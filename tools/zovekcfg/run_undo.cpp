@@ -628,13 +628,14 @@ bool Flush(const std::string& host, int flags, int* error) {
     return flushed;
 }
 
-bool NoteInJournal(const JournalLine& line, DosFailure* failure) {
+bool NoteInJournal(const JournalLine& line, FileFailure* failure) {
     if (!JournalAppend(line, failure)) {
         return false;
     }
     if (DosCommitWrites() != 0) {
         const int error = errno;
-        *failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), error};
+        *failure = FileFailure{
+            .dosPath = JournalFileName, .hostPath = DosHostPath(JournalFileName), .error = error};
         return false;
     }
     return true;
@@ -802,9 +803,9 @@ bool CutRecords(const UndoPlan& plan, std::string* why) {
 UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* why) {
     plan->areasHost = setting.areasHost;
     if (DosHoldExclusive(setting.areasHost.c_str()) != 0) {
-        const DosFailure failure = DosLastOpenFailure();
+        const FileFailure failure = DosLastOpenFailure();
         *why = "cannot hold Telegard areas file " + setting.areasHost + ": " +
-               DosFailureReason(failure) +
+               FileFailureReason(failure) +
                (failure.error == EWOULDBLOCK ? " (is zovek running?)" : "") + NothingChanged;
         return UndoVerdict::Refused;
     }
@@ -853,12 +854,12 @@ UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* wh
 }
 
 bool CarryOutUndo(UndoPlan* plan, std::string* why) {
-    DosFailure failure{};
+    FileFailure failure{};
     const long records = static_cast<long>(plan->run.areaCount) + (plan->unjournalled ? 1 : 0);
     if (!plan->resumed &&
         !NoteInJournal(UndoingLine(plan->run.id, records, KeptSequences(*plan)), &failure)) {
         *why = std::string("cannot note in ") + JournalFileName +
-               " what undo is about to do: " + DosFailureReason(failure) + NothingChanged;
+               " what undo is about to do: " + FileFailureReason(failure) + NothingChanged;
         return false;
     }
     bool removed = false;
@@ -911,7 +912,7 @@ bool CarryOutUndo(UndoPlan* plan, std::string* why) {
     }
     if (!NoteInJournal(UndoneLine(plan->run.id, DosTime(), KeptSequences(*plan)), &failure)) {
         *why = std::string("cannot note in ") + JournalFileName +
-               " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileName +
+               " that the run is taken back: " + FileFailureReason(failure) + "; " + AreasFileName +
                " is cut back and the files are removed" + RunAgain;
         return false;
     }
