@@ -1,5 +1,5 @@
 // The peak memory (getrusage ru_maxrss of each child) of the run, of
-// zovekcfg preview and of zovekcfg undo over one echolist of new echoes, the
+// zovekcfg preview, export and undo over one echolist of new echoes, the
 // programs run as a sysop runs them, one after the other, in one fresh
 // installation. Run by hand: ./bench/memory_bench [echoes [bases]]
 // (1,000,000 echoes by default; "bases" creates a JAM base for each).
@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     Report("zovekcfg preview --json",
            RunMeasured(root, {ZOVEKCFG_BINARY, "preview", "ECHOES.NA", "--json"}));
     Report("zovek (the run)", RunMeasured(root, {ZOVEK_BINARY, "ECHOES.NA"}));
+    Report("zovekcfg export", RunMeasured(root, {ZOVEKCFG_BINARY, "export", "--tosser",
+                                                  "crashmail", "--aka", "2:250/1"}));
     Report("zovekcfg undo --dry-run", RunMeasured(root, {ZOVEKCFG_BINARY, "undo", "--dry-run"}));
     Report("zovekcfg undo", RunMeasured(root, {ZOVEKCFG_BINARY, "undo"}));
     std::filesystem::remove_all(root);

@@ -574,6 +574,9 @@ std::vector<uint32_t> KeptSequences(const UndoPlan& plan) {
 // The files an unjournalled area may have: its base name with the extension
 // of any format, ASCII case ignored.
 void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
+    if (!plan->unjournalled || plan->extra.baseName.empty()) {
+        return;  // no need to list a directory that may hold millions of files
+    }
     std::string directory = setting.baseHostDirectory;
     std::string resolved;
     if (!directory.empty() && HostResolvePath(directory.c_str(), &resolved) == 0) {
@@ -587,15 +590,12 @@ void FindLeftInPlace(const UndoSetting& setting, UndoPlan* plan) {
     }
     const std::vector<std::string> names = DirectoryNames(directory);
     std::set<std::string> seen;
-    if (plan->unjournalled && !plan->extra.baseName.empty()) {
-        const UndoRecord& record = plan->extra;
-        for (const BaseFormatInfo& format : BaseFormats) {
-            for (size_t i = 0; i < format.fileCount; ++i) {
-                const std::string name =
-                    CaseBlindPick(names, record.baseName + format.files[i].extension);
-                if (!name.empty() && seen.insert(name).second) {
-                    plan->leftInPlace.push_back(directory + name);
-                }
+    for (const BaseFormatInfo& format : BaseFormats) {
+        for (size_t i = 0; i < format.fileCount; ++i) {
+            const std::string name =
+                CaseBlindPick(names, plan->extra.baseName + format.files[i].extension);
+            if (!name.empty() && seen.insert(name).second) {
+                plan->leftInPlace.push_back(directory + name);
             }
         }
     }
