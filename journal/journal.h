@@ -133,9 +133,9 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
 // shorter, and a longer one is refused rather than read whole.
 inline constexpr size_t JournalLineMost = size_t{16} << 20;
 
-// What ReadJournal does with the area lines: every run's held in its areas,
-// or (with visit) those of the run runId given to visit one by one and held
-// nowhere, the others counted only. visit gives false, with *error, to stop.
+// What ReadJournal does with the area lines: it holds none, counting each in
+// its run; those of the run runId it gives to visit (when set) one by one.
+// visit gives false, with *error, to stop the reading.
 struct JournalAreaSink {
     std::string runId;
     std::function<bool(const JournalArea& area, std::string* error)> visit;
