@@ -82,6 +82,10 @@ int PosixLockExclusive(int fd, const char*) {
     return flock(fd, LOCK_EX | LOCK_NB);
 }
 
+int PosixLockShared(int fd, const char*) {
+    return flock(fd, LOCK_SH | LOCK_NB);
+}
+
 int PosixFlushFileSystem(int fd, const char*) {
     const int result = syncfs(fd);
     if (result != 0 && errno == ENOSYS) {
@@ -100,6 +104,10 @@ int PosixFlushFile(int fd, const char*) {
     return fsync(fd);
 }
 
+int PosixCheckWritable(const char* hostPath, bool directory) {
+    return access(hostPath, directory ? W_OK | X_OK : W_OK);
+}
+
 constexpr HostIo Posix = {
     .open = PosixOpen,
     .read = PosixRead,
@@ -115,9 +123,11 @@ constexpr HostIo Posix = {
     .listDirectory = PosixListDirectory,
     .resolvePath = PosixResolvePath,
     .lockExclusive = PosixLockExclusive,
+    .lockShared = PosixLockShared,
     .flushFileSystem = PosixFlushFileSystem,
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
+    .checkWritable = PosixCheckWritable,
 };
 
 const HostIo* current = &Posix;
@@ -188,6 +198,10 @@ int HostLockExclusive(int fd, const char* hostPath) {
     return current->lockExclusive(fd, hostPath);
 }
 
+int HostLockShared(int fd, const char* hostPath) {
+    return current->lockShared(fd, hostPath);
+}
+
 int HostFlushFileSystem(int fd, const char* hostPath) {
     return current->flushFileSystem(fd, hostPath);
 }
@@ -198,6 +212,10 @@ int HostFlushAllFileSystems() {
 
 int HostFlushFile(int fd, const char* hostPath) {
     return current->flushFile(fd, hostPath);
+}
+
+int HostCheckWritable(const char* hostPath, bool directory) {
+    return current->checkWritable(hostPath, directory);
 }
 
 namespace {

@@ -33,6 +33,9 @@ struct HostIo {
     int (*resolvePath)(const char* hostPath, std::string* resolved);
     // flock(2) LOCK_EX | LOCK_NB: the lock belongs to this descriptor alone.
     int (*lockExclusive)(int fd, const char* hostPath);
+    // flock(2) LOCK_SH | LOCK_NB: fails with EWOULDBLOCK while another
+    // descriptor holds the exclusive lock.
+    int (*lockShared)(int fd, const char* hostPath);
     // syncfs(2) of the file system that fd (open on hostPath) lies on; a
     // kernel without it: sync(2), then fsync(2) of fd for a result.
     int (*flushFileSystem)(int fd, const char* hostPath);
@@ -40,6 +43,9 @@ struct HostIo {
     int (*flushAllFileSystems)();
     // fsync(2): the data and metadata of the file (or directory) open on fd.
     int (*flushFile)(int fd, const char* hostPath);
+    // access(2) W_OK, and X_OK for a directory (files are made in it): 0 when
+    // this process may write the file or make files in the directory.
+    int (*checkWritable)(const char* hostPath, bool directory);
 };
 
 // The host's own calls.
@@ -62,9 +68,11 @@ int HostMakeDirectory(const char* hostPath, mode_t permissions);
 int HostListDirectory(const char* hostPath, std::vector<std::string>* names);
 int HostResolvePath(const char* hostPath, std::string* resolved);
 int HostLockExclusive(int fd, const char* hostPath);
+int HostLockShared(int fd, const char* hostPath);
 int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);
+int HostCheckWritable(const char* hostPath, bool directory);
 
 // Every byte to fd through io's write, across short writes and interrupted
 // calls: true when all went; false when a write failed (errno tells) or took

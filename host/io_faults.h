@@ -19,8 +19,10 @@ enum class IoOperation {
     ResolvePath,
     LockExclusive,
     FlushFile,
+    CheckWritable,
+    LockShared,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::FlushFile) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockShared) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 

@@ -1,8 +1,13 @@
 #include "journal/journal.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <limits>
+#include <ctime>
+#include <string_view>
 
 #include "host/ascii.h"
 
@@ -15,6 +20,14 @@ constexpr char FileSeparator = ',';
 constexpr char FilePartSeparator = ':';
 constexpr int HashDigits = 16;
 constexpr int HexBase = 16;
+constexpr char LineEnd = '\n';
+constexpr char CarriageReturn = '\r';
+// Every line's last field: its check, the CRC-32 of the bytes before it.
+constexpr char CheckField[] = "\tcrc=";
+constexpr size_t CheckFieldLength = sizeof CheckField - 1;
+constexpr size_t CheckDigits = 8;
+// How much of the journal's end is read at a time when looking for its last LF.
+constexpr long TailChunk = 4096;
 
 // The kinds of line and their keys, as the lines are built and read.
 constexpr char KindRun[] = "run";
@@ -44,6 +57,9 @@ constexpr char KeyAt[] = "at";
 constexpr char KeyRecords[] = "records";
 constexpr char KeyKeep[] = "keep";
 constexpr char SequenceSeparator = ',';
+constexpr char KeyMade[] = "made";
+constexpr char KeyNotMade[] = "notmade";
+constexpr char BaseNotMadeValue[] = "no";
 // The times of the run and undone lines, in UTC.
 constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 
@@ -51,9 +67,21 @@ struct Writer {
     DosFile* stream;
     bool failed;  // a write failed: the rest of the run goes unjournalled
     std::string runId;
+    long size;  // the journal's bytes up to the end of its last whole line
 };
 
 Writer writer;
+
+// What the reading says of the lines it leaves out.
+constexpr char SkipNoLineEnd[] =
+    "it has no line end (it was cut short, or a run is writing it now)";
+constexpr char SkipCheckFails[] = "its check does not match: the line is damaged";
+constexpr char SkipRunLeftOut[] = "it belongs to a run whose own line is left out";
+
+uint32_t LineCheck(std::string_view bytes) {
+    return static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
 
 std::string Escape(const std::string& value) {
     std::string out;
@@ -206,6 +234,95 @@ bool ParseLine(const std::string& text, JournalLine* line) {
     return !line->kind.empty();
 }
 
+enum class Check { None, Good, Bad };
+
+// Whether line ends with a check, and whether it holds; *body is the line
+// without it.
+Check CheckOf(const std::string& line, std::string* body) {
+    const size_t at = line.rfind(CheckField);
+    if (at == std::string::npos) {
+        *body = line;
+        return Check::None;
+    }
+    *body = line.substr(0, at);
+    const std::string digits = line.substr(at + CheckFieldLength);
+    unsigned long long check = 0;
+    const bool good = digits.size() == CheckDigits && ParseNumber(digits, HexBase, &check) &&
+                      check == LineCheck(*body);
+    return good ? Check::Good : Check::Bad;
+}
+
+// The failure of a stream operation, with errno when the stream kept none
+// (a seek or a position).
+FileFailure StreamFailureOf(DosFile* stream) {
+    FileFailure failure = DosStreamFailure(stream);
+    if (failure.error == 0) {
+        failure.error = errno != 0 ? errno : EIO;
+    }
+    return failure;
+}
+
+// Cut a last line without an LF off the journal open on stream, so the next
+// line starts on a line of its own; *size is then the journal's length.
+bool CutBackTornLine(DosFile* stream, long* size) {
+    errno = 0;
+    const long length = DosTell(stream);
+    if (length < 0) {
+        return false;
+    }
+    long end = length;
+    char chunk[TailChunk];
+    while (end > 0) {
+        const long start = std::max(0L, end - TailChunk);
+        const size_t wanted = static_cast<size_t>(end - start);
+        if (DosSeek(stream, start) != 0 || DosRead(chunk, 1, wanted, stream) != wanted) {
+            return false;
+        }
+        const size_t lineEnd = std::string_view(chunk, wanted).rfind(LineEnd);
+        if (lineEnd != std::string_view::npos) {
+            end = start + static_cast<long>(lineEnd) + 1;
+            break;
+        }
+        end = start;
+    }
+    *size = end;
+    return end == length || DosTruncate(stream, end) == 0;
+}
+
+// Open the journal in the current directory for appending, its torn last
+// line cut off; null with *failure and *start saying what failed.
+DosFile* OpenJournal(long* size, FileFailure* failure, JournalStart* start) {
+    DosFile* stream = DosOpen(JournalFileName, "a+b");
+    if (stream == nullptr) {
+        *failure = DosLastOpenFailure();
+        *start = JournalStart::CannotWrite;
+        return nullptr;
+    }
+    if (!CutBackTornLine(stream, size)) {
+        *failure = StreamFailureOf(stream);
+        *start = JournalStart::CannotCutBack;
+        DosClose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+// One line to the stream at the journal's end *size, flushed (with toDisk, to
+// stable storage). A line that does not get there whole is cut off again
+// where the file lets it be.
+bool WriteLine(DosFile* stream, const JournalLine& line, bool toDisk, long* size,
+               FileFailure* failure) {
+    const std::string text = line.Text();
+    if (DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0 &&
+        (!toDisk || DosSyncFile(stream) == 0)) {
+        *size += static_cast<long>(text.size());
+        return true;
+    }
+    *failure = StreamFailureOf(stream);
+    DosTruncate(stream, *size);  // left as it is when it fails: the next opening cuts it
+    return false;
+}
+
 std::string Field(const JournalLine& line, const char* key) {
     const std::string* value = line.Find(key);
     return value != nullptr ? *value : std::string();
@@ -227,7 +344,9 @@ std::string JournalLine::Text() const {
     for (const auto& [name, value] : fields) {
         text += FieldSeparator + name + KeyValueSeparator + Escape(value);
     }
-    return text + "\n";
+    char check[CheckDigits + 1];
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(text)));
+    return text + CheckField + check + LineEnd;
 }
 
 std::string JournalTime(int32_t seconds) {
@@ -287,6 +406,10 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
              {KeyFiles, JournalFiles(area.files)}}};
 }
 
+void MarkBaseNotMade(JournalLine& areaLine) {
+    areaLine.fields.emplace_back(KeyMade, BaseNotMadeValue);
+}
+
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason) {
     JournalLine line = {KindEnd,
@@ -303,6 +426,12 @@ JournalLine RunEndLine(const std::string& runId, const char* how, long added, lo
     return line;
 }
 
+void NoteBasesNotMade(JournalLine& endLine, long count) {
+    if (count > 0) {
+        endLine.fields.emplace_back(KeyNotMade, std::to_string(count));
+    }
+}
+
 JournalLine UndoneLine(const std::string& runId, int32_t at, const std::vector<uint32_t>& kept) {
     JournalLine line = {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
     if (!kept.empty()) {
@@ -316,30 +445,39 @@ JournalLine UndoingLine(const std::string& runId, long records, const std::vecto
             {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
 }
 
-bool JournalBegin(const JournalLine& runLine, FileFailure* failure) {
+JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure) {
     JournalClose();
-    writer.failed = false;
+    writer = Writer{};
     writer.runId = Field(runLine, KeyId);
-    writer.stream = DosOpen(JournalFileName, "ab");
+    JournalStart start = JournalStart::Begun;
+    writer.stream = OpenJournal(&writer.size, failure, &start);
     if (writer.stream == nullptr) {
-        *failure = DosLastOpenFailure();
         writer.failed = true;
-        return false;
+        return start;
     }
-    return JournalWrite(runLine, failure);
+    if (!WriteLine(writer.stream, runLine, true, &writer.size, failure)) {
+        writer.failed = true;
+        return JournalStart::CannotWrite;
+    }
+    return JournalStart::Begun;
 }
 
 bool JournalWrite(const JournalLine& line, FileFailure* failure) {
     if (writer.stream == nullptr || writer.failed) {
         return true;
     }
-    const std::string text = line.Text();
-    if (DosWrite(text.data(), text.size(), 1, writer.stream) != 1 || DosFlush(writer.stream) != 0) {
-        *failure = DosStreamFailure(writer.stream);
-        writer.failed = true;
-        return false;
+    writer.failed = !WriteLine(writer.stream, line, false, &writer.size, failure);
+    return !writer.failed;
+}
+
+bool JournalEnd(const JournalLine& endLine, FileFailure* failure) {
+    bool written = true;
+    if (writer.stream != nullptr && !writer.failed) {
+        written = WriteLine(writer.stream, endLine, true, &writer.size, failure);
+        writer.failed = !written;
     }
-    return true;
+    JournalClose();
+    return written;
 }
 
 void JournalClose() {
@@ -358,70 +496,85 @@ const std::string& JournalRunId() {
 }
 
 bool JournalAppend(const JournalLine& line, FileFailure* failure) {
-    DosFile* stream = DosOpen(JournalFileName, "ab");
+    long size = 0;
+    JournalStart start = JournalStart::Begun;
+    DosFile* stream = OpenJournal(&size, failure, &start);
     if (stream == nullptr) {
-        *failure = DosLastOpenFailure();
         return false;
     }
-    const std::string text = line.Text();
-    const bool written =
-        DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0;
+    const bool written = WriteLine(stream, line, false, &size, failure);
     const bool closed = DosClose(stream) == 0;
-    if (!written || !closed) {
+    if (written && !closed) {
         *failure = DosStreamFailure(stream);
-        return false;
     }
-    return true;
+    return written && closed;
 }
 
-namespace {
+std::string JournalSkipText(const JournalSkip& skip) {
+    return std::string(JournalFileName) + " line " + std::to_string(skip.line) +
+           " is left out: " + skip.why;
+}
 
-// The runs of a journal, built line by line.
-struct JournalParser {
-    const JournalAreaSink* sink;
-    std::vector<JournalRun>* runs;
-    std::map<std::string, size_t> byId;
-
-    bool Take(const std::string& raw, size_t number, std::string* error);
-};
-
-bool JournalParser::Take(const std::string& raw, size_t number, std::string* error) {
+bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::string* error) {
+    const size_t number = ++reading->lines;
+    std::vector<JournalRun>& runs = reading->runs;
+    const std::vector<JournalSkip>& skipped = reading->skipped;
+    auto leaveOut = [&](const char* why) {
+        reading->skipped.push_back({number, why});
+        return true;
+    };
+    if (!ended) {
+        return raw.empty() || leaveOut(SkipNoLineEnd);
+    }
+    if (!raw.empty() && raw.back() == CarriageReturn) {
+        raw.pop_back();  // an editor's CR LF
+    }
+    if (raw.empty()) {
+        return true;
+    }
+    std::string body;
+    if (CheckOf(raw, &body) == Check::Bad) {
+        return leaveOut(SkipCheckFails);
+    }
     JournalLine line;
     auto fail = [&](const std::string& problem) {
         *error = "line " + std::to_string(number) + ": " + problem;
         return false;
     };
-    if (!ParseLine(raw, &line)) {
+    if (!ParseLine(body, &line)) {
         return fail("not a journal line");
     }
     if (line.kind == KindRun) {
         JournalRun run;
+        run.line = number;
         run.id = Field(line, KeyId);
         unsigned long long size = 0;
         if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
             return fail("a run line needs an id and a size");
         }
-        if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
-            return fail("a run line's size is out of range");
-        }
         run.started = Field(line, KeyStarted);
         run.echolist = Field(line, KeyEcholist);
         run.areasPath = Field(line, KeyAreas);
         run.areasHost = Field(line, KeyHost);
+        if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            return fail("a run line's size is out of range");
+        }
         run.areasSizeBefore = static_cast<long>(size);
-        byId[run.id] = runs->size();
-        runs->push_back(run);
+        reading->byId[run.id] = runs.size();
+        runs.push_back(run);
         return true;
     }
     if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
         line.kind != KindUndoing) {
         return true;  // a kind of a later version
     }
-    const auto found = byId.find(Field(line, KeyRun));
-    if (found == byId.end()) {
-        return fail("names a run the journal does not have");
+    const auto found = reading->byId.find(Field(line, KeyRun));
+    if (found == reading->byId.end()) {
+        // With a line left out before it, that may have been its run's.
+        return !skipped.empty() ? leaveOut(SkipRunLeftOut)
+                                : fail("names a run the journal does not have");
     }
-    JournalRun& run = (*runs)[found->second];
+    JournalRun& run = runs[found->second];
     if (line.kind == KindArea) {
         JournalArea area;
         if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
@@ -434,8 +587,10 @@ bool JournalParser::Take(const std::string& raw, size_t number, std::string* err
         area.basePath = Field(line, KeyPath);
         area.baseHost = Field(line, KeyHost);
         area.format = Field(line, KeyFormat);
+        area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
         ++run.areaCount;
         run.lastSequence = area.sequence;
+        const JournalAreaSink* sink = reading->sink;
         if (sink == nullptr) {
             run.areas.push_back(area);
         } else if (sink->visit && run.id == sink->runId) {
@@ -462,6 +617,27 @@ bool JournalParser::Take(const std::string& raw, size_t number, std::string* err
     return true;
 }
 
+bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
+                  std::vector<JournalSkip>* skipped) {
+    JournalReading reading;
+    size_t start = 0;
+    bool read = true;
+    while (read && start < text.size()) {
+        const size_t end = text.find(LineEnd, start);
+        const bool ended = end != std::string::npos;
+        const size_t length = ended ? end - start : std::string::npos;
+        read = ReadJournalLine(&reading, text.substr(start, length), ended, error);
+        start = ended ? end + 1 : text.size();
+    }
+    *runs = std::move(reading.runs);
+    if (skipped != nullptr) {
+        *skipped = std::move(reading.skipped);
+    }
+    return read;
+}
+
+namespace {
+
 constexpr size_t ReadChunk = size_t{64} << 10;
 constexpr int MebibyteShift = 20;
 
@@ -476,50 +652,33 @@ bool TooLong(const std::string& line, size_t number, std::string* error) {
 
 }  // namespace
 
-bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error) {
-    runs->clear();
-    std::vector<std::string> lines = Split(text, '\n');
-    if (!lines.empty() && lines.back().empty()) {
-        lines.pop_back();
-    }
-    JournalParser parser{nullptr, runs, {}};
-    for (size_t number = 1; number <= lines.size(); ++number) {
-        if (!parser.Take(lines[number - 1], number, error)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std::string* error) {
-    runs->clear();
+bool ReadJournal(JournalReading* reading, std::string* error) {
     DosFile* stream = DosOpen(JournalFileName, "rb");
     if (stream == nullptr) {
         *error = FileFailureReason(DosLastOpenFailure());
         return false;
     }
-    JournalParser parser{&sink, runs, {}};
     std::string pending;
     std::vector<char> chunk(ReadChunk);
-    size_t number = 0;
     bool good = true;
     for (;;) {
         const size_t got = DosRead(chunk.data(), 1, chunk.size(), stream);
         size_t start = 0;
         for (size_t i = 0; i < got && good; ++i) {
-            if (chunk[i] != '\n') {
+            if (chunk[i] != LineEnd) {
                 continue;
             }
             pending.append(chunk.data() + start, i - start);
             start = i + 1;
-            good = !TooLong(pending, number + 1, error) && parser.Take(pending, ++number, error);
+            good = !TooLong(pending, reading->lines + 1, error) &&
+                   ReadJournalLine(reading, std::move(pending), true, error);
             pending.clear();
         }
         if (!good) {
             break;
         }
         pending.append(chunk.data() + start, got - start);
-        if (TooLong(pending, number + 1, error)) {
+        if (TooLong(pending, reading->lines + 1, error)) {
             good = false;
             break;
         }
@@ -532,7 +691,7 @@ bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std
         good = false;
     }
     if (good && !pending.empty()) {
-        good = parser.Take(pending, ++number, error);
+        good = ReadJournalLine(reading, std::move(pending), false, error);
     }
     DosClose(stream);
     return good;

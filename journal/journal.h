@@ -7,17 +7,27 @@
 // byte but TAB, LF, CR, '%' and the other control bytes, which stand as %XX
 // (hexadecimal), so DOS paths read as they are. The kinds:
 //   run     id started echolist areas host size   a run reached its loop
-//   area    run seq tag base path host format files   it appended one area
-//   end     run how added skipped [signal] [reason]   how it ended
+//   area    run seq tag base path host format files [made]   it appended one area
+//   end     run how added skipped [signal] [reason] [notmade]   how it ended
 //   undoing run records keep                        zovekcfg's plan to take it back
 //   undone  run at [keep]                           zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
+// made=no marks an area whose message base could not be made; notmade counts
+// those areas of the run (both only when there are any).
 // The plan of an undo: records is how many records at the end of MAREAS.DAT
 // (after the run's size before it) it takes back, keep the sequence numbers,
 // comma-separated, of the run's areas it leaves in place with their bases
 // (empty when none); every other file the run's area lines list goes.
 // Readers skip kinds and keys they do not know.
+//
+// Every line ends with its check, crc=XXXXXXXX: the CRC-32 of the line's bytes
+// before the TAB in front of it, 8 hexadecimal digits. A line is whole or it
+// is not read: a reader skips, and names, a line whose check fails and a last
+// line that has no LF (cut by a full disk or a kill, or still being written).
+// A run that opens a journal whose last byte is not an LF cuts it back to its
+// last LF first, so a torn line is never glued to the next. Lines written
+// before there were checks have none and are read as they were.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +80,11 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason);
+// Marks an area line as that of an area whose base could not be made.
+void MarkBaseNotMade(JournalLine& areaLine);
+// Adds to an end line the count of the run's areas whose base was not made
+// (nothing when there are none).
+void NoteBasesNotMade(JournalLine& endLine, long count);
 // The undone line zovekcfg writes when it took the run back, at seconds since
 // 1970, with the areas it kept (their sequence numbers; none: no keep field).
 JournalLine UndoneLine(const std::string& runId, int32_t at,
@@ -79,12 +94,22 @@ JournalLine UndoingLine(const std::string& runId, long records, const std::vecto
 
 // ---- Writing, for the run -------------------------------------------------
 
-// Open the journal for appending and write the run line; false, with
-// *failure saying why, when it cannot be written (the run goes on without
-// it). Every later call writes one line and flushes it; after a failure they
-// write nothing and give false once, then true.
-bool JournalBegin(const JournalLine& runLine, FileFailure* failure);
+// What JournalBegin did.
+enum class JournalStart {
+    Begun,          // the run line is on disk
+    CannotCutBack,  // the journal ends in a torn line that cannot be cut off
+    CannotWrite,    // the journal cannot be opened, or the run line written
+};
+// Open the journal for appending, cut a torn last line off and write the run
+// line, flushed to stable storage, so that it is on disk before the run
+// changes anything; with anything but Begun, *failure says why and nothing
+// more is written. JournalWrite writes one line and flushes it; JournalEnd
+// writes the end line to stable storage and closes the journal. A line that
+// cannot be written is cut off again where it can be, and gives false with
+// *failure; after it, they write nothing and give true.
+JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure);
 bool JournalWrite(const JournalLine& line, FileFailure* failure);
+bool JournalEnd(const JournalLine& endLine, FileFailure* failure);
 void JournalClose();
 // Whether the journal of this run is being written.
 bool JournalActive();
@@ -101,10 +126,12 @@ struct JournalArea {
     std::string baseHost;
     std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
-    size_t line = 0;  // its line number in the journal
+    bool baseMade = true;  // false: its line says the base could not be made
+    size_t line = 0;       // its line number in the journal
 };
 
 struct JournalRun {
+    size_t line = 0;  // the number of its run line, from 1
     std::string id;
     std::string started;
     std::string echolist;
@@ -125,26 +152,54 @@ struct JournalRun {
     uint32_t lastSequence = 0;
 };
 
-// Every run of the journal text, in order; false with *error ("line N: ...")
-// for a line that cannot be understood.
-bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error);
+// A line the reading left out: its number, from 1, and why.
+struct JournalSkip {
+    size_t line;
+    std::string why;
+};
+// "ZOVEK.LOG line 7 is left out: ...", for a note.
+std::string JournalSkipText(const JournalSkip& skip);
+
+// A journal read line by line, as a file gives them: each line without its
+// LF, and whether an LF ended it (only the file's last bytes can lack one). A
+// CR before the LF is dropped and blank lines are passed over. Lines whose
+// check fails, the last bytes without an LF, and the lines of a run whose own
+// line was left out are left out and named in skipped.
+struct JournalAreaSink;
+struct JournalReading {
+    std::vector<JournalRun> runs;  // in order
+    std::vector<JournalSkip> skipped;
+    size_t lines = 0;                    // read so far
+    std::map<std::string, size_t> byId;  // each run's place in runs
+    // Set: no area line is held, each only counted in its run, and those of
+    // the sink's run are given to it.
+    const JournalAreaSink* sink = nullptr;
+};
+// The next line; false with *error ("line N: ...") for a line that cannot be
+// understood.
+bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std::string* error);
+
+// Every run of the journal text, in order, read as ReadJournalLine reads it;
+// the lines left out go into *skipped when it is given.
+bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
+                  std::vector<JournalSkip>* skipped = nullptr);
 
 // The longest journal line read: every line zovek and zovekcfg write is far
 // shorter, and a longer one is refused rather than read whole.
 inline constexpr size_t JournalLineMost = size_t{16} << 20;
 
-// What ReadJournal does with the area lines: it holds none, counting each in
-// its run; those of the run runId it gives to visit (when set) one by one.
-// visit gives false, with *error, to stop the reading.
+// Where ReadJournal gives the area lines of the run runId, one by one; visit
+// gives false, with *error, to stop the reading.
 struct JournalAreaSink {
     std::string runId;
     std::function<bool(const JournalArea& area, std::string* error)> visit;
 };
 
-// The journal in the current directory read as ParseJournal reads a text,
-// line by line and never whole. False with *error ("line N: ...", or what
-// visit said) when it cannot be read or understood.
-bool ReadJournal(const JournalAreaSink& sink, std::vector<JournalRun>* runs, std::string* error);
+// The journal in the current directory read into *reading (its sink set or
+// not) as ParseJournal reads a text, line by line and never whole. False with
+// *error ("line N: ...", or what the sink said) when it cannot be read or
+// understood.
+bool ReadJournal(JournalReading* reading, std::string* error);
 
 // ---- Appending, for zovekcfg ----------------------------------------------
 

@@ -64,6 +64,9 @@ char* DosReadLine(char* buffer, int size, DosFile* file);
 size_t DosReadLineLength(char* buffer, size_t size, DosFile* file);
 // Position 0 from the start; clears the end-of-file indicator. 0 or -1.
 int DosRewind(DosFile* file);
+// The same at offset bytes from the start (for reading: an append stream
+// still writes at the end).
+int DosSeek(DosFile* file, long offset);
 // The stream's position (for an append stream, the file size after a flush).
 long DosTell(DosFile* file);
 // Flush, then cut the file to length bytes (an append stream keeps appending
@@ -73,6 +76,10 @@ int DosTruncate(DosFile* file, long length);
 // a flush of its buffered output.
 int DosFileStamp(DosFile* file, long* size, int64_t* modified);
 int DosClose(DosFile* file);  // 0, or -1 when the final flush or the close failed
+// Send buffered output to the file, then the file's data and size to stable
+// storage (fsync); a file the stream created has its directory entry flushed
+// too. 0, or -1 with the error indicator set.
+int DosSyncFile(DosFile* file);
 // Close every stream the program opened; the standard streams stay open.
 void DosCloseAll();
 // Flush to stable storage what the streams wrote: every file system on which
@@ -90,6 +97,11 @@ int DosCommitWrites();
 // program holds it). One hold at a time.
 int DosHoldExclusive(const char* path);
 void DosReleaseHold();
+// 1 when another program holds the file at path as DosHoldExclusive holds it,
+// 0 when none does or the file cannot be opened. It asks with a shared lock,
+// taken without waiting and given back at once: readers that ask at the same
+// moment do not see each other.
+int DosHeldElsewhere(const char* path);
 // The reason FileFailureReason gives for a file another program holds.
 inline constexpr char DosHeldElsewhereReason[] = "another program holds the file";
 
@@ -99,6 +111,15 @@ int DosFileExists(const char* path);
 // one base, in one directory, whose listing is looked at once for all.
 int DosAnyFileExists(const char* const* paths, size_t count);
 int DosRemove(const char* path);  // 0 or -1
+
+// What a writable check of a path expects to find there.
+enum class DosEntryKind { File, Directory };
+// Whether this program could write the file at path now (append to it) or,
+// for a directory, make files in it: 0, or -1 with *failure naming the path
+// and why (ENOENT missing, ENOTDIR no directory, EISDIR a directory, or the
+// system's reason it may not be written); its action stays as it is. Nothing
+// is opened or written.
+int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure);
 
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).
 int32_t DosTime();
@@ -122,7 +143,8 @@ void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A line of the host's own about the run ("zovek: ..."), for standard error
-// only: it is no DOS output and never reaches the emulated screen. On a
+// only: it is no DOS output and never reaches the emulated screen. It is host
+// text already (host_text.h) and goes out as it is. On a
 // terminal it follows the display's way out.
 void HostErrorLine(const std::string& line);
 

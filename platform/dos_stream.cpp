@@ -358,6 +358,7 @@ DosFile* OpenStream(const char* path, const char* mode) {
     file->append = parsed.append;
     file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
     file->mayBlock = !S_ISREG(info.st_mode);
+    file->created = !existed && (parsed.flags & O_CREAT) != 0;
     file->pushedBack = NoByte;
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
@@ -568,13 +569,18 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file) {
 }
 
 int DosRewind(DosFile* file) {
+    return DosSeek(file, 0);
+}
+
+int DosSeek(DosFile* file, long offset) {
     NotePlatformWork();
     const int flushed = FlushPending(file);
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
     file->pushedBack = NoByte;
     file->endOfFile = file->ctrlZSeen = file->readFailed = false;
-    if (HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_SET) < 0 || flushed != 0) {
+    if (HostSeek(file->fd, file->hostPath.c_str(), static_cast<off_t>(offset), SEEK_SET) < 0 ||
+        flushed != 0) {
         return -1;
     }
     file->failed = false;
@@ -682,6 +688,39 @@ int DosRemove(const char* path) {
         return -1;
     }
     NoteDosPathRemoved(host);
+    return 0;
+}
+
+int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) {
+    failure->dosPath = path;
+    failure->hostPath.clear();
+    failure->error = 0;
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        failure->error = ENOENT;
+        return -1;
+    }
+    // A directory is checked by its own name, without the separator that
+    // ends a configured directory.
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
+    failure->hostPath = AbsoluteHostPath(host.empty() ? std::string(".") : host);
+    const char* checked = host.empty() ? "." : host.c_str();
+    struct stat info;
+    if (HostPathStatus(checked, &info, true) != 0) {
+        failure->error = errno;
+        return -1;
+    }
+    const bool directory = kind == DosEntryKind::Directory;
+    if (directory != S_ISDIR(info.st_mode)) {
+        failure->error = directory ? ENOTDIR : EISDIR;
+        return -1;
+    }
+    if (HostCheckWritable(checked, directory) != 0) {
+        failure->error = errno;
+        return -1;
+    }
     return 0;
 }
 

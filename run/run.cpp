@@ -13,6 +13,7 @@
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
+#include "host/host_text.h"
 #include "host/termination.h"
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
@@ -40,15 +41,16 @@ constexpr uint8_t FatalCursorRow = 25;
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 constexpr char CutBackErrorMessage[] =
     "Error cutting Telegard areas file back to its last whole record!";
-constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
 // What the "zovek: " lines say was being done.
-constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
 constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
 constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
 constexpr char ActionCreateBase[] = "cannot create message base file";
 constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
 constexpr char ActionWriteJournal[] = "cannot write run journal";
+constexpr char ActionCutBackJournal[] =
+    "cannot cut back (a partial line is left at the end of) run journal";
+constexpr char JournalErrorMessage[] = "Error writing run journal!";
 constexpr char FailurePrefix[] = "zovek: ";
 
 // The arguments that ask for the usage text or the version instead of a run.
@@ -129,24 +131,30 @@ std::optional<RunFailure> ApplyHostSettings() {
 
 // ---- The run journal ------------------------------------------------------
 
-void JournalWritten(bool written, const FileFailure& failure) {
-    if (!written) {
-        HostErrorLine(FailureLine(RunFailure{.file = Doing(ActionWriteJournal, failure)}));
-    }
+RunFailure JournalFailure(const char* action, const FileFailure& failure) {
+    return RunFailure{.message = JournalErrorMessage, .file = Doing(action, failure)};
 }
 
-// Writes the run line; gives what the area lines take from the run's start.
-RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
-    RunJournal journal{DosHostPath(MessageBaseDirectory())};
-    if (!journal.baseHostDirectory.empty() && journal.baseHostDirectory.back() != '/') {
-        journal.baseHostDirectory += '/';
+// Writes the run line, on disk before the first record: a run that cannot
+// journal what it does ends before it changes anything. Fills in what the
+// area lines take from the run's start; gives what failed, or nothing.
+std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t startTime,
+                                          DosFile* areaFile, RunJournal* journal) {
+    journal->baseHostDirectory = DosHostPath(MessageBaseDirectory());
+    if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
+        journal->baseHostDirectory += '/';
     }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
                      AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
     FileFailure failure{};
-    JournalWritten(JournalBegin(line, &failure), failure);
-    return journal;
+    const JournalStart start = JournalBegin(line, &failure);
+    if (start != JournalStart::Begun) {
+        return JournalFailure(
+            start == JournalStart::CannotCutBack ? ActionCutBackJournal : ActionWriteJournal,
+            failure);
+    }
+    return std::nullopt;
 }
 
 // The name the files of an entry's base are made under: its base path's last
@@ -163,10 +171,12 @@ const char* ConfiguredFormat() {
     return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
-void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                      const BaseCreationReport& base) {
+// The area line of an appended area; what failed when it cannot be written
+// (the run stops there, as at a record it cannot write), or nothing.
+std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
+                                           const BaseCreationReport& base, bool baseMade) {
     if (!JournalActive()) {
-        return;  // nothing would be written: the line is not built
+        return std::nullopt;  // nothing would be written: the line is not built
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
@@ -176,25 +186,37 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
+    JournalLine line = AreaAddedLine(JournalRunId(), area);
+    if (!baseMade) {
+        MarkBaseNotMade(line);
+    }
     FileFailure failure{};
-    JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
+    if (!JournalWrite(line, &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
+    }
+    return std::nullopt;
 }
 
-void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
-    const JournalLine line =
+// The end line, on disk; what failed when it cannot be written, or nothing.
+std::optional<RunFailure> JournalRunEnd(const char* how, const RunCounts& counts, int signal,
+                                        const char* reason) {
+    JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
+    NoteBasesNotMade(line, counts.basesNotMade);
     FileFailure failure{};
-    JournalWritten(JournalWrite(line, &failure), failure);
-    JournalClose();
+    if (!JournalEnd(line, &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
+    }
+    return std::nullopt;
 }
 
 // The loop's streams opened with the display up, in the run's order: the
 // echolist; then, once the display says areas are being added and the start
 // time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
 // opened, or nothing.
-std::optional<RunFailure> OpenRunStreams(const std::string& echolist, RunStreams* streams,
+std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunStreams* streams,
                                          int32_t* startTime) {
-    const OpenedStream opened = OpenEcholist(echolist);
+    const OpenedStream opened = OpenEcholist(echolistLookup);
     if (opened.stream == nullptr) {
         return opened.failure;
     }
@@ -214,15 +236,14 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolist, RunStreams
 }
 
 // After the loop came to the end of the list or to Escape, the streams are
-// closed (MAREAS.DAT's hold given up) and what the run wrote is flushed to
-// disk: the loop's outcome, or the failure of either.
+// closed and what the run wrote is flushed to disk: the loop's outcome, or
+// the failure of either. MAREAS.DAT stays held.
 LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
     if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
         return outcome;
     }
     DosClose(streams.echolist);
     int areaFileClosed = DosClose(streams.areaFile);
-    DosReleaseHold();
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
         return {LoopEnd::Failure, 0,
@@ -253,34 +274,73 @@ const char* JournalEndOf(LoopEnd end) {
     return JournalEndFailed;
 }
 
-int EndOnSignal(const RunStreams& streams, int signal) {
+// The display taken down, the console back where the user's screen was.
+void BackToLineMode() {
+    CloseRunDisplay();
+    ConsoleSetTextColour(ColourLightGrey);
+    ConsoleGotoXY(1, savedCursorRow);
+}
+
+void PrintSummary(const RunCounts& counts) {
+    if (counts.basesNotMade > 0) {
+        DosPrintf(" - Areas added: %ld, skipped: %ld, bases not created: %ld\n", counts.added,
+                  counts.skipped, counts.basesNotMade);
+    } else {
+        DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    }
+}
+
+void PrintStoppedBySignal(int signal) {
+    const char* name = TerminationSignalName(signal);
+    if (name != nullptr) {
+        DosPrintf(" - Stopped by signal %s\n", name);
+    } else {
+        DosPrintf(" - Stopped by signal %d\n", signal);
+    }
+}
+
+// A signal ended the run after the entry in hand: the display goes, and the
+// summary says what was done and why the run stopped.
+int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
-    CloseRunDisplay();
+    BackToLineMode();
+    PrintSummary(counts);
+    PrintStoppedBySignal(signal);
     return ExitSignalBase + signal;
 }
 
 // The run went through (to the end of the list or to Escape): the display
-// says so and goes, and the summary and the INDEX reminder follow.
-int EndWithSummary(const RunCounts& counts, int32_t startTime) {
+// says so and goes, and the summary, what stopped the run early, and the
+// INDEX reminder follow.
+int EndWithSummary(const RunCounts& counts, LoopEnd end, int32_t startTime) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);
-    CloseRunDisplay();
-    ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
-    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    BackToLineMode();
+    PrintSummary(counts);
+    const int signal = PendingTermination();
+    if (signal != 0) {
+        PrintStoppedBySignal(signal);
+    } else if (end == LoopEnd::Escape) {
+        DosPrintf(" - Stopped by Escape before the end of the echolist\n");
+    }
     DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
     DosPrintf("%s", IndexRebuildReminder);
-    int signal = PendingTermination();
-    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
+    if (signal != 0) {
+        return ExitSignalBase + signal;
+    }
+    return counts.basesNotMade > 0 ? ExitBasesNotMade : ExitNormal;
 }
 
 }  // namespace
 
 std::string FailureLine(const RunFailure& failure) {
-    return std::string(FailurePrefix) + FailureText(failure) + "\n";
+    // One line, whatever bytes the paths hold; the host path as the host
+    // names it, the DOS path as DOS shows it.
+    constexpr FailureTextForm ShownOnHost = {HostTextOfCp437, HostTextOfHost};
+    return std::string(FailurePrefix) + FailureText(failure, ShownOnHost) + "\n";
 }
 
 int FatalBeforeDisplay(const RunFailure& failure) {
@@ -296,7 +356,11 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 
 int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
-    DosPause(PauseFatal);
+    // The pause is for a person reading the display; nobody reads it when it
+    // is shown on no terminal.
+    if (TerminalShowsDisplay()) {
+        DosPause(PauseFatal);
+    }
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -335,12 +399,17 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             ++counts.added;
             BaseCreationReport base{};
             const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
-            JournalAreaAdded(journal, entry, base);
+            const auto unjournalled =
+                JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseOutcome::Failed) {
+                ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
+            }
+            if (unjournalled) {
+                return {LoopEnd::Failure, 0, *unjournalled};
             }
         }
         int signal = PendingTermination();
@@ -359,19 +428,28 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
 
 int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& counts,
            int32_t startTime) {
-    const LoopOutcome outcome = CloseRunStreams(streams, loop);
-    JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
-                  outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    LoopOutcome outcome = CloseRunStreams(streams, loop);
+    const auto unjournalled =
+        JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
+                      outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    // MAREAS.DAT is held until the journal says how the run ended, so no undo
+    // takes back a run that is still finishing.
+    DosReleaseHold();
+    if (unjournalled && (outcome.end == LoopEnd::EndOfList || outcome.end == LoopEnd::Escape)) {
+        outcome = {LoopEnd::Failure, 0, *unjournalled};
+    } else if (unjournalled) {
+        ReportFailure(*unjournalled);  // the run ends for another reason already
+    }
     switch (outcome.end) {
         case LoopEnd::Signal:
-            return EndOnSignal(streams, outcome.signal);
+            return EndOnSignal(streams, counts, outcome.signal);
         case LoopEnd::Failure:
             return FatalOnDisplay(outcome.failure);
         case LoopEnd::EndOfList:
         case LoopEnd::Escape:
             break;
     }
-    return EndWithSummary(counts, startTime);
+    return EndWithSummary(counts, outcome.end, startTime);
 }
 
 int ZovekMain(int argc, char** argv) {
@@ -399,16 +477,24 @@ int ZovekMain(int argc, char** argv) {
     if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
         return FatalBeforeDisplay(*configFailure);
     }
+    if (const auto directoryFailure = CheckBaseDirectory()) {
+        return FatalBeforeDisplay(*directoryFailure);
+    }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
     int32_t startTime = 0;
-    if (const auto openFailure = OpenRunStreams(echolist, &streams, &startTime)) {
+    if (const auto openFailure =
+            OpenRunStreams(EcholistLookupPath(argv[1]), &streams, &startTime)) {
         return FatalOnDisplay(*openFailure);
     }
-    const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
+    RunJournal journal{};
+    if (const auto journalFailure =
+            JournalRunStart(echolistPath, startTime, streams.areaFile, &journal)) {
+        return FatalOnDisplay(*journalFailure);
+    }
 
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/io_faults.h"
 #include "journal/journal.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
@@ -288,6 +289,46 @@ TEST(PreviewTest, TakesNoHoldOfTheAreasFile) {
     RemoveTree(inst.root);
 }
 
+// A reader that meets a run holding MAREAS.DAT with the record it is writing
+// half there says a run is adding areas, reads the whole records and calls
+// nothing damaged; once the hold is gone, the same fragment is damage.
+TEST(PreviewTest, DuringARunReadsOnlyTheWholeRecords) {
+    InstallationOptions options;
+    options.records = {MakeAreaRecord("Old", "OLD", 1), MakeAreaRecord("Older", "OLDER", 2)};
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("during", options);
+    const std::string record = RecordBytes(MakeAreaRecord("Being written", "HALF", 3));
+    WriteFile(inst.areasFile, ReadFile(inst.areasFile) + record.substr(0, 100));
+    const int fd = open(inst.areasFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string note = "note: a run is adding areas now: " + inst.areasFile +
+                             " is held, and only the records it holds whole are read\n";
+
+    ChildResult areas = Zovekcfg(inst, {"areas"});
+    EXPECT_EQ(areas.exitCode, 0);
+    EXPECT_EQ(areas.err, "zovekcfg: areas: " + note);
+    EXPECT_NE(areas.out.find("2 areas in "), std::string::npos) << areas.out;
+    ChildResult json = Zovekcfg(inst, {"areas", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(PreviewJson(json)["runAddingAreas"], true);
+    ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_EQ(preview.exitCode, 0) << preview.out;
+    EXPECT_EQ(preview.err, "zovekcfg: preview: " + note);
+    // Numbered after the last whole record, as the run numbers it.
+    const Json shown = PreviewJson(Zovekcfg(inst, {"preview", "echoes.na", "--json"}));
+    EXPECT_EQ(shown["entries"][0]["sequenceNumber"], 3);
+
+    close(fd);
+    areas = Zovekcfg(inst, {"areas"});
+    EXPECT_EQ(areas.exitCode, 1);
+    EXPECT_NE(areas.err.find("is damaged"), std::string::npos) << areas.err;
+    preview = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_EQ(preview.exitCode, 1);
+    EXPECT_NE(preview.err.find("damaged"), std::string::npos) << preview.err;
+    RemoveTree(inst.root);
+}
+
 struct ProblemCase {
     const char* name;
     std::function<void(const Installation&)> damage;
@@ -318,6 +359,16 @@ TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
              RemoveTree(i.indexFile);
          },
          {"Error opening echolist!", "Error opening Telegard areas index!"}},
+        {"missing message base directory",
+         [](const Installation& i) { RemoveTree(i.baseDirectory); },
+         {"Error opening message base directory!"}},
+        {"message base directory a file and no echolist",
+         [](const Installation& i) {
+             RemoveTree(i.baseDirectory);
+             WriteFile(i.root + "msgbase", "");
+             RemoveTree(i.echolistPath);
+         },
+         {"Error opening message base directory!", "Error opening echolist!"}},
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,6 +469,49 @@ TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
     EXPECT_EQ(verdicts[0], expected);
     EXPECT_EQ(verdicts[1], expected);
     RemoveTree(inst.root);
+}
+
+// What the host refuses shows in the preview as in the run: a message base
+// directory this program may not write into, and a MAREAS.DAT it may not
+// open for appending; a preview opens neither for writing.
+TEST(PreviewTest, NamesWhatCannotBeWritten) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> refused;  // host names whose writable check fails
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"message base directory", {"msgbase"}, {"Error opening message base directory!\n"}},
+        {"MAREAS.DAT", {"MAREAS.DAT"}, {"Error opening Telegard areas file!"}},
+        {"both",
+         {"msgbase", "MAREAS.DAT"},
+         {"Error opening message base directory!\n", "Error opening Telegard areas file!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("refused", options);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        const std::string previous = ChangeDirectory(inst.root);
+        ResetProgramState();
+        for (const char* name : c.refused) {
+            InjectIoFault(IoOperation::CheckWritable, name, 1, EACCES);
+        }
+        RunPreview preview;
+        EXPECT_FALSE(PreviewRun("echoes.na", &preview));
+        ClearIoFaults();
+        ChangeDirectory(previous);
+        ResetProgramState();
+        ASSERT_EQ(preview.problems.size(), c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(preview.problems[i].message, c.messages[i]);
+            EXPECT_EQ(preview.problems[i].file.error, EACCES);
+        }
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+        RemoveTree(inst.root);
+    }
 }
 
 }  // namespace

@@ -463,7 +463,8 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
     }
 }
 
-// The journal with one field of one line replaced (lines numbered from 1).
+// The journal with one field of one line replaced (lines numbered from 1),
+// and the line's check taken off.
 void EditJournal(const Installation& inst, size_t lineNumber, const std::string& key,
                  const std::string& value) {
     std::string text = ReadFile(inst.root + JournalFileName);
@@ -478,6 +479,12 @@ void EditJournal(const Installation& inst, size_t lineNumber, const std::string&
     const size_t valueStart = field + key.size() + 2;
     const size_t valueEnd = std::min(line.find('\t', valueStart), line.size());
     line.replace(valueStart, valueEnd - valueStart, value);
+    // Its check goes with the edit, as a hand would take it off (or work it
+    // out anew: a CRC proves no author).
+    const size_t check = line.find("\tcrc=");
+    if (check != std::string::npos) {
+        line.erase(check);
+    }
     text.replace(start, end - start, line);
     WriteFile(inst.root + JournalFileName, text);
 }

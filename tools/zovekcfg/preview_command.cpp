@@ -8,6 +8,7 @@
 
 #include "echoes/preview.h"
 #include "platform/dos_path.h"
+#include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -29,13 +30,15 @@ constexpr char PreviewHelp[] =
     "name); the message bases that exist already and would be left as they are;\n"
     "the totals and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
-    "and MAREAS.DAT is not held, so a run may go on meanwhile.\n"
+    "and MAREAS.DAT is not held, so a run may go on meanwhile (a note says when\n"
+    "one holds it: only its whole records are read then).\n"
     "\n"
     "  --json   one JSON object: the files, the entries, the totals, the problems\n"
     "\n"
     "Exit status: 0 when the run would go through, 1 when it would stop (a file it\n"
-    "cannot open, a drive that is not mapped, a damaged MAREAS.DAT; each problem is\n"
-    "named), 2 on bad use.\n";
+    "cannot open, a drive that is not mapped, a damaged MAREAS.DAT, a MAREAS.DAT it\n"
+    "cannot append to, a message base directory it cannot make bases in; each\n"
+    "problem is named), 2 on bad use.\n";
 
 // The program's own words without their line end.
 std::string MessageText(const RunFailure& failure) {
@@ -139,6 +142,16 @@ std::string Plural(long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// Said on standard error before the preview's output when a run holds
+// MAREAS.DAT meanwhile.
+void NoteRunAdding(const RunPreview& preview) {
+    if (preview.runAddingAreas) {
+        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
+                     Utf8ForTerminal(RunAddingNote(preview.areasHost)).c_str());
+        std::fflush(stderr);
+    }
+}
+
 // The preview as text: the table's columns as wide as their widest cell, so
 // the echolist is previewed twice, first for the widths, then for the lines,
 // and no entry is held.
@@ -149,6 +162,7 @@ bool PrintText(const char* echolist, RunPreview* preview) {
     const bool through = PreviewRun(echolist, preview, [&](const PreviewEntry& entry) {
         Widen(EntryCells(*preview, ++count, entry), &widths);
     });
+    NoteRunAdding(*preview);
     std::printf("Echolist       %s\n", BothPaths(preview->echolist, preview->echolistHost).c_str());
     if (!preview->configured) {
         return through;
@@ -236,12 +250,16 @@ JsonDocument PreviewTail(const RunPreview& preview) {
         problems.push_back({{"message", Cp437ToUtf8Text(MessageText(problem))},
                             {"detail", HostTextToUtf8(DosProblemText(problem))}});
     }
-    return {
+    JsonDocument shown = {
         {"totals",
          {{"added", preview.added}, {"skipped", preview.skipped}, {"comments", preview.comments}}},
         {"problems", problems},
         {"runWouldSucceed", preview.problems.empty()},
     };
+    if (preview.runAddingAreas) {
+        shown["runAddingAreas"] = true;  // only then, as zovekcfg areas has it
+    }
+    return shown;
 }
 
 // The preview as one JSON object, its entries written as they are judged.
@@ -252,6 +270,7 @@ bool PrintJson(const char* echolist, RunPreview* preview) {
         if (begun) {
             return;
         }
+        NoteRunAdding(*preview);
         const JsonDocument head = PreviewHead(*preview);
         for (auto member = head.begin(); member != head.end(); ++member) {
             json.Member(member.key(), member.value());

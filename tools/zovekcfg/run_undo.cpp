@@ -71,9 +71,10 @@ bool ForEachArea(const UndoPlan& plan,
                              stopped = true;
                              return false;
                          }};
-    std::vector<JournalRun> runs;
+    JournalReading reading;
+    reading.sink = &sink;
     std::string error;
-    if (ReadJournal(sink, &runs, &error)) {
+    if (ReadJournal(&reading, &error)) {
         return true;
     }
     *why = stopped ? error : DosHostPath(JournalFileName) + ": " + error + NothingChanged;
@@ -89,17 +90,27 @@ UndoVerdict ChooseRun(UndoPlan* plan, std::string* why) {
                " in the current directory";
         return UndoVerdict::Nothing;
     }
-    std::vector<JournalRun> runs;
+    JournalAreaSink countOnly;
+    JournalReading reading;
+    reading.sink = &countOnly;
     std::string error;
-    if (!ReadJournal(JournalAreaSink{}, &runs, &error)) {
+    if (!ReadJournal(&reading, &error)) {
         *why = journalHost + ": " + error + NothingChanged;
         return UndoVerdict::Refused;
     }
+    const std::vector<JournalRun>& runs = reading.runs;
+    plan->skipped = reading.skipped;
     for (size_t i = runs.size(); i > 0; --i) {
         if (!runs[i - 1].undone) {
             plan->run = runs[i - 1];
             return UndoVerdict::Ready;
         }
+    }
+    if (!plan->skipped.empty()) {
+        // A line left out may be the run line of a run that is not taken back.
+        *why = "no run to take back that " + std::string(JournalFileName) + " shows whole, and " +
+               JournalSkipText(plan->skipped.back()) + NothingChanged;
+        return UndoVerdict::Refused;
     }
     *why = std::string("no run to take back: every run in ") + JournalFileName +
            " is taken back already";

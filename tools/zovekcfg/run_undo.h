@@ -77,6 +77,7 @@ struct UndoArea {
 // step, one at a time, so that the plan holds only what is kept or unusual.
 struct UndoPlan {
     JournalRun run;  // its areas counted, not held
+    std::vector<JournalSkip> skipped;  // the journal's lines left out, each named
     std::string areasHost;  // MAREAS.DAT as the configuration leads to it
     std::string baseDirectory;  // the message base directory, every link resolved
     long sizeNow = 0;
