@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     Report("zovekcfg preview --json",
            RunMeasured(root, {ZOVEKCFG_BINARY, "preview", "ECHOES.NA", "--json"}));
     Report("zovek (the run)", RunMeasured(root, {ZOVEK_BINARY, "ECHOES.NA"}));
+    Report("zovekcfg preview, after",
+           RunMeasured(root, {ZOVEKCFG_BINARY, "preview", "ECHOES.NA"}));
     Report("zovekcfg export", RunMeasured(root, {ZOVEKCFG_BINARY, "export", "--tosser",
                                                   "crashmail", "--aka", "2:250/1"}));
     Report("zovekcfg undo --dry-run", RunMeasured(root, {ZOVEKCFG_BINARY, "undo", "--dry-run"}));

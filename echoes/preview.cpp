@@ -20,7 +20,7 @@ void ResetRunState() {
 PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
     PreviewEntry shown{};
     shown.verdict = verdict;
-    shown.tag = entry.tag;
+    shown.tag = entry.wholeTag;
     shown.description = entry.recordDescription;
     shown.baseName = entry.baseName;
     shown.basePath = entry.basePath;
@@ -43,6 +43,7 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview,
         PreviewEntry shown = Preview(entry, verdict);
         if (verdict == EntryVerdict::Add) {
             NoteAreaAdded(entry.baseName);
+            NoteAddedTag(entry.baseName, entry.wholeTag);
             shown.sequenceNumber = ++sequence;
             if (preview->baseFormat != nullptr) {
                 shown.existingFiles =
@@ -50,6 +51,11 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview,
             }
             ++preview->added;
         } else {
+            const NameHolder holder = HolderOfName(entry, verdict);
+            shown.reason = SkipReasonText(verdict, holder);
+            if (IsNameTaken(verdict)) {
+                shown.holder = std::make_shared<const NameHolder>(holder);
+            }
             ++preview->skipped;
         }
         each(shown);
@@ -58,14 +64,16 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview,
 
 }  // namespace
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview) {
-    return PreviewRun(echolistPath, preview, [preview](const PreviewEntry& entry) {
-        preview->entries.push_back(entry);
-    });
+bool PreviewRun(const char* echolistPath, RunPreview* preview,
+                const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
+    return PreviewEach(
+        echolistPath, preview,
+        [preview](const PreviewEntry& entry) { preview->entries.push_back(entry); }, whileLoaded);
 }
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview,
-                const std::function<void(const PreviewEntry&)>& each) {
+bool PreviewEach(const char* echolistPath, RunPreview* preview,
+                 const std::function<void(const PreviewEntry&)>& each,
+                 const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
@@ -107,6 +115,12 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview,
     }
     if (preview->problems.empty()) {
         JudgeEntries(echolist.stream, index.stream, preview, each);
+        if (whileLoaded) {
+            DosFile* const indexStream = index.stream;
+            whileLoaded(*preview, [indexStream](const char* baseName) {
+                return TakenBy(indexStream, baseName) != NameTaken::No;
+            });
+        }
     }
     if (echolist.stream != nullptr) {
         DosClose(echolist.stream);

@@ -9,11 +9,14 @@
 
 #include "host/ascii.h"
 #include "host/host_io.h"
+#include "platform/dos_name.h"
 
 namespace {
 
 constexpr char SectionDrives[] = "drives";
 constexpr char SectionBases[] = "bases";
+constexpr char SectionNames[] = "names";
+constexpr size_t ChosenNameMaxLength = 8;
 constexpr char KeyExtensions[] = "extensions";
 constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
@@ -134,10 +137,51 @@ int TakeBases(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
+// What keeps a chosen base name from naming a DOS file; empty when nothing.
+std::string ChosenNameProblem(const std::string& name) {
+    if (name.empty()) {
+        return "is empty";
+    }
+    if (name.size() > ChosenNameMaxLength) {
+        return "is longer than " + std::to_string(ChosenNameMaxLength) + " characters";
+    }
+    const size_t stripped = name.find_first_of(BaseNameStripSet);
+    if (stripped != std::string::npos) {
+        return "holds \"" + name.substr(stripped, 1) + "\", which a base name cannot hold";
+    }
+    if (HoldsDosRefusedByte(name.c_str())) {
+        return "holds a character DOS does not allow in a file name";
+    }
+    std::string upper = name;
+    AsciiUpperInPlace(upper.data());
+    for (const char* device : ReservedDeviceNames) {
+        if (upper == device) {
+            return "is a DOS device name";
+        }
+    }
+    return "";
+}
+
+int TakeName(Parse& parse, const char* tag, const char* value) {
+    const std::string folded = FoldedTag(tag);
+    const auto given = parse.settings->names.find(folded);
+    if (given != parse.settings->names.end()) {
+        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [names] (first on line " +
+                               std::to_string(given->second.line) + ")");
+    }
+    const std::string problem = ChosenNameProblem(value);
+    if (!problem.empty()) {
+        return Stop(parse, "the name " + Quoted(value) + " of " + Quoted(tag) + " " + problem);
+    }
+    parse.settings->names[folded] = {tag, value, parse.line};
+    return HandlerGoOn;
+}
+
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
-        return Stop(parse, "key " + Quoted(name) + " outside a section ([drives] or [bases])");
+        return Stop(parse, "key " + Quoted(name) + " outside a section ([drives], [bases] or [" +
+                               SectionNames + "])");
     }
     if (SameIgnoringCase(section, SectionDrives)) {
         return TakeDrive(parse, name, value);
@@ -145,8 +189,11 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
     if (SameIgnoringCase(section, SectionBases)) {
         return TakeBases(parse, name, value);
     }
+    if (SameIgnoringCase(section, SectionNames)) {
+        return TakeName(parse, name, value);
+    }
     return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +
-                           SectionDrives + "] and [" + SectionBases + "])");
+                           SectionDrives + "], [" + SectionBases + "] and [" + SectionNames + "])");
 }
 
 // The parser's switches are process-wide: set to the file's rules before
@@ -228,6 +275,22 @@ bool LoadHostSettings(std::string* problem) {
 
 const HostSettings& HostSettingsInForce() {
     return settingsInForce;
+}
+
+std::string FoldedTag(const std::string& tag) {
+    std::string folded = tag;
+    for (char& c : folded) {
+        c = AsciiUpper(c);
+    }
+    return folded;
+}
+
+const std::string* ChosenBaseName(const std::string& tag) {
+    if (settingsInForce.names.empty()) {
+        return nullptr;
+    }
+    const auto found = settingsInForce.names.find(FoldedTag(tag));
+    return found != settingsInForce.names.end() ? &found->second.name : nullptr;
 }
 
 const char* DriveVariableValue(char drive) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zovekcfg/areafix_command.h"
 #include "tools/zovekcfg/areas_command.h"
 #include "tools/zovekcfg/command.h"
 #include "tools/zovekcfg/demo_command.h"
@@ -15,6 +16,7 @@
 #include "tools/zovekcfg/export_command.h"
 #include "tools/zovekcfg/help_command.h"
 #include "tools/zovekcfg/init_command.h"
+#include "tools/zovekcfg/names_command.h"
 #include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/set_command.h"
 #include "tools/zovekcfg/show_command.h"
@@ -41,9 +43,12 @@ const char* const MainHelp =
     "  set NAME=VALUE...     change fields; each value is checked against its field\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
+    "  names ECHOLIST        free base names for echoes whose names others hold\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
+    "  areafix --uplink ADDRESS --from ADDRESS (--packet DIR | --text)\n"
+    "                        the AreaFix request for the echoes of the last run\n"
     "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
@@ -61,9 +66,11 @@ const Command Commands[] = {
     SetCommand,
     AreasCommand,
     PreviewCommand,
+    NamesCommand,
     DemoCommand,
     {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
     {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
+    AreafixCommand,
     {.name = "undo", .help = UndoHelp, .surplus = UndoSurplus, .define = DefineUndo},
     HelpCommand,
 };
@@ -92,6 +99,12 @@ class HelpTexts : public CLI::FormatterBase {
 
 bool LooksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
+}
+
+// An unknown option as messages name it: without a value given after '=',
+// which may be a secret typed in the wrong place (--password=...).
+std::string OptionName(const std::string& argument) {
+    return LooksLikeOption(argument) ? argument.substr(0, argument.find('=')) : argument;
 }
 
 // The name of the command being parsed, or "" before any.
@@ -205,7 +218,7 @@ int main(int argc, char** argv) {
             const std::string& first = surplus.front();
             return UsageError(entry.command->name,
                               LooksLikeOption(first) || entry.command->surplus == nullptr
-                                  ? "unknown option " + Quoted(first)
+                                  ? "unknown option " + Quoted(OptionName(first))
                                   : entry.command->surplus(first));
         }
         return entry.action();

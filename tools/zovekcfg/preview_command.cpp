@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "echoes/preview.h"
+#include "journal/journal_tags.h"
 #include "platform/dos_path.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
@@ -26,9 +27,11 @@ constexpr char PreviewHelp[] =
     "Show what 'zovek ECHOLIST' would do here, entry by entry, without doing any\n"
     "of it: for each echo its tag, base name, base path (DOS and host) and whether\n"
     "it would be added or skipped, and why (listed in MAREAS.IDX, already in\n"
-    "MAREAS.DAT, added earlier in this list, a DOS device name, an empty base\n"
-    "name); the message bases that exist already and would be left as they are;\n"
-    "the totals and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
+    "MAREAS.DAT as area N, added earlier in this list by which echo, a DOS device\n"
+    "name, an empty base name, a base name DOS cannot use; and, where the run\n"
+    "journal knows it, the echo an earlier run added the name for); the message\n"
+    "bases that exist already and would be left as they are; the totals and the\n"
+    "comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
     "and MAREAS.DAT is not held, so a run may go on meanwhile (a note says when\n"
     "one holds it: only its whole records are read then).\n"
@@ -60,7 +63,7 @@ std::string ExistingNames(const RunPreview& preview, const PreviewEntry& entry) 
 
 std::string Note(const RunPreview& preview, const PreviewEntry& entry) {
     if (entry.verdict != EntryVerdict::Add) {
-        return SkipReason(entry.verdict);
+        return entry.reason;
     }
     if (!entry.existingFiles.empty()) {
         return "its base exists (" + ExistingNames(preview, entry) + ") and is left as it is";
@@ -159,7 +162,7 @@ bool PrintText(const char* echolist, RunPreview* preview) {
     std::vector<size_t> widths(TableHeader.size(), 0);
     Widen(TableHeader, &widths);
     size_t count = 0;
-    const bool through = PreviewRun(echolist, preview, [&](const PreviewEntry& entry) {
+    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
         Widen(EntryCells(*preview, ++count, entry), &widths);
     });
     NoteRunAdding(*preview);
@@ -177,7 +180,7 @@ bool PrintText(const char* echolist, RunPreview* preview) {
         std::printf("\n%s", TableLine(TableHeader, widths).c_str());
         size_t number = 0;
         RunPreview again;
-        PreviewRun(echolist, &again, [&](const PreviewEntry& entry) {
+        PreviewEach(echolist, &again, [&](const PreviewEntry& entry) {
             if (number < count) {
                 std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(), stdout);
             }
@@ -191,6 +194,37 @@ bool PrintText(const char* echolist, RunPreview* preview) {
 JsonDocument PathJson(const std::string& dosPath, const std::string& hostPath) {
     return {{"path", Cp437ToUtf8Text(dosPath)},
             {"host", hostPath.empty() ? JsonDocument() : JsonDocument(HostTextToUtf8(hostPath))}};
+}
+
+// What holds the name of a skipped entry: the index, an area of MAREAS.DAT or
+// an echo earlier in the list, and the tag the journal knows for it; null for
+// the skips no name holder causes.
+JsonDocument HolderJson(const PreviewEntry& entry) {
+    if (entry.holder == nullptr) {
+        return JsonDocument();
+    }
+    const NameHolder& holder = *entry.holder;
+    JsonDocument held;
+    switch (entry.verdict) {
+        case EntryVerdict::SkipIndexed:
+            held = {{"file", "MAREAS.IDX"}};
+            break;
+        case EntryVerdict::SkipInAreasFile:
+            held = {{"file", "MAREAS.DAT"},
+                    {"area", holder.areaNumber},
+                    {"description", Cp437ToUtf8Text(holder.description)}};
+            break;
+        case EntryVerdict::SkipAddedEarlier:
+            held = {{"tag", Cp437ToUtf8Text(holder.earlierTag)}};
+            break;
+        default:
+            return JsonDocument();
+    }
+    if (holder.journalKnows) {
+        held["journalTag"] = Cp437ToUtf8Text(holder.journalTag);
+        held["sameEcho"] = holder.sameEcho;
+    }
+    return held;
 }
 
 JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
@@ -214,7 +248,11 @@ JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
         shown["existingFiles"] = existing;
     } else {
         shown["skip"] = SkipCode(entry.verdict);
-        shown["reason"] = SkipReason(entry.verdict);
+        shown["reason"] = Cp437ToUtf8Text(entry.reason);
+        const JsonDocument heldBy = HolderJson(entry);
+        if (!heldBy.is_null()) {
+            shown["heldBy"] = heldBy;
+        }
     }
     return shown;
 }
@@ -279,7 +317,7 @@ bool PrintJson(const char* echolist, RunPreview* preview) {
         begun = true;
     };
     size_t number = 0;
-    const bool through = PreviewRun(echolist, preview, [&](const PreviewEntry& entry) {
+    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
         begin();
         json.Element(EntryJson(++number, entry));
     });
@@ -306,6 +344,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
     if (!LoadDriveMappings(&settingsError)) {
         return Failure(CommandName, settingsError);
     }
+    SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
     const bool through = options.json ? PrintJson(options.echolist.c_str(), &preview)
                                       : PrintText(options.echolist.c_str(), &preview);
