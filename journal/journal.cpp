@@ -607,6 +607,8 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
             run.areas.push_back(area);
         } else if (sink->visit && run.id == sink->runId) {
             return sink->visit(area, error);
+        } else if (sink->visitAny) {
+            return sink->visitAny(run.id, area, error);
         }
     } else if (line.kind == KindEnd) {
         run.ended = true;

@@ -454,10 +454,12 @@ TEST(RunJournalReader, ReadsLineByLineAsTheWholeTextReads) {
     const std::string previous = ChangeDirectory(inst.root);
     ResetProgramState();
     std::vector<JournalArea> visited;
-    const JournalAreaSink sink{"2", [&visited](const JournalArea& area, std::string*) {
-                                   visited.push_back(area);
-                                   return true;
-                               }};
+    JournalAreaSink sink;
+    sink.runId = "2";
+    sink.visit = [&visited](const JournalArea& area, std::string*) {
+        visited.push_back(area);
+        return true;
+    };
     JournalReading reading;
     reading.sink = &sink;
     const bool read = ReadJournal(&reading, &error);

@@ -64,13 +64,15 @@ bool ForEachArea(const UndoPlan& plan,
                  std::string* why) {
     size_t index = 0;
     bool stopped = false;
-    JournalAreaSink sink{plan.run.id, [&](const JournalArea& area, std::string* error) {
-                             if (each(area, index++, error)) {
-                                 return true;
-                             }
-                             stopped = true;
-                             return false;
-                         }};
+    JournalAreaSink sink;
+    sink.runId = plan.run.id;
+    sink.visit = [&](const JournalArea& area, std::string* error) {
+        if (each(area, index++, error)) {
+            return true;
+        }
+        stopped = true;
+        return false;
+    };
     JournalReading reading;
     reading.sink = &sink;
     std::string error;
