@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -420,6 +421,12 @@ TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
              RemoveTree(i.echolistPath);
          },
          {"Error opening message base directory!", "Error opening echolist!"}},
+        {"an echolist that never ends",
+         [](const Installation& i) {
+             RemoveTree(i.echolistPath);
+             std::filesystem::create_symlink("/dev/zero", i.echolistPath);
+         },
+         {"Error reading echolist!"}},
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
