@@ -13,7 +13,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "host/ascii.h"
@@ -21,6 +20,7 @@
 #include "journal/journal.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
@@ -254,7 +254,7 @@ class Requests {
     // A tag of the journal, in journal order: requested once, and left out
     // with a note when an AreaFix cannot read it.
     void Add(const std::string& tag) {
-        if (!seen_.insert(AsciiUpperCopy(tag)).second) {
+        if (!seen_.Insert(tag)) {
             return;
         }
         if (!RequestableTag(tag)) {
@@ -308,7 +308,7 @@ class Requests {
     const AreafixOptions& options_;
     const std::string& subject_;
     const uint32_t serial_;
-    std::unordered_set<std::string> seen_;  // as AsciiUpperCopy gives them
+    TagSet seen_;
     std::vector<std::string> pending_;
     std::vector<Netmail> messages_;
     size_t tags_ = 0;

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "areas/area_records.h"
@@ -18,6 +17,7 @@
 #include "msgbase/base_formats.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
@@ -92,8 +92,7 @@ struct RecordFacts {
 struct ExportResult {
     size_t lines = 0;
     size_t areasSeen = 0;
-    // The tags of the lines printed, as TagKey gives them.
-    std::unordered_set<std::string> tags;
+    TagSet tags;  // of the lines printed
     // Of the exported areas' bases made with upper-case extensions, per
     // format: the first as PATH.EXT, and how many there are.
     std::map<std::string, std::string> upperCaseExample;
@@ -225,7 +224,7 @@ class AreaRecords {
             return false;
         }
         // In file order among equal numbers, so the last record is found first.
-        std::stable_sort(bySequence_.begin(), bySequence_.end(), BySequence);
+        std::sort(bySequence_.begin(), bySequence_.end());
         Lose();
         return true;
     }
@@ -298,8 +297,7 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
         Note(tag + " left out: the run made no message base for it");
         return;
     }
-    const std::string key = TagKey(area.tag);
-    if (result->tags.count(key) != 0) {
+    if (result->tags.Contains(area.tag)) {
         Note(tag + " left out: a line above declares its tag already");
         return;
     }
@@ -338,7 +336,7 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
     }
     std::fwrite(lines.text.data(), 1, lines.text.size(), stdout);
     ++result->lines;
-    result->tags.insert(key);
+    result->tags.Insert(area.tag);
     const std::string upper = UpperCaseExtension(area);
     if (!upper.empty() && !dos) {
         if (result->upperCaseExample.count(area.format) == 0) {
