@@ -34,9 +34,9 @@ constexpr char KindRun[] = "run";
 constexpr char KindArea[] = "area";
 constexpr char KindEnd[] = "end";
 constexpr char KindUndone[] = "undone";
+constexpr char KindUndoing[] = "undoing";
 constexpr char KindSkip[] = "skip";
 constexpr char KeySkip[] = "skip";
-constexpr char KindUndoing[] = "undoing";
 constexpr char KeyId[] = "id";
 constexpr char KeyStarted[] = "started";
 constexpr char KeyEcholist[] = "echolist";
@@ -607,6 +607,8 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
             run.areas.push_back(area);
         } else if (sink->visit && run.id == sink->runId) {
             return sink->visit(area, error);
+        } else if (sink->visitAny) {
+            return sink->visitAny(run.id, area, error);
         }
     } else if (line.kind == KindEnd) {
         run.ended = true;

@@ -193,11 +193,14 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
 // shorter, and a longer one is refused rather than read whole.
 inline constexpr size_t JournalLineMost = size_t{16} << 20;
 
-// Where ReadJournal gives the area lines of the run runId, one by one; visit
-// gives false, with *error, to stop the reading.
+// Where ReadJournal gives the area lines of the run runId, one by one, and
+// those of every run, with its id, to visitAny; each gives false, with
+// *error, to stop the reading.
 struct JournalAreaSink {
     std::string runId;
     std::function<bool(const JournalArea& area, std::string* error)> visit;
+    std::function<bool(const std::string& runId, const JournalArea& area, std::string* error)>
+        visitAny;
 };
 
 // The journal in the current directory read into *reading (its sink set or

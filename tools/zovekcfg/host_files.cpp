@@ -116,12 +116,14 @@ bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
     const std::string& id = runs[index].id;
     // A run line that repeats an id takes the lines after it: only those
     // that reach this run are its own.
-    const JournalAreaSink sink{id, [&](const JournalArea& area, std::string*) {
-                                   if (reading.byId[id] == index) {
-                                       visit(area);
-                                   }
-                                   return true;
-                               }};
+    JournalAreaSink sink;
+    sink.runId = id;
+    sink.visit = [&](const JournalArea& area, std::string*) {
+        if (reading.byId[id] == index) {
+            visit(area);
+        }
+        return true;
+    };
     reading.sink = &sink;
     return ReadJournalHere(&reading, error);
 }
