@@ -3,11 +3,6 @@
 // areas. No run is needed: the journal's lines are those the run writes, made
 // by the journal's own builders, and MAREAS.DAT gets one record for each area.
 // Run by hand: ./bench/export_memory [areas]
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +24,6 @@ constexpr uint32_t FirstSequence = 2;       // the installation's one record has
 constexpr uint32_t JamFileSize = 1024;
 constexpr uint64_t JamFileHash = 0x0123456789abcdefULL;
 constexpr const char* JamExtensions[] = {".JHR", ".JDT", ".JDX", ".JLR"};
-
-struct Measured {
-    int exitCode;
-    long peakKilobytes;
-};
 
 template <class R>
 std::string Bytes(const R& record) {
@@ -79,44 +69,6 @@ void WriteRun(const std::filesystem::path& root, long areas) {
     journal << RunEndLine(runId, JournalEndFinished, areas, 0, 0, nullptr).Text();
 }
 
-// program with args in directory root, its output thrown away.
-Measured RunMeasured(const std::filesystem::path& root, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("fork");
-        std::exit(1);
-    }
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        if (null < 0 || chdir(root.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        std::perror("wait4");
-        std::exit(1);
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
-}
-
-void Report(const char* what, const Measured& measured) {
-    std::printf("%-36s exit %d, peak %8.1f MB\n", what, measured.exitCode,
-                static_cast<double>(measured.peakKilobytes) / KilobytesPerMegabyte);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,15 +79,15 @@ int main(int argc, char** argv) {
                 static_cast<double>(std::filesystem::file_size(root / JournalFileName)) /
                     (KilobytesPerMegabyte * KilobytesPerMegabyte),
                 root.c_str());
-    Report("zovekcfg export --tosser crashmail",
-           RunMeasured(root, {ZOVEKCFG_BINARY, "export", "--tosser", "crashmail", "--aka",
-                              "2:250/1"}));
-    Report("zovekcfg export --tosser fidoconfig",
-           RunMeasured(root, {ZOVEKCFG_BINARY, "export", "--tosser", "fidoconfig", "--aka",
-                              "2:250/1"}));
-    Report("zovekcfg areafix --text",
-           RunMeasured(root, {ZOVEKCFG_BINARY, "areafix", "--uplink", "2:250/0", "--from",
-                              "2:250/1", "--text"}));
+    ReportPeak("zovekcfg export --tosser crashmail",
+               RunMeasured(
+                   root, {ZOVEKCFG_BINARY, "export", "--tosser", "crashmail", "--aka", "2:250/1"}));
+    ReportPeak("zovekcfg export --tosser fidoconfig",
+               RunMeasured(root, {ZOVEKCFG_BINARY, "export", "--tosser", "fidoconfig", "--aka",
+                                  "2:250/1"}));
+    ReportPeak("zovekcfg areafix --text",
+               RunMeasured(root, {ZOVEKCFG_BINARY, "areafix", "--uplink", "2:250/0", "--from",
+                                  "2:250/1", "--text"}));
     std::filesystem::remove_all(root);
     return 0;
 }

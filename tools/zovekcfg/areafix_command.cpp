@@ -283,8 +283,8 @@ class Requests {
 
   private:
     void Flush() {
-        Netmail message{options_.to, FromName, subject_, serial_ + static_cast<uint32_t>(messageCount_),
-                        std::move(pending_)};
+        Netmail message{options_.to, FromName, subject_,
+                        serial_ + static_cast<uint32_t>(messageCount_), std::move(pending_)};
         pending_.clear();
         message.lines.push_back(TearLine);
         if (options_.text) {

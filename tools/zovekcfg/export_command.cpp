@@ -310,9 +310,8 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
             return;
         }
         if (declared.basePath.size() > DosPathMost) {
-            Note(
-                tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
-                " characters, and a DOS path holds " + std::to_string(DosPathMost));
+            Note(tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
+                 " characters, and a DOS path holds " + std::to_string(DosPathMost));
             return;
         }
     } else {
@@ -369,9 +368,8 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options,
             const bool found = read && records.Find(area, &facts);
             if (read && !found && FindBaseFormat(area.format) != nullptr) {
                 Note(Quoted(area.tag) + " is exported without description and " +
-                     "limits: " + run.areasHost + " has no record with its " +
-                     "sequence number " + std::to_string(area.sequence) + " and base name " +
-                     area.baseName);
+                     "limits: " + run.areasHost + " has no record with its sequence number " +
+                     std::to_string(area.sequence) + " and base name " + area.baseName);
             }
             ExportArea(tosser, options, area, found ? &facts : nullptr, result);
         },

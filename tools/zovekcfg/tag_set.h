@@ -22,7 +22,7 @@ class TagSet {
     size_t Slot(std::string_view key, size_t hash) const;
     void Grow();
 
-    std::string folded_;          // every tag, folded, end to end
-    std::vector<size_t> starts_;  // where each begins in folded_
+    std::string folded_;           // every tag, folded, end to end
+    std::vector<size_t> starts_;   // where each begins in folded_
     std::vector<uint32_t> slots_;  // 0: free; else a tag's number and 1
 };
