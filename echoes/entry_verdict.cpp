@@ -19,6 +19,7 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipAddedEarlier, "addedEarlier", "added earlier in this list"},
     {EntryVerdict::SkipDevice, "device", "a DOS device name"},
     {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
+    {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
 };
 
 const SkipText* FindSkipText(EntryVerdict verdict) {
@@ -32,11 +33,16 @@ const SkipText* FindSkipText(EntryVerdict verdict) {
 
 }  // namespace
 
-EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory) {
+EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
+                        const TagSelection& selection) {
     if (IsCommentEntry(entry)) {
         return EntryVerdict::Comment;
     }
     DeriveEntryNames(entry, messageBaseDirectory);
+    if (!IsTagSelected(selection, entry.tag)) {
+        UpperCaseBaseName(entry);
+        return EntryVerdict::SkipNotSelected;
+    }
     // Both checks always run, the device check on the record's upper-case name.
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
     UpperCaseBaseName(entry);

@@ -4,6 +4,7 @@
 
 #include "echoes/echo_entry.h"
 #include "msgbase/base_formats.h"
+#include "platform/tag_selection.h"
 
 struct DosFile;
 
@@ -15,12 +16,16 @@ enum class EntryVerdict {
     SkipAddedEarlier,  // ... was added earlier in this echolist
     SkipDevice,        // ... is a DOS device name
     SkipNoBaseName,    // the tag leaves no base name
+    SkipNotSelected,   // zovek.ini's [select] does not want the tag
 };
 
-// Judge the entry ReadEchoEntry just gave: derive its names (comments aside)
-// and run both checks, the index first, as the run always does; the device
-// check is made on the base name upper-cased for the record.
-EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory);
+// Judge the entry ReadEchoEntry just gave: derive its names (comments aside);
+// an entry the selection does not want is skipped before its name is looked
+// at, so that it holds no name for a later entry. Then both checks, the index
+// first, as the run always does; the device check is made on the base name
+// upper-cased for the record.
+EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
+                        const TagSelection& selection);
 
 // The reason of a skip for a person ("listed in MAREAS.IDX"); null for
 // Add and Comment.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "host/ascii.h"
 #include "host/host_io.h"
@@ -17,6 +19,10 @@ constexpr char SectionBases[] = "bases";
 constexpr char KeyExtensions[] = "extensions";
 constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
+constexpr char SectionSelect[] = "select";
+constexpr char KeyOnly[] = "only";
+constexpr char KeyExcept[] = "except";
+constexpr char PatternBlanks[] = " \t";
 constexpr char InlineCommentPrefixes[] = ";";
 constexpr char StartCommentPrefixes[] = ";#";
 // The characters a line end may take beyond a line's own (CR, LF) and the
@@ -125,19 +131,78 @@ int TakeBases(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
+// [select]: only = PATTERN ..., except = PATTERN ..., each once. A pattern
+// is printable ASCII, as tags are, so that it compares with them byte for
+// byte whatever the echolist's encoding.
+int TakeSelect(Parse& parse, const char* name, const char* value) {
+    TagSelection& selection = parse.settings->selection;
+    const bool only = SameIgnoringCase(name, KeyOnly);
+    if (!only && !SameIgnoringCase(name, KeyExcept)) {
+        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionSelect + "] (the keys are " +
+                               KeyOnly + " and " + KeyExcept + ")");
+    }
+    const char* key = only ? KeyOnly : KeyExcept;
+    int& line = only ? selection.onlyLine : selection.exceptLine;
+    if (line != 0) {
+        return Stop(parse, std::string(key) + " is given twice (first on line " +
+                               std::to_string(line) + ")");
+    }
+    std::vector<std::string>& patterns = only ? selection.only : selection.except;
+    const std::string text = value;
+    size_t start = text.find_first_not_of(PatternBlanks);
+    while (start != std::string::npos) {
+        const size_t end = text.find_first_of(PatternBlanks, start);
+        const std::string pattern = text.substr(start, end - start);
+        for (char c : pattern) {
+            if (static_cast<unsigned char>(c) > AsciiDelete || IsControlByte(c)) {
+                return Stop(parse, std::string(key) + " pattern " + Quoted(pattern.c_str()) +
+                                       " holds a character that is not printable ASCII");
+            }
+        }
+        patterns.push_back(pattern);
+        start = text.find_first_not_of(PatternBlanks, end);
+    }
+    if (patterns.empty()) {
+        return Stop(parse, std::string(key) + " has no pattern");
+    }
+    line = parse.line;
+    return HandlerGoOn;
+}
+
+// Each section and what takes its lines.
+struct Section {
+    const char* name;
+    int (*take)(Parse& parse, const char* name, const char* value);
+};
+constexpr Section Sections[] = {
+    {SectionDrives, TakeDrive},
+    {SectionBases, TakeBases},
+    {SectionSelect, TakeSelect},
+};
+
+// "[drives], [bases] and [select]", or with "or" for the last.
+std::string SectionNames(const char* last) {
+    std::string names;
+    const size_t count = std::size(Sections);
+    for (size_t i = 0; i < count; ++i) {
+        names += (i == 0 ? "" : i + 1 == count ? std::string(" ") + last + " " : std::string(", ")) +
+                 "[" + Sections[i].name + "]";
+    }
+    return names;
+}
+
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
-        return Stop(parse, "key " + Quoted(name) + " outside a section ([drives] or [bases])");
+        return Stop(parse, "key " + Quoted(name) + " outside a section (" + SectionNames("or") + ")");
     }
-    if (SameIgnoringCase(section, SectionDrives)) {
-        return TakeDrive(parse, name, value);
+    for (const Section& known : Sections) {
+        if (SameIgnoringCase(section, known.name)) {
+            return known.take(parse, name, value);
+        }
     }
-    if (SameIgnoringCase(section, SectionBases)) {
-        return TakeBases(parse, name, value);
-    }
-    return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are [" +
-                           SectionDrives + "] and [" + SectionBases + "])");
+    return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are " +
+                           SectionNames("and") + ")");
 }
 
 // The parser's switches are process-wide: set to the file's rules before

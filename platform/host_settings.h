@@ -1,12 +1,16 @@
 // The host's own settings, in zovek.ini in the current directory beside
 // zovek.dat: which host directory each DOS drive is, and the letter case of
-// new message base files' extensions. Both zovek and zovekcfg read it here.
+// new message base files' extensions, the echoes the sysop wants. Both zovek
+// and zovekcfg read it here.
 //
 //   ; comments start with ; or # (an inline one with whitespace and ;)
 //   [drives]
 //   C = /srv/dosemu/drive_c      ; a host directory, as ZOVEK_DRIVE_C takes it
 //   [bases]
 //   extensions = dos             ; or lower
+//   [select]                     ; see platform/tag_selection.h
+//   only = FIDO*
+//   except = *.TEST
 //
 // Section and key names and the extensions value are case-blind. An
 // environment variable ZOVEK_DRIVE_X (when set and not empty) maps drive X
@@ -15,6 +19,8 @@
 #pragma once
 
 #include <string>
+
+#include "platform/tag_selection.h"
 
 inline constexpr char HostSettingsFileName[] = "zovek.ini";
 inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
@@ -25,6 +31,7 @@ struct HostSettings {
     int driveLines[DriveLetterCount];      // the line of each mapping, 0 when none
     bool lowerCaseExtensions;              // [bases] extensions = lower
     int extensionsLine;                    // the line of extensions, 0 when none
+    TagSelection selection;                // [select]
 };
 
 // What makes the file unusable: a line that cannot be understood, or the file

@@ -229,7 +229,8 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
     const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
     const BaseLimits baseLimits = ConfiguredBaseLimits();
     while (ReadEchoEntry(streams.echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
+        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory(),
+                                                 HostSettingsInForce().selection);
         if (verdict == EntryVerdict::Comment) {
             continue;
         }

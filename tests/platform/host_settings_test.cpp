@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
@@ -56,8 +57,8 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[bases]\n\n; x\nextension = lower\n",
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
-         "zovek.ini line 2: unknown section [drive] (the sections are [drives] and [bases])"},
-        {"C = /x\n", "zovek.ini line 1: key \"C\" outside a section ([drives] or [bases])"},
+         "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases] and [select])"},
+        {"C = /x\n", "zovek.ini line 1: key \"C\" outside a section ([drives], [bases] or [select])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -81,6 +82,14 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 2: is not a [section], a NAME = VALUE line or a comment"},
         {"[drives]\n" + longLine + "\n", "zovek.ini line 2: is longer than 197 characters"},
         {std::string("[drives]\nC = /x\0y\n", 18), "zovek.ini line 2: holds a zero byte"},
+        {"[select]\nonly = FIDO*\n\nall = *\n",
+         "zovek.ini line 4: unknown key \"all\" in [select] (the keys are only and except)"},
+        {"[select]\nexcept = A*\nEXCEPT = B*\n",
+         "zovek.ini line 3: except is given twice (first on line 2)"},
+        {"[select]\nonly = ; nothing\n", "zovek.ini line 2: only has no pattern"},
+        {"[select]\nonly = FIDO* caf\xC3\xA9\n",
+         "zovek.ini line 2: only pattern \"caf\xC3\xA9\" holds a character that is not "
+         "printable ASCII"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,6 +99,60 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         EXPECT_EQ(problem.Text(), c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
+}
+
+// [select]: which tags a selection wants, pattern by pattern.
+TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
+    struct Case {
+        const char* select;  // the lines of [select]
+        const char* tag;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"", "ANYTHING", true},
+        {"only = FIDONEWS\n", "FIDONEWS", true},
+        {"only = FIDONEWS\n", "FIDONEWS2", false},   // the whole tag
+        {"only = FIDONEWS\n", "XFIDONEWS", false},
+        {"only = fidonews\n", "FidoNews", true},     // a to z folded
+        {"only = FIDO* LINUX\n", "LINUX", true},     // any pattern of the list
+        {"only = FIDO* LINUX\n", "LINUXNET", false},
+        {"only = FIDO*\n", "FIDO", true},            // '*' stands for none too
+        {"only = *.SYSOP.*\n", "FIDONET.SYSOP.CHAT", true},
+        {"only = *.SYSOP.*\n", "SYSOP.CHAT", false},
+        {"only = A*B*C\n", "AXXBXXBXC", true},       // a '*' that must reach further
+        {"only = A*B*C\n", "AXXBXXCXB", false},
+        {"only = ?\n", "X", true},
+        {"only = ?\n", "XY", false},
+        {"only = ?\n", "", false},
+        {"only = C_?CHO\n", "C_ECHO", true},
+        {"only = C_?CHO\n", "C_CHO", false},
+        {"only = \xC3*\n", "\xC3\x89", false},     // refused: see the bad lines
+        {"except = *.TEST\n", "LINUX.TEST", false},
+        {"except = *.TEST\n", "LINUX", true},        // no only: every tag but these
+        {"only = FIDO*\nexcept = FIDOTEST\n", "FIDONEWS", true},
+        {"only = FIDO*\nexcept = FIDOTEST\n", "fidotest", false},  // except wins
+        {"only = FIDO*\nexcept = FIDOTEST\n", "LINUX", false},
+        {"except = ?*\n", "A", false},
+        {"only = **\n", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.select) + " / " + c.tag);
+        HostSettings settings{};
+        HostSettingsProblem problem{};
+        if (!ParseHostSettings(std::string("[select]\n") + c.select, &settings, &problem)) {
+            EXPECT_FALSE(c.selected) << problem.Text();
+            continue;
+        }
+        EXPECT_EQ(IsTagSelected(settings.selection, c.tag), c.selected);
+        EXPECT_EQ(SelectionNarrows(settings.selection), c.select[0] != '\0');
+    }
+    HostSettings settings{};
+    HostSettingsProblem problem{};
+    ASSERT_TRUE(ParseHostSettings("[select]\n; mine\nonly =  A*\tB?  ; the net\n", &settings,
+                                  &problem));
+    EXPECT_EQ(settings.selection.only, (std::vector<std::string>{"A*", "B?"}));
+    EXPECT_EQ(settings.selection.onlyLine, 3);
+    EXPECT_EQ(settings.selection.exceptLine, 0);
 }
 
 class HostSettingsFile : public TempDirTest {

@@ -8,6 +8,7 @@
 
 #include "echoes/preview.h"
 #include "platform/dos_path.h"
+#include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -26,8 +27,9 @@ constexpr char PreviewHelp[] =
     "of it: for each echo its tag, base name, base path (DOS and host) and whether\n"
     "it would be added or skipped, and why (listed in MAREAS.IDX, already in\n"
     "MAREAS.DAT, added earlier in this list, a DOS device name, an empty base\n"
-    "name); the message bases that exist already and would be left as they are;\n"
-    "the totals and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
+    "name, not selected by zovek.ini's [select]); the message bases that exist\n"
+    "already and would be left as they are; the patterns of [select]; the totals\n"
+    "and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
     "and MAREAS.DAT is not held, so a run may go on meanwhile.\n"
     "\n"
@@ -137,6 +139,32 @@ std::string EntryTable(const RunPreview& preview) {
     return table;
 }
 
+// "only FIDO* LINUX; except *.TEST"
+std::string SelectionText(const TagSelection& selection) {
+    auto list = [](const char* key, const std::vector<std::string>& patterns) {
+        std::string text = key;
+        for (const std::string& pattern : patterns) {
+            text += " " + pattern;
+        }
+        return text;
+    };
+    std::string text;
+    if (!selection.only.empty()) {
+        text = list("only", selection.only);
+    }
+    if (!selection.except.empty()) {
+        text += (text.empty() ? "" : "; ") + list("except", selection.except);
+    }
+    return text;
+}
+
+long NotSelected(const RunPreview& preview) {
+    return static_cast<long>(
+        std::count_if(preview.entries.begin(), preview.entries.end(), [](const PreviewEntry& e) {
+            return e.verdict == EntryVerdict::SkipNotSelected;
+        }));
+}
+
 std::string Plural(long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -149,13 +177,21 @@ void PrintText(const RunPreview& preview) {
     std::printf("Areas file     %s\n", BothPaths(preview.areasFile, preview.areasHost).c_str());
     std::printf("Areas index    %s\n", BothPaths(preview.areaIndex, preview.indexHost).c_str());
     std::printf("Message bases  %s\n", BasesText(preview).c_str());
+    const TagSelection& selection = HostSettingsInForce().selection;
+    const bool narrows = SelectionNarrows(selection);
+    if (narrows) {
+        std::printf("Selection      %s\n", SelectionText(selection).c_str());
+    }
     if (!preview.problems.empty()) {
         return;
     }
     if (!preview.entries.empty()) {
         std::printf("\n%s", EntryTable(preview).c_str());
     }
-    std::printf("\n%ld to add, %ld to skip, %s\n", preview.added, preview.skipped,
+    const std::string notSelected =
+        narrows ? " (" + std::to_string(NotSelected(preview)) + " not selected)" : "";
+    std::printf("\n%ld to add, %ld to skip%s, %s\n", preview.added, preview.skipped,
+                notSelected.c_str(),
                 Plural(preview.comments, "comment line", "comment lines").c_str());
 }
 
@@ -221,8 +257,14 @@ JsonDocument PreviewJson(const RunPreview& preview) {
         {"areaIndex", areaIndex},
         {"bases", bases},
         {"entries", entries},
+        {"selection",
+         {{"only", HostSettingsInForce().selection.only},
+          {"except", HostSettingsInForce().selection.except}}},
         {"totals",
-         {{"added", preview.added}, {"skipped", preview.skipped}, {"comments", preview.comments}}},
+         {{"added", preview.added},
+          {"skipped", preview.skipped},
+          {"notSelected", NotSelected(preview)},
+          {"comments", preview.comments}}},
         {"problems", problems},
         {"runWouldSucceed", preview.problems.empty()},
     };
