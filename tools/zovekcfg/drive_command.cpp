@@ -14,6 +14,7 @@
 #include "host/host_io.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/settings_editor.h"
 #include "tools/zovekcfg/text_codec.h"
 
 const char* const DriveHelp =
@@ -40,10 +41,6 @@ namespace {
 constexpr const char* CommandName = "drive";
 constexpr char DrivesSection[] = "drives";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // "C:" or "C", either case; 0 when the argument is no drive.
 char DriveLetter(const std::string& argument) {
     if (argument.empty() || argument.size() > 2 || (argument.size() == 2 && argument[1] != ':')) {
@@ -56,132 +53,17 @@ std::string DriveName(char letter) {
     return std::string(1, letter) + ":";
 }
 
-// The file's lines, each with its line end; the text is their concatenation.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t lineFeed = text.find('\n', start);
-        const size_t end = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
-        lines.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-    }
-    return text;
-}
-
-// The line end the file uses (its first), LF for a file without one.
-std::string LineEnd(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
-            return "\r\n";
-        }
-        if (!line.empty() && line.back() == '\n') {
-            return "\n";
-        }
-    }
-    return "\n";
-}
-
-std::string WithoutLineEnd(const std::string& line) {
-    size_t length = line.size();
-    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
-        --length;
-    }
-    return line.substr(0, length);
-}
-
-// What a mapping line keeps when its directory changes: its indentation and
-// an inline comment (blanks, then ';' after the separator).
-std::string ReplacedMapping(const std::string& line, char letter, const std::string& directory) {
-    const std::string content = WithoutLineEnd(line);
-    size_t indent = 0;
-    while (indent < content.size() && IsBlank(content[indent])) {
-        ++indent;
-    }
-    std::string comment;
-    const size_t separator = content.find_first_of("=:", indent);
-    for (size_t i = separator + 1; separator != std::string::npos && i < content.size(); ++i) {
-        if (content[i] == ';' && IsBlank(content[i - 1])) {
-            size_t blanks = i;
-            while (blanks > separator + 1 && IsBlank(content[blanks - 1])) {
-                --blanks;
-            }
-            comment = content.substr(blanks);
-            break;
-        }
-    }
-    return content.substr(0, indent) + letter + " = " + directory + comment +
-           line.substr(content.size());
-}
-
-// The index of the line after the first [drives] header, npos when there is
-// none. The file is one the parser understood, so every line that starts
-// with '[' is a section header.
-size_t AfterDrivesHeader(const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        size_t start = 0;
-        while (start < line.size() && IsBlank(line[start])) {
-            ++start;
-        }
-        const size_t close = line.find(']', start);
-        if (start >= line.size() || line[start] != '[' || close == std::string::npos) {
-            continue;
-        }
-        const std::string name = line.substr(start + 1, close - start - 1);
-        if (SameIgnoringCase(name, DrivesSection)) {
-            return i + 1;
-        }
-    }
-    return std::string::npos;
-}
-
 // The text with drive letter mapped to directory: its line replaced, or a
 // new line in [drives] (after the file's last mapping, else after the
 // header), or a new [drives] at the end.
 std::string WithMapping(const std::string& text, const HostSettings& settings, char letter,
                         const std::string& directory) {
-    std::vector<std::string> lines = SplitLines(text);
-    const std::string end = LineEnd(lines);
-    const int line = settings.driveLines[letter - 'A'];
-    if (line != 0) {
-        std::string& mapped = lines[static_cast<size_t>(line - 1)];
-        mapped = ReplacedMapping(mapped, letter, directory);
-        return JoinLines(lines);
-    }
-    if (!lines.empty() && lines.back().back() != '\n') {
-        lines.back() += end;
-    }
     int lastMapping = 0;
     for (int mapped : settings.driveLines) {
         lastMapping = std::max(lastMapping, mapped);
     }
-    size_t at = lastMapping != 0 ? static_cast<size_t>(lastMapping) : AfterDrivesHeader(lines);
-    if (at == std::string::npos) {
-        if (!lines.empty() &&
-            WithoutLineEnd(lines.back()).find_first_not_of(" \t") != std::string::npos) {
-            lines.push_back(end);
-        }
-        lines.push_back(std::string("[") + DrivesSection + "]" + end);
-        at = lines.size();
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
-                 std::string(1, letter) + " = " + directory + end);
-    return JoinLines(lines);
-}
-
-std::string WithoutMapping(const std::string& text, int line) {
-    std::vector<std::string> lines = SplitLines(text);
-    lines.erase(lines.begin() + (line - 1));
-    return JoinLines(lines);
+    return WithSettingsLine(text, {DrivesSection, std::string(1, letter), directory,
+                                   settings.driveLines[letter - 'A'], lastMapping, {}});
 }
 
 void NoteVariable(char letter, const char* doing) {
@@ -199,18 +81,6 @@ struct DriveOptions {
     bool removing = false;
     bool force = false;
 };
-
-// zovek.ini as it is now: its text (empty when there is none) and settings.
-bool ReadSettings(std::string* text, HostSettings* settings, std::string* error) {
-    bool present = false;
-    HostSettingsProblem problem{};
-    if (!ReadHostSettingsFile(text, &present, &problem) ||
-        (present && !ParseHostSettings(*text, settings, &problem))) {
-        *error = problem.Text();
-        return false;
-    }
-    return true;
-}
 
 int ListDrives(const HostSettings& settings) {
     bool any = false;
@@ -240,12 +110,6 @@ int ListDrives(const HostSettings& settings) {
                     DriveVariablePrefix);
     }
     return CfgExitSuccess;
-}
-
-bool WriteSettings(const std::string& text, std::string* error) {
-    StagedFile staged;
-    return StageFile(HostSettingsFileName, text, &staged, error) &&
-           CommitStagedFile(&staged, error);
 }
 
 int SetDrive(const std::string& text, const HostSettings& settings, char letter,
@@ -295,7 +159,7 @@ int RemoveDrive(const std::string& text, const HostSettings& settings, char lett
                                         DriveName(letter) + "; nothing was written");
     }
     std::string error;
-    if (!WriteSettings(WithoutMapping(text, line), &error)) {
+    if (!WriteSettings(WithoutSettingsLine(text, line), &error)) {
         return Failure(CommandName, error);
     }
     NoteVariable(letter, "still");

@@ -1,0 +1,155 @@
+#include "tools/zovekcfg/settings_editor.h"
+
+#include <cstddef>
+
+#include "host/ascii.h"
+#include "tools/zovekcfg/host_files.h"
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The file's lines, each with its line end; the text is their concatenation.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lineFeed = text.find('\n', start);
+        const size_t end = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+    }
+    return text;
+}
+
+// The line end the file uses (its first), LF for a file without one.
+std::string LineEnd(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
+            return "\r\n";
+        }
+        if (!line.empty() && line.back() == '\n') {
+            return "\n";
+        }
+    }
+    return "\n";
+}
+
+std::string WithoutLineEnd(const std::string& line) {
+    size_t length = line.size();
+    while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) {
+        --length;
+    }
+    return line.substr(0, length);
+}
+
+// What a key's line keeps when its value changes: its indentation and an
+// inline comment (blanks, then ';' after the separator).
+std::string ReplacedLine(const std::string& line, const std::string& key, const std::string& value) {
+    const std::string content = WithoutLineEnd(line);
+    size_t indent = 0;
+    while (indent < content.size() && IsBlank(content[indent])) {
+        ++indent;
+    }
+    std::string comment;
+    const size_t separator = content.find_first_of("=:", indent);
+    for (size_t i = separator + 1; separator != std::string::npos && i < content.size(); ++i) {
+        if (content[i] == ';' && IsBlank(content[i - 1])) {
+            size_t blanks = i;
+            while (blanks > separator + 1 && IsBlank(content[blanks - 1])) {
+                --blanks;
+            }
+            comment = content.substr(blanks);
+            break;
+        }
+    }
+    return content.substr(0, indent) + key + " = " + value + comment +
+           line.substr(content.size());
+}
+
+// The index of the line after the first header of section, npos when there
+// is none. The file is one the parser understood, so every line that starts
+// with '[' is a section header.
+size_t AfterSectionHeader(const std::vector<std::string>& lines, const char* section) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        size_t start = 0;
+        while (start < line.size() && IsBlank(line[start])) {
+            ++start;
+        }
+        const size_t close = line.find(']', start);
+        if (start >= line.size() || line[start] != '[' || close == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(start + 1, close - start - 1);
+        if (SameIgnoringCase(name, section)) {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool ReadSettings(std::string* text, HostSettings* settings, std::string* error) {
+    bool present = false;
+    HostSettingsProblem problem{};
+    if (!ReadHostSettingsFile(text, &present, &problem) ||
+        (present && !ParseHostSettings(*text, settings, &problem))) {
+        *error = problem.Text();
+        return false;
+    }
+    return true;
+}
+
+bool WriteSettings(const std::string& text, std::string* error) {
+    StagedFile staged;
+    return StageFile(HostSettingsFileName, text, &staged, error) &&
+           CommitStagedFile(&staged, error);
+}
+
+std::string WithSettingsLine(const std::string& text, const SettingsLine& line) {
+    std::vector<std::string> lines = SplitLines(text);
+    const std::string end = LineEnd(lines);
+    if (line.line != 0) {
+        std::string& held = lines[static_cast<size_t>(line.line - 1)];
+        held = ReplacedLine(held, line.key, line.value);
+        return JoinLines(lines);
+    }
+    if (!lines.empty() && lines.back().back() != '\n') {
+        lines.back() += end;
+    }
+    size_t at = line.lastInSection != 0 ? static_cast<size_t>(line.lastInSection)
+                                        : AfterSectionHeader(lines, line.section);
+    if (at == std::string::npos) {
+        if (!lines.empty() &&
+            WithoutLineEnd(lines.back()).find_first_not_of(" \t") != std::string::npos) {
+            lines.push_back(end);
+        }
+        lines.push_back(std::string("[") + line.section + "]" + end);
+        at = lines.size();
+    }
+    std::vector<std::string> added;
+    for (const std::string& comment : line.comments) {
+        added.push_back(comment + end);
+    }
+    added.push_back(line.key + " = " + line.value + end);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    return JoinLines(lines);
+}
+
+std::string WithoutSettingsLine(const std::string& text, int line) {
+    std::vector<std::string> lines = SplitLines(text);
+    lines.erase(lines.begin() + (line - 1));
+    return JoinLines(lines);
+}
