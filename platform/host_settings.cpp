@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "host/ascii.h"
@@ -131,23 +132,18 @@ int TakeBases(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
-// [select]: only = PATTERN ..., except = PATTERN ..., each once. A pattern
-// is printable ASCII, as tags are, so that it compares with them byte for
-// byte whatever the echolist's encoding.
+// [select]: only = PATTERN ... and except = PATTERN ..., each on as many
+// lines as the sysop likes. A pattern is printable ASCII, as tags are, so
+// that it compares with them byte for byte whatever the echolist's encoding.
 int TakeSelect(Parse& parse, const char* name, const char* value) {
     TagSelection& selection = parse.settings->selection;
     const bool only = SameIgnoringCase(name, KeyOnly);
     if (!only && !SameIgnoringCase(name, KeyExcept)) {
-        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionSelect + "] (the keys are " +
-                               KeyOnly + " and " + KeyExcept + ")");
+        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionSelect +
+                               "] (the keys are " + KeyOnly + " and " + KeyExcept + ")");
     }
     const char* key = only ? KeyOnly : KeyExcept;
-    int& line = only ? selection.onlyLine : selection.exceptLine;
-    if (line != 0) {
-        return Stop(parse, std::string(key) + " is given twice (first on line " +
-                               std::to_string(line) + ")");
-    }
-    std::vector<std::string>& patterns = only ? selection.only : selection.except;
+    PatternLine line{parse.line, !only, {}};
     const std::string text = value;
     size_t start = text.find_first_not_of(PatternBlanks);
     while (start != std::string::npos) {
@@ -159,13 +155,15 @@ int TakeSelect(Parse& parse, const char* name, const char* value) {
                                        " holds a character that is not printable ASCII");
             }
         }
-        patterns.push_back(pattern);
+        line.patterns.push_back(pattern);
         start = text.find_first_not_of(PatternBlanks, end);
     }
-    if (patterns.empty()) {
+    if (line.patterns.empty()) {
         return Stop(parse, std::string(key) + " has no pattern");
     }
-    line = parse.line;
+    std::vector<std::string>& patterns = only ? selection.only : selection.except;
+    patterns.insert(patterns.end(), line.patterns.begin(), line.patterns.end());
+    selection.lines.push_back(std::move(line));
     return HandlerGoOn;
 }
 

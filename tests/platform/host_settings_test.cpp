@@ -84,8 +84,6 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {std::string("[drives]\nC = /x\0y\n", 18), "zovek.ini line 2: holds a zero byte"},
         {"[select]\nonly = FIDO*\n\nall = *\n",
          "zovek.ini line 4: unknown key \"all\" in [select] (the keys are only and except)"},
-        {"[select]\nexcept = A*\nEXCEPT = B*\n",
-         "zovek.ini line 3: except is given twice (first on line 2)"},
         {"[select]\nonly = ; nothing\n", "zovek.ini line 2: only has no pattern"},
         {"[select]\nonly = FIDO* caf\xC3\xA9\n",
          "zovek.ini line 2: only pattern \"caf\xC3\xA9\" holds a character that is not "
@@ -148,11 +146,17 @@ TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
     }
     HostSettings settings{};
     HostSettingsProblem problem{};
-    ASSERT_TRUE(ParseHostSettings("[select]\n; mine\nonly =  A*\tB?  ; the net\n", &settings,
-                                  &problem));
-    EXPECT_EQ(settings.selection.only, (std::vector<std::string>{"A*", "B?"}));
-    EXPECT_EQ(settings.selection.onlyLine, 3);
-    EXPECT_EQ(settings.selection.exceptLine, 0);
+    ASSERT_TRUE(ParseHostSettings(
+        "[select]\n; mine\nonly =  A*\tB?  ; the net\nExcept = X\nONLY = C*\n", &settings,
+        &problem));
+    // Each line adds its patterns.
+    EXPECT_EQ(settings.selection.only, (std::vector<std::string>{"A*", "B?", "C*"}));
+    EXPECT_EQ(settings.selection.except, (std::vector<std::string>{"X"}));
+    ASSERT_EQ(settings.selection.lines.size(), 3u);
+    EXPECT_EQ(settings.selection.lines[0].line, 3);
+    EXPECT_EQ(settings.selection.lines[1].line, 4);
+    EXPECT_TRUE(settings.selection.lines[1].except);
+    EXPECT_EQ(settings.selection.lines[2].patterns, (std::vector<std::string>{"C*"}));
 }
 
 class HostSettingsFile : public TempDirTest {

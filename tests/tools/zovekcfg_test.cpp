@@ -466,6 +466,69 @@ TEST_F(ZovekcfgTest, DriveRefusesAndWritesNothing) {
     }
 }
 
+// select edits [select] line by line: a key's last line takes new patterns
+// while they fit, then a new line follows; a line left without patterns
+// goes; comments, other sections and order stay.
+TEST_F(ZovekcfgTest, SelectListsAddsAndRemovesKeepingTheRestOfTheFile) {
+    EXPECT_EQ(Zovekcfg(Here(), {"select"}).out,
+              "Every echo is selected: zovek.ini has no pattern in [select].\n");
+    ASSERT_EQ(Zovekcfg(Here(), {"select", "only", "FIDO*"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), "[select]\nonly = FIDO*\n");
+
+    const std::string head = "; mine\r\n[drives]\r\nC = /x ; c\r\n[select]\r\n";
+    const std::string tail = "\r\n[bases]\r\nextensions = lower\r\n";
+    WriteFile(dir + "zovek.ini", head + "except = X* ; never these\r\n" + tail);
+    const std::string longer(40, 'L');
+    RunResult added = Zovekcfg(Here(), {"select", "only", "A?", longer + "1", "a?", longer + "2"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.err, "zovekcfg: select: note: 'a?' is in only already\n");
+    ASSERT_EQ(Zovekcfg(Here(), {"select", "except", "*.TEST"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), head + "except = X* *.TEST ; never these\r\n" +
+                                               "only = A? " + longer + "1\r\n" + "only = " +
+                                               longer + "2\r\n" + tail);
+    EXPECT_EQ(Zovekcfg(Here(), {"select"}).out,
+              "except = X* *.TEST  (zovek.ini line 5)\n"
+              "only = A? " + longer + "1  (zovek.ini line 6)\n"
+              "only = " + longer + "2  (zovek.ini line 7)\n");
+
+    // Case-blind, from every line that holds the pattern.
+    RunResult removed = Zovekcfg(Here(), {"select", "--remove", "x*", longer + "2", "a?"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"),
+              head + "except = *.TEST ; never these\r\n" + "only = " + longer + "1\r\n" + tail);
+}
+
+TEST_F(ZovekcfgTest, SelectRefusesAndWritesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string file = "[select]\nonly = A*\n";
+    const Case cases[] = {
+        {{"select", "--remove", "B*", "A*"}, 1, "has no pattern 'B*'; nothing was written"},
+        {{"select", "all", "A*"}, 2, "'all' is neither only nor except"},
+        {{"select", "only"}, 2, "only needs at least one PATTERN"},
+        {{"select", "--remove"}, 2, "--remove needs at least one PATTERN"},
+        {{"select", "only", ";X"}, 2, "';X' begins with ';'"},
+        {{"select", "except", "caf\xC3\xA9"}, 2, "is not printable ASCII"},
+        {{"select", "except", "A B"}, 2, "is not printable ASCII (or a blank)"},
+        {{"select", "except", std::string(200, 'X')}, 2, "is longer than 197 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        WriteFile(dir + "zovek.ini", file);
+        RunResult result = Zovekcfg(Here(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(dir + "zovek.ini"), file);
+    }
+    WriteFile(dir + "zovek.ini", "[select]\nonly =\n");
+    RunResult broken = Zovekcfg(Here(), {"select", "only", "B*"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err, "zovekcfg: select: zovek.ini line 2: only has no pattern\n");
+}
+
 // A data directory in CONFIG.TG with an escape sequence and a byte that is
 // not UTF-8: the table and the messages show them as \xNN; the JSON escapes
 // the control byte and reads the other as Latin-1, so that it stays UTF-8.

@@ -16,6 +16,7 @@
 #include "tools/zovekcfg/help_command.h"
 #include "tools/zovekcfg/init_command.h"
 #include "tools/zovekcfg/preview_command.h"
+#include "tools/zovekcfg/select_command.h"
 #include "tools/zovekcfg/set_command.h"
 #include "tools/zovekcfg/show_command.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -63,6 +64,7 @@ const Command Commands[] = {
     PreviewCommand,
     DemoCommand,
     {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
+    SelectCommand,
     {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
     {.name = "undo", .help = UndoHelp, .surplus = UndoSurplus, .define = DefineUndo},
     HelpCommand,
