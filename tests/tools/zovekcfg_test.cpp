@@ -102,6 +102,51 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
               "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
 }
 
+// init sets the case of new bases' extensions in zovek.ini, with the reason
+// beside it: lower unless told dos; in a zovek.ini that is there it sets
+// only that line, and one that says otherwise only with --force.
+TEST_F(ZovekcfgTest, InitSetsTheExtensionsOfNewBasesInZovekIni) {
+    const std::string lower =
+        "[bases]\n"
+        "; Native tossers and readers (crashmail, Husky's tools, jamnntpd) open a\n"
+        "; message base's files by lower-case names only (NAME.jhr); a DOS emulator\n"
+        "; finds lower-case host files under their DOS names all the same.\n"
+        "extensions = lower\n";
+    ASSERT_EQ(Zovekcfg(Here(), {"init"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), lower);
+    RunResult dos = Zovekcfg(Here(), {"init", "--force", "--extensions", "dos"});
+    ASSERT_EQ(dos.status, 0) << dos.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"),
+              "[bases]\n"
+              "; Message base files as DOS names them (NAME.JHR). Native tossers and\n"
+              "; readers (crashmail, Husky's tools, jamnntpd) open lower-case names only:\n"
+              "; extensions = lower makes those.\n"
+              "extensions = dos\n");
+
+    const std::string drives = "[drives]\r\nC = /c   ; the BBS\r\n";
+    WriteFile(dir + "zovek.ini", drives);
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--force"}).status, 0);
+    std::string crlf = lower;
+    for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+        crlf.replace(at, 1, "\r\n");
+    }
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), drives + "\r\n" + crlf);
+
+    const std::string mine = "[bases]\nextensions = dos ; mine\n";
+    WriteFile(dir + "zovek.ini", mine);
+    RemoveTree(dir + "zovek.dat");
+    RemoveTree(dir + "default.dat");
+    RunResult refused = Zovekcfg(Here(), {"init"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "zovekcfg: init: zovek.ini line 2 sets extensions = dos; add --force to replace it\n");
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), mine);
+    EXPECT_FALSE(FileExists(dir + "zovek.dat"));
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--extensions", "dos"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), mine);
+    EXPECT_EQ(Zovekcfg(Here(), {"init", "--force", "--extensions", "upper"}).status, 2);
+}
+
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
     ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", BaseFormatNoneName}).status, 0);
     EXPECT_EQ(+RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
