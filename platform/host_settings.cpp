@@ -183,8 +183,8 @@ std::string SectionNames(const char* last) {
     std::string names;
     const size_t count = std::size(Sections);
     for (size_t i = 0; i < count; ++i) {
-        names += (i == 0 ? "" : i + 1 == count ? std::string(" ") + last + " " : std::string(", ")) +
-                 "[" + Sections[i].name + "]";
+        const std::string gap = i + 1 == count ? std::string(" ") + last + " " : ", ";
+        names += (i == 0 ? "" : gap) + "[" + Sections[i].name + "]";
     }
     return names;
 }
@@ -192,7 +192,8 @@ std::string SectionNames(const char* last) {
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
-        return Stop(parse, "key " + Quoted(name) + " outside a section (" + SectionNames("or") + ")");
+        return Stop(parse,
+                    "key " + Quoted(name) + " outside a section (" + SectionNames("or") + ")");
     }
     for (const Section& known : Sections) {
         if (SameIgnoringCase(section, known.name)) {

@@ -10,8 +10,9 @@ constexpr char AnyRun = '*';
 constexpr char AnyOne = '?';
 
 bool MatchesAny(const std::vector<std::string>& patterns, const char* tag) {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [tag](const std::string& pattern) { return TagMatchesPattern(pattern, tag); });
+    return std::any_of(patterns.begin(), patterns.end(), [tag](const std::string& pattern) {
+        return TagMatchesPattern(pattern, tag);
+    });
 }
 
 }  // namespace

@@ -57,8 +57,10 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[bases]\n\n; x\nextension = lower\n",
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
-         "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases] and [select])"},
-        {"C = /x\n", "zovek.ini line 1: key \"C\" outside a section ([drives], [bases] or [select])"},
+         "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases] and "
+         "[select])"},
+        {"C = /x\n",
+         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases] or [select])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -109,12 +111,12 @@ TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
     const Case cases[] = {
         {"", "ANYTHING", true},
         {"only = FIDONEWS\n", "FIDONEWS", true},
-        {"only = FIDONEWS\n", "FIDONEWS2", false},   // the whole tag
+        {"only = FIDONEWS\n", "FIDONEWS2", false},  // the whole tag
         {"only = FIDONEWS\n", "XFIDONEWS", false},
-        {"only = fidonews\n", "FidoNews", true},     // a to z folded
-        {"only = FIDO* LINUX\n", "LINUX", true},     // any pattern of the list
+        {"only = fidonews\n", "FidoNews", true},  // a to z folded
+        {"only = FIDO* LINUX\n", "LINUX", true},  // any pattern of the list
         {"only = FIDO* LINUX\n", "LINUXNET", false},
-        {"only = FIDO*\n", "FIDO", true},            // '*' stands for none too
+        {"only = FIDO*\n", "FIDO", true},  // '*' stands for none too
         {"only = *.SYSOP.*\n", "FIDONET.SYSOP.CHAT", true},
         {"only = *.SYSOP.*\n", "SYSOP.CHAT", false},
         {"only = A*B*C\n", "AXXBXXBXC", true},       // a '*' that must reach further

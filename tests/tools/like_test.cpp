@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint16_t FlagsCarried = 0x07FF;  // bits 0 to 10
+constexpr uint16_t FlagsCarried = 0x07FF;    // bits 0 to 10
 constexpr uint16_t FlagsUncarried = 0xA800;  // bits 11, 13 and 15
 
 ChildResult Zovekcfg(const Installation& inst, const std::vector<std::string>& args) {
@@ -59,9 +59,9 @@ Installation ModelInstallation(const char* name) {
 // bits of areaFlags default.dat cannot carry are zero.
 void ExpectLikeTheModel(const MessageAreaRecord& added) {
     const MessageAreaRecord model = ModelArea();
-    for (auto field : {&MessageAreaRecord::baseDirectory, &MessageAreaRecord::text100,
-                       &MessageAreaRecord::text141, &MessageAreaRecord::text182,
-                       &MessageAreaRecord::text223}) {
+    for (auto field :
+         {&MessageAreaRecord::baseDirectory, &MessageAreaRecord::text100,
+          &MessageAreaRecord::text141, &MessageAreaRecord::text182, &MessageAreaRecord::text223}) {
         EXPECT_EQ(LengthPrefixedText(added.*field), LengthPrefixedText(model.*field));
     }
     EXPECT_EQ(LengthPrefixedText(added.text274), LengthPrefixedText(model.text274));
@@ -124,18 +124,19 @@ TEST(LikeTest, SetLikeMakesTheNextRunsAreasLikeTheArea) {
 // record's; an AREA that names no one record changes nothing.
 TEST(LikeTest, InitLikeAndAreasThatNameNoOneRecord) {
     Installation inst = ModelInstallation("initlike");
-    ChildResult init = Zovekcfg(inst, {"init", "--force", "--system", "tg/", "--like", "SYSOP",
-                                       "--format", "jam"});
+    ChildResult init = Zovekcfg(
+        inst, {"init", "--force", "--system", "tg/", "--like", "SYSOP", "--format", "jam"});
     ASSERT_EQ(init.exitCode, 0) << init.err;
-    const DefaultsConfig defaults = RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "default.dat"));
+    const DefaultsConfig defaults =
+        RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "default.dat"));
     EXPECT_EQ(defaults.baseFormat, BaseFormatJam);
     EXPECT_EQ(defaults.setting330, 30);
     EXPECT_STREQ(defaults.baseDirectory, "msgbase/");
     EXPECT_EQ(init.out.find("baseFormat"), std::string::npos) << init.out;
 
     const std::string before = ReadFile(inst.root + "default.dat");
-    WriteFile(inst.areasFile, ReadFile(inst.areasFile) +
-                                  ReadFile(inst.areasFile).substr(MessageAreaRecordSize));
+    WriteFile(inst.areasFile,
+              ReadFile(inst.areasFile) + ReadFile(inst.areasFile).substr(MessageAreaRecordSize));
     struct Case {
         const char* area;
         const char* error;
@@ -144,8 +145,9 @@ TEST(LikeTest, InitLikeAndAreasThatNameNoOneRecord) {
         {"NOSUCH", "no record of tg/data/MAREAS.DAT has the base name 'NOSUCH'"},
         {"0", "tg/data/MAREAS.DAT has 3 records; there is no record 0"},
         {"4", "there is no record 4"},
-        {"Sysop", "records 2, 3 of tg/data/MAREAS.DAT all have the base name 'Sysop'; name one "
-                  "by its number"},
+        {"Sysop",
+         "records 2, 3 of tg/data/MAREAS.DAT all have the base name 'Sysop'; name one "
+         "by its number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
@@ -178,7 +180,8 @@ TEST(LikeTest, ABaseDirectoryWithoutItsSeparatorIsNotTaken) {
         << like.err;
     EXPECT_NE(like.err.find("default.dat keeps 'msgbase/'"), std::string::npos) << like.err;
     EXPECT_EQ(like.out.find("baseDirectory"), std::string::npos) << like.out;
-    const DefaultsConfig defaults = RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "default.dat"));
+    const DefaultsConfig defaults =
+        RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "default.dat"));
     EXPECT_STREQ(defaults.baseDirectory, "msgbase/");
     EXPECT_EQ(defaults.setting339, 39);
     RemoveTree(inst.root);

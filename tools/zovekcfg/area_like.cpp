@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "areas/path_chain.h"
@@ -30,20 +30,44 @@ struct CarriedField {
     int bit;  // with Bit
 };
 
-#define FROM(name, carry) \
-    CarriedField { #name, offsetof(MessageAreaRecord, name), sizeof(MessageAreaRecord::name), carry, 0 }
-#define FLAG_FROM(n) \
-    CarriedField { "flag" #n, offsetof(MessageAreaRecord, areaFlags), sizeof(uint16_t), Carry::Bit, n }
+#define FROM(name, carry)                                                                   \
+    CarriedField {                                                                          \
+#name, offsetof(MessageAreaRecord, name), sizeof(MessageAreaRecord::name), carry, 0 \
+    }
+#define FLAG_FROM(n)                                                                       \
+    CarriedField {                                                                         \
+        "flag" #n, offsetof(MessageAreaRecord, areaFlags), sizeof(uint16_t), Carry::Bit, n \
+    }
 
 constexpr CarriedField CarriedFields[] = {
-    FROM(baseFormat, Carry::Byte), FROM(setting271, Carry::Byte), FROM(setting330, Carry::Byte),
-    FROM(setting329, Carry::Byte), FROM(setting325, Carry::Byte), FROM(setting326, Carry::Byte),
-    FROM(setting339, Carry::Byte), FROM(setting327, Carry::Byte), FROM(setting328, Carry::Byte),
-    FROM(maxMessages, Carry::Word), FROM(maxDays, Carry::Word),
-    FLAG_FROM(0), FLAG_FROM(1), FLAG_FROM(2), FLAG_FROM(3), FLAG_FROM(4), FLAG_FROM(5),
-    FLAG_FROM(6), FLAG_FROM(7), FLAG_FROM(8), FLAG_FROM(9), FLAG_FROM(10),
-    FROM(baseDirectory, Carry::Text), FROM(text100, Carry::Text), FROM(text141, Carry::Text),
-    FROM(text182, Carry::Text), FROM(text223, Carry::Text), FROM(text274, Carry::Text),
+    FROM(baseFormat, Carry::Byte),
+    FROM(setting271, Carry::Byte),
+    FROM(setting330, Carry::Byte),
+    FROM(setting329, Carry::Byte),
+    FROM(setting325, Carry::Byte),
+    FROM(setting326, Carry::Byte),
+    FROM(setting339, Carry::Byte),
+    FROM(setting327, Carry::Byte),
+    FROM(setting328, Carry::Byte),
+    FROM(maxMessages, Carry::Word),
+    FROM(maxDays, Carry::Word),
+    FLAG_FROM(0),
+    FLAG_FROM(1),
+    FLAG_FROM(2),
+    FLAG_FROM(3),
+    FLAG_FROM(4),
+    FLAG_FROM(5),
+    FLAG_FROM(6),
+    FLAG_FROM(7),
+    FLAG_FROM(8),
+    FLAG_FROM(9),
+    FLAG_FROM(10),
+    FROM(baseDirectory, Carry::Text),
+    FROM(text100, Carry::Text),
+    FROM(text141, Carry::Text),
+    FROM(text182, Carry::Text),
+    FROM(text223, Carry::Text),
+    FROM(text274, Carry::Text),
 };
 
 #undef FROM
@@ -232,9 +256,9 @@ std::string TakeAreaIntoDefaults(const NamedArea& area, const std::vector<std::s
     }
     const ConfigField& directoryField = *FindConfigField(BaseDirectoryField);
     std::string reason;
-    if (!CheckDirectory(ZeroTerminatedText(image->defaults, directoryField.offset,
-                                           directoryField.size),
-                        &reason)) {
+    if (!CheckDirectory(
+            ZeroTerminatedText(image->defaults, directoryField.offset, directoryField.size),
+            &reason)) {
         restore(directoryField);
         std::fprintf(stderr,
                      "zovekcfg: %s: note: baseDirectory is not taken: %s; default.dat keeps %s\n",

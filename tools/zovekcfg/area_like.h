@@ -35,8 +35,8 @@ std::vector<const ConfigField*> AreaCarriedFields();
 
 // A field of the record that default.dat has no place for.
 struct UncarriedField {
-    std::string name;   // flag11 ... flag15 (bits 11 to 15 of areaFlags), setting272, ...
-    std::string value;  // as the record holds it
+    std::string name;      // flag11 ... flag15 (bits 11 to 15 of areaFlags), setting272, ...
+    std::string value;     // as the record holds it
     const char* newAreas;  // what every new area gets instead; null: the area's own
 };
 std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record);

@@ -115,9 +115,9 @@ bool ReadsBackAs(const std::string& text, const TagSelection& wanted, std::strin
 bool Written(const std::string& text, const TagSelection& wanted, int* status) {
     std::string error;
     if (!ReadsBackAs(text, wanted, &error)) {
-        *status = UsageError(CommandName, "cannot be written in " +
-                                              std::string(HostSettingsFileName) + ": " + error +
-                                              "; nothing was written");
+        *status =
+            UsageError(CommandName, "cannot be written in " + std::string(HostSettingsFileName) +
+                                        ": " + error + "; nothing was written");
         return false;
     }
     if (!WriteSettings(text, &error)) {
@@ -154,7 +154,8 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
     for (const PatternLine& line : selection.lines) {
         last = line.except == except ? &line : last;
     }
-    std::vector<std::string> filling = last != nullptr ? last->patterns : std::vector<std::string>{};
+    std::vector<std::string> filling =
+        last != nullptr ? last->patterns : std::vector<std::string>{};
     std::vector<std::vector<std::string>> newLines;
     for (const std::string& pattern : added) {
         std::vector<std::string>& line = newLines.empty() ? filling : newLines.back();
@@ -213,7 +214,10 @@ int RemovePatterns(std::string text, const TagSelection& selection,
         text = kept.empty() ? WithoutSettingsLine(text, line->line)
                             : WithSettingsLine(text, {SelectSection,
                                                       line->except ? KeyExcept : KeyOnly,
-                                                      Joined(kept), line->line, 0, {}});
+                                                      Joined(kept),
+                                                      line->line,
+                                                      0,
+                                                      {}});
     }
     for (const std::string& pattern : selection.only) {
         if (!Holds(patterns, pattern)) {

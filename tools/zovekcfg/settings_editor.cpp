@@ -55,7 +55,8 @@ std::string WithoutLineEnd(const std::string& line) {
 
 // What a key's line keeps when its value changes: its indentation and an
 // inline comment (blanks, then ';' after the separator).
-std::string ReplacedLine(const std::string& line, const std::string& key, const std::string& value) {
+std::string ReplacedLine(const std::string& line, const std::string& key,
+                         const std::string& value) {
     const std::string content = WithoutLineEnd(line);
     size_t indent = 0;
     while (indent < content.size() && IsBlank(content[indent])) {
@@ -73,8 +74,7 @@ std::string ReplacedLine(const std::string& line, const std::string& key, const 
             break;
         }
     }
-    return content.substr(0, indent) + key + " = " + value + comment +
-           line.substr(content.size());
+    return content.substr(0, indent) + key + " = " + value + comment + line.substr(content.size());
 }
 
 // The index of the line after the first header of section, npos when there
