@@ -35,7 +35,8 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(index, entry, MessageBaseDirectory(), HostSettingsInForce().selection);
+        const EntryVerdict verdict =
+            JudgeEntry(index, entry, MessageBaseDirectory(), HostSettingsInForce().selection);
         if (verdict == EntryVerdict::Comment) {
             ++preview->comments;
             continue;

@@ -138,8 +138,9 @@ TEST_F(ZovekcfgTest, InitSetsTheExtensionsOfNewBasesInZovekIni) {
     RemoveTree(dir + "default.dat");
     RunResult refused = Zovekcfg(Here(), {"init"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "zovekcfg: init: zovek.ini line 2 sets extensions = dos; add --force to replace it\n");
+    EXPECT_EQ(
+        refused.err,
+        "zovekcfg: init: zovek.ini line 2 sets extensions = dos; add --force to replace it\n");
     EXPECT_EQ(ReadFile(dir + "zovek.ini"), mine);
     EXPECT_FALSE(FileExists(dir + "zovek.dat"));
     ASSERT_EQ(Zovekcfg(Here(), {"init", "--extensions", "dos"}).status, 0);
