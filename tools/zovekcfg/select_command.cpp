@@ -21,6 +21,9 @@ constexpr char KeyExcept[] = "except";
 // A pattern line is filled up to this many characters before a new one of
 // the same key is begun, so that the file stays readable in an editor.
 constexpr size_t PatternLineWidth = 76;
+// What a pattern line holds besides its key and its patterns.
+constexpr size_t KeySeparatorLength = sizeof " = " - 1;
+constexpr size_t PatternGapLength = sizeof " " - 1;
 // A tag that begins with this is a comment line of an echolist, and after a
 // blank it begins an inline comment of zovek.ini.
 constexpr char CommentMark = ';';
@@ -159,7 +162,8 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
     std::vector<std::vector<std::string>> newLines;
     for (const std::string& pattern : added) {
         std::vector<std::string>& line = newLines.empty() ? filling : newLines.back();
-        const size_t width = std::strlen(key) + 3 + Joined(line).size() + 1 + pattern.size();
+        const size_t width = std::strlen(key) + KeySeparatorLength + Joined(line).size() +
+                             PatternGapLength + pattern.size();
         if (!line.empty() && width > PatternLineWidth) {
             newLines.push_back({pattern});
         } else {
