@@ -20,13 +20,6 @@ constexpr char ProgressDefaultsConfig[] = "   \xC3 Defaults configuration";
 constexpr char ProgressTelegardConfig[] = "   \xC3 Telegard configuration";
 constexpr char ProgressTelegardAreas[] = "   \xC0 Telegard areas";
 
-constexpr char FatalAreasFile[] = "Error opening Telegard areas file!\n";
-constexpr char FatalAreasFileDamaged[] = "Error: Telegard areas file is damaged!\n";
-
-// What the "zovek: " line says of each file.
-constexpr char ActionAreasFile[] = "cannot open Telegard areas file";
-constexpr char ActionAreasFileDamaged[] = "damaged Telegard areas file";
-
 constexpr uint8_t SettingAlwaysOn = 1;
 constexpr size_t AreaFlagCount = 11;
 constexpr uint16_t FlagWordBit = 0x0001;
@@ -151,7 +144,8 @@ const char* AreaIndexPath() {
     return areaIndexPath.c_str();
 }
 
-bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, AreasFileUse use) {
+bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failure,
+                       AreasFileUse use) {
     if (!ReadMainConfig(&mainConfig, failure)) {
         return false;
     }
@@ -171,20 +165,20 @@ bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure, 
     // appends, MAREAS.DAT is held, so no other run appends in between. A
     // reader that appends nothing neither waits for nor keeps out a run.
     if (use == AreasFileUse::Append && DosHoldExclusive(areasFilePath.c_str()) != 0) {
-        *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
+        *failure = ConfigFailure{ConfigStep::AreasFile, DosLastOpenFailure()};
         return false;
     }
     DosFile* file = DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
-        *failure = OpenFailure(FatalAreasFile, ActionAreasFile);
+        *failure = ConfigFailure{ConfigStep::AreasFile, DosLastOpenFailure()};
         return false;
     }
     long tail = 0;
     bool whole = ReadLastAreaRecord(file, &tail);
     DosClose(file);
     if (!whole) {
-        *failure = RunFailure{FatalAreasFileDamaged, ActionAreasFileDamaged, DosStreamFailure(file),
-                              DamagedReason(tail), nullptr};
+        *failure = ConfigFailure{ConfigStep::AreasFileDamaged, DosStreamFailure(file),
+                                 DamagedReason(tail)};
         return false;
     }
     Progress(progress, ProgressTelegardAreas);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "areas/area_records.h"
-#include "areas/run_failure.h"
+#include "areas/path_chain.h"
 
 extern MainConfig mainConfig;
 extern DefaultsConfig defaultsConfig;
@@ -30,7 +30,7 @@ enum class AreasFileUse { Append, ReadOnly };
 // (without its line end) once that file is read. Gives true when all is
 // ready; otherwise false, with the first file that could not be used in
 // *failure and nothing more read.
-bool LoadConfiguration(void (*progress)(const char* line), RunFailure* failure,
+bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failure,
                        AreasFileUse use = AreasFileUse::Append);
 
 // Back to the program-start state (all records zero), for tests.

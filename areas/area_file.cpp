@@ -159,7 +159,7 @@ int IsIndexed(DosFile* indexStream, const char* baseName) {
     return TakenBy(indexStream, baseName) != NameTaken::No ? 1 : 0;
 }
 
-int AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName) {
+AppendOutcome AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName) {
     MessageAreaRecord& record = areaTemplate;
     CopyWithZero(record.description, sizeof record.description, recordDescription);
     CopyWithZero(record.baseName, sizeof record.baseName, baseName);
@@ -182,13 +182,14 @@ int AppendArea(DosFile* areaStream, const char* recordDescription, const char* b
     int flushed = DosFlush(areaStream);
     if (written != 1 || flushed != 0) {
         appendSize = NoSize;
-        return CutBack(areaStream, sizeBefore) ? AppendCutBack : AppendPartialLeft;
+        return CutBack(areaStream, sizeBefore) ? AppendOutcome::CutBack
+                                               : AppendOutcome::PartialLeft;
     }
     if (appendSize >= 0) {
         appendSize += static_cast<long>(sizeof record);
     }
     AddName(record.baseName + 1, static_cast<unsigned char>(record.baseName[0]), ListAdded);
-    return AppendWritten;
+    return AppendOutcome::Written;
 }
 
 void ResetAreaFile() {

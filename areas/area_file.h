@@ -31,16 +31,18 @@ void NoteAreaAdded(const char* baseName);
 int IsIndexed(DosFile* indexStream, const char* baseName);
 
 // What AppendArea gives.
-inline constexpr int AppendWritten = 0;      // the record reached the file whole
-inline constexpr int AppendCutBack = 1;      // the write failed; the file holds whole records
-inline constexpr int AppendPartialLeft = 2;  // the write failed and so did every cut back
+enum class AppendOutcome {
+    Written,     // the record reached the file whole
+    CutBack,     // the write failed; the file holds whole records
+    PartialLeft  // the write failed and so did every cut back
+};
 
 // Stamp areaTemplate with the description, the upper-case base name, the next
 // sequence number and the current time, and append it to MAREAS.DAT as one
 // write. A failed or short write cuts the file back to its last whole record;
 // a cut that fails is tried again a few times before the partial record is
 // given up as left at the end of the file.
-int AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName);
+AppendOutcome AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName);
 
 // Forget the loaded index and the names added so far, for tests.
 void ResetAreaFile();

@@ -6,16 +6,6 @@
 
 namespace {
 
-constexpr char FatalMainConfig[] = "Error opening configuration!\n";
-constexpr char FatalDefaultsConfig[] = "Error opening defaults configuration!\n";
-constexpr char FatalTelegardConfig[] = "Error opening Telegard configuration!\n";
-
-// What the "zovek: " line says of each file.
-constexpr char ActionMainConfig[] = "cannot open configuration file";
-constexpr char ActionDefaultsConfig[] = "cannot open defaults configuration file";
-constexpr char ActionTelegardConfig[] = "cannot open Telegard configuration";
-constexpr char HintMakeConfig[] = "'zovekcfg init' makes it";
-
 // One read of the whole record; a shorter file leaves the rest as it was.
 bool ReadRecordFile(DosFile* file, void* record, size_t size) {
     if (file == nullptr) {
@@ -48,33 +38,33 @@ std::string AreaIndexPathIn(const char* dataPath) {
     return std::string(dataPath) + AreaIndexFileName;
 }
 
-bool ReadMainConfig(MainConfig* record, RunFailure* failure) {
+bool ReadMainConfig(MainConfig* record, ConfigFailure* failure) {
     if (!ReadRecordFile(DosOpen(MainConfigFileName, "rb"), record, sizeof *record)) {
-        *failure = OpenFailure(FatalMainConfig, ActionMainConfig, HintMakeConfig);
+        *failure = ConfigFailure{ConfigStep::MainConfig, DosLastOpenFailure()};
         return false;
     }
     return true;
 }
 
-bool ReadDefaultsConfig(DefaultsConfig* record, RunFailure* failure) {
+bool ReadDefaultsConfig(DefaultsConfig* record, ConfigFailure* failure) {
     if (!ReadRecordFile(DosOpen(DefaultsConfigFileName, "rb"), record, sizeof *record)) {
-        *failure = OpenFailure(FatalDefaultsConfig, ActionDefaultsConfig, HintMakeConfig);
+        *failure = ConfigFailure{ConfigStep::DefaultsConfig, DosLastOpenFailure()};
         return false;
     }
     return true;
 }
 
-bool ReadTelegardConfig(const MainConfig& main, TelegardConfig* record, RunFailure* failure) {
+bool ReadTelegardConfig(const MainConfig& main, TelegardConfig* record, ConfigFailure* failure) {
     const std::string path = TelegardConfigPath(main);
     if (!ReadRecordFile(DosOpenShared(path.c_str(), "rb"), record, sizeof *record)) {
-        *failure = OpenFailure(FatalTelegardConfig, ActionTelegardConfig);
+        *failure = ConfigFailure{ConfigStep::TelegardConfig, DosLastOpenFailure()};
         return false;
     }
     ToZeroTerminated(record->dataPath, sizeof record->dataPath);
     return true;
 }
 
-bool FindTelegardPaths(TelegardPaths* paths, RunFailure* failure) {
+bool FindTelegardPaths(TelegardPaths* paths, ConfigFailure* failure) {
     MainConfig main{};
     TelegardConfig config{};
     if (!ReadMainConfig(&main, failure) || !ReadTelegardConfig(main, &config, failure)) {

@@ -7,13 +7,25 @@
 #include <string>
 
 #include "areas/area_records.h"
-#include "areas/run_failure.h"
+#include "platform/file_failure.h"
 
 inline constexpr char MainConfigFileName[] = "zovek.dat";
 inline constexpr char DefaultsConfigFileName[] = "default.dat";
 inline constexpr char TelegardConfigFileName[] = "CONFIG.TG";
 inline constexpr char AreasFileName[] = "MAREAS.DAT";
 inline constexpr char AreaIndexFileName[] = "MAREAS.IDX";
+
+// The steps of reading the configuration that can fail: each file opened,
+// and MAREAS.DAT read to its last record.
+enum class ConfigStep { MainConfig, DefaultsConfig, TelegardConfig, AreasFile, AreasFileDamaged };
+
+// Which step could not be done, the file it was done on and why; a damaged
+// file's problem says what it holds (empty: the file's failure says why).
+struct ConfigFailure {
+    ConfigStep step = ConfigStep::MainConfig;
+    FileFailure file{};
+    std::string problem{};
+};
 
 // The text of a zero-terminated field: up to its first zero byte, or the
 // whole field when it has none.
@@ -26,13 +38,13 @@ std::string AreasFilePathIn(const char* dataPath);
 std::string AreaIndexPathIn(const char* dataPath);
 
 // Each reads its file with one read of the whole record (a shorter file
-// leaves the rest as it was) and closes it; false, with the program's message
+// leaves the rest as it was) and closes it; false, with the step and its file
 // in *failure, when the file cannot be opened. zovek.dat and default.dat are
 // opened the ordinary way from the current directory, CONFIG.TG shared from
 // the system directory; its dataPath is then zero-terminated.
-bool ReadMainConfig(MainConfig* record, RunFailure* failure);
-bool ReadDefaultsConfig(DefaultsConfig* record, RunFailure* failure);
-bool ReadTelegardConfig(const MainConfig& main, TelegardConfig* record, RunFailure* failure);
+bool ReadMainConfig(MainConfig* record, ConfigFailure* failure);
+bool ReadDefaultsConfig(DefaultsConfig* record, ConfigFailure* failure);
+bool ReadTelegardConfig(const MainConfig& main, TelegardConfig* record, ConfigFailure* failure);
 
 // The whole chain for a reader that needs only the paths: zovek.dat and
 // CONFIG.TG read, and the DOS paths they lead to.
@@ -42,4 +54,4 @@ struct TelegardPaths {
     std::string areasFile;
     std::string areaIndex;
 };
-bool FindTelegardPaths(TelegardPaths* paths, RunFailure* failure);
+bool FindTelegardPaths(TelegardPaths* paths, ConfigFailure* failure);

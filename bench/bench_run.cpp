@@ -10,6 +10,7 @@
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "areas/area_records.h"
+#include "echoes/run_failure.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
@@ -105,9 +106,9 @@ bool PrepareBenchRun(std::string* error) {
     ResetAreaFile();
     ForgetDosPaths();
     SetPauseOverride(NoPause);
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!LoadConfiguration(IgnoreProgress, &failure)) {
-        *error = std::string("configuration: ") + failure.message;
+        *error = std::string("configuration: ") + ConfigRunFailure(failure).message;
         return false;
     }
     OpenRunDisplay(EcholistName);

@@ -13,9 +13,9 @@ std::string EcholistName(const char* argument) {
 
 std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
                                                AreasFileUse use) {
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!LoadConfiguration(progress, &failure, use)) {
-        return failure;
+        return ConfigRunFailure(failure);
     }
     return std::nullopt;
 }

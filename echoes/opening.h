@@ -7,7 +7,7 @@
 #include <string>
 
 #include "areas/area_config.h"
-#include "areas/run_failure.h"
+#include "echoes/run_failure.h"
 
 struct DosFile;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "areas/run_failure.h"
 #include "echoes/entry_verdict.h"
+#include "echoes/run_failure.h"
 #include "msgbase/base_formats.h"
 
 struct PreviewEntry {

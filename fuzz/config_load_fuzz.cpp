@@ -16,6 +16,7 @@
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "areas/area_records.h"
+#include "echoes/run_failure.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
 
@@ -234,9 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetConfiguration();
     progressSeen.clear();
     fatalSeen.clear();
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!LoadConfiguration(RecordProgress, &failure)) {
-        RecordFatal(failure.message);
+        RecordFatal(ConfigRunFailure(failure).message);
     }
 
     FuzzCheck(fatalSeen.size() <= 1, "at most one fatal message");

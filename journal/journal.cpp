@@ -265,7 +265,7 @@ JournalLine UndoneLine(const std::string& runId, int32_t at) {
     return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
 }
 
-bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
+bool JournalBegin(const JournalLine& runLine, FileFailure* failure) {
     JournalClose();
     writer.failed = false;
     writer.runId = Field(runLine, KeyId);
@@ -278,7 +278,7 @@ bool JournalBegin(const JournalLine& runLine, DosFailure* failure) {
     return JournalWrite(runLine, failure);
 }
 
-bool JournalWrite(const JournalLine& line, DosFailure* failure) {
+bool JournalWrite(const JournalLine& line, FileFailure* failure) {
     if (writer.stream == nullptr || writer.failed) {
         return true;
     }
@@ -306,7 +306,7 @@ const std::string& JournalRunId() {
     return writer.runId;
 }
 
-bool JournalAppend(const JournalLine& line, DosFailure* failure) {
+bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     DosFile* stream = DosOpen(JournalFileName, "ab");
     if (stream == nullptr) {
         *failure = DosLastOpenFailure();

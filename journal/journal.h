@@ -72,8 +72,8 @@ JournalLine UndoneLine(const std::string& runId, int32_t at);
 // *failure saying why, when it cannot be written (the run goes on without
 // it). Every later call writes one line and flushes it; after a failure they
 // write nothing and give false once, then true.
-bool JournalBegin(const JournalLine& runLine, DosFailure* failure);
-bool JournalWrite(const JournalLine& line, DosFailure* failure);
+bool JournalBegin(const JournalLine& runLine, FileFailure* failure);
+bool JournalWrite(const JournalLine& line, FileFailure* failure);
 void JournalClose();
 // Whether the journal of this run is being written.
 bool JournalActive();
@@ -114,7 +114,7 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
 // Append one line to the journal in the current directory with no run being
 // journalled: opened, written, flushed and closed. False, with *failure
 // saying why, when it cannot be written.
-bool JournalAppend(const JournalLine& line, DosFailure* failure);
+bool JournalAppend(const JournalLine& line, FileFailure* failure);
 
 // Resets the writer, for tests.
 void ResetJournal();

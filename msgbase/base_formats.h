@@ -34,15 +34,20 @@ struct BaseLimits {
     uint16_t maxDays;
 };
 
-struct BaseCreationReport;
-// Creates an empty base at basePath (message_base.h says what it gives).
-using BaseCreator = int (*)(const char* basePath, const BaseLimits& limits,
-                            BaseCreationReport* report);
+// What a creation gives: Ready when the base is there (every file of it
+// made now, or one of them found existing and the base left as it was),
+// Failed when a file could not be made (message_base.h says more).
+enum class BaseOutcome { Ready, Failed };
 
-int CreateJamBase(const char* basePath, const BaseLimits& limits = {},
-                  BaseCreationReport* report = nullptr);
-int CreateSquishBase(const char* basePath, const BaseLimits& limits,
-                     BaseCreationReport* report = nullptr);
+struct BaseCreationReport;
+// Creates an empty base at basePath.
+using BaseCreator = BaseOutcome (*)(const char* basePath, const BaseLimits& limits,
+                                    BaseCreationReport* report);
+
+BaseOutcome CreateJamBase(const char* basePath, const BaseLimits& limits = {},
+                          BaseCreationReport* report = nullptr);
+BaseOutcome CreateSquishBase(const char* basePath, const BaseLimits& limits,
+                             BaseCreationReport* report = nullptr);
 
 struct BaseFormatInfo {
     uint16_t code;

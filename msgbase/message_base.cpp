@@ -15,8 +15,6 @@
 
 namespace {
 
-inline constexpr int BaseCreated = 0;
-inline constexpr int BaseFailed = 1;
 inline constexpr const char* ModeCreateExclusive = "wbx";
 inline constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
 inline constexpr uint64_t FnvPrime = 0x100000001B3ULL;
@@ -84,14 +82,14 @@ struct BaseFileOf {
     }
 };
 
-int UndoCreation(const BaseCreation& creation) {
+BaseOutcome UndoCreation(const BaseCreation& creation) {
     for (size_t i = creation.createdCount; i > 0; --i) {
         DosRemove(creation.created[i - 1]->c_str());
     }
     if (creation.report != nullptr) {
         creation.report->made.clear();
     }
-    return BaseFailed;
+    return BaseOutcome::Failed;
 }
 
 void FillJamHeader() {
@@ -174,12 +172,13 @@ static_assert(HasFiles(BaseFormatJam, {BaseFileRole::Text, BaseFileRole::Index, 
 static_assert(HasFiles(BaseFormatSquish, {BaseFileRole::LastRead, BaseFileRole::Index,
                                           BaseFileRole::Msi, BaseFileRole::Data}));
 
-int CreateJamBase(const char* basePath, const BaseLimits& /*limits*/, BaseCreationReport* report) {
+BaseOutcome CreateJamBase(const char* basePath, const BaseLimits& /*limits*/,
+                          BaseCreationReport* report) {
     const BaseFormatInfo& format = *FindBaseFormat(BaseFormatJam);
     const std::vector<std::string> names = BaseFileNames(format, basePath);
     const BaseFileOf file{format, names};
     if (AnyFileExists(names.data(), names.size())) {
-        return BaseCreated;
+        return BaseOutcome::Ready;
     }
     BaseCreation creation{};
     creation.report = report;
@@ -193,15 +192,16 @@ int CreateJamBase(const char* basePath, const BaseLimits& /*limits*/, BaseCreati
         !CreateBaseFile(creation, file(BaseFileRole::LastRead), nullptr, 0)) {
         return UndoCreation(creation);
     }
-    return BaseCreated;
+    return BaseOutcome::Ready;
 }
 
-int CreateSquishBase(const char* basePath, const BaseLimits& limits, BaseCreationReport* report) {
+BaseOutcome CreateSquishBase(const char* basePath, const BaseLimits& limits,
+                             BaseCreationReport* report) {
     const BaseFormatInfo& format = *FindBaseFormat(BaseFormatSquish);
     const std::vector<std::string> names = BaseFileNames(format, basePath);
     const BaseFileOf file{format, names};
     if (AnyFileExists(names.data(), names.size())) {
-        return BaseCreated;
+        return BaseOutcome::Ready;
     }
     BaseCreation creation{};
     creation.report = report;
@@ -214,5 +214,5 @@ int CreateSquishBase(const char* basePath, const BaseLimits& limits, BaseCreatio
     if (!CreateBaseFile(creation, file(BaseFileRole::Data), &squishHeader, sizeof squishHeader)) {
         return UndoCreation(creation);
     }
-    return BaseCreated;
+    return BaseOutcome::Ready;
 }

@@ -21,7 +21,7 @@ struct BaseFileMade {
 // existed already or the creation failed), and on failure which file and why.
 struct BaseCreationReport {
     std::vector<BaseFileMade> made;
-    DosFailure failure;
+    FileFailure failure;
 };
 
 // How the extensions of new base files are written: as DOS names them (upper
@@ -34,16 +34,16 @@ void SetBaseExtensionCase(ExtensionCase extensionCase);
 ExtensionCase BaseExtensionCase();
 
 // The creators of the formats table, CreateJamBase and CreateSquishBase (its
-// header declares them), give 0 when every file of the base was created, or
-// when a file of the base exists already (an existing base is never touched);
-// 1 when a file could not be created, written or closed, after the files this
-// call created are removed. report, when given, says what was made or what
+// header declares them), give Ready when every file of the base was created,
+// or when a file of the base exists already (an existing base is never
+// touched); Failed when a file could not be created, written or closed, after
+// the files this call created are removed. report, when given, says what was made or what
 // failed.
 
 // The files of a base of format at basePath ("%s.JDT" ...), in creation order.
 std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath);
 // Those of names that exist already, in order. When any does, a creation
-// leaves the whole base as it is and still gives 0.
+// leaves the whole base as it is and still gives Ready.
 std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names);
 
 // The FNV-1a hash (64 bits) of bytes, as BaseFileMade gives it.

@@ -2,7 +2,7 @@
 
 #include "msgbase/message_base.h"
 
-bool PutHostSettingsInForce(HostSettingsProblem* problem) {
+bool PutHostSettingsInForce(std::string* problem) {
     if (!LoadHostSettings(problem)) {
         return false;
     }

@@ -7,4 +7,4 @@
 
 // Reads zovek.ini in the current directory and puts its settings in force;
 // false, with the settings left as they were, when it cannot be used.
-bool PutHostSettingsInForce(HostSettingsProblem* problem);
+bool PutHostSettingsInForce(std::string* problem);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_failure.h"
+
 struct DosFile;  // an open stream
 
 inline constexpr int DosEndOfFile = -1;
@@ -25,22 +27,11 @@ DosFile* DosOpen(const char* path, const char* mode);
 // The same with the DOS sharing mode deny-none (on the host, an ordinary open).
 DosFile* DosOpenShared(const char* path, const char* mode);
 
-// What a failed file operation found: the DOS path as the program gave it,
-// the host path it resolved to (absolute; empty when nothing maps its drive)
-// and the system's error number.
-struct DosFailure {
-    std::string dosPath;
-    std::string hostPath;
-    int error;
-};
 // The last DosOpen that gave null: which file, and why.
-DosFailure DosLastOpenFailure();
+FileFailure DosLastOpenFailure();
 // The stream's file and the reason of its last failed read, write, flush,
 // truncate or close (0 when none failed). Still answers after DosClose.
-DosFailure DosStreamFailure(DosFile* file);
-// The reason for a person: the system's text of the error, or that the
-// path's drive is not mapped to a host directory.
-std::string DosFailureReason(const DosFailure& failure);
+FileFailure DosStreamFailure(DosFile* file);
 
 // Read count blocks of size bytes; gives the number of whole blocks read. A
 // read that meets the end of the file sets the end-of-file indicator. When a
@@ -99,7 +90,7 @@ int DosCommitWrites();
 // program holds it). One hold at a time.
 int DosHoldExclusive(const char* path);
 void DosReleaseHold();
-// The reason DosFailureReason gives for a file another program holds.
+// The reason FileFailureReason gives for a file another program holds.
 inline constexpr char DosHeldElsewhereReason[] = "another program holds the file";
 
 // 1 when a directory entry of that name exists (matched as opens match).

@@ -24,7 +24,7 @@ std::string heldHost;
 int DosHoldExclusive(const char* path) {
     NotePlatformWork();
     DosReleaseHold();
-    lastOpenFailure = DosFailure{path, std::string(), 0};
+    lastOpenFailure = FileFailure{.dosPath = path};
     std::string host;
     if (!ResolveDosPathForUse(path, host)) {
         lastOpenFailure.error = ENOENT;

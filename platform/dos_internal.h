@@ -45,7 +45,7 @@ struct DosFile {
 extern DosFile streams[DosStreamCapacity];
 // What the last open or hold reports when it failed; its host path as
 // resolved, made absolute (a getcwd) only when the failure is asked for.
-extern DosFailure lastOpenFailure;
+extern FileFailure lastOpenFailure;
 
 // A host path as a person can find it again: relative ones from the current
 // directory.

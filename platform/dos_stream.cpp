@@ -23,7 +23,7 @@ inline constexpr mode_t NewFilePermissions = 0666;
 }  // namespace
 
 DosFile streams[DosStreamCapacity];
-DosFailure lastOpenFailure;
+FileFailure lastOpenFailure;
 
 namespace {
 
@@ -268,7 +268,7 @@ OpenMode ParseMode(const char* mode) {
 
 DosFile* DosOpen(const char* path, const char* mode) {
     NotePlatformWork();
-    lastOpenFailure = DosFailure{path, std::string(), 0};
+    lastOpenFailure = FileFailure{.dosPath = path};
     DosFile* file = OpenStream(path, mode);
     if (file == nullptr) {
         lastOpenFailure.error = errno != 0 ? errno : EIO;
@@ -276,27 +276,16 @@ DosFile* DosOpen(const char* path, const char* mode) {
     return file;
 }
 
-DosFailure DosLastOpenFailure() {
-    DosFailure failure = lastOpenFailure;
+FileFailure DosLastOpenFailure() {
+    FileFailure failure = lastOpenFailure;
     failure.hostPath = AbsoluteHostPath(failure.hostPath);
     return failure;
 }
 
-DosFailure DosStreamFailure(DosFile* file) {
-    return DosFailure{file->dosPath, AbsoluteHostPath(file->hostPath), file->error};
-}
-
-std::string DosFailureReason(const DosFailure& failure) {
-    if (failure.hostPath.empty()) {
-        const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
-        if (!resolved.mapped) {
-            return UnmappedDriveText(resolved.drive);
-        }
-    }
-    if (failure.error == EWOULDBLOCK) {
-        return DosHeldElsewhereReason;
-    }
-    return std::strerror(failure.error != 0 ? failure.error : EIO);
+FileFailure DosStreamFailure(DosFile* file) {
+    return FileFailure{.dosPath = file->dosPath,
+                       .hostPath = AbsoluteHostPath(file->hostPath),
+                       .error = file->error};
 }
 
 namespace {

@@ -39,6 +39,15 @@ std::string Quoted(const char* text) {
     return std::string("\"") + text + "\"";
 }
 
+// "zovek.ini line 4: unknown key "extension" in [bases]"; line 0 names no line.
+std::string ProblemText(int line, const std::string& problem) {
+    std::string text = HostSettingsFileName;
+    if (line > 0) {
+        text += " line " + std::to_string(line);
+    }
+    return text + ": " + problem;
+}
+
 // The parse of one text: the text read line by line, and what the handler
 // found.
 struct Parse {
@@ -48,7 +57,7 @@ struct Parse {
     int longLine;   // a line too long for the parser's buffer, 0 when none
     int lineLimit;  // the longest line the parser takes whole
     HostSettings* settings;
-    HostSettingsProblem problem;
+    std::string problem;  // the first line that cannot be understood, as ProblemText says it
 };
 
 // The parser reads one line at a time; each call gives it one whole line, so
@@ -84,7 +93,7 @@ char* ReadLine(char* buffer, int size, void* stream) {
 }
 
 int Stop(Parse& parse, std::string problem) {
-    parse.problem = {parse.line, std::move(problem)};
+    parse.problem = ProblemText(parse.line, problem);
     return HandlerStop;
 }
 
@@ -218,16 +227,7 @@ void SetParserRules() {
 
 }  // namespace
 
-std::string HostSettingsProblem::Text() const {
-    std::string text = HostSettingsFileName;
-    if (line > 0) {
-        text += " line " + std::to_string(line);
-    }
-    return text + ": " + problem;
-}
-
-bool ParseHostSettings(const std::string& text, HostSettings* settings,
-                       HostSettingsProblem* problem) {
+bool ParseHostSettings(const std::string& text, HostSettings* settings, std::string* problem) {
     *settings = HostSettings{};
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) {
@@ -235,19 +235,19 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings,
         for (size_t i = 0; i < zero; ++i) {
             line += text[i] == '\n' ? 1 : 0;
         }
-        *problem = {line, "holds a zero byte"};
+        *problem = ProblemText(line, "holds a zero byte");
         return false;
     }
     Parse parse{text, 0, 0, 0, 0, settings, {}};
     SetParserRules();
     const int result = ini_parse_stream(ReadLine, &parse, TakeSetting, &parse);
     if (parse.longLine != 0) {
-        *problem = {parse.longLine,
-                    "is longer than " + std::to_string(parse.lineLimit) + " characters"};
-    } else if (!parse.problem.problem.empty()) {
+        *problem = ProblemText(parse.longLine,
+                               "is longer than " + std::to_string(parse.lineLimit) + " characters");
+    } else if (!parse.problem.empty()) {
         *problem = parse.problem;
     } else if (result != 0) {
-        *problem = {result, "is not a [section], a NAME = VALUE line or a comment"};
+        *problem = ProblemText(result, "is not a [section], a NAME = VALUE line or a comment");
     } else {
         return true;
     }
@@ -255,7 +255,7 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings,
     return false;
 }
 
-bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem* problem) {
+bool ReadHostSettingsFile(std::string* text, bool* present, std::string* problem) {
     text->clear();
     *present = false;
     const int fd = HostOpen(HostSettingsFileName, O_RDONLY | O_CLOEXEC, 0);
@@ -263,20 +263,20 @@ bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem*
         if (errno == ENOENT) {
             return true;
         }
-        *problem = {0, std::string("cannot be read: ") + std::strerror(errno)};
+        *problem = ProblemText(0, std::string("cannot be read: ") + std::strerror(errno));
         return false;
     }
     const int error = HostReadAll(fd, HostSettingsFileName, text) ? 0 : errno;
     HostClose(fd, HostSettingsFileName);
     if (error != 0) {
-        *problem = {0, std::string("cannot be read: ") + std::strerror(error)};
+        *problem = ProblemText(0, std::string("cannot be read: ") + std::strerror(error));
         return false;
     }
     *present = true;
     return true;
 }
 
-bool LoadHostSettings(HostSettingsProblem* problem) {
+bool LoadHostSettings(std::string* problem) {
     std::string text;
     bool present = false;
     if (!ReadHostSettingsFile(&text, &present, problem)) {

@@ -34,28 +34,21 @@ struct HostSettings {
     TagSelection selection;                // [select]
 };
 
-// What makes the file unusable: a line that cannot be understood, or the file
-// that cannot be read at all (line 0).
-struct HostSettingsProblem {
-    int line;
-    std::string problem;
-
-    // "zovek.ini line 4: unknown key "extension" in [bases]"
-    std::string Text() const;
-};
+// What makes the file unusable is said as one text, "zovek.ini line 4:
+// unknown key "extension" in [bases]" for a line that cannot be understood,
+// "zovek.ini: cannot be read: ..." for a file that cannot be read at all.
 
 // The settings that text holds (the whole text of a zovek.ini); false with the
 // first line that cannot be understood in *problem.
-bool ParseHostSettings(const std::string& text, HostSettings* settings,
-                       HostSettingsProblem* problem);
+bool ParseHostSettings(const std::string& text, HostSettings* settings, std::string* problem);
 
 // The text of zovek.ini in the current directory, read through the host I/O
 // table: present false (and no problem) when there is no such file.
-bool ReadHostSettingsFile(std::string* text, bool* present, HostSettingsProblem* problem);
+bool ReadHostSettingsFile(std::string* text, bool* present, std::string* problem);
 
 // Reads zovek.ini in the current directory and puts its settings in force;
 // false, with the settings left as they were, when it cannot be used.
-bool LoadHostSettings(HostSettingsProblem* problem);
+bool LoadHostSettings(std::string* problem);
 // The settings in force (all empty before a load).
 const HostSettings& HostSettingsInForce();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "areas/area_config.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr uint8_t ColourYellow = 14;
 constexpr uint8_t ColourCyan = 3;
 constexpr uint8_t ColourLightGrey = 7;
-
-constexpr int BaseCreationFailed = 1;
 
 constexpr unsigned PauseShort = 1;
 constexpr unsigned PauseFatal = 5;
@@ -94,15 +93,21 @@ void ReportFailure(const RunFailure& failure) {
     HostErrorLine(FailureLine(failure));
 }
 
+// A file failure put in the run's words.
+FileFailure Doing(const char* action, FileFailure file) {
+    file.action = action;
+    return file;
+}
+
 RunFailure StreamFailure(const char* message, const char* action, DosFile* stream) {
-    return RunFailure{message, action, DosStreamFailure(stream), std::string(), nullptr};
+    return RunFailure{.message = message, .file = Doing(action, DosStreamFailure(stream))};
 }
 
 // Creates the message base of an added area in format, null when the
-// configuration asks for none; gives the creation's result (0 for none).
-int CreateBase(const EchoEntry& entry, const BaseFormatInfo* format, const BaseLimits& limits,
-               BaseCreationReport* report) {
-    return format != nullptr ? format->create(entry.basePath, limits, report) : 0;
+// configuration asks for none (Ready: nothing to make).
+BaseOutcome CreateBase(const EchoEntry& entry, const BaseFormatInfo* format,
+                       const BaseLimits& limits, BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report) : BaseOutcome::Ready;
 }
 
 // The sysop learns once per drive what to set for a drive nothing maps.
@@ -111,25 +116,22 @@ void HintUnmappedDrive(char drive) {
                   DriveVariableHint(drive) + "\n");
 }
 
-// Puts zovek.ini's settings in force; false, with *failure saying which line
-// and why, when the file cannot be used.
-bool ApplyHostSettings(RunFailure* failure) {
+// Puts zovek.ini's settings in force; what makes the file unusable (which
+// line and why), or nothing when it is in force.
+std::optional<RunFailure> ApplyHostSettings() {
     SetUnmappedDriveHandler(HintUnmappedDrive);
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!PutHostSettingsInForce(&problem)) {
-        *failure = RunFailure{nullptr, nullptr, DosFailure{HostSettingsFileName, "", 0},
-                              problem.Text(), nullptr};
-        return false;
+        return RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
     }
-    return true;
+    return std::nullopt;
 }
 
 // ---- The run journal ------------------------------------------------------
 
-void JournalWritten(bool written, const DosFailure& failure) {
+void JournalWritten(bool written, const FileFailure& failure) {
     if (!written) {
-        HostErrorLine(
-            FailureLine(RunFailure{nullptr, ActionWriteJournal, failure, std::string(), nullptr}));
+        HostErrorLine(FailureLine(RunFailure{.file = Doing(ActionWriteJournal, failure)}));
     }
 }
 
@@ -142,7 +144,7 @@ RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile*
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
                      AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
-    DosFailure failure{};
+    FileFailure failure{};
     JournalWritten(JournalBegin(line, &failure), failure);
     return journal;
 }
@@ -174,24 +176,105 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
-    DosFailure failure{};
+    FileFailure failure{};
     JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
     const JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
-    DosFailure failure{};
+    FileFailure failure{};
     JournalWritten(JournalWrite(line, &failure), failure);
     JournalClose();
 }
 
-[[noreturn]] void EndOnSignal(const RunStreams& streams, int signal) {
+// The loop's streams opened with the display up, in the run's order: the
+// echolist; then, once the display says areas are being added and the start
+// time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
+// opened, or nothing.
+std::optional<RunFailure> OpenRunStreams(const std::string& echolist, RunStreams* streams,
+                                         int32_t* startTime) {
+    const OpenedStream opened = OpenEcholist(echolist);
+    if (opened.stream == nullptr) {
+        return opened.failure;
+    }
+    streams->echolist = opened.stream;
+    WriteMessageLine(MessageAdding);
+    *startTime = DosTime();
+    streams->areaFile = DosOpen(AreasFilePath(), "ab");
+    if (streams->areaFile == nullptr) {
+        return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
+    }
+    const OpenedStream index = OpenAreaIndex();
+    if (index.stream == nullptr) {
+        return index.failure;
+    }
+    streams->areaIndex = index.stream;
+    return std::nullopt;
+}
+
+// After the loop came to the end of the list or to Escape, the streams are
+// closed (MAREAS.DAT's hold given up) and what the run wrote is flushed to
+// disk: the loop's outcome, or the failure of either.
+LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
+    if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
+        return outcome;
+    }
+    DosClose(streams.echolist);
+    int areaFileClosed = DosClose(streams.areaFile);
+    DosReleaseHold();
+    DosClose(streams.areaIndex);
+    if (areaFileClosed != 0) {
+        return {LoopEnd::Failure, 0,
+                StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
+    }
+    // What the run wrote is on disk before it says it is done.
+    if (DosCommitWrites() != 0) {
+        const int error = errno;
+        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
+        commit.file.error = error;
+        return {LoopEnd::Failure, 0, commit};
+    }
+    return outcome;
+}
+
+// How the journal's end line names each way the run ends.
+const char* JournalEndOf(LoopEnd end) {
+    switch (end) {
+        case LoopEnd::EndOfList:
+            return JournalEndFinished;
+        case LoopEnd::Escape:
+            return JournalEndEscape;
+        case LoopEnd::Signal:
+            return JournalEndSignal;
+        case LoopEnd::Failure:
+            break;
+    }
+    return JournalEndFailed;
+}
+
+int EndOnSignal(const RunStreams& streams, int signal) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
     CloseRunDisplay();
-    DosExit(ExitSignalBase + signal);
+    return ExitSignalBase + signal;
+}
+
+// The run went through (to the end of the list or to Escape): the display
+// says so and goes, and the summary and the INDEX reminder follow.
+int EndWithSummary(const RunCounts& counts, int32_t startTime) {
+    WriteMessageLine(MessageFinished);
+    int32_t endTime = DosTime();
+    DosPause(PauseShort);
+    CloseRunDisplay();
+    ConsoleSetTextColour(ColourLightGrey);
+    ConsoleGotoXY(1, savedCursorRow);
+    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
+    DosPrintf("%s", IndexRebuildReminder);
+    int signal = PendingTermination();
+    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
 }
 
 }  // namespace
@@ -200,7 +283,7 @@ std::string FailureLine(const RunFailure& failure) {
     return std::string(FailurePrefix) + FailureText(failure) + "\n";
 }
 
-void FatalBeforeDisplay(const RunFailure& failure) {
+int FatalBeforeDisplay(const RunFailure& failure) {
     if (failure.message != nullptr) {
         DosPrintf("%s", failure.message);
     }
@@ -208,10 +291,10 @@ void FatalBeforeDisplay(const RunFailure& failure) {
     ConsoleSetAutoScroll(true);
     DosCloseAll();
     ReportFailure(failure);
-    DosExit(ExitFatal);
+    return ExitFatal;
 }
 
-void FatalOnDisplay(const RunFailure& failure) {
+int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
     DosPause(PauseFatal);
     SetCursorType(CursorNormal);
@@ -220,7 +303,7 @@ void FatalOnDisplay(const RunFailure& failure) {
     ConsoleGotoXY(1, FatalCursorRow);
     DosPrintf("\n");
     ReportFailure(failure);
-    DosExit(ExitFatal);
+    return ExitFatal;
 }
 
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
@@ -238,27 +321,27 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             WriteActivityPair(AttrActivity, "Skipped ", entry.displayText);
             ++counts.skipped;
         } else {
-            int appended = AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
-            if (appended == AppendPartialLeft) {
+            const AppendOutcome appended =
+                AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
+            if (appended == AppendOutcome::PartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
                 return {
                     LoopEnd::Failure, 0,
                     StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile, streams.areaFile)};
             }
-            if (appended != AppendWritten) {
+            if (appended != AppendOutcome::Written) {
                 return {LoopEnd::Failure, 0,
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
             BaseCreationReport base{};
-            int created = CreateBase(entry, baseFormat, baseLimits, &base);
+            const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
             JournalAreaAdded(journal, entry, base);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
-            if (created == BaseCreationFailed) {
+            if (created == BaseOutcome::Failed) {
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
-                ReportFailure(
-                    RunFailure{nullptr, ActionCreateBase, base.failure, std::string(), nullptr});
+                ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
         }
         int signal = PendingTermination();
@@ -273,6 +356,23 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
         }
     }
     return {LoopEnd::EndOfList, 0, {}};
+}
+
+int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& counts,
+           int32_t startTime) {
+    const LoopOutcome outcome = CloseRunStreams(streams, loop);
+    JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
+                  outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    switch (outcome.end) {
+        case LoopEnd::Signal:
+            return EndOnSignal(streams, outcome.signal);
+        case LoopEnd::Failure:
+            return FatalOnDisplay(outcome.failure);
+        case LoopEnd::EndOfList:
+        case LoopEnd::Escape:
+            break;
+    }
+    return EndWithSummary(counts, startTime);
 }
 
 int ZovekMain(int argc, char** argv) {
@@ -290,77 +390,28 @@ int ZovekMain(int argc, char** argv) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
-    RunFailure failure{};
-    if (!ApplyHostSettings(&failure)) {
-        FatalBeforeDisplay(failure);
+    if (const auto settingsFailure = ApplyHostSettings()) {
+        return FatalBeforeDisplay(*settingsFailure);
     }
     const std::string echolist = EcholistName(argv[1]);
     const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
     if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
-        FatalBeforeDisplay(*configFailure);
+        return FatalBeforeDisplay(*configFailure);
     }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
-    const OpenedStream opened = OpenEcholist(echolist);
-    if (opened.stream == nullptr) {
-        FatalOnDisplay(opened.failure);
+    int32_t startTime = 0;
+    if (const auto openFailure = OpenRunStreams(echolist, &streams, &startTime)) {
+        return FatalOnDisplay(*openFailure);
     }
-    streams.echolist = opened.stream;
-    WriteMessageLine(MessageAdding);
-    int32_t startTime = DosTime();
-    streams.areaFile = DosOpen(AreasFilePath(), "ab");
-    if (streams.areaFile == nullptr) {
-        FatalOnDisplay(OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile));
-    }
-    const OpenedStream index = OpenAreaIndex();
-    if (index.stream == nullptr) {
-        FatalOnDisplay(index.failure);
-    }
-    streams.areaIndex = index.stream;
     const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
 
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
-    if (outcome.end == LoopEnd::Signal) {
-        JournalRunEnd(JournalEndSignal, counts, outcome.signal, nullptr);
-        EndOnSignal(streams, outcome.signal);
-    }
-    if (outcome.end == LoopEnd::Failure) {
-        JournalRunEnd(JournalEndFailed, counts, 0, outcome.failure.message);
-        FatalOnDisplay(outcome.failure);
-    }
-
-    DosClose(streams.echolist);
-    int areaFileClosed = DosClose(streams.areaFile);
-    DosReleaseHold();
-    DosClose(streams.areaIndex);
-    if (areaFileClosed != 0) {
-        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
-        FatalOnDisplay(StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile));
-    }
-    // What the run wrote is on disk before it says it is done.
-    if (DosCommitWrites() != 0) {
-        RunFailure commit = StreamFailure(WriteErrorMessage, ActionCommitWrites, streams.areaFile);
-        commit.file.error = errno;
-        JournalRunEnd(JournalEndFailed, counts, 0, WriteErrorMessage);
-        FatalOnDisplay(commit);
-    }
-    JournalRunEnd(outcome.end == LoopEnd::Escape ? JournalEndEscape : JournalEndFinished, counts, 0,
-                  nullptr);
-    WriteMessageLine(MessageFinished);
-    int32_t endTime = DosTime();
-    DosPause(PauseShort);
-    CloseRunDisplay();
-    ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
-    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
-    DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
-    DosPrintf("%s", IndexRebuildReminder);
-    int signal = PendingTermination();
-    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
+    return EndRun(streams, outcome, counts, startTime);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "areas/run_failure.h"
+#include "echoes/run_failure.h"
 
 struct DosFile;
 
@@ -21,14 +21,14 @@ struct RunStreams {
     DosFile* areaIndex;
 };
 
-// The program's entry: gives the exit code (fatal errors exit directly).
+// The program's entry: gives the exit code, for every way the run ends.
 int ZovekMain(int argc, char** argv);
 
-// End the program on a failure, before and after the display went up: the
+// End the run on a failure, before and after the display went up: the
 // failure's message where the run shows it (when it has one), then its
-// "zovek: " line on standard error.
-[[noreturn]] void FatalBeforeDisplay(const RunFailure& failure);
-[[noreturn]] void FatalOnDisplay(const RunFailure& failure);
+// "zovek: " line on standard error, every stream closed; gives ExitFatal.
+[[nodiscard]] int FatalBeforeDisplay(const RunFailure& failure);
+[[nodiscard]] int FatalOnDisplay(const RunFailure& failure);
 
 // The "zovek: " line for a failure: what was being done, the file as the
 // configuration names it, the host path it resolved to, and why; a failure
@@ -62,3 +62,11 @@ struct RunJournal {
 // adds goes into the journal when one is being written.
 LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
                           const RunJournal& journal, RunCounts& counts);
+
+// Ends the run from the loop's outcome, with the display up and the run line
+// written: the streams closed and what was written flushed to disk (at the end
+// of the list or on Escape, where either can still fail), the journal's end
+// line, then the screen (the summary and the INDEX reminder, the failure's
+// message and "zovek: " line, or nothing after a signal). Gives the exit code.
+[[nodiscard]] int EndRun(const RunStreams& streams, const LoopOutcome& loop,
+                         const RunCounts& counts, int32_t startTime);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "echoes/run_failure.h"
 #include "platform/dos.h"
 #include "tests/support/fixtures.h"
 
@@ -29,12 +30,12 @@ void RecordFatal(const char* message) {
 }
 
 // The last load's failure, when it failed.
-RunFailure lastFailure;
+ConfigFailure lastFailure;
 
 void RunLoad() {
-    lastFailure = RunFailure{};
+    lastFailure = ConfigFailure{};
     if (!LoadConfiguration(RecordProgress, &lastFailure)) {
-        RecordFatal(lastFailure.message);
+        RecordFatal(ConfigRunFailure(lastFailure).message);
     }
 }
 

@@ -247,8 +247,8 @@ class AppendAreaTest : public AreaFileTest {
         installation = MakeInstallation("append", options);
         original = ReadFile(installation.areasFile);
         previousDirectory = ChangeDirectory(installation.root);
-        RunFailure failure{};
-        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.message;
+        ConfigFailure failure{};
+        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.file.dosPath;
         areaTemplate.text91[0] = 0;
         SetClockOverride([] { return ClockTime; });
         areaStream = DosOpen(AreasFilePath(), "ab");
@@ -275,9 +275,9 @@ TEST_F(AppendAreaTest, AppendsStampedRecordsOverTheTemplate) {
     MessageAreaRecord templateBefore = areaTemplate;
     const std::string longDescription = "Thirty characters of text here";
     ASSERT_EQ(longDescription.size(), 30u);
-    EXPECT_EQ(AppendArea(areaStream, longDescription.c_str(), "FIDONEWS"), 0);
-    EXPECT_EQ(AppendArea(areaStream, "Ten chars.", "NET"), 0);
-    EXPECT_EQ(AppendArea(areaStream, "", "E"), 0);
+    EXPECT_EQ(AppendArea(areaStream, longDescription.c_str(), "FIDONEWS"), AppendOutcome::Written);
+    EXPECT_EQ(AppendArea(areaStream, "Ten chars.", "NET"), AppendOutcome::Written);
+    EXPECT_EQ(AppendArea(areaStream, "", "E"), AppendOutcome::Written);
     DosClose(areaStream);
     areaStream = nullptr;
 
@@ -319,7 +319,7 @@ TEST_F(AppendAreaTest, AddedNamesCountAsIndexed) {
     ASSERT_NE(index, nullptr);
     EXPECT_TRUE(IsIndexed(index, "one"));
     EXPECT_FALSE(IsIndexed(index, "FIDONET"));
-    EXPECT_EQ(AppendArea(areaStream, "Fido", "FIDONET"), 0);
+    EXPECT_EQ(AppendArea(areaStream, "Fido", "FIDONET"), AppendOutcome::Written);
     EXPECT_TRUE(IsIndexed(index, "fidonet"));
     EXPECT_TRUE(IsIndexed(nullptr, "FIDONET"));
     EXPECT_FALSE(IsIndexed(index, "FIDONE"));
@@ -332,21 +332,21 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
         int partialBytes;
         int error;
         int failingCuts;  // the first cuts back that fail
-        int result;
+        AppendOutcome result;
     } cases[] = {
-        {"first write fails outright", 1, 0, ENOSPC, 0, AppendCutBack},
-        {"first write falls short", 1, 100, ENOSPC, 0, AppendCutBack},
-        {"second write falls short", 2, 379, EIO, 0, AppendCutBack},
-        {"a failed cut is tried again", 1, 100, ENOSPC, 2, AppendCutBack},
-        {"every cut fails", 2, 100, ENOSPC, 3, AppendPartialLeft},
+        {"first write fails outright", 1, 0, ENOSPC, 0, AppendOutcome::CutBack},
+        {"first write falls short", 1, 100, ENOSPC, 0, AppendOutcome::CutBack},
+        {"second write falls short", 2, 379, EIO, 0, AppendOutcome::CutBack},
+        {"a failed cut is tried again", 1, 100, ENOSPC, 2, AppendOutcome::CutBack},
+        {"every cut fails", 2, 100, ENOSPC, 3, AppendOutcome::PartialLeft},
     };
     for (const auto& c : cases) {
         DosClose(areaStream);
         WriteFile(installation.areasFile, original);
         ResetAreaFile();
         ResetConfiguration();
-        RunFailure failure{};
-        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.message;
+        ConfigFailure failure{};
+        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.file.dosPath;
         areaStream = DosOpen(AreasFilePath(), "ab");
         ASSERT_NE(areaStream, nullptr);
         ClearIoFaults();
@@ -357,13 +357,14 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
 
         int wholeWrites = c.failingWrite - 1;
         for (int i = 0; i < wholeWrites; ++i) {
-            EXPECT_EQ(AppendArea(areaStream, "Good", "GOOD"), AppendWritten) << c.name;
+            EXPECT_EQ(AppendArea(areaStream, "Good", "GOOD"), AppendOutcome::Written) << c.name;
         }
         EXPECT_EQ(AppendArea(areaStream, "Bad", "BAD"), c.result) << c.name;
         std::string bytes = ReadFile(installation.areasFile);
         size_t whole = original.size() + static_cast<size_t>(wholeWrites) * MessageAreaRecordSize;
-        EXPECT_EQ(bytes.size(),
-                  whole + (c.result == AppendPartialLeft ? static_cast<size_t>(c.partialBytes) : 0))
+        EXPECT_EQ(bytes.size(), whole + (c.result == AppendOutcome::PartialLeft
+                                             ? static_cast<size_t>(c.partialBytes)
+                                             : 0))
             << c.name;
         EXPECT_EQ(bytes.substr(0, original.size()), original) << c.name;
         EXPECT_FALSE(IsIndexed(nullptr, "BAD")) << c.name;

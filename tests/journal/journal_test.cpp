@@ -17,13 +17,6 @@
 
 namespace {
 
-std::vector<JournalRun> ReadJournal(const Installation& inst) {
-    std::vector<JournalRun> runs;
-    std::string error;
-    EXPECT_TRUE(ParseJournal(ReadFile(inst.root + JournalFileName), &runs, &error)) << error;
-    return runs;
-}
-
 TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     InstallationOptions options;
     options.relativeDirectories = true;

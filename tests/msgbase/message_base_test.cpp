@@ -77,7 +77,7 @@ int32_t FixedClock() {
 
 enum class Format { Jam, Squish };
 
-int Create(Format format, const std::string& basePath) {
+BaseOutcome Create(Format format, const std::string& basePath) {
     return format == Format::Jam ? CreateJamBase(basePath.c_str())
                                  : CreateSquishBase(basePath.c_str(), {500, 30});
 }
@@ -119,7 +119,7 @@ TEST_F(MessageBaseTest, BothFormatsWriteExactlyTheirFiles) {
     for (Format format : {Format::Jam, Format::Squish}) {
         SCOPED_TRACE(format == Format::Jam ? "JAM" : "Squish");
         std::string basePath = dir + (format == Format::Jam ? "FIDONET" : "fidoNews");
-        ASSERT_EQ(Create(format, basePath), 0);
+        ASSERT_EQ(Create(format, basePath), BaseOutcome::Ready);
         auto expected = ExpectedFiles(format, basePath);
         std::map<std::string, std::string> wanted;
         for (const auto& [extension, content] : expected) {
@@ -143,7 +143,7 @@ TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
         BaseCreationReport report;
         ASSERT_EQ(format == Format::Jam ? CreateJamBase(basePath.c_str(), {}, &report)
                                         : CreateSquishBase(basePath.c_str(), {500, 30}, &report),
-                  0);
+                  BaseOutcome::Ready);
         std::map<std::string, std::string> wanted;
         std::vector<std::string> reported;
         for (const auto& [extension, content] : ExpectedFiles(format, basePath)) {
@@ -166,7 +166,7 @@ TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
 
         const std::string upper = "FIDONET" + ExpectedFiles(format, basePath).back().first;
         WriteFile(dir + upper, "an older base");
-        EXPECT_EQ(Create(format, basePath), 0);
+        EXPECT_EQ(Create(format, basePath), BaseOutcome::Ready);
         EXPECT_EQ(DirectoryFiles(dir),
                   (std::map<std::string, std::string>{{upper, "an older base"}}));
         fs::remove(dir + upper);
@@ -178,7 +178,7 @@ TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
 TEST_F(MessageBaseTest, JamHeaderFieldsSitAtTheirOffsets) {
     SetClockOverride(nullptr);
     int32_t before = DosTime();
-    ASSERT_EQ(CreateJamBase((dir + "NOW").c_str()), 0);
+    ASSERT_EQ(CreateJamBase((dir + "NOW").c_str()), BaseOutcome::Ready);
     int32_t after = DosTime();
     std::string header = ReadFile(dir + "NOW.JHR");
     ASSERT_EQ(header.size(), 1024u);
@@ -206,7 +206,8 @@ TEST_F(MessageBaseTest, SquishLimitsAreWidenedWithTheirSign) {
     int n = 0;
     for (const Case& c : cases) {
         std::string basePath = dir + "LIMIT" + std::to_string(n++);
-        ASSERT_EQ(CreateSquishBase(basePath.c_str(), {c.maxMessages, c.maxDays}), 0);
+        ASSERT_EQ(CreateSquishBase(basePath.c_str(), {c.maxMessages, c.maxDays}),
+                  BaseOutcome::Ready);
         std::string header = ReadFile(basePath + ".SQD");
         ASSERT_EQ(header.size(), 256u);
         EXPECT_EQ(header.substr(124, 8), c.bytes124) << "maxMessages " << c.maxMessages;
@@ -219,15 +220,15 @@ TEST_F(MessageBaseTest, SquishPathFieldHoldsOnlyItsOwnPath) {
     std::string longPath = dir + "nested-directory-name/" + "LONGBASE";
     std::string shortPath = dir + "b";
     fs::create_directory(dir + "nested-directory-name");
-    ASSERT_EQ(CreateSquishBase(longPath.c_str(), {1, 1}), 0);
-    ASSERT_EQ(CreateSquishBase(shortPath.c_str(), {1, 1}), 0);
+    ASSERT_EQ(CreateSquishBase(longPath.c_str(), {1, 1}), BaseOutcome::Ready);
+    ASSERT_EQ(CreateSquishBase(shortPath.c_str(), {1, 1}), BaseOutcome::Ready);
     std::string header = ReadFile(shortPath + ".SQD");
     ASSERT_EQ(header.size(), 256u);
     EXPECT_EQ(header.substr(24, 80), shortPath + Zeros(80 - shortPath.size()));
 
     // A path longer than the field keeps 79 characters and its zero byte.
     std::string deep = dir + std::string(90 - dir.size(), 'd');
-    ASSERT_EQ(CreateSquishBase(deep.c_str(), {1, 1}), 0);
+    ASSERT_EQ(CreateSquishBase(deep.c_str(), {1, 1}), BaseOutcome::Ready);
     header = ReadFile(deep + ".SQD");
     EXPECT_EQ(header.substr(24, 80), deep.substr(0, 79) + Zeros(1));
     EXPECT_EQ(header, SquishHeaderBytes(deep, 1, 1));
@@ -235,8 +236,8 @@ TEST_F(MessageBaseTest, SquishPathFieldHoldsOnlyItsOwnPath) {
 
 TEST_F(MessageBaseTest, EmptyBaseNameNamesFilesByTheDirectory) {
     std::string squishDir = MakeTempDir("msgbsq");
-    ASSERT_EQ(CreateJamBase(dir.c_str()), 0);
-    ASSERT_EQ(CreateSquishBase(squishDir.c_str(), {500, 30}), 0);
+    ASSERT_EQ(CreateJamBase(dir.c_str()), BaseOutcome::Ready);
+    ASSERT_EQ(CreateSquishBase(squishDir.c_str(), {500, 30}), BaseOutcome::Ready);
     std::map<std::string, std::string> jam;
     std::map<std::string, std::string> squish;
     for (const auto& [extension, content] : ExpectedFiles(Format::Jam, dir)) {
@@ -252,7 +253,7 @@ TEST_F(MessageBaseTest, EmptyBaseNameNamesFilesByTheDirectory) {
 
 TEST_F(MessageBaseTest, MissingDirectoryGivesFailureAndLeavesNothing) {
     for (Format format : {Format::Jam, Format::Squish}) {
-        EXPECT_EQ(Create(format, dir + "nowhere/BASE"), 1);
+        EXPECT_EQ(Create(format, dir + "nowhere/BASE"), BaseOutcome::Failed);
         EXPECT_TRUE(DirectoryFiles(dir).empty());
     }
 }
@@ -287,7 +288,7 @@ TEST_F(MessageBaseTest, FailureAtAnyFileUndoesTheWholeBase) {
                 ClearIoFaults();
                 InjectIoFault(fault.operation, failingName.c_str(), 1, fault.error,
                               fault.partialBytes);
-                EXPECT_EQ(Create(format, basePath), 1);
+                EXPECT_EQ(Create(format, basePath), BaseOutcome::Failed);
                 for (size_t i = 0; i < files.size(); ++i) {
                     std::string name = "ECHO" + files[i].first;
                     EXPECT_EQ(IoOperationCount(IoOperation::Open, name.c_str()),
@@ -312,7 +313,7 @@ int32_t ClockThatMakesAFile() {
 TEST_F(MessageBaseTest, FileThatAppearsMeanwhileIsKeptAndTheCallUndone) {
     racingFile = dir + "RACE.JHR";
     SetClockOverride(ClockThatMakesAFile);
-    EXPECT_EQ(CreateJamBase((dir + "RACE").c_str()), 1);
+    EXPECT_EQ(CreateJamBase((dir + "RACE").c_str()), BaseOutcome::Failed);
     EXPECT_EQ(DirectoryFiles(dir),
               (std::map<std::string, std::string>{{"RACE.JHR", "someone else's header"}}));
 }
@@ -330,7 +331,7 @@ TEST_F(MessageBaseTest, ExistingFileKeepsTheBaseUntouched) {
             SCOPED_TRACE(existing);
             WriteFile(dir + existing, "messages of an older base\x80\xFF");
             std::map<std::string, std::string> before = DirectoryFiles(dir);
-            EXPECT_EQ(Create(format, dir + "KEEP"), 0);
+            EXPECT_EQ(Create(format, dir + "KEEP"), BaseOutcome::Ready);
             EXPECT_EQ(DirectoryFiles(dir), before);
             fs::remove(dir + existing);
         }
@@ -356,8 +357,7 @@ TEST_F(MessageBaseTest, SymbolicLinkIsNeverWrittenThrough) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.linkName + " -> " + c.target);
         fs::create_symlink(c.target, dir + c.linkName);
-        int result = Create(c.format, dir + "LINKED");
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Create(c.format, dir + "LINKED"), BaseOutcome::Ready);
         std::map<std::string, std::string> expected = {{c.linkName, "->" + c.target}};
         EXPECT_EQ(DirectoryFiles(dir), expected);
         EXPECT_EQ(DirectoryFiles(outside),

@@ -219,7 +219,7 @@ TEST(CrashmailPeer, TossesIntoABaseFromCreateJamBase) {
     std::string dir = MakeTempDir("peerb");
     std::string basePath = dir + "FIDONET";
     int32_t before = DosTime();
-    ASSERT_EQ(CreateJamBase(basePath.c_str()), 0);
+    ASSERT_EQ(CreateJamBase(basePath.c_str()), BaseOutcome::Ready);
     ExpectEmptyJamBase(basePath, before, DosTime());
     PeerVerdict verdict = CheckJamBaseWithCrashmail(basePath);
     EXPECT_TRUE(verdict.accepted) << verdict.reason;
@@ -245,7 +245,7 @@ TEST(CrashmailPeer, RefusesBrokenBases) {
         SCOPED_TRACE(c.name);
         std::string dir = MakeTempDir("peerx");
         std::string basePath = dir + "BROKEN";
-        ASSERT_EQ(CreateJamBase(basePath.c_str()), 0);
+        ASSERT_EQ(CreateJamBase(basePath.c_str()), BaseOutcome::Ready);
         c.breakBase(basePath);
         PeerVerdict verdict = CheckJamBaseWithCrashmail(basePath);
         EXPECT_FALSE(verdict.accepted) << verdict.reason;

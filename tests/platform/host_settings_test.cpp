@@ -25,8 +25,8 @@ TEST(HostSettings, AFileThatIsUnderstood) {
         "[BASES]\r\n"
         "Extensions = LOWER\r\n";
     HostSettings settings{};
-    HostSettingsProblem problem{};
-    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem.Text();
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
     EXPECT_EQ(settings.drives['C' - 'A'], "/srv/dosemu/drive_c");
     EXPECT_EQ(settings.driveLines['C' - 'A'], 5);
     // A ';' without whitespace before it is part of the value.
@@ -39,9 +39,9 @@ TEST(HostSettings, AFileThatIsUnderstood) {
     EXPECT_FALSE(settings.lowerCaseExtensions);
     // The longest line the parser takes, whatever its line end.
     const std::string longest = "/" + std::string(192, 'x');
-    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n",
-                                  &settings, &problem))
-        << problem.Text();
+    ASSERT_TRUE(ParseHostSettings("[drives]\r\r\r\r\nC = " + longest + "\r\r\r\r\r\r\n", &settings,
+                                  &problem))
+        << problem;
     EXPECT_EQ(settings.drives['C' - 'A'], longest);
     ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
     EXPECT_EQ(settings.drives['C' - 'A'], "");
@@ -94,9 +94,9 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         HostSettings settings{};
-        HostSettingsProblem problem{};
+        std::string problem;
         EXPECT_FALSE(ParseHostSettings(c.text, &settings, &problem));
-        EXPECT_EQ(problem.Text(), c.message);
+        EXPECT_EQ(problem, c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
 }
@@ -138,16 +138,16 @@ TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.select) + " / " + c.tag);
         HostSettings settings{};
-        HostSettingsProblem problem{};
+        std::string problem;
         if (!ParseHostSettings(std::string("[select]\n") + c.select, &settings, &problem)) {
-            EXPECT_FALSE(c.selected) << problem.Text();
+            EXPECT_FALSE(c.selected) << problem;
             continue;
         }
         EXPECT_EQ(IsTagSelected(settings.selection, c.tag), c.selected);
         EXPECT_EQ(SelectionNarrows(settings.selection), c.select[0] != '\0');
     }
     HostSettings settings{};
-    HostSettingsProblem problem{};
+    std::string problem;
     ASSERT_TRUE(ParseHostSettings(
         "[select]\n; mine\nonly =  A*\tB?  ; the net\nExcept = X\nONLY = C*\n", &settings,
         &problem));
@@ -181,13 +181,13 @@ class HostSettingsFile : public TempDirTest {
 // No file: no mappings, DOS extensions. A file: its mappings, each drive's
 // variable in front of it; one that cannot be used leaves what was in force.
 TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
-    HostSettingsProblem problem{};
+    std::string problem;
     ASSERT_TRUE(LoadHostSettings(&problem));
     EXPECT_EQ(DriveHostDirectory('C'), nullptr);
     EXPECT_FALSE(HostSettingsInForce().lowerCaseExtensions);
 
     WriteBytes("zovek.ini", "[drives]\nC = /from/file\nD = d\n[bases]\nextensions = lower\n");
-    ASSERT_TRUE(LoadHostSettings(&problem)) << problem.Text();
+    ASSERT_TRUE(LoadHostSettings(&problem)) << problem;
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
     EXPECT_EQ(ResolveDosPath("c:\\TG\\CONFIG.TG").host, "/from/file/TG/CONFIG.TG");
     EXPECT_TRUE(HostSettingsInForce().lowerCaseExtensions);
@@ -200,13 +200,13 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
 
     WriteBytes("zovek.ini", "[bases]\nextensions = maybe\n");
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
+    EXPECT_EQ(problem, "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
 
     std::filesystem::remove(Path("zovek.ini"));
     std::filesystem::create_directory(Path("zovek.ini"));
     EXPECT_FALSE(LoadHostSettings(&problem));
-    EXPECT_EQ(problem.Text(), "zovek.ini: cannot be read: Is a directory");
+    EXPECT_EQ(problem, "zovek.ini: cannot be read: Is a directory");
 
     ResetHostSettings();
     EXPECT_EQ(DriveHostDirectory('D'), nullptr);

@@ -152,7 +152,7 @@ TEST_F(IoFaults, HoldRetriesAnInterruptedLockAndReportsOneHeldElsewhere) {
     InjectIoFault(IoOperation::LockExclusive, "MAREAS.DAT", 1, EWOULDBLOCK);
     const int closesBefore = IoOperationCount(IoOperation::Close, "MAREAS.DAT");
     EXPECT_EQ(DosHoldExclusive(Path("MAREAS.DAT").c_str()), -1);
-    EXPECT_EQ(DosFailureReason(DosLastOpenFailure()), DosHeldElsewhereReason);
+    EXPECT_EQ(FileFailureReason(DosLastOpenFailure()), DosHeldElsewhereReason);
     EXPECT_EQ(IoOperationCount(IoOperation::Close, "MAREAS.DAT") - closesBefore, 1);
 }
 

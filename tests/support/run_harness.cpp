@@ -230,6 +230,13 @@ ChildResult RunZovekBinary(const std::string& binary, const std::string& root,
     });
 }
 
+std::vector<JournalRun> ReadJournal(const Installation& inst) {
+    std::vector<JournalRun> runs;
+    std::string error;
+    EXPECT_TRUE(ParseJournal(ReadFile(inst.root + JournalFileName), &runs, &error)) << error;
+    return runs;
+}
+
 TreeSnapshot SnapshotTree(const std::string& root) {
     namespace fs = std::filesystem;
     TreeSnapshot snapshot;

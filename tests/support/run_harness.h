@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "areas/area_records.h"
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
 
@@ -59,6 +60,10 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
 // The zovek binary (path) run the same way, in root with the same redirections.
 ChildResult RunZovekBinary(const std::string& binary, const std::string& root,
                            const std::vector<std::string>& args);
+
+// The runs of the journal in the installation's root, read back (a journal
+// that does not parse fails the test).
+std::vector<JournalRun> ReadJournal(const Installation& inst);
 
 // Every file, directory and symbolic link under root (relative names), with
 // file contents and link targets.

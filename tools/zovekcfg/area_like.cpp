@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "areas/path_chain.h"
+#include "echoes/run_failure.h"
 #include "host/ascii.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
@@ -115,9 +116,9 @@ bool AreasFileOf(const MainConfig* main, std::string* hostPath, std::string* err
         return false;
     }
     TelegardConfig config{};
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!ReadTelegardConfig(*main, &config, &failure)) {
-        *error = DosProblemText(failure);
+        *error = DosProblemText(ConfigRunFailure(failure));
         return false;
     }
     return ResolveHostPath(AreasFilePathIn(config.dataPath), hostPath, error);

@@ -39,10 +39,10 @@ bool FindAreasFile(std::string* hostPath, std::string* error) {
         return false;
     }
     TelegardPaths paths;
-    RunFailure failure{};
+    ConfigFailure failure{};
     if (!FindTelegardPaths(&paths, &failure)) {
-        *error = DosProblemText(failure);
-        if (failure.file.dosPath == MainConfigFileName) {
+        *error = DosProblemText(ConfigRunFailure(failure));
+        if (failure.step == ConfigStep::MainConfig) {
             *error += " (run zovekcfg areas in the directory of zovek.dat, or name the file)";
         }
         return false;

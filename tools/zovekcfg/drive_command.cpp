@@ -131,7 +131,7 @@ int SetDrive(const std::string& text, const HostSettings& settings, char letter,
     // The line must read back as exactly this directory, and nothing else may
     // change.
     HostSettings after{};
-    HostSettingsProblem problem{};
+    std::string problem;
     bool same = ParseHostSettings(changed, &after, &problem) &&
                 after.drives[letter - 'A'] == directory &&
                 after.lowerCaseExtensions == settings.lowerCaseExtensions;

@@ -176,11 +176,11 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
     }
     std::string text;
     bool present = false;
-    HostSettingsProblem problem;
+    std::string problem;
     HostSettings settings{};
     if (!ReadHostSettingsFile(&text, &present, &problem) ||
         (present && !ParseHostSettings(text, &settings, &problem))) {
-        Warning(problem.Text() + ": the case of new bases' extensions is not known");
+        Warning(problem + ": the case of new bases' extensions is not known");
         return;
     }
     if (settings.lowerCaseExtensions) {

@@ -33,9 +33,9 @@ std::string MappingHint(char drive) {
 
 bool LoadDriveMappings(std::string* error) {
     static bool loaded = false;
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!loaded && !PutHostSettingsInForce(&problem)) {
-        *error = problem.Text();
+        *error = problem;
         return false;
     }
     loaded = true;

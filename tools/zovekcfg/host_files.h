@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "areas/run_failure.h"
+#include "echoes/run_failure.h"
 
 // zovek.ini's settings put in force, once, as zovek puts them (the first
 // call reads the file): the drive mappings and the case of new base files'

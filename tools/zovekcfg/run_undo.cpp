@@ -304,9 +304,9 @@ bool Flush(const std::string& host, int flags, int* error) {
 UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* why) {
     plan->areasHost = setting.areasHost;
     if (DosHoldExclusive(setting.areasHost.c_str()) != 0) {
-        const DosFailure failure = DosLastOpenFailure();
+        const FileFailure failure = DosLastOpenFailure();
         *why = "cannot hold Telegard areas file " + setting.areasHost + ": " +
-               DosFailureReason(failure) +
+               FileFailureReason(failure) +
                (failure.error == EWOULDBLOCK ? " (is zovek running?)" : "") + NothingChanged;
         return UndoVerdict::Refused;
     }
@@ -384,16 +384,17 @@ bool CarryOutUndo(const UndoPlan& plan, std::string* why) {
         }
     }
     const JournalLine undone = UndoneLine(plan.run.id, DosTime());
-    DosFailure failure{};
+    FileFailure failure{};
     bool noted = JournalAppend(undone, &failure);
     if (noted && DosCommitWrites() != 0) {
         const int error = errno;
-        failure = DosFailure{JournalFileName, DosHostPath(JournalFileName), error};
+        failure = FileFailure{
+            .dosPath = JournalFileName, .hostPath = DosHostPath(JournalFileName), .error = error};
         noted = false;
     }
     if (!noted) {
         *why = std::string("cannot note in ") + JournalFileName +
-               " that the run is taken back: " + DosFailureReason(failure) + "; " + AreasFileName +
+               " that the run is taken back: " + FileFailureReason(failure) + "; " + AreasFileName +
                " is cut back and the files are removed" + RunAgain;
         return false;
     }

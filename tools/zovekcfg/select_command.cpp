@@ -103,9 +103,9 @@ std::string PatternProblem(const std::string& pattern) {
 
 bool ReadsBackAs(const std::string& text, const TagSelection& wanted, std::string* error) {
     HostSettings after{};
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
-        *error = problem.Text();
+        *error = problem;
         return false;
     }
     if (after.selection.only != wanted.only || after.selection.except != wanted.except) {
@@ -179,7 +179,7 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
         // Each new line goes after the section's last pattern line as it
         // stands now, the one just written included.
         HostSettings now{};
-        HostSettingsProblem problem{};
+        std::string problem;
         ParseHostSettings(text, &now, &problem);
         text = WithSettingsLine(
             text, {SelectSection, key, Joined(line), 0, LastSelectLine(now.selection), {}});

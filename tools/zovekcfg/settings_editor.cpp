@@ -103,10 +103,10 @@ size_t AfterSectionHeader(const std::vector<std::string>& lines, const char* sec
 
 bool ReadSettings(std::string* text, HostSettings* settings, std::string* error) {
     bool present = false;
-    HostSettingsProblem problem{};
+    std::string problem;
     if (!ReadHostSettingsFile(text, &present, &problem) ||
         (present && !ParseHostSettings(*text, settings, &problem))) {
-        *error = problem.Text();
+        *error = problem;
         return false;
     }
     return true;

@@ -1,0 +1,29 @@
+#include "platform/file_failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos_path.h"
+
+std::string FileFailureReason(const FileFailure& failure) {
+    if (failure.hostPath.empty()) {
+        const ResolvedDosPath resolved = ResolveDosPath(failure.dosPath.c_str());
+        if (!resolved.mapped) {
+            return UnmappedDriveText(resolved.drive);
+        }
+    }
+    if (failure.error == EWOULDBLOCK) {
+        return DosHeldElsewhereReason;
+    }
+    return std::strerror(failure.error != 0 ? failure.error : EIO);
+}
+
+std::string FileFailureText(const FileFailure& failure, const std::string& reason) {
+    std::string text = std::string(failure.action != nullptr ? failure.action : "") + " " +
+                       failure.dosPath;
+    if (!failure.hostPath.empty() && failure.hostPath != failure.dosPath) {
+        text += " (" + failure.hostPath + ")";
+    }
+    return text + ": " + (reason.empty() ? FileFailureReason(failure) : reason);
+}
