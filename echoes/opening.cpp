@@ -2,13 +2,35 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "echoes/entry_verdict.h"
 #include "host/ascii.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 
 std::string EcholistName(const char* argument) {
     std::string name = argument;
     AsciiUpperInPlace(name.data());
     return name;
+}
+
+namespace {
+
+// The last component of a path, after its last '\\', '/' or drive colon.
+std::string LastComponent(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+std::string EcholistLookupPath(const char* argument) {
+    const ResolvedDosPath asTyped = ResolveDosPath(argument);
+    // The resolution takes a name of the same letters when the very name is
+    // not there; only the very name counts as typed.
+    if (asTyped.exists && LastComponent(asTyped.host) == LastComponent(argument)) {
+        return argument;
+    }
+    return EcholistName(argument);
 }
 
 std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
@@ -20,8 +42,29 @@ std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line
     return std::nullopt;
 }
 
-OpenedStream OpenEcholist(const std::string& name) {
-    DosFile* stream = DosOpen(name.c_str(), "rt");
+std::optional<RunFailure> CheckBaseDirectory() {
+    if (CreatedBaseFormat() == nullptr) {
+        return std::nullopt;
+    }
+    RunFailure failure{.message = BaseDirectoryErrorMessage,
+                       .file = FileFailure{.action = ActionUseBaseDirectory}};
+    if (DosCheckWritable(MessageBaseDirectory(), DosEntryKind::Directory, &failure.file) != 0) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+std::optional<RunFailure> CheckAreasFileWritable() {
+    RunFailure failure{.message = AreasFileErrorMessage,
+                       .file = FileFailure{.action = ActionOpenAreasFile}};
+    if (DosCheckWritable(AreasFilePath(), DosEntryKind::File, &failure.file) != 0) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+OpenedStream OpenEcholist(const std::string& path) {
+    DosFile* stream = DosOpen(path.c_str(), "rt");
     if (stream == nullptr) {
         return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist)};
     }

@@ -17,6 +17,12 @@ inline constexpr char EcholistErrorMessage[] = "Error opening echolist!";
 inline constexpr char IndexErrorMessage[] = "Error opening Telegard areas index!";
 inline constexpr char ActionOpenEcholist[] = "cannot open echolist";
 inline constexpr char ActionOpenIndex[] = "cannot open Telegard areas index";
+// And when MAREAS.DAT cannot be opened for appending, or the message base
+// directory cannot take the new bases.
+inline constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
+inline constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
+inline constexpr char BaseDirectoryErrorMessage[] = "Error opening message base directory!\n";
+inline constexpr char ActionUseBaseDirectory[] = "cannot make message bases in directory";
 
 // What the run says when it is done, after the display is gone, and zovekcfg
 // undo when MAREAS.IDX may list areas it took back.
@@ -24,13 +30,22 @@ inline constexpr char IndexRebuildReminder[] =
     "Be sure to run Telegard's INDEX.EXE utility with the following command line:\n"
     "'INDEX BUILD ALL'\n";
 
-// The echolist's name as the run uses it: the argument in upper case (a-z).
+// The echolist's name as the run shows it: the argument in upper case (a-z).
 std::string EcholistName(const char* argument);
+// The path the run opens the echolist by: the argument exactly as typed when
+// a file of that very name is there, else the upper-case name as DOS finds it.
+std::string EcholistLookupPath(const char* argument);
 
 // Loads the configuration as the run does, reporting each file it reads to
 // progress (null: none); what failed, or nothing when it loaded.
 std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
                                                AreasFileUse use);
+
+// With bases to create: the message base directory exists, is a directory
+// and this program may make files in it; what is wrong, or nothing.
+std::optional<RunFailure> CheckBaseDirectory();
+// MAREAS.DAT could be opened for appending now (nothing is opened).
+std::optional<RunFailure> CheckAreasFileWritable();
 
 // A stream opened by an opening step: null with failure saying why when it
 // could not be opened.
@@ -38,8 +53,9 @@ struct OpenedStream {
     DosFile* stream;
     RunFailure failure;
 };
-// The echolist for reading as text, as the run opens it.
-OpenedStream OpenEcholist(const std::string& name);
+// The echolist for reading as text, as the run opens it: path as
+// EcholistLookupPath gives it.
+OpenedStream OpenEcholist(const std::string& path);
 // The configured MAREAS.IDX for reading shared, with the names it lists
 // loaded for the checks of the entries.
 OpenedStream OpenAreaIndex();

@@ -63,7 +63,8 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
-    preview->echolistHost = DosHostPath(preview->echolist.c_str());
+    const std::string echolistLookup = EcholistLookupPath(echolistPath);
+    preview->echolistHost = DosHostPath(echolistLookup.c_str());
 
     if (const auto failure = LoadRunConfiguration(nullptr, AreasFileUse::ReadOnly)) {
         preview->problems.push_back(*failure);
@@ -81,11 +82,17 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
     preview->createBases = mainConfig.createBases;
     preview->configuredFormat = defaultsConfig.baseFormat;
 
-    // The run opens the echolist first, then (after MAREAS.DAT for appending,
-    // which a preview leaves alone) MAREAS.IDX.
-    const OpenedStream echolist = OpenEcholist(preview->echolist);
+    // The run checks the message base directory, then opens the echolist,
+    // MAREAS.DAT for appending (which a preview only checks) and MAREAS.IDX.
+    if (const auto directory = CheckBaseDirectory()) {
+        preview->problems.push_back(*directory);
+    }
+    const OpenedStream echolist = OpenEcholist(echolistLookup);
     if (echolist.stream == nullptr) {
         preview->problems.push_back(echolist.failure);
+    }
+    if (const auto areasFile = CheckAreasFileWritable()) {
+        preview->problems.push_back(*areasFile);
     }
     const OpenedStream index = OpenAreaIndex();
     if (index.stream == nullptr) {

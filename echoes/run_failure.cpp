@@ -53,14 +53,14 @@ RunFailure ConfigRunFailure(const ConfigFailure& failure) {
     return RunFailure{.file = failure.file, .problem = failure.problem};
 }
 
-std::string FailureText(const RunFailure& failure) {
+std::string FailureText(const RunFailure& failure, const FailureTextForm& form) {
     const FileFailure& file = failure.file;
     if (file.action == nullptr) {
-        return failure.problem;
+        return FailureTextWritten(form.hostText, failure.problem);
     }
-    std::string text = FileFailureText(file, failure.problem);
+    std::string text = FileFailureText(file, failure.problem, form);
     if (failure.hintWhenMissing != nullptr && file.error == ENOENT && !file.hostPath.empty()) {
-        text += std::string("; ") + failure.hintWhenMissing;
+        text += "; " + FailureTextWritten(form.programText, failure.hintWhenMissing);
     }
     return text;
 }

@@ -37,5 +37,5 @@ RunFailure ConfigRunFailure(const ConfigFailure& failure);
 
 // What the failure line says after its program's prefix, without a line end:
 // what was being done, the file as the configuration names it, the host path
-// it resolved to, and why.
-std::string FailureText(const RunFailure& failure);
+// it resolved to, and why; each part written in its form.
+std::string FailureText(const RunFailure& failure, const FailureTextForm& form = {});

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class LineChannel { Console, StandardOutput, StandardError };
+// Console, StandardOutput and StandardError carry the program's text (code
+// page 437); HostStandardError carries a line of the host's own for standard
+// error that is host text already and is written as it is.
+enum class LineChannel { Console, StandardOutput, StandardError, HostStandardError };
 
 struct HostDisplayHooks {
     // A keyboard check or a time-slice release: take waiting terminal keys into

@@ -100,6 +100,10 @@ int PosixFlushFile(int fd, const char*) {
     return fsync(fd);
 }
 
+int PosixCheckWritable(const char* hostPath, bool directory) {
+    return access(hostPath, directory ? W_OK | X_OK : W_OK);
+}
+
 constexpr HostIo Posix = {
     .open = PosixOpen,
     .read = PosixRead,
@@ -118,6 +122,7 @@ constexpr HostIo Posix = {
     .flushFileSystem = PosixFlushFileSystem,
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
+    .checkWritable = PosixCheckWritable,
 };
 
 const HostIo* current = &Posix;
@@ -198,6 +203,10 @@ int HostFlushAllFileSystems() {
 
 int HostFlushFile(int fd, const char* hostPath) {
     return current->flushFile(fd, hostPath);
+}
+
+int HostCheckWritable(const char* hostPath, bool directory) {
+    return current->checkWritable(hostPath, directory);
 }
 
 namespace {

@@ -40,6 +40,9 @@ struct HostIo {
     int (*flushAllFileSystems)();
     // fsync(2): the data and metadata of the file (or directory) open on fd.
     int (*flushFile)(int fd, const char* hostPath);
+    // access(2) W_OK, and X_OK for a directory (files are made in it): 0 when
+    // this process may write the file or make files in the directory.
+    int (*checkWritable)(const char* hostPath, bool directory);
 };
 
 // The host's own calls.
@@ -65,6 +68,7 @@ int HostLockExclusive(int fd, const char* hostPath);
 int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);
+int HostCheckWritable(const char* hostPath, bool directory);
 
 // Every byte to fd through io's write, across short writes and interrupted
 // calls: true when all went; false when a write failed (errno tells) or took

@@ -34,6 +34,10 @@ void HostLineOutput(LineChannel channel, const char* bytes, size_t length, uint8
     if (CallDisplayHook(&HostDisplayHooks::lineOutput, channel, bytes, length, attribute)) {
         return;
     }
+    if (channel == LineChannel::HostStandardError) {
+        WriteWholeToFd(StandardErrorFd, bytes, length);
+        return;
+    }
     WriteHostText(channel == LineChannel::StandardError ? StandardErrorFd : StandardOutputFd, bytes,
                   length);
 }

@@ -190,3 +190,56 @@ void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayo
         out.append(shown.text, shown.length);
     }
 }
+
+void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn) {
+    Locale();
+    const auto character = static_cast<wchar_t>(codePoint);
+    char text[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t length =
+        wcwidth(character) == 1 ? std::wcrtomb(text, character, &state) : static_cast<size_t>(-1);
+    if (length == static_cast<size_t>(-1) || length == 0 || !NoControlByte(text, length)) {
+        out.push_back(standIn);
+        return;
+    }
+    out.append(text, length);
+}
+
+void AppendHostOwnText(std::string& out, const char* bytes, size_t length) {
+    const HostLocale& locale = Locale();
+    std::mbstate_t state{};
+    size_t at = 0;
+    while (at < length) {
+        const auto byte = static_cast<uint8_t>(bytes[at]);
+        if (IsControlByte(byte)) {
+            const ShownByte& shown = locale.bytes[byte];
+            out.append(shown.text, shown.length);
+            state = std::mbstate_t{};
+            ++at;
+            continue;
+        }
+        wchar_t character = 0;
+        const size_t taken = std::mbrtowc(&character, bytes + at, length - at, &state);
+        if (taken == static_cast<size_t>(-1) || taken == static_cast<size_t>(-2) || taken == 0 ||
+            wcwidth(character) < 0) {
+            out.push_back(UnknownStandIn);
+            state = std::mbstate_t{};
+            ++at;
+            continue;
+        }
+        out.append(bytes + at, taken);
+        at += taken;
+    }
+}
+
+std::string HostTextOfCp437(const std::string& bytes) {
+    std::string out;
+    AppendHostText(out, bytes.data(), bytes.size(), TextLayout::Cells);
+    return out;
+}
+
+std::string HostTextOfHost(const std::string& bytes) {
+    std::string out;
+    AppendHostOwnText(out, bytes.data(), bytes.size());
+    return out;
+}

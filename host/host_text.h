@@ -37,3 +37,16 @@ enum class TextLayout {
 };
 // bytes (code page 437) as text in the locale's encoding, appended to out.
 void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout);
+// A character of the host's own text that is no code page 437 glyph ("×"):
+// as the locale writes it where it shows it as one cell, else standIn.
+void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn);
+// Text of the host's own (a host path, a system message), appended to out:
+// each character the locale decodes and shows as it is; each control byte
+// (below 20h, and 7Fh) as its code page 437 glyph or stand-in, as
+// AppendHostText shows it, so a line stays one line; any other byte or
+// character that the locale cannot show as "?".
+void AppendHostOwnText(std::string& out, const char* bytes, size_t length);
+// The two as strings: code page 437 bytes with every byte shown (a DOS path;
+// TextLayout::Cells), and text of the host's own.
+std::string HostTextOfCp437(const std::string& bytes);
+std::string HostTextOfHost(const std::string& bytes);

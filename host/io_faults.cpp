@@ -26,7 +26,7 @@ struct IoFault {
 inline constexpr const char* OperationNames[IoOperationKinds] = {
     "open",     "read",  "write",  "seek",   "fstat", "ftruncate",
     "close",    "stat",  "unlink", "rename", "mkdir", "directory listing",
-    "realpath", "flock", "fsync",
+    "realpath", "flock", "fsync",  "access",
 };
 
 IoFault faults[FaultCapacity];
@@ -207,6 +207,13 @@ int FaultyFlushFile(int fd, const char* hostPath) {
     return Host().flushFile(fd, hostPath);
 }
 
+int FaultyCheckWritable(const char* hostPath, bool directory) {
+    if (NoteOperation(IoOperation::CheckWritable, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().checkWritable(hostPath, directory);
+}
+
 constexpr HostIo Faulty = {
     .open = FaultyOpen,
     .read = FaultyRead,
@@ -225,6 +232,7 @@ constexpr HostIo Faulty = {
     .flushFileSystem = FaultyFlushFileSystem,
     .flushAllFileSystems = FaultyFlushAllFileSystems,
     .flushFile = FaultyFlushFile,
+    .checkWritable = FaultyCheckWritable,
 };
 
 void Arm() {

@@ -19,8 +19,9 @@ enum class IoOperation {
     ResolvePath,
     LockExclusive,
     FlushFile,
+    CheckWritable,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::FlushFile) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::CheckWritable) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 

@@ -10,6 +10,15 @@ namespace {
 constexpr int ExitSignalBase = 128;
 
 constexpr int TerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct SignalName {
+    int signal;
+    const char* name;
+};
+constexpr SignalName TerminationSignalNames[] = {
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+};
 // Faults and aborts: the terminal is given back, then the signal's own action
 // (a core dump) follows.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -99,4 +108,13 @@ int PendingTermination() {
 
 void SetTerminalSignalHooks(const TerminalSignalHooks* hooks) {
     terminalHooks.store(hooks);
+}
+
+const char* TerminationSignalName(int signal) {
+    for (const SignalName& entry : TerminationSignalNames) {
+        if (entry.signal == signal) {
+            return entry.name;
+        }
+    }
+    return nullptr;
 }

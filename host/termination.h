@@ -7,6 +7,8 @@
 void InstallTerminationHandlers();
 void SetTerminationDeferred(bool deferred);
 int PendingTermination();  // the signal number noted while deferred, or 0
+// "SIGINT", "SIGTERM" or "SIGHUP" for one of those signals; null otherwise.
+const char* TerminationSignalName(int signal);
 
 // What the handlers do with the terminal, both async-signal-safe: give it back
 // before the program ends or stops, take it again when the program goes on

@@ -39,6 +39,9 @@ constexpr char KeySkipped[] = "skipped";
 constexpr char KeySignal[] = "signal";
 constexpr char KeyReason[] = "reason";
 constexpr char KeyAt[] = "at";
+constexpr char KeyMade[] = "made";
+constexpr char KeyNotMade[] = "notmade";
+constexpr char BaseNotMadeValue[] = "no";
 // The times of the run and undone lines, in UTC.
 constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
 
@@ -245,6 +248,10 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
              {KeyFiles, JournalFiles(area.files)}}};
 }
 
+void MarkBaseNotMade(JournalLine& areaLine) {
+    areaLine.fields.emplace_back(KeyMade, BaseNotMadeValue);
+}
+
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason) {
     JournalLine line = {KindEnd,
@@ -259,6 +266,12 @@ JournalLine RunEndLine(const std::string& runId, const char* how, long added, lo
         line.fields.emplace_back(KeyReason, reason);
     }
     return line;
+}
+
+void NoteBasesNotMade(JournalLine& endLine, long count) {
+    if (count > 0) {
+        endLine.fields.emplace_back(KeyNotMade, std::to_string(count));
+    }
 }
 
 JournalLine UndoneLine(const std::string& runId, int32_t at) {
@@ -377,6 +390,7 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
             area.basePath = Field(line, KeyPath);
             area.baseHost = Field(line, KeyHost);
             area.format = Field(line, KeyFormat);
+            area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
             run.areas.push_back(area);
         } else if (line.kind == KindEnd) {
             run.ended = true;

@@ -7,11 +7,13 @@
 // byte but TAB, LF, CR, '%' and the other control bytes, which stand as %XX
 // (hexadecimal), so DOS paths read as they are. The kinds:
 //   run     id started echolist areas host size   a run reached its loop
-//   area    run seq tag base path host format files   it appended one area
-//   end     run how added skipped [signal] [reason]   how it ended
+//   area    run seq tag base path host format files [made]   it appended one area
+//   end     run how added skipped [signal] [reason] [notmade]   how it ended
 //   undone  run at                                  zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
+// made=no marks an area whose message base could not be made; notmade counts
+// those areas of the run (both only when there are any).
 // Readers skip kinds and keys they do not know.
 #pragma once
 
@@ -63,6 +65,11 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
                        int signal, const char* reason);
+// Marks an area line as that of an area whose base could not be made.
+void MarkBaseNotMade(JournalLine& areaLine);
+// Adds to an end line the count of the run's areas whose base was not made
+// (nothing when there are none).
+void NoteBasesNotMade(JournalLine& endLine, long count);
 // The undone line zovekcfg writes when it took the run back, at seconds since 1970.
 JournalLine UndoneLine(const std::string& runId, int32_t at);
 
@@ -90,6 +97,7 @@ struct JournalArea {
     std::string baseHost;
     std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
+    bool baseMade = true;  // false: its line says the base could not be made
 };
 
 struct JournalRun {

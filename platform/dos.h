@@ -100,6 +100,15 @@ int DosFileExists(const char* path);
 int DosAnyFileExists(const char* const* paths, size_t count);
 int DosRemove(const char* path);  // 0 or -1
 
+// What a writable check of a path expects to find there.
+enum class DosEntryKind { File, Directory };
+// Whether this program could write the file at path now (append to it) or,
+// for a directory, make files in it: 0, or -1 with *failure naming the path
+// and why (ENOENT missing, ENOTDIR no directory, EISDIR a directory, or the
+// system's reason it may not be written); its action stays as it is. Nothing
+// is opened or written.
+int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure);
+
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).
 int32_t DosTime();
 // The host's calendar clock in nanoseconds since 1970, never the test clock:
@@ -122,7 +131,8 @@ void DosPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DosErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A line of the host's own about the run ("zovek: ..."), for standard error
-// only: it is no DOS output and never reaches the emulated screen. On a
+// only: it is no DOS output and never reaches the emulated screen. It is host
+// text already (host_text.h) and goes out as it is. On a
 // terminal it follows the display's way out.
 void HostErrorLine(const std::string& line);
 

@@ -72,7 +72,7 @@ void DosErrorPrintf(const char* format, ...) {
 }
 
 void HostErrorLine(const std::string& line) {
-    HostLineOutput(LineChannel::StandardError, line.data(), line.size(), 0);
+    HostLineOutput(LineChannel::HostStandardError, line.data(), line.size(), 0);
 }
 
 void DosExit(int code) {

@@ -685,6 +685,39 @@ int DosRemove(const char* path) {
     return 0;
 }
 
+int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) {
+    failure->dosPath = path;
+    failure->hostPath.clear();
+    failure->error = 0;
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        failure->error = ENOENT;
+        return -1;
+    }
+    // A directory is checked by its own name, without the separator that
+    // ends a configured directory.
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
+    failure->hostPath = AbsoluteHostPath(host.empty() ? std::string(".") : host);
+    const char* checked = host.empty() ? "." : host.c_str();
+    struct stat info;
+    if (HostPathStatus(checked, &info, true) != 0) {
+        failure->error = errno;
+        return -1;
+    }
+    const bool directory = kind == DosEntryKind::Directory;
+    if (directory != S_ISDIR(info.st_mode)) {
+        failure->error = directory ? ENOTDIR : EISDIR;
+        return -1;
+    }
+    if (HostCheckWritable(checked, directory) != 0) {
+        failure->error = errno;
+        return -1;
+    }
+    return 0;
+}
+
 std::string DosHostPath(const char* dosPath) {
     const ResolvedDosPath resolved = ResolveDosPath(dosPath);
     return resolved.mapped ? AbsoluteHostPath(resolved.host) : std::string();

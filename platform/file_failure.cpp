@@ -19,11 +19,18 @@ std::string FileFailureReason(const FileFailure& failure) {
     return std::strerror(failure.error != 0 ? failure.error : EIO);
 }
 
-std::string FileFailureText(const FileFailure& failure, const std::string& reason) {
-    std::string text = std::string(failure.action != nullptr ? failure.action : "") + " " +
-                       failure.dosPath;
+std::string FailureTextWritten(std::string (*form)(const std::string&), const std::string& bytes) {
+    return form != nullptr ? form(bytes) : bytes;
+}
+
+std::string FileFailureText(const FileFailure& failure, const std::string& reason,
+                            const FailureTextForm& form) {
+    std::string text = FailureTextWritten(
+        form.programText,
+        std::string(failure.action != nullptr ? failure.action : "") + " " + failure.dosPath);
     if (!failure.hostPath.empty() && failure.hostPath != failure.dosPath) {
-        text += " (" + failure.hostPath + ")";
+        text += " (" + FailureTextWritten(form.hostText, failure.hostPath) + ")";
     }
-    return text + ": " + (reason.empty() ? FileFailureReason(failure) : reason);
+    return text + ": " +
+           FailureTextWritten(form.hostText, reason.empty() ? FileFailureReason(failure) : reason);
 }

@@ -19,7 +19,18 @@ struct FileFailure {
 // directory.
 std::string FileFailureReason(const FileFailure& failure);
 
+// How the parts of a failure's text are written out: the program's words and
+// the DOS path (code page 437), and the host path and the reason (text of the
+// host's own). A null form keeps the bytes as they are.
+struct FailureTextForm {
+    std::string (*programText)(const std::string& bytes) = nullptr;
+    std::string (*hostText)(const std::string& bytes) = nullptr;
+};
+// The bytes written in form (as they are for a null one).
+std::string FailureTextWritten(std::string (*form)(const std::string&), const std::string& bytes);
+
 // "ACTION DOSPATH (HOSTPATH): REASON", the host path left out when it is
 // empty or the DOS path itself; reason, when not empty, in place of the
-// system's.
-std::string FileFailureText(const FileFailure& failure, const std::string& reason = {});
+// system's; each part written in its form.
+std::string FileFailureText(const FileFailure& failure, const std::string& reason = {},
+                            const FailureTextForm& form = {});

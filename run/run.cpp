@@ -13,6 +13,7 @@
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
+#include "host/host_text.h"
 #include "host/termination.h"
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
@@ -40,9 +41,7 @@ constexpr uint8_t FatalCursorRow = 25;
 constexpr char WriteErrorMessage[] = "Error writing Telegard areas file!";
 constexpr char CutBackErrorMessage[] =
     "Error cutting Telegard areas file back to its last whole record!";
-constexpr char AreasFileErrorMessage[] = "Error opening Telegard areas file!";
 // What the "zovek: " lines say was being done.
-constexpr char ActionOpenAreasFile[] = "cannot open Telegard areas file";
 constexpr char ActionWriteAreasFile[] = "cannot write Telegard areas file";
 constexpr char ActionCutBackAreasFile[] =
     "cannot cut back (a partial record is left at the end of) Telegard areas file";
@@ -164,7 +163,7 @@ const char* ConfiguredFormat() {
 }
 
 void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                      const BaseCreationReport& base) {
+                      const BaseCreationReport& base, bool baseMade) {
     if (!JournalActive()) {
         return;  // nothing would be written: the line is not built
     }
@@ -176,13 +175,18 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
     area.format = ConfiguredFormat();
     area.files = base.made;
+    JournalLine line = AreaAddedLine(JournalRunId(), area);
+    if (!baseMade) {
+        MarkBaseNotMade(line);
+    }
     FileFailure failure{};
-    JournalWritten(JournalWrite(AreaAddedLine(JournalRunId(), area), &failure), failure);
+    JournalWritten(JournalWrite(line, &failure), failure);
 }
 
 void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
-    const JournalLine line =
+    JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
+    NoteBasesNotMade(line, counts.basesNotMade);
     FileFailure failure{};
     JournalWritten(JournalWrite(line, &failure), failure);
     JournalClose();
@@ -192,9 +196,9 @@ void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const c
 // echolist; then, once the display says areas are being added and the start
 // time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
 // opened, or nothing.
-std::optional<RunFailure> OpenRunStreams(const std::string& echolist, RunStreams* streams,
+std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunStreams* streams,
                                          int32_t* startTime) {
-    const OpenedStream opened = OpenEcholist(echolist);
+    const OpenedStream opened = OpenEcholist(echolistLookup);
     if (opened.stream == nullptr) {
         return opened.failure;
     }
@@ -253,34 +257,73 @@ const char* JournalEndOf(LoopEnd end) {
     return JournalEndFailed;
 }
 
-int EndOnSignal(const RunStreams& streams, int signal) {
+// The display taken down, the console back where the user's screen was.
+void BackToLineMode() {
+    CloseRunDisplay();
+    ConsoleSetTextColour(ColourLightGrey);
+    ConsoleGotoXY(1, savedCursorRow);
+}
+
+void PrintSummary(const RunCounts& counts) {
+    if (counts.basesNotMade > 0) {
+        DosPrintf(" - Areas added: %ld, skipped: %ld, bases not created: %ld\n", counts.added,
+                  counts.skipped, counts.basesNotMade);
+    } else {
+        DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    }
+}
+
+void PrintStoppedBySignal(int signal) {
+    const char* name = TerminationSignalName(signal);
+    if (name != nullptr) {
+        DosPrintf(" - Stopped by signal %s\n", name);
+    } else {
+        DosPrintf(" - Stopped by signal %d\n", signal);
+    }
+}
+
+// A signal ended the run after the entry in hand: the display goes, and the
+// summary says what was done and why the run stopped.
+int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
-    CloseRunDisplay();
+    BackToLineMode();
+    PrintSummary(counts);
+    PrintStoppedBySignal(signal);
     return ExitSignalBase + signal;
 }
 
 // The run went through (to the end of the list or to Escape): the display
-// says so and goes, and the summary and the INDEX reminder follow.
-int EndWithSummary(const RunCounts& counts, int32_t startTime) {
+// says so and goes, and the summary, what stopped the run early, and the
+// INDEX reminder follow.
+int EndWithSummary(const RunCounts& counts, LoopEnd end, int32_t startTime) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     DosPause(PauseShort);
-    CloseRunDisplay();
-    ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
-    DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    BackToLineMode();
+    PrintSummary(counts);
+    const int signal = PendingTermination();
+    if (signal != 0) {
+        PrintStoppedBySignal(signal);
+    } else if (end == LoopEnd::Escape) {
+        DosPrintf(" - Stopped by Escape before the end of the echolist\n");
+    }
     DosPrintf(" - Elapsed time: %ld seconds\n\n", static_cast<long>(endTime - startTime));
     DosPrintf("%s", IndexRebuildReminder);
-    int signal = PendingTermination();
-    return signal != 0 ? ExitSignalBase + signal : ExitNormal;
+    if (signal != 0) {
+        return ExitSignalBase + signal;
+    }
+    return counts.basesNotMade > 0 ? ExitBasesNotMade : ExitNormal;
 }
 
 }  // namespace
 
 std::string FailureLine(const RunFailure& failure) {
-    return std::string(FailurePrefix) + FailureText(failure) + "\n";
+    // One line, whatever bytes the paths hold; the host path as the host
+    // names it, the DOS path as DOS shows it.
+    constexpr FailureTextForm ShownOnHost = {HostTextOfCp437, HostTextOfHost};
+    return std::string(FailurePrefix) + FailureText(failure, ShownOnHost) + "\n";
 }
 
 int FatalBeforeDisplay(const RunFailure& failure) {
@@ -296,7 +339,11 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 
 int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
-    DosPause(PauseFatal);
+    // The pause is for a person reading the display; nobody reads it when it
+    // is shown on no terminal.
+    if (TerminalShowsDisplay()) {
+        DosPause(PauseFatal);
+    }
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -336,9 +383,10 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             ++counts.added;
             BaseCreationReport base{};
             const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
-            JournalAreaAdded(journal, entry, base);
+            JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseOutcome::Failed) {
+                ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
@@ -365,14 +413,14 @@ int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& 
                   outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
     switch (outcome.end) {
         case LoopEnd::Signal:
-            return EndOnSignal(streams, outcome.signal);
+            return EndOnSignal(streams, counts, outcome.signal);
         case LoopEnd::Failure:
             return FatalOnDisplay(outcome.failure);
         case LoopEnd::EndOfList:
         case LoopEnd::Escape:
             break;
     }
-    return EndWithSummary(counts, startTime);
+    return EndWithSummary(counts, outcome.end, startTime);
 }
 
 int ZovekMain(int argc, char** argv) {
@@ -400,13 +448,17 @@ int ZovekMain(int argc, char** argv) {
     if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
         return FatalBeforeDisplay(*configFailure);
     }
+    if (const auto directoryFailure = CheckBaseDirectory()) {
+        return FatalBeforeDisplay(*directoryFailure);
+    }
 
     SetTerminationDeferred(true);
     OpenRunDisplay(echolistPath);
 
     RunStreams streams{};
     int32_t startTime = 0;
-    if (const auto openFailure = OpenRunStreams(echolist, &streams, &startTime)) {
+    if (const auto openFailure =
+            OpenRunStreams(EcholistLookupPath(argv[1]), &streams, &startTime)) {
         return FatalOnDisplay(*openFailure);
     }
     const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);

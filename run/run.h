@@ -12,6 +12,8 @@ struct DosFile;
 inline constexpr int ExitNormal = 0;
 inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
+// The run went through, but one or more message bases were not made.
+inline constexpr int ExitBasesNotMade = 3;
 inline constexpr int ExitSignalBase = 128;
 
 // The three streams the loop holds open.
@@ -43,10 +45,11 @@ struct LoopOutcome {
     RunFailure failure;  // with Failure: what could not be written
 };
 // What the loop did: areas appended, and entries skipped (comment lines are
-// neither).
+// neither); and of the areas appended, those whose message base was not made.
 struct RunCounts {
     long added;
     long skipped;
+    long basesNotMade;
 };
 
 // What the journal's area lines take from the run's start: the host
@@ -66,7 +69,8 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
 // Ends the run from the loop's outcome, with the display up and the run line
 // written: the streams closed and what was written flushed to disk (at the end
 // of the list or on Escape, where either can still fail), the journal's end
-// line, then the screen (the summary and the INDEX reminder, the failure's
-// message and "zovek: " line, or nothing after a signal). Gives the exit code.
+// line, then the screen (the summary, what stopped the run early and the INDEX
+// reminder; the failure's message and "zovek: " line; or after a signal the
+// summary and the signal). Gives the exit code.
 [[nodiscard]] int EndRun(const RunStreams& streams, const LoopOutcome& loop,
                          const RunCounts& counts, int32_t startTime);

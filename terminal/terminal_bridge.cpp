@@ -46,10 +46,12 @@ constexpr int BackgroundShift = 4;
 constexpr short PairUnset = -1;
 constexpr char LineFeed = '\n';
 constexpr wint_t CharacterEscape = 0x1B;
+constexpr char32_t MultiplicationSign = U'\u00D7';
+constexpr char MultiplicationStandIn = 'x';
 
 struct QueuedText {
     int fd;
-    std::string bytes;
+    std::string bytes;  // host text
 };
 
 // The one terminal this program runs on.
@@ -81,6 +83,14 @@ struct Bridge {
 };
 
 Bridge bridge;
+
+// A terminal too small for the display, as it was found; zero when none.
+struct SmallTerminal {
+    int columns;
+    int rows;
+    bool told;
+};
+SmallTerminal smallTerminal;
 
 void WriteOut(const std::string& text) {
     WriteWholeToFd(StandardOutputFd, text.data(), text.size());
@@ -382,7 +392,7 @@ void PrintRows(const ScreenImage& image, int rows, bool plainDefaults, bool last
 
 void FlushQueued() {
     for (const QueuedText& text : bridge.queued) {
-        WriteHostText(text.fd, text.bytes.data(), text.bytes.size());
+        WriteWholeToFd(text.fd, text.bytes.data(), text.bytes.size());
     }
     bridge.queued.clear();
 }
@@ -460,7 +470,9 @@ void OnAutoScrollChanged(bool on) {
 }
 
 bool OnLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t attribute) {
-    const int fd = channel == LineChannel::StandardError ? StandardErrorFd : StandardOutputFd;
+    const bool toError =
+        channel == LineChannel::StandardError || channel == LineChannel::HostStandardError;
+    const int fd = toError ? StandardErrorFd : StandardOutputFd;
     if (bridge.displayUp && bridge.leaving) {
         LeaveDisplay();
     }
@@ -469,7 +481,14 @@ bool OnLineOutput(LineChannel channel, const char* bytes, size_t length, uint8_t
         if (!isatty(fd)) {
             return false;
         }
-        bridge.queued.push_back({fd, std::string(bytes, length)});
+        // Queued as the terminal will show it.
+        std::string shown;
+        if (channel == LineChannel::HostStandardError) {
+            shown.assign(bytes, length);
+        } else {
+            AppendHostText(shown, bytes, length, TextLayout::Lines);
+        }
+        bridge.queued.push_back({fd, std::move(shown)});
         return true;
     }
     bridge.rowsLeftOpen = false;
@@ -523,6 +542,51 @@ constexpr HostDisplayHooks BridgeHooks = {
     .shutdown = OnShutdown,
 };
 
+// "C×R" in the host's text.
+std::string SizeText(int columns, int rows) {
+    std::string text = std::to_string(columns);
+    AppendHostCharacter(text, MultiplicationSign, MultiplicationStandIn);
+    return text + std::to_string(rows);
+}
+
+void OnScreenClearedTooSmall() {
+    if (smallTerminal.told) {
+        return;
+    }
+    smallTerminal.told = true;
+    const std::string note = "zovek: the terminal is " +
+                             SizeText(smallTerminal.columns, smallTerminal.rows) +
+                             "; the display needs " + SizeText(ScreenColumns, ScreenRows) +
+                             ", so the run shows no display\n";
+    WriteWholeToFd(StandardErrorFd, note.data(), note.size());
+}
+
+// For a terminal too small for the display: nothing is drawn, no key is
+// read, and the display's going up is told once.
+constexpr HostDisplayHooks TooSmallHooks = {
+    .idle = nullptr,
+    .waitForKey = nullptr,
+    .beforeWait = nullptr,
+    .screenCleared = OnScreenClearedTooSmall,
+    .autoScrollChanged = nullptr,
+    .lineOutput = nullptr,
+    .shutdown = nullptr,
+};
+
+// Whether the terminal on fd is smaller than the display; its size then in
+// smallTerminal. A terminal that does not tell its size counts as large enough.
+bool TooSmallForDisplay(int fd) {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return false;
+    }
+    if (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows) {
+        return false;
+    }
+    smallTerminal = {size.ws_col, size.ws_row, false};
+    return true;
+}
+
 bool UsableTerminalName() {
     const char* name = std::getenv("TERM");
     return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
@@ -543,6 +607,11 @@ void StartTerminalBridge() {
     if (!LoadTerminfo(StandardOutputFd)) {
         return;
     }
+    if (TooSmallForDisplay(StandardOutputFd)) {
+        ReleaseTerminfo();
+        SetHostDisplayHooks(&TooSmallHooks);
+        return;
+    }
     bridge.keysReadable = isatty(StandardInputFd) != 0;
     bridge.colours = TerminfoColours();
     bridge.plainStyle = TerminfoString("sgr0");
@@ -561,4 +630,8 @@ void StartTerminalBridge() {
     bridge.attached = true;
     SetHostDisplayHooks(&BridgeHooks);
     std::atexit(AtExit);
+}
+
+bool TerminalShowsDisplay() {
+    return bridge.attached;
 }

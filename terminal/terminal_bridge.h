@@ -15,4 +15,11 @@
 // what it showed before; otherwise the display's 25 rows are printed into the
 // normal screen. Keys typed before the display goes up stay queued in the
 // terminal and reach the BIOS keyboard buffer once it is up.
+//
+// A terminal of fewer than 80 columns or 25 rows cannot show the display
+// whole: the bridge does not attach, and when the display would go up,
+// standard error gets one line saying so.
 void StartTerminalBridge();
+// Whether the display is shown on a terminal (the bridge attached): a person
+// may be reading it.
+bool TerminalShowsDisplay();

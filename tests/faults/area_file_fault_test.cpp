@@ -38,9 +38,8 @@ void ExpectFatalWriteError(const ChildResult& run, const std::string& root, int 
                            "tg/data/MAREAS.DAT): " + std::strerror(error) + "\n");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, ExitFatal);
-    ASSERT_FALSE(run.pauses.empty());
-    EXPECT_EQ(run.pauses.back().seconds, FatalPause);
-    EXPECT_TRUE(run.pauses.back().HasLine(WriteError, AttrActivityError));
+    EXPECT_FALSE(PausedFor(run, FatalPause));
+    EXPECT_TRUE(run.exitScreen.HasLine(WriteError, AttrActivityError));
     EXPECT_EQ(run.out.find("Elapsed time"), std::string::npos);
 }
 
@@ -140,9 +139,8 @@ TEST(AreaFileFaults, FailingOpensWriteNothing) {
         });
         EXPECT_EQ(run.exitCode, ExitFatal);
         if (fault.onDisplay) {
-            ASSERT_FALSE(run.pauses.empty());
-            EXPECT_EQ(run.pauses.back().seconds, FatalPause);
-            EXPECT_TRUE(run.pauses.back().HasLine(fault.message, AttrActivityError));
+            EXPECT_FALSE(PausedFor(run, FatalPause));
+            EXPECT_TRUE(run.exitScreen.HasLine(fault.message, AttrActivityError));
         } else {
             EXPECT_NE(run.out.find(fault.message), std::string::npos) << run.out;
             EXPECT_TRUE(run.pauses.empty());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/io_faults.h"
+#include "run/run.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
@@ -63,7 +64,7 @@ TEST(BaseFaults, AFailedBaseLeavesNoFileAndTheRunGoesOn) {
                 prepared.installation.root, {"ECHOES.NA"},
                 [&] { InjectIoFault(fault.operation, fault.extension, fault.nth, error); });
             EXPECT_FALSE(run.timedOut);
-            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.exitCode, ExitBasesNotMade);
             EXPECT_NE(run.out.find("'INDEX BUILD ALL'\n"), std::string::npos);
 
             const std::vector<std::string> expected =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/io_faults.h"
+#include "run/run.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
@@ -86,7 +87,7 @@ TEST(RemoveFaults, AFailedRemovalOfAHalfMadeBaseLeavesOnlyThatFile) {
                 return removals;
             });
         EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, ExitBasesNotMade);
         // One removal tried for each file made before the failure, none for
         // the last-read file that was never made.
         EXPECT_EQ(run.note, "11110");

@@ -109,8 +109,7 @@ TEST(HostileFiles, DirectoryWhereAFileShouldBe) {
         const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"});
         EXPECT_EQ(run.exitCode, ExitFatal);
         if (item.onDisplay) {
-            ASSERT_FALSE(run.pauses.empty());
-            EXPECT_TRUE(run.pauses.back().HasLine(item.message, 0x0C));
+            EXPECT_TRUE(run.exitScreen.HasLine(item.message, 0x0C));
         } else {
             EXPECT_NE(run.out.find(item.message), std::string::npos) << run.out;
         }

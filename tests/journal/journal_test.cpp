@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -197,6 +198,24 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.how, JournalEndSignal);
     EXPECT_TRUE(run.undone);
+    EXPECT_TRUE(run.areas[0].baseMade);
+
+    // An area whose base could not be made says so, and reads back so; the
+    // end line counts such areas.
+    JournalLine unmade = AreaAddedLine("99", area);
+    MarkBaseNotMade(unmade);
+    const std::string unmadeText = unmade.Text();
+    EXPECT_EQ(unmadeText,
+              std::string(expected[1]).insert(std::strlen(expected[1]) - 1, "\tmade=no"));
+    JournalLine end = RunEndLine("99", JournalEndFinished, 1, 0, 0, nullptr);
+    NoteBasesNotMade(end, 1);
+    EXPECT_EQ(end.Text(), "end\trun=99\thow=finished\tadded=1\tskipped=0\tnotmade=1\n");
+    std::vector<JournalRun> unmadeRuns;
+    ASSERT_TRUE(ParseJournal(lines[0].Text() + unmadeText + end.Text(), &unmadeRuns, &error))
+        << error;
+    ASSERT_EQ(unmadeRuns.size(), 1u);
+    ASSERT_EQ(unmadeRuns[0].areas.size(), 1u);
+    EXPECT_FALSE(unmadeRuns[0].areas[0].baseMade);
 
     int64_t seconds = 0;
     ASSERT_TRUE(JournalTimeSeconds(run.started, &seconds));

@@ -156,13 +156,12 @@ TEST(RunDurable, FailedFlushEndsTheRunAsAFailedWrite) {
     EXPECT_EQ(run.out, BeforeTheDisplay + "\n");
     EXPECT_EQ(run.err, "zovek: cannot flush to disk the areas added to Telegard areas file " +
                            inst.areasFile + ": Input/output error\n");
-    ASSERT_EQ(run.pauses.size(), 1u);
-    const ScreenShot& shot = run.pauses[0];
-    EXPECT_EQ(shot.seconds, 5u);
-    EXPECT_EQ(shot.Line(22), "Added FIDONET: news");
-    EXPECT_EQ(shot.Line(23), "Error writing Telegard areas file!");
-    EXPECT_EQ(shot.Attr(3, 23), 0x0C);
-    EXPECT_EQ(shot.Line(MessageRow), "Adding areas . . .");
+    EXPECT_FALSE(PausedFor(run, 5));
+    const ScreenShot& shot = run.exitScreen;
+    EXPECT_EQ(shot.Line(22 - ScrolledAtExit), "Added FIDONET: news");
+    EXPECT_EQ(shot.Line(23 - ScrolledAtExit), "Error writing Telegard areas file!");
+    EXPECT_EQ(shot.Attr(3, 23 - ScrolledAtExit), 0x0C);
+    EXPECT_EQ(shot.Line(MessageRow - ScrolledAtExit), "Adding areas . . .");
     RemoveTree(inst.root);
 }
 

@@ -69,8 +69,9 @@ TEST(RunEnd, EachWayOutEndsTheJournalTheScreenAndTheExitCode) {
         EXPECT_EQ(run.out.find(" - Elapsed time: ") != std::string::npos, c.summary) << run.out;
         EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
         if (!c.summary) {
-            ASSERT_FALSE(run.pauses.empty());
-            EXPECT_TRUE(run.pauses.back().HasLine(WriteErrorLine, AttrActivityError));
+            // Without a terminal the display is not held up for a reader.
+            EXPECT_FALSE(PausedFor(run, 5));
+            EXPECT_TRUE(run.exitScreen.HasLine(WriteErrorLine, AttrActivityError));
         } else {
             EXPECT_EQ(run.err, "");
         }

@@ -41,10 +41,11 @@ std::string WithoutElapsed(std::string out) {
     return out;
 }
 
-// The closing lines after a run that added and skipped so many areas.
-std::string NormalTail(long added, long skipped) {
+// The closing lines after a run that added and skipped so many areas, with
+// what ended it early after the counts (empty: the end of the echolist).
+std::string NormalTail(long added, long skipped, const std::string& stopped = "") {
     return " - Areas added: " + std::to_string(added) + ", skipped: " + std::to_string(skipped) +
-           "\n - Elapsed time: N seconds\n\n" + Reminder;
+           "\n" + stopped + " - Elapsed time: N seconds\n\n" + Reminder;
 }
 
 MessageAreaRecord LastRecord() {
@@ -223,13 +224,14 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
         EXPECT_EQ(ReadFile(inst.areasFile), areasBefore) << c.name;
-        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
-        const ScreenShot& shot = run.pauses[0];
-        EXPECT_EQ(shot.seconds, 5u) << c.name;
-        EXPECT_EQ(shot.Line(22), "Opening echolist (ECHOES.NA)") << c.name;
-        EXPECT_EQ(shot.Line(23), c.message) << c.name;
-        EXPECT_EQ(shot.Attr(3, 23), 0x0C) << c.name;
-        EXPECT_EQ(shot.Line(6), c.writeEcholist ? "Adding areas . . ." : "Beginning operations")
+        // Without a terminal nobody reads the display: the run does not pause.
+        EXPECT_TRUE(run.pauses.empty()) << c.name;
+        const ScreenShot& shot = run.exitScreen;
+        EXPECT_EQ(shot.Line(22 - ScrolledAtExit), "Opening echolist (ECHOES.NA)") << c.name;
+        EXPECT_EQ(shot.Line(23 - ScrolledAtExit), c.message) << c.name;
+        EXPECT_EQ(shot.Attr(3, 23 - ScrolledAtExit), 0x0C) << c.name;
+        EXPECT_EQ(shot.Line(6 - ScrolledAtExit),
+                  c.writeEcholist ? "Adding areas . . ." : "Beginning operations")
             << c.name;
         RemoveTree(inst.root);
     }
@@ -258,7 +260,8 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
         EXPECT_EQ(run.exitCode, 0) << c.name;
         EXPECT_EQ(WithoutElapsed(run.out),
                   Banner + RunHead + AllProgress +
-                      NormalTail(static_cast<long>(c.recordsAdded), 0))
+                      NormalTail(static_cast<long>(c.recordsAdded), 0,
+                                 " - Stopped by Escape before the end of the echolist\n"))
             << c.name;
         EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.recordsAdded) << c.name;
         ASSERT_EQ(run.pauses.size(), 2u) << c.name;
@@ -344,24 +347,47 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
     InstallationOptions options;
     options.echolist = "FIDONET news\nSECOND more\n";
     Installation inst = MakeInstallation("basefail", options);
-    const std::string missing = inst.root + "none/";
-    WriteFile(inst.root + "default.dat", RecordBytes(MakeDefaultsConfig(missing, 1)));
-    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
-    EXPECT_EQ(run.exitCode, 0);
+    const std::string bases = inst.baseDirectory;
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [] {
+        InjectIoFault(IoOperation::Open, ".JDT", 1, ENOSPC);
+        InjectIoFault(IoOperation::Open, ".JDT", 2, ENOSPC);
+    });
+    // The records stay, and the run says that it did not make the bases.
+    EXPECT_EQ(run.exitCode, ExitBasesNotMade);
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
+    EXPECT_NE(run.out.find("\n - Areas added: 2, skipped: 0, bases not created: 2\n"
+                           " - Elapsed time: "),
+              std::string::npos)
+        << run.out;
+    // The journal marks each area whose base is missing, and counts them.
+    const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
+    for (const char* base : {"FIDONET", "SECOND"}) {
+        const size_t line = journal.find(std::string("\tbase=") + base + "\t");
+        ASSERT_NE(line, std::string::npos) << journal;
+        EXPECT_EQ(journal.substr(journal.find('\n', line) - 8, 8), "\tmade=no") << base;
+    }
+    EXPECT_NE(journal.find("\tadded=2\tskipped=0\tnotmade=2\n"), std::string::npos) << journal;
     ASSERT_EQ(run.pauses.size(), 1u);
     const ScreenShot& shot = run.pauses[0];
     EXPECT_EQ(shot.Line(20), "Added FIDONET: news");
-    EXPECT_EQ(shot.Line(21), "Error creating message base " + missing + "FIDONET!");
+    EXPECT_EQ(shot.Line(21), "Error creating message base " + bases + "FIDONET!");
     EXPECT_EQ(shot.Line(22), "Added SECOND: more");
-    EXPECT_EQ(shot.Line(23), "Error creating message base " + missing + "SECOND!");
+    EXPECT_EQ(shot.Line(23), "Error creating message base " + bases + "SECOND!");
     EXPECT_EQ(shot.Attr(3, 22), 0x03);
     EXPECT_EQ(shot.Attr(3, 23), 0x0C);
     // The first file of each base is the one that could not be made.
-    EXPECT_EQ(run.err, "zovek: cannot create message base file " + missing + "FIDONET.JDT: " +
-                           "No such file or directory\n" +
-                           "zovek: cannot create message base file " + missing + "SECOND.JDT: " +
-                           "No such file or directory\n");
+    EXPECT_EQ(run.err, "zovek: cannot create message base file " + bases + "FIDONET.JDT: " +
+                           "No space left on device\n" +
+                           "zovek: cannot create message base file " + bases + "SECOND.JDT: " +
+                           "No space left on device\n");
+    // Bases made, the same run ends as it always did.
+    RemoveTree(inst.root);
+    inst = MakeInstallation("basemade", options);
+    run = RunZovekInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, ExitNormal);
+    EXPECT_NE(run.out.find("\n - Areas added: 2, skipped: 0\n"), std::string::npos) << run.out;
+    const std::string madeJournal = ReadFile(inst.root + "ZOVEK.LOG");
+    EXPECT_EQ(madeJournal.find("made="), std::string::npos) << madeJournal;
     RemoveTree(inst.root);
 }
 
@@ -405,8 +431,8 @@ TEST(RunTest, FailuresSayWhichFileAndWhy) {
          "zovek: cannot open Telegard areas file Q:\\TG\\DATA\\MAREAS.DAT: drive Q: is not "
          "mapped to a host directory\n"},
         {"base directory not there",
-         [](const Installation& i) { std::filesystem::remove(i.baseDirectory); }, 0,
-         "zovek: cannot create message base file msgbase/FIDONET.JDT (ROOT/msgbase/FIDONET.JDT): "
+         [](const Installation& i) { std::filesystem::remove(i.baseDirectory); }, 2,
+         "zovek: cannot make message bases in directory msgbase/ (ROOT/msgbase): "
          "No such file or directory\n"},
     };
     for (const Case& c : cases) {
@@ -555,13 +581,12 @@ TEST(RunTest, ShortWriteKeepsWholeRecordsAndStops) {
         ASSERT_EQ(areas.size(), areasBefore.size() + MessageAreaRecordSize + c.bytesLeft) << c.name;
         EXPECT_EQ(LengthPrefixedText(AreaRecordsFromBytes(areas)[1].baseName), "FIRST") << c.name;
         EXPECT_FALSE(FileExists(inst.baseDirectory + "SECOND.JHR")) << c.name;
-        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
-        const ScreenShot& shot = run.pauses[0];
-        EXPECT_EQ(shot.seconds, 5u) << c.name;
-        EXPECT_EQ(shot.Line(22), c.lineAbove) << c.name;
-        EXPECT_EQ(shot.Line(23), c.lastLine) << c.name;
-        EXPECT_EQ(shot.Attr(3, 23), 0x0C) << c.name;
-        EXPECT_EQ(shot.Line(21).find("SECOND"), std::string::npos) << c.name;
+        EXPECT_FALSE(PausedFor(run, 5)) << c.name;
+        const ScreenShot& shot = run.exitScreen;
+        EXPECT_EQ(shot.Line(22 - ScrolledAtExit), c.lineAbove) << c.name;
+        EXPECT_EQ(shot.Line(23 - ScrolledAtExit), c.lastLine) << c.name;
+        EXPECT_EQ(shot.Attr(3, 23 - ScrolledAtExit), 0x0C) << c.name;
+        EXPECT_EQ(shot.Line(21 - ScrolledAtExit).find("SECOND"), std::string::npos) << c.name;
         EXPECT_EQ(run.out, Banner + RunHead + AllProgress + "\n") << c.name;
         RemoveTree(inst.root);
     }
@@ -594,7 +619,8 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     EXPECT_EQ(LengthPrefixedText(records[1].baseName), "SECOND");
     EXPECT_TRUE(FileExists(inst.baseDirectory + "SECOND.JHR"));
     EXPECT_FALSE(FileExists(inst.baseDirectory + "THIRD.JHR"));
-    EXPECT_EQ(run.out, Banner + RunHead + AllProgress);
+    EXPECT_EQ(run.out, Banner + RunHead + AllProgress +
+                           " - Areas added: 2, skipped: 0\n - Stopped by signal SIGTERM\n");
     // The journal's end line says so, with the signal.
     const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
     EXPECT_NE(journal.find("\thow=signal\tadded=2\tskipped=0\tsignal=" + std::to_string(SIGTERM) +
@@ -602,6 +628,130 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
               std::string::npos)
         << journal;
     RemoveTree(inst.root);
+}
+
+// With bases to create, a message base directory that cannot take them
+// stops the run before the display and before anything is written; a run
+// that creates no bases does not look at it.
+TEST(RunTest, ABaseDirectoryThatCannotTakeBasesStopsTheRunBeforeTheDisplay) {
+    struct Case {
+        const char* name;
+        std::function<void(const Installation&)> damage;
+        bool refuseWrites;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const Installation& i) { RemoveTree(i.baseDirectory); }, false,
+         "No such file or directory"},
+        {"a file",
+         [](const Installation& i) {
+             RemoveTree(i.baseDirectory);
+             WriteFile(i.root + "msgbase", "not a directory");
+         },
+         false, "Not a directory"},
+        {"not writable", [](const Installation&) {}, true, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("basedir", options);
+        c.damage(inst);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&c] {
+            if (c.refuseWrites) {
+                InjectIoFault(IoOperation::CheckWritable, "msgbase", 1, EACCES);
+            }
+        });
+        EXPECT_EQ(run.exitCode, ExitFatal);
+        EXPECT_EQ(run.out,
+                  Banner + RunHead + AllProgress + "Error opening message base directory!\n");
+        EXPECT_EQ(run.err, "zovek: cannot make message bases in directory msgbase/ (" + inst.root +
+                               "msgbase): " + c.reason + "\n");
+        EXPECT_TRUE(run.pauses.empty());
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+        RemoveTree(inst.root);
+    }
+    InstallationOptions options;
+    options.createBases = 0;
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("nobases", options);
+    RemoveTree(inst.baseDirectory);
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+    EXPECT_EQ(run.exitCode, ExitNormal);
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 1u);
+    RemoveTree(inst.root);
+}
+
+// The echolist argument names a file exactly as typed when there is one;
+// otherwise DOS's upper-case name finds it. The run shows the upper-case name.
+TEST(RunTest, TheEcholistIsLookedUpAsTypedFirst) {
+    struct Case {
+        const char* argument;
+        bool lowerFile;  // new.na is there beside NEW.NA
+        const char* added;
+    };
+    const Case cases[] = {
+        {"new.na", true, "LOWER"},
+        {"NEW.NA", true, "UPPER"},
+        {"New.Na", true, "UPPER"},
+        {"new.na", false, "UPPER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.argument) + (c.lowerFile ? " beside new.na" : " alone"));
+        InstallationOptions options;
+        options.createBases = 0;
+        Installation inst = MakeInstallation("astyped", options);
+        WriteFile(inst.root + "NEW.NA", "UPPER from NEW.NA\n");
+        if (c.lowerFile) {
+            WriteFile(inst.root + "new.na", "LOWER from new.na\n");
+        }
+        ChildResult run = RunZovekInProcess(inst.root, {c.argument});
+        EXPECT_EQ(run.exitCode, ExitNormal);
+        EXPECT_EQ(run.out.rfind(Banner + " - Using echolist 'NEW.NA'\n", 0), 0u) << run.out;
+        const std::vector<MessageAreaRecord> records =
+            AreaRecordsFromBytes(ReadFile(inst.areasFile));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(LengthPrefixedText(records[0].baseName), c.added);
+        ASSERT_EQ(run.pauses.size(), 1u);
+        EXPECT_EQ(run.pauses[0].Line(22), "Opening echolist (NEW.NA)");
+        RemoveTree(inst.root);
+    }
+}
+
+// A "zovek: " line is one line whatever its paths hold: a control byte shows
+// as its glyph in either path, and the host path is the host's own text.
+TEST(RunTest, AFailureLineStaysOneLine) {
+    struct Case {
+        const char* name;
+        const char* locale;
+        std::string systemDirectory;
+        std::string dosShown;   // the directory as the DOS path shows it
+        std::string hostShown;  // and as the host path does
+    };
+    const Case cases[] = {
+        {"line feed", "C.UTF-8", "tg\nx/", "tg\u25D9x/", "tg\u25D9x/"},
+        {"tab and DEL", "C.UTF-8", "t\tg\x7F/", "t\u25CBg\u2302/", "t\u25CBg\u2302/"},
+        {"UTF-8 name", "C.UTF-8", "Gr\u00FC\u00DFe/", "Gr\u251C\u255D\u251C\u0192e/",
+         "Gr\u00FC\u00DFe/"},
+        {"UTF-8 name without a UTF-8 locale", "C", "Gr\u00FC\u00DFe/", "Gr+++?e/", "Gr????e/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("oneline", options);
+        WriteFile(inst.root + "zovek.dat", RecordBytes(MakeMainConfig(c.systemDirectory, 1)));
+        SetChildLocale(c.locale);
+        ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        SetChildLocale(DefaultChildLocale);
+        EXPECT_EQ(run.exitCode, ExitFatal);
+        EXPECT_EQ(run.err, "zovek: cannot open Telegard configuration " + c.dosShown +
+                               "CONFIG.TG (" + inst.root + c.hostShown +
+                               "CONFIG.TG): No such file or directory\n");
+        RemoveTree(inst.root);
+    }
 }
 
 }  // namespace

@@ -34,19 +34,41 @@ constexpr int ChildFellThrough = 121;
 constexpr auto WaitStep = std::chrono::milliseconds(2);
 
 std::string pauseFile;
+std::string exitScreenFile;
 
-void RecordPause(unsigned seconds) {
+void AppendScreen(const std::string& path, unsigned seconds) {
     std::string record(sizeof seconds, '\0');
     std::memcpy(record.data(), &seconds, sizeof seconds);
     for (uint16_t i = 0; i < ScreenBackupSize; ++i) {
         record += static_cast<char>(PeekByte(ColourVideoSegment, i));
     }
-    int fd = open(pauseFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd >= 0) {
         ssize_t written = write(fd, record.data(), record.size());
         static_cast<void>(written);
         close(fd);
     }
+}
+
+void RecordPause(unsigned seconds) {
+    AppendScreen(pauseFile, seconds);
+}
+
+// The emulated screen as the program leaves it, whichever way it exits.
+void RecordExitScreen() {
+    AppendScreen(exitScreenFile, 0);
+}
+
+std::vector<ScreenShot> ScreenShots(const std::string& bytes) {
+    std::vector<ScreenShot> shots;
+    const size_t shotSize = sizeof(unsigned) + ScreenBackupSize;
+    for (size_t at = 0; at + shotSize <= bytes.size(); at += shotSize) {
+        ScreenShot shot;
+        std::memcpy(&shot.seconds, bytes.data() + at, sizeof shot.seconds);
+        shot.cells = bytes.substr(at + sizeof(unsigned), ScreenBackupSize);
+        shots.push_back(shot);
+    }
+    return shots;
 }
 
 int32_t FixedClock() {
@@ -142,6 +164,7 @@ ChildResult RunChild(const std::string& root,
     const std::string errPath = captures + "err";
     const std::string notePath = captures + "note";
     pauseFile = captures + "pauses";
+    exitScreenFile = captures + "exit";
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
@@ -185,13 +208,10 @@ ChildResult RunChild(const std::string& root,
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     result.note = ReadFile(notePath);
-    const std::string shots = ReadFile(pauseFile);
-    const size_t shotSize = sizeof(unsigned) + ScreenBackupSize;
-    for (size_t at = 0; at + shotSize <= shots.size(); at += shotSize) {
-        ScreenShot shot;
-        std::memcpy(&shot.seconds, shots.data() + at, sizeof shot.seconds);
-        shot.cells = shots.substr(at + sizeof(unsigned), ScreenBackupSize);
-        result.pauses.push_back(shot);
+    result.pauses = ScreenShots(ReadFile(pauseFile));
+    const std::vector<ScreenShot> exitScreens = ScreenShots(ReadFile(exitScreenFile));
+    if (!exitScreens.empty()) {
+        result.exitScreen = exitScreens.front();
     }
     RemoveTree(captures);
     return result;
@@ -210,6 +230,7 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
         ResetProgramState();
         SetPauseOverride(RecordPause);
         SetClockOverride(FixedClock);
+        std::atexit(RecordExitScreen);
         if (setup) {
             setup();
         }
@@ -220,6 +241,11 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
         }
         DosExit(code);
     });
+}
+
+bool PausedFor(const ChildResult& run, unsigned seconds) {
+    return std::any_of(run.pauses.begin(), run.pauses.end(),
+                       [seconds](const ScreenShot& shot) { return shot.seconds == seconds; });
 }
 
 ChildResult RunZovekBinary(const std::string& binary, const std::string& root,

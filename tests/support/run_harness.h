@@ -33,6 +33,10 @@ struct ScreenShot {
     bool HasLine(const std::string& text, uint8_t attribute) const;
 };
 
+// The line end after a fatal error on the display scrolls the emulated screen
+// up this many rows before the program exits.
+inline constexpr int ScrolledAtExit = 1;
+
 struct ChildResult {
     int exitCode = -1;  // -1 when the child did not exit by itself
     int signal = 0;
@@ -40,6 +44,10 @@ struct ChildResult {
     std::string out;
     std::string err;
     std::vector<ScreenShot> pauses;
+    // In-process runs: the emulated screen as the program exited (empty cells
+    // when it did not exit by itself). After a fatal error on the display, its
+    // rows stand ScrolledAtExit rows higher than they were shown.
+    ScreenShot exitScreen;
     std::string note;  // what the child's after-run hook wrote
 };
 
@@ -57,6 +65,8 @@ void SetChildLocale(const std::string& locale);
 ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::string>& args,
                               const std::function<void()>& setup = {},
                               const std::function<std::string()>& afterRun = {});
+// Whether the run paused for that many seconds at any point.
+bool PausedFor(const ChildResult& run, unsigned seconds);
 // The zovek binary (path) run the same way, in root with the same redirections.
 ChildResult RunZovekBinary(const std::string& binary, const std::string& root,
                            const std::vector<std::string>& args);

@@ -368,6 +368,9 @@ TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
     ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
     EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
     ExpectPreRunScreenBack(capture);
+    EXPECT_NE(capture.find(" - Stopped by Escape before the end of the echolist\n"),
+              std::string::npos)
+        << capture;
     EXPECT_EQ(pane.AreaFileSize(), 5 * RecordSize);
 }
 
@@ -401,8 +404,8 @@ TEST(TerminalTmux, FatalErrorLeavesTheDisplayWithThePromptBelow) {
         int columns;
         int rows;
     };
-    // In a narrower pane each row is cut to its width, never wrapped.
-    for (const PaneSize size : {PaneSize{80, 25}, PaneSize{60, 20}}) {
+    // A larger pane has the display's rows at its top left.
+    for (const PaneSize size : {PaneSize{80, 25}, PaneSize{132, 60}}) {
         SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
         InstallationOptions options = BasicOptions(0);
         options.echolist.reset();
@@ -510,6 +513,10 @@ TEST(TerminalTmux, SignalMidRunKeepsRecordsWholeAndGivesTheTerminalBack) {
     ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
     EXPECT_NE(capture.find("EXIT=143"), std::string::npos) << capture;
     EXPECT_TRUE(DisplayGone(capture)) << capture;
+    // What the run did, after the display's way out.
+    EXPECT_NE(capture.find(" - Areas added: 4, skipped: 0\n - Stopped by signal SIGTERM\n"),
+              std::string::npos)
+        << capture;
     EXPECT_NE(capture.find("BEFORE-RUN"), std::string::npos) << capture;
 
     const std::string areas = ReadFile(pane.installation.areasFile);
@@ -598,29 +605,82 @@ TEST(TerminalTmux, ControlBytesInTheEcholistShowAsGlyphs) {
     ExpectPreRunScreenBack(capture);
 }
 
-TEST(TerminalTmux, SmallTerminalShowsTheTopLeftOfTheDisplay) {
+// A capture of a narrow pane with its lines as written: the row breaks of
+// lines the pane wrapped taken out (as every row break, so one line follows
+// the next without a break).
+std::string Unwrapped(std::string capture) {
+    capture.erase(std::remove(capture.begin(), capture.end(), '\n'), capture.end());
+    return capture;
+}
+
+// A terminal narrower than 80 columns or shorter than 25 rows gets no display
+// and one line saying why; the run goes on in line mode. A larger one shows
+// the display at its top left.
+TEST(TerminalTmux, TheDisplayNeedsEightyByTwentyFive) {
     REQUIRE_TMUX();
-    PaneRun pane("tmsmall", BasicOptions(5), 60, 20);
-    ASSERT_TRUE(pane.ready);
-    pane.Run("echoes.na");
+    struct PaneSize {
+        int columns;
+        int rows;
+        bool display;
+    };
+    for (const PaneSize size :
+         {PaneSize{40, 25, false}, PaneSize{80, 24, false}, PaneSize{132, 60, true}}) {
+        const std::string shown =
+            std::to_string(size.columns) + "\u00D7" + std::to_string(size.rows);
+        SCOPED_TRACE(shown);
+        PaneRun pane("tmsize", BasicOptions(5), size.columns, size.rows);
+        ASSERT_TRUE(pane.ready);
+        pane.Run("echoes.na");
 
-    std::string capture;
-    std::string coloured;
-    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added ECHO0002", capture, coloured)) << capture;
-    const std::vector<std::string> rows = PaneLines(capture);
-    ASSERT_GE(rows.size(), 20u);
-    std::string horizontal;
-    for (int i = 0; i < 59; ++i) {
-        horizontal += "\u2500";
+        std::string capture;
+        if (size.display) {
+            std::string coloured;
+            ASSERT_TRUE(pane.WaitForFinishedDisplay("Added ECHO0005", capture, coloured))
+                << capture;
+            const std::vector<std::string> rows = PaneLines(capture);
+            ASSERT_GE(rows.size(), 26u);
+            std::string horizontal;
+            for (int i = 0; i < 78; ++i) {
+                horizontal += "\u2500";
+            }
+            EXPECT_EQ(rows[0], "\u250C" + horizontal + "\u2510") << capture;
+            EXPECT_NE(rows[24].find("Press <Escape> to abort"), std::string::npos) << capture;
+            EXPECT_EQ(rows[25], "") << capture;
+        }
+        ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+        const std::string history = Unwrapped(CapturePane(pane.session, false, true));
+        EXPECT_NE(history.find("EXIT=0"), std::string::npos) << history;
+        EXPECT_TRUE(DisplayGone(history)) << history;
+        const std::string note = "zovek: the terminal is " + shown +
+                                 "; the display needs 80\u00D725, so the run shows no display";
+        // Told once, between the program's lines before and after the run.
+        const size_t told = history.find(note);
+        if (size.display) {
+            EXPECT_EQ(told, std::string::npos) << history;
+        } else {
+            EXPECT_NE(told, std::string::npos) << history;
+            EXPECT_EQ(history.find(note, told + 1), std::string::npos) << history;
+            EXPECT_LT(history.find(" - Reading configuration"), told) << history;
+            EXPECT_LT(told, history.find(" - Areas added: 6, skipped: 0")) << history;
+        }
+        EXPECT_EQ(pane.AreaFileSize(), 6 * RecordSize);
     }
-    EXPECT_EQ(rows[0], "\u250C" + horizontal) << capture;
-    EXPECT_EQ(rows[1].rfind("\u2502 Zovek v1.00", 0), 0u) << capture;
-    EXPECT_EQ(rows[19].rfind("\u2502 Added ECHO0002", 0), 0u) << capture;
-    EXPECT_EQ(capture.find("Press <Escape> to abort"), std::string::npos) << capture;
+}
 
+// Without a UTF-8 locale the size reads with a plain "x".
+TEST(TerminalTmux, TheSmallTerminalLineWithoutUtf8) {
+    REQUIRE_TMUX();
+    PaneRun pane("tmsmallc", BasicOptions(1), 40, 25);
+    ASSERT_TRUE(pane.ready);
+    pane.Run("echoes.na", "LC_ALL=C");
+    std::string capture;
     ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
-    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
-    EXPECT_TRUE(DisplayGone(capture)) << capture;
+    const std::string history = Unwrapped(CapturePane(pane.session, false, true));
+    EXPECT_NE(history.find("zovek: the terminal is 40x25; the display needs 80x25, so the run "
+                           "shows no display"),
+              std::string::npos)
+        << history;
+    EXPECT_NE(history.find("EXIT=0"), std::string::npos) << history;
 }
 
 }  // namespace

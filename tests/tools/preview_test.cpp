@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/io_faults.h"
 #include "journal/journal.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
@@ -354,6 +355,16 @@ TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
              RemoveTree(i.indexFile);
          },
          {"Error opening echolist!", "Error opening Telegard areas index!"}},
+        {"missing message base directory",
+         [](const Installation& i) { RemoveTree(i.baseDirectory); },
+         {"Error opening message base directory!"}},
+        {"message base directory a file and no echolist",
+         [](const Installation& i) {
+             RemoveTree(i.baseDirectory);
+             WriteFile(i.root + "msgbase", "");
+             RemoveTree(i.echolistPath);
+         },
+         {"Error opening message base directory!", "Error opening echolist!"}},
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,6 +465,49 @@ TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
     EXPECT_EQ(verdicts[0], expected);
     EXPECT_EQ(verdicts[1], expected);
     RemoveTree(inst.root);
+}
+
+// What the host refuses shows in the preview as in the run: a message base
+// directory this program may not write into, and a MAREAS.DAT it may not
+// open for appending; a preview opens neither for writing.
+TEST(PreviewTest, NamesWhatCannotBeWritten) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> refused;  // host names whose writable check fails
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"message base directory", {"msgbase"}, {"Error opening message base directory!\n"}},
+        {"MAREAS.DAT", {"MAREAS.DAT"}, {"Error opening Telegard areas file!"}},
+        {"both",
+         {"msgbase", "MAREAS.DAT"},
+         {"Error opening message base directory!\n", "Error opening Telegard areas file!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\n";
+        Installation inst = MakeInstallation("refused", options);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        const std::string previous = ChangeDirectory(inst.root);
+        ResetProgramState();
+        for (const char* name : c.refused) {
+            InjectIoFault(IoOperation::CheckWritable, name, 1, EACCES);
+        }
+        RunPreview preview;
+        EXPECT_FALSE(PreviewRun("echoes.na", &preview));
+        ClearIoFaults();
+        ChangeDirectory(previous);
+        ResetProgramState();
+        ASSERT_EQ(preview.problems.size(), c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            EXPECT_EQ(preview.problems[i].message, c.messages[i]);
+            EXPECT_EQ(preview.problems[i].file.error, EACCES);
+        }
+        EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
+        RemoveTree(inst.root);
+    }
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ constexpr char PreviewHelp[] =
     "  --json   one JSON object: the files, the entries, the totals, the problems\n"
     "\n"
     "Exit status: 0 when the run would go through, 1 when it would stop (a file it\n"
-    "cannot open, a drive that is not mapped, a damaged MAREAS.DAT; each problem is\n"
-    "named), 2 on bad use.\n";
+    "cannot open, a drive that is not mapped, a damaged MAREAS.DAT, a MAREAS.DAT it\n"
+    "cannot append to, a message base directory it cannot make bases in; each\n"
+    "problem is named), 2 on bad use.\n";
 
 // The program's own words without their line end.
 std::string MessageText(const RunFailure& failure) {
