@@ -58,12 +58,15 @@ std::string DriveName(char letter) {
 // header), or a new [drives] at the end.
 std::string WithMapping(const std::string& text, const HostSettings& settings, char letter,
                         const std::string& directory) {
+    const int line = settings.driveLines[letter - 'A'];
+    if (line != 0) {
+        return WithLineReplaced(text, line, std::string(1, letter), directory);
+    }
     int lastMapping = 0;
     for (int mapped : settings.driveLines) {
         lastMapping = std::max(lastMapping, mapped);
     }
-    return WithSettingsLine(text, {DrivesSection, std::string(1, letter), directory,
-                                   settings.driveLines[letter - 'A'], lastMapping, {}});
+    return WithLineAdded(text, DrivesSection, lastMapping, std::string(1, letter), directory);
 }
 
 void NoteVariable(char letter, const char* doing) {
@@ -159,7 +162,7 @@ int RemoveDrive(const std::string& text, const HostSettings& settings, char lett
                                         DriveName(letter) + "; nothing was written");
     }
     std::string error;
-    if (!WriteSettings(WithoutSettingsLine(text, line), &error)) {
+    if (!WriteSettings(WithoutLine(text, line), &error)) {
         return Failure(CommandName, error);
     }
     NoteVariable(letter, "still");

@@ -98,6 +98,25 @@ struct InitOptions {
     bool force = false;
 };
 
+// text with the comment's lines above its extensions line, each with that
+// line's line end.
+std::string WithCommentAbove(const std::string& text, const ExtensionsComment& comment) {
+    HostSettings settings{};
+    std::string problem;
+    if (!ParseHostSettings(text, &settings, &problem) || settings.extensionsLine == 0) {
+        return text;  // not so: the file is checked when it is read back
+    }
+    std::vector<std::string> lines = SplitLines(text);
+    const auto at = lines.begin() + (settings.extensionsLine - 1);
+    const std::string end = at->substr(at->find_last_not_of("\r\n") + 1);
+    std::vector<std::string> above;
+    for (const char* commentLine : comment) {
+        above.push_back(commentLine + end);
+    }
+    lines.insert(at, above.begin(), above.end());
+    return JoinLines(lines);
+}
+
 // zovek.ini with [bases] extensions set as init was told; false with the
 // problem (and *status) when the file cannot be read, cannot be understood,
 // or says otherwise and --force was not given.
@@ -120,9 +139,13 @@ bool SettingsWithExtensions(bool lower, bool force, std::string* text, int* stat
         return false;
     }
     const ExtensionsComment& comment = lower ? LowerExtensionsComment : DosExtensionsComment;
-    *text = WithSettingsLine(
-        *text, {BasesSection, ExtensionsKey, lower ? ExtensionsLower : ExtensionsDos, line, 0,
-                std::vector<std::string>(comment.begin(), comment.end())});
+    const char* value = lower ? ExtensionsLower : ExtensionsDos;
+    if (line == 0) {
+        *text = WithCommentAbove(WithLineAdded(*text, BasesSection, 0, ExtensionsKey, value),
+                                 comment);
+        return true;
+    }
+    *text = WithLineReplaced(*text, line, ExtensionsKey, value);
     // A line init wrote before keeps no comment that gives the other reason.
     const ExtensionsComment& other = lower ? DosExtensionsComment : LowerExtensionsComment;
     for (const char* end : {"\n", "\r\n"}) {
@@ -133,7 +156,7 @@ bool SettingsWithExtensions(bool lower, bool force, std::string* text, int* stat
             now += std::string(comment[i]) + end;
         }
         const size_t at = text->find(was + ExtensionsKey);
-        if (line != 0 && at != std::string::npos) {
+        if (at != std::string::npos) {
             text->replace(at, was.size(), now);
         }
     }

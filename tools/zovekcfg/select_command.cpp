@@ -152,7 +152,8 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
     grown.insert(grown.end(), added.begin(), added.end());
 
     // The key's last line takes what fits; the rest go on new lines after the
-    // section's last pattern line.
+    // section's last pattern line (a line replaced leaves the numbers as
+    // they are).
     const PatternLine* last = nullptr;
     for (const PatternLine& line : selection.lines) {
         last = line.except == except ? &line : last;
@@ -171,18 +172,16 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
         }
     }
     if (last != nullptr) {
-        text = WithSettingsLine(text, {SelectSection, key, Joined(filling), last->line, 0, {}});
+        text = WithLineReplaced(text, last->line, key, Joined(filling));
     } else if (!filling.empty()) {
         newLines.insert(newLines.begin(), filling);
     }
+    std::vector<SettingLine> lines;
     for (const std::vector<std::string>& line : newLines) {
-        // Each new line goes after the section's last pattern line as it
-        // stands now, the one just written included.
-        HostSettings now{};
-        std::string problem;
-        ParseHostSettings(text, &now, &problem);
-        text = WithSettingsLine(
-            text, {SelectSection, key, Joined(line), 0, LastSelectLine(now.selection), {}});
+        lines.emplace_back(key, Joined(line));
+    }
+    if (!lines.empty()) {
+        text = WithLinesAdded(text, SelectSection, LastSelectLine(selection), lines);
     }
     int status = CfgExitSuccess;
     Written(text, wanted, &status);
@@ -215,13 +214,9 @@ int RemovePatterns(std::string text, const TagSelection& selection,
         if (kept.size() == line->patterns.size()) {
             continue;
         }
-        text = kept.empty() ? WithoutSettingsLine(text, line->line)
-                            : WithSettingsLine(text, {SelectSection,
-                                                      line->except ? KeyExcept : KeyOnly,
-                                                      Joined(kept),
-                                                      line->line,
-                                                      0,
-                                                      {}});
+        text = kept.empty() ? WithoutLine(text, line->line)
+                            : WithLineReplaced(text, line->line,
+                                               line->except ? KeyExcept : KeyOnly, Joined(kept));
     }
     for (const std::string& pattern : selection.only) {
         if (!Holds(patterns, pattern)) {

@@ -11,27 +11,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The file's lines, each with its line end; the text is their concatenation.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t lineFeed = text.find('\n', start);
-        const size_t end = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
-        lines.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-    }
-    return text;
-}
-
 // The line end the file uses (its first), LF for a file without one.
 std::string LineEnd(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -53,8 +32,8 @@ std::string WithoutLineEnd(const std::string& line) {
     return line.substr(0, length);
 }
 
-// What a key's line keeps when its value changes: its indentation and an
-// inline comment (blanks, then ';' after the separator).
+// What a KEY = VALUE line keeps when its value changes: its indentation and
+// an inline comment (blanks, then ';' after the separator).
 std::string ReplacedLine(const std::string& line, const std::string& key,
                          const std::string& value) {
     const std::string content = WithoutLineEnd(line);
@@ -91,8 +70,7 @@ size_t AfterSectionHeader(const std::vector<std::string>& lines, const char* sec
         if (start >= line.size() || line[start] != '[' || close == std::string::npos) {
             continue;
         }
-        const std::string name = line.substr(start + 1, close - start - 1);
-        if (SameIgnoringCase(name, section)) {
+        if (SameIgnoringCase(line.substr(start + 1, close - start - 1).c_str(), section)) {
             return i + 1;
         }
     }
@@ -118,37 +96,64 @@ bool WriteSettings(const std::string& text, std::string* error) {
            CommitStagedFile(&staged, error);
 }
 
-std::string WithSettingsLine(const std::string& text, const SettingsLine& line) {
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lineFeed = text.find('\n', start);
+        const size_t end = lineFeed == std::string::npos ? text.size() : lineFeed + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+    }
+    return text;
+}
+
+std::string WithLineReplaced(const std::string& text, int line, const std::string& key,
+                             const std::string& value) {
+    std::vector<std::string> lines = SplitLines(text);
+    std::string& replaced = lines[static_cast<size_t>(line - 1)];
+    replaced = ReplacedLine(replaced, key, value);
+    return JoinLines(lines);
+}
+
+std::string WithLineAdded(const std::string& text, const char* section, int after,
+                          const std::string& key, const std::string& value) {
+    return WithLinesAdded(text, section, after, {{key, value}});
+}
+
+std::string WithLinesAdded(const std::string& text, const char* section, int after,
+                           const std::vector<SettingLine>& added) {
     std::vector<std::string> lines = SplitLines(text);
     const std::string end = LineEnd(lines);
-    if (line.line != 0) {
-        std::string& held = lines[static_cast<size_t>(line.line - 1)];
-        held = ReplacedLine(held, line.key, line.value);
-        return JoinLines(lines);
-    }
     if (!lines.empty() && lines.back().back() != '\n') {
         lines.back() += end;
     }
-    size_t at = line.lastInSection != 0 ? static_cast<size_t>(line.lastInSection)
-                                        : AfterSectionHeader(lines, line.section);
+    size_t at = after != 0 ? static_cast<size_t>(after) : AfterSectionHeader(lines, section);
     if (at == std::string::npos) {
         if (!lines.empty() &&
             WithoutLineEnd(lines.back()).find_first_not_of(" \t") != std::string::npos) {
             lines.push_back(end);
         }
-        lines.push_back(std::string("[") + line.section + "]" + end);
+        lines.push_back(std::string("[") + section + "]" + end);
         at = lines.size();
     }
-    std::vector<std::string> added;
-    for (const std::string& comment : line.comments) {
-        added.push_back(comment + end);
+    std::vector<std::string> block;
+    for (const auto& [key, value] : added) {
+        block.push_back(key + " = " + value + end);
     }
-    added.push_back(line.key + " = " + line.value + end);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
     return JoinLines(lines);
 }
 
-std::string WithoutSettingsLine(const std::string& text, int line) {
+std::string WithoutLine(const std::string& text, int line) {
     std::vector<std::string> lines = SplitLines(text);
     lines.erase(lines.begin() + (line - 1));
     return JoinLines(lines);

@@ -1,38 +1,38 @@
-// zovek.ini changed one line at a time, so that the sysop's comments, other
-// sections and order stay: a key's line replaced (its indentation and inline
-// comment kept), a new line put after the last line of its section, or a
-// new section at the end of the file. zovekcfg drive, select and init edit
-// the file through it.
+// zovek.ini edited one line at a time, so that the sysop's comments, other
+// sections and order stay: the file read and understood, a KEY = VALUE line
+// replaced (its indentation and inline comment kept) or added to its
+// section, and the file written through a temporary file and a rename.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_settings.h"
 
-// zovek.ini in the current directory as it is now: its text (empty when
-// there is none) and what it sets; false with the file's problem in error.
+// zovek.ini as it is now: its text (empty when there is none) and settings;
+// false with the file's problem in error.
 bool ReadSettings(std::string* text, HostSettings* settings, std::string* error);
-
-// Puts text in place of zovek.ini, through a temporary file and a rename.
+// Replaces zovek.ini with text: a temporary file beside it, then a rename.
 bool WriteSettings(const std::string& text, std::string* error);
 
-// Where a line goes in a section.
-struct SettingsLine {
-    const char* section;  // "drives"
-    std::string key;      // "C"
-    std::string value;    // "/srv/dosemu/drive_c"
-    int line;             // the key's line now (1-based), 0 when the file has none
-    int lastInSection;    // the section's last key line, 0 when it has none
-    // Comment lines ("; ...", without line ends) put above the line when it
-    // is new.
-    std::vector<std::string> comments;
-};
+// The file's lines, each with its line end; the text is their concatenation.
+std::vector<std::string> SplitLines(const std::string& text);
+std::string JoinLines(const std::vector<std::string>& lines);
 
-// The text with the key's line set to value: its line replaced, or a new
-// line after the section's last key line (else after its header), or a new
-// section at the end.
-std::string WithSettingsLine(const std::string& text, const SettingsLine& line);
-
-// The text without its line (1-based).
-std::string WithoutSettingsLine(const std::string& text, int line);
+// Line number line (1-based) of text made "KEY = VALUE", keeping its
+// indentation, an inline comment (blanks, then ';' after the separator) and
+// its line end.
+std::string WithLineReplaced(const std::string& text, int line, const std::string& key,
+                             const std::string& value);
+// A new "KEY = VALUE" line in section: after line after (1-based, the
+// section's last line of its kind; 0 for none), else right after the
+// section's header, else in a new section at the end of the file.
+std::string WithLineAdded(const std::string& text, const char* section, int after,
+                          const std::string& key, const std::string& value);
+// As WithLineAdded, for several lines in their order, at once.
+using SettingLine = std::pair<std::string, std::string>;  // key, value
+std::string WithLinesAdded(const std::string& text, const char* section, int after,
+                           const std::vector<SettingLine>& added);
+// Text without line number line (1-based).
+std::string WithoutLine(const std::string& text, int line);
