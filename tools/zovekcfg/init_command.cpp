@@ -141,8 +141,8 @@ bool SettingsWithExtensions(bool lower, bool force, std::string* text, int* stat
     const ExtensionsComment& comment = lower ? LowerExtensionsComment : DosExtensionsComment;
     const char* value = lower ? ExtensionsLower : ExtensionsDos;
     if (line == 0) {
-        *text = WithCommentAbove(WithLineAdded(*text, BasesSection, 0, ExtensionsKey, value),
-                                 comment);
+        *text =
+            WithCommentAbove(WithLineAdded(*text, BasesSection, 0, ExtensionsKey, value), comment);
         return true;
     }
     *text = WithLineReplaced(*text, line, ExtensionsKey, value);

@@ -215,8 +215,8 @@ int RemovePatterns(std::string text, const TagSelection& selection,
             continue;
         }
         text = kept.empty() ? WithoutLine(text, line->line)
-                            : WithLineReplaced(text, line->line,
-                                               line->except ? KeyExcept : KeyOnly, Joined(kept));
+                            : WithLineReplaced(text, line->line, line->except ? KeyExcept : KeyOnly,
+                                               Joined(kept));
     }
     for (const std::string& pattern : selection.only) {
         if (!Holds(patterns, pattern)) {
