@@ -188,7 +188,7 @@ constexpr Section Sections[] = {
 };
 
 // "[drives], [bases] and [select]", or with "or" for the last.
-std::string SectionNames(const char* last) {
+std::string SectionList(const char* last) {
     std::string names;
     const size_t count = std::size(Sections);
     for (size_t i = 0; i < count; ++i) {
@@ -202,7 +202,7 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
         return Stop(parse,
-                    "key " + Quoted(name) + " outside a section (" + SectionNames("or") + ")");
+                    "key " + Quoted(name) + " outside a section (" + SectionList("or") + ")");
     }
     for (const Section& known : Sections) {
         if (SameIgnoringCase(section, known.name)) {
@@ -210,7 +210,7 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
         }
     }
     return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are " +
-                           SectionNames("and") + ")");
+                           SectionList("and") + ")");
 }
 
 // The parser's switches are process-wide: set to the file's rules before
