@@ -29,6 +29,7 @@ constexpr uint16_t FlagWordBit = 0x0001;
 char messageBaseDirectory[DirectoryFieldSize + 1];
 std::string areasFilePath;
 std::string areaIndexPath;
+bool areasFileBeingAdded;
 
 void Progress(void (*progress)(const char* line), const char* line) {
     if (progress != nullptr) {
@@ -144,6 +145,10 @@ const char* AreaIndexPath() {
     return areaIndexPath.c_str();
 }
 
+bool AreasFileBeingAdded() {
+    return areasFileBeingAdded;
+}
+
 bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failure,
                        AreasFileUse use) {
     if (!ReadMainConfig(&mainConfig, failure)) {
@@ -168,6 +173,10 @@ bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failur
         *failure = ConfigFailure{ConfigStep::AreasFile, DosLastOpenFailure()};
         return false;
     }
+    // A reader asks before and, on a partial record, after the reading, so a
+    // run that starts in between is seen too.
+    const bool reader = use == AreasFileUse::ReadOnly;
+    areasFileBeingAdded = reader && DosHeldElsewhere(areasFilePath.c_str()) == 1;
     DosFile* file = DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
         *failure = ConfigFailure{ConfigStep::AreasFile, DosLastOpenFailure()};
@@ -176,7 +185,10 @@ bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failur
     long tail = 0;
     bool whole = ReadLastAreaRecord(file, &tail);
     DosClose(file);
-    if (!whole) {
+    if (!whole && reader && !areasFileBeingAdded) {
+        areasFileBeingAdded = DosHeldElsewhere(areasFilePath.c_str()) == 1;
+    }
+    if (!whole && !areasFileBeingAdded) {
         *failure = ConfigFailure{ConfigStep::AreasFileDamaged, DosStreamFailure(file),
                                  DamagedReason(tail)};
         return false;
@@ -199,4 +211,5 @@ void ResetConfiguration() {
     std::memset(messageBaseDirectory, 0, sizeof messageBaseDirectory);
     areasFilePath.clear();
     areaIndexPath.clear();
+    areasFileBeingAdded = false;
 }

@@ -33,5 +33,10 @@ enum class AreasFileUse { Append, ReadOnly };
 bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failure,
                        AreasFileUse use = AreasFileUse::Append);
 
+// With AreasFileUse::ReadOnly: whether a run held MAREAS.DAT while the load
+// read it, so that a partial record at its end is one being written, left
+// out with the records after it, and no damage.
+bool AreasFileBeingAdded();
+
 // Back to the program-start state (all records zero), for tests.
 void ResetConfiguration();

@@ -72,6 +72,7 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
         return false;
     }
     preview->configured = true;
+    preview->runAddingAreas = AreasFileBeingAdded();
     preview->areasFile = AreasFilePath();
     preview->areasHost = DosHostPath(AreasFilePath());
     preview->areaIndex = AreaIndexPath();

@@ -46,6 +46,8 @@ struct RunPreview {
     // What would end the run before its first entry, in the order the run
     // meets them: it stops at the first. Empty when the run would go through.
     std::vector<RunFailure> problems;
+    // A run held MAREAS.DAT meanwhile: only its whole records were read.
+    bool runAddingAreas;
 };
 
 // Fills *preview for a run given echolistPath; true when the run would reach

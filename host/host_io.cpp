@@ -82,6 +82,10 @@ int PosixLockExclusive(int fd, const char*) {
     return flock(fd, LOCK_EX | LOCK_NB);
 }
 
+int PosixLockShared(int fd, const char*) {
+    return flock(fd, LOCK_SH | LOCK_NB);
+}
+
 int PosixFlushFileSystem(int fd, const char*) {
     const int result = syncfs(fd);
     if (result != 0 && errno == ENOSYS) {
@@ -119,6 +123,7 @@ constexpr HostIo Posix = {
     .listDirectory = PosixListDirectory,
     .resolvePath = PosixResolvePath,
     .lockExclusive = PosixLockExclusive,
+    .lockShared = PosixLockShared,
     .flushFileSystem = PosixFlushFileSystem,
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
@@ -191,6 +196,10 @@ int HostResolvePath(const char* hostPath, std::string* resolved) {
 
 int HostLockExclusive(int fd, const char* hostPath) {
     return current->lockExclusive(fd, hostPath);
+}
+
+int HostLockShared(int fd, const char* hostPath) {
+    return current->lockShared(fd, hostPath);
 }
 
 int HostFlushFileSystem(int fd, const char* hostPath) {

@@ -33,6 +33,9 @@ struct HostIo {
     int (*resolvePath)(const char* hostPath, std::string* resolved);
     // flock(2) LOCK_EX | LOCK_NB: the lock belongs to this descriptor alone.
     int (*lockExclusive)(int fd, const char* hostPath);
+    // flock(2) LOCK_SH | LOCK_NB: fails with EWOULDBLOCK while another
+    // descriptor holds the exclusive lock.
+    int (*lockShared)(int fd, const char* hostPath);
     // syncfs(2) of the file system that fd (open on hostPath) lies on; a
     // kernel without it: sync(2), then fsync(2) of fd for a result.
     int (*flushFileSystem)(int fd, const char* hostPath);
@@ -65,6 +68,7 @@ int HostMakeDirectory(const char* hostPath, mode_t permissions);
 int HostListDirectory(const char* hostPath, std::vector<std::string>* names);
 int HostResolvePath(const char* hostPath, std::string* resolved);
 int HostLockExclusive(int fd, const char* hostPath);
+int HostLockShared(int fd, const char* hostPath);
 int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);

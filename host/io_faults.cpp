@@ -24,9 +24,9 @@ struct IoFault {
 };
 
 inline constexpr const char* OperationNames[IoOperationKinds] = {
-    "open",     "read",  "write",  "seek",   "fstat", "ftruncate",
-    "close",    "stat",  "unlink", "rename", "mkdir", "directory listing",
-    "realpath", "flock", "fsync",  "access",
+    "open",     "read",  "write",  "seek",   "fstat",        "ftruncate",
+    "close",    "stat",  "unlink", "rename", "mkdir",        "directory listing",
+    "realpath", "flock", "fsync",  "access", "shared flock",
 };
 
 IoFault faults[FaultCapacity];
@@ -172,6 +172,13 @@ int FaultyLockExclusive(int fd, const char* hostPath) {
     return Host().lockExclusive(fd, hostPath);
 }
 
+int FaultyLockShared(int fd, const char* hostPath) {
+    if (NoteOperation(IoOperation::LockShared, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().lockShared(fd, hostPath);
+}
+
 // Counts a flush and runs the hook; true when the injected fault fires on it
 // (errno set).
 bool FlushFails() {
@@ -229,6 +236,7 @@ constexpr HostIo Faulty = {
     .listDirectory = FaultyListDirectory,
     .resolvePath = FaultyResolvePath,
     .lockExclusive = FaultyLockExclusive,
+    .lockShared = FaultyLockShared,
     .flushFileSystem = FaultyFlushFileSystem,
     .flushAllFileSystems = FaultyFlushAllFileSystems,
     .flushFile = FaultyFlushFile,

@@ -20,8 +20,9 @@ enum class IoOperation {
     LockExclusive,
     FlushFile,
     CheckWritable,
+    LockShared,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::CheckWritable) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockShared) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 

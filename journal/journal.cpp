@@ -1,7 +1,12 @@
 #include "journal/journal.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "host/ascii.h"
 
@@ -14,6 +19,14 @@ constexpr char FileSeparator = ',';
 constexpr char FilePartSeparator = ':';
 constexpr int HashDigits = 16;
 constexpr int HexBase = 16;
+constexpr char LineEnd = '\n';
+constexpr char CarriageReturn = '\r';
+// Every line's last field: its check, the CRC-32 of the bytes before it.
+constexpr char CheckField[] = "\tcrc=";
+constexpr size_t CheckFieldLength = sizeof CheckField - 1;
+constexpr size_t CheckDigits = 8;
+// How much of the journal's end is read at a time when looking for its last LF.
+constexpr long TailChunk = 4096;
 
 // The kinds of line and their keys, as the lines are built and read.
 constexpr char KindRun[] = "run";
@@ -49,9 +62,21 @@ struct Writer {
     DosFile* stream;
     bool failed;  // a write failed: the rest of the run goes unjournalled
     std::string runId;
+    long size;  // the journal's bytes up to the end of its last whole line
 };
 
 Writer writer;
+
+// What the reading says of the lines it leaves out.
+constexpr char SkipNoLineEnd[] =
+    "it has no line end (it was cut short, or a run is writing it now)";
+constexpr char SkipCheckFails[] = "its check does not match: the line is damaged";
+constexpr char SkipRunLeftOut[] = "it belongs to a run whose own line is left out";
+
+uint32_t LineCheck(std::string_view bytes) {
+    return static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
 
 std::string Escape(const std::string& value) {
     std::string out;
@@ -167,6 +192,95 @@ bool ParseLine(const std::string& text, JournalLine* line) {
     return !line->kind.empty();
 }
 
+enum class Check { None, Good, Bad };
+
+// Whether line ends with a check, and whether it holds; *body is the line
+// without it.
+Check CheckOf(const std::string& line, std::string* body) {
+    const size_t at = line.rfind(CheckField);
+    if (at == std::string::npos) {
+        *body = line;
+        return Check::None;
+    }
+    *body = line.substr(0, at);
+    const std::string digits = line.substr(at + CheckFieldLength);
+    unsigned long long check = 0;
+    const bool good = digits.size() == CheckDigits && ParseNumber(digits, HexBase, &check) &&
+                      check == LineCheck(*body);
+    return good ? Check::Good : Check::Bad;
+}
+
+// The failure of a stream operation, with errno when the stream kept none
+// (a seek or a position).
+FileFailure StreamFailureOf(DosFile* stream) {
+    FileFailure failure = DosStreamFailure(stream);
+    if (failure.error == 0) {
+        failure.error = errno != 0 ? errno : EIO;
+    }
+    return failure;
+}
+
+// Cut a last line without an LF off the journal open on stream, so the next
+// line starts on a line of its own; *size is then the journal's length.
+bool CutBackTornLine(DosFile* stream, long* size) {
+    errno = 0;
+    const long length = DosTell(stream);
+    if (length < 0) {
+        return false;
+    }
+    long end = length;
+    char chunk[TailChunk];
+    while (end > 0) {
+        const long start = std::max(0L, end - TailChunk);
+        const size_t wanted = static_cast<size_t>(end - start);
+        if (DosSeek(stream, start) != 0 || DosRead(chunk, 1, wanted, stream) != wanted) {
+            return false;
+        }
+        const size_t lineEnd = std::string_view(chunk, wanted).rfind(LineEnd);
+        if (lineEnd != std::string_view::npos) {
+            end = start + static_cast<long>(lineEnd) + 1;
+            break;
+        }
+        end = start;
+    }
+    *size = end;
+    return end == length || DosTruncate(stream, end) == 0;
+}
+
+// Open the journal in the current directory for appending, its torn last
+// line cut off; null with *failure and *start saying what failed.
+DosFile* OpenJournal(long* size, FileFailure* failure, JournalStart* start) {
+    DosFile* stream = DosOpen(JournalFileName, "a+b");
+    if (stream == nullptr) {
+        *failure = DosLastOpenFailure();
+        *start = JournalStart::CannotWrite;
+        return nullptr;
+    }
+    if (!CutBackTornLine(stream, size)) {
+        *failure = StreamFailureOf(stream);
+        *start = JournalStart::CannotCutBack;
+        DosClose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+// One line to the stream at the journal's end *size, flushed (with toDisk, to
+// stable storage). A line that does not get there whole is cut off again
+// where the file lets it be.
+bool WriteLine(DosFile* stream, const JournalLine& line, bool toDisk, long* size,
+               FileFailure* failure) {
+    const std::string text = line.Text();
+    if (DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0 &&
+        (!toDisk || DosSyncFile(stream) == 0)) {
+        *size += static_cast<long>(text.size());
+        return true;
+    }
+    *failure = StreamFailureOf(stream);
+    DosTruncate(stream, *size);  // left as it is when it fails: the next opening cuts it
+    return false;
+}
+
 std::string Field(const JournalLine& line, const char* key) {
     const std::string* value = line.Find(key);
     return value != nullptr ? *value : std::string();
@@ -188,7 +302,9 @@ std::string JournalLine::Text() const {
     for (const auto& [name, value] : fields) {
         text += FieldSeparator + name + KeyValueSeparator + Escape(value);
     }
-    return text + "\n";
+    char check[CheckDigits + 1];
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(text)));
+    return text + CheckField + check + LineEnd;
 }
 
 std::string JournalTime(int32_t seconds) {
@@ -278,30 +394,39 @@ JournalLine UndoneLine(const std::string& runId, int32_t at) {
     return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
 }
 
-bool JournalBegin(const JournalLine& runLine, FileFailure* failure) {
+JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure) {
     JournalClose();
-    writer.failed = false;
+    writer = Writer{};
     writer.runId = Field(runLine, KeyId);
-    writer.stream = DosOpen(JournalFileName, "ab");
+    JournalStart start = JournalStart::Begun;
+    writer.stream = OpenJournal(&writer.size, failure, &start);
     if (writer.stream == nullptr) {
-        *failure = DosLastOpenFailure();
         writer.failed = true;
-        return false;
+        return start;
     }
-    return JournalWrite(runLine, failure);
+    if (!WriteLine(writer.stream, runLine, true, &writer.size, failure)) {
+        writer.failed = true;
+        return JournalStart::CannotWrite;
+    }
+    return JournalStart::Begun;
 }
 
 bool JournalWrite(const JournalLine& line, FileFailure* failure) {
     if (writer.stream == nullptr || writer.failed) {
         return true;
     }
-    const std::string text = line.Text();
-    if (DosWrite(text.data(), text.size(), 1, writer.stream) != 1 || DosFlush(writer.stream) != 0) {
-        *failure = DosStreamFailure(writer.stream);
-        writer.failed = true;
-        return false;
+    writer.failed = !WriteLine(writer.stream, line, false, &writer.size, failure);
+    return !writer.failed;
+}
+
+bool JournalEnd(const JournalLine& endLine, FileFailure* failure) {
+    bool written = true;
+    if (writer.stream != nullptr && !writer.failed) {
+        written = WriteLine(writer.stream, endLine, true, &writer.size, failure);
+        writer.failed = !written;
     }
-    return true;
+    JournalClose();
+    return written;
 }
 
 void JournalClose() {
@@ -320,86 +445,122 @@ const std::string& JournalRunId() {
 }
 
 bool JournalAppend(const JournalLine& line, FileFailure* failure) {
-    DosFile* stream = DosOpen(JournalFileName, "ab");
+    long size = 0;
+    JournalStart start = JournalStart::Begun;
+    DosFile* stream = OpenJournal(&size, failure, &start);
     if (stream == nullptr) {
-        *failure = DosLastOpenFailure();
         return false;
     }
-    const std::string text = line.Text();
-    const bool written =
-        DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0;
+    const bool written = WriteLine(stream, line, false, &size, failure);
     const bool closed = DosClose(stream) == 0;
-    if (!written || !closed) {
+    if (written && !closed) {
         *failure = DosStreamFailure(stream);
+    }
+    return written && closed;
+}
+
+std::string JournalSkipText(const JournalSkip& skip) {
+    return std::string(JournalFileName) + " line " + std::to_string(skip.line) +
+           " is left out: " + skip.why;
+}
+
+bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::string* error) {
+    const size_t number = ++reading->lines;
+    std::vector<JournalRun>& runs = reading->runs;
+    const std::vector<JournalSkip>& skipped = reading->skipped;
+    auto leaveOut = [&](const char* why) {
+        reading->skipped.push_back({number, why});
+        return true;
+    };
+    if (!ended) {
+        return raw.empty() || leaveOut(SkipNoLineEnd);
+    }
+    if (!raw.empty() && raw.back() == CarriageReturn) {
+        raw.pop_back();  // an editor's CR LF
+    }
+    if (raw.empty()) {
+        return true;
+    }
+    std::string body;
+    if (CheckOf(raw, &body) == Check::Bad) {
+        return leaveOut(SkipCheckFails);
+    }
+    JournalLine line;
+    auto fail = [&](const std::string& problem) {
+        *error = "line " + std::to_string(number) + ": " + problem;
         return false;
+    };
+    if (!ParseLine(body, &line)) {
+        return fail("not a journal line");
+    }
+    if (line.kind == KindRun) {
+        JournalRun run;
+        run.line = number;
+        run.id = Field(line, KeyId);
+        unsigned long long size = 0;
+        if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
+            return fail("a run line needs an id and a size");
+        }
+        run.started = Field(line, KeyStarted);
+        run.echolist = Field(line, KeyEcholist);
+        run.areasPath = Field(line, KeyAreas);
+        run.areasHost = Field(line, KeyHost);
+        run.areasSizeBefore = static_cast<long>(size);
+        reading->byId[run.id] = runs.size();
+        runs.push_back(run);
+        return true;
+    }
+    if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone) {
+        return true;  // a kind of a later version
+    }
+    const auto found = reading->byId.find(Field(line, KeyRun));
+    if (found == reading->byId.end()) {
+        // With a line left out before it, that may have been its run's.
+        return !skipped.empty() ? leaveOut(SkipRunLeftOut)
+                                : fail("names a run the journal does not have");
+    }
+    JournalRun& run = runs[found->second];
+    if (line.kind == KindArea) {
+        JournalArea area;
+        unsigned long long sequence = 0;
+        if (!ParseNumber(Field(line, KeySequence), 10, &sequence) ||
+            !ParseFiles(Field(line, KeyFiles), &area.files)) {
+            return fail("an area line needs a sequence number and well-formed files");
+        }
+        area.sequence = static_cast<uint32_t>(sequence);
+        area.tag = Field(line, KeyTag);
+        area.baseName = Field(line, KeyBase);
+        area.basePath = Field(line, KeyPath);
+        area.baseHost = Field(line, KeyHost);
+        area.format = Field(line, KeyFormat);
+        area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
+        run.areas.push_back(area);
+    } else if (line.kind == KindEnd) {
+        run.ended = true;
+        run.how = Field(line, KeyHow);
+    } else {
+        run.undone = true;
     }
     return true;
 }
 
-bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error) {
-    runs->clear();
-    std::vector<std::string> lines = Split(text, '\n');
-    if (!lines.empty() && lines.back().empty()) {
-        lines.pop_back();
+bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
+                  std::vector<JournalSkip>* skipped) {
+    JournalReading reading;
+    size_t start = 0;
+    bool read = true;
+    while (read && start < text.size()) {
+        const size_t end = text.find(LineEnd, start);
+        const bool ended = end != std::string::npos;
+        const size_t length = ended ? end - start : std::string::npos;
+        read = ReadJournalLine(&reading, text.substr(start, length), ended, error);
+        start = ended ? end + 1 : text.size();
     }
-    std::map<std::string, size_t> byId;
-    for (size_t number = 1; number <= lines.size(); ++number) {
-        const std::string& raw = lines[number - 1];
-        JournalLine line;
-        auto fail = [&](const std::string& problem) {
-            *error = "line " + std::to_string(number) + ": " + problem;
-            return false;
-        };
-        if (!ParseLine(raw, &line)) {
-            return fail("not a journal line");
-        }
-        if (line.kind == KindRun) {
-            JournalRun run;
-            run.id = Field(line, KeyId);
-            unsigned long long size = 0;
-            if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
-                return fail("a run line needs an id and a size");
-            }
-            run.started = Field(line, KeyStarted);
-            run.echolist = Field(line, KeyEcholist);
-            run.areasPath = Field(line, KeyAreas);
-            run.areasHost = Field(line, KeyHost);
-            run.areasSizeBefore = static_cast<long>(size);
-            byId[run.id] = runs->size();
-            runs->push_back(run);
-            continue;
-        }
-        if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone) {
-            continue;  // a kind of a later version
-        }
-        const auto found = byId.find(Field(line, KeyRun));
-        if (found == byId.end()) {
-            return fail("names a run the journal does not have");
-        }
-        JournalRun& run = (*runs)[found->second];
-        if (line.kind == KindArea) {
-            JournalArea area;
-            unsigned long long sequence = 0;
-            if (!ParseNumber(Field(line, KeySequence), 10, &sequence) ||
-                !ParseFiles(Field(line, KeyFiles), &area.files)) {
-                return fail("an area line needs a sequence number and well-formed files");
-            }
-            area.sequence = static_cast<uint32_t>(sequence);
-            area.tag = Field(line, KeyTag);
-            area.baseName = Field(line, KeyBase);
-            area.basePath = Field(line, KeyPath);
-            area.baseHost = Field(line, KeyHost);
-            area.format = Field(line, KeyFormat);
-            area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
-            run.areas.push_back(area);
-        } else if (line.kind == KindEnd) {
-            run.ended = true;
-            run.how = Field(line, KeyHow);
-        } else {
-            run.undone = true;
-        }
+    *runs = std::move(reading.runs);
+    if (skipped != nullptr) {
+        *skipped = std::move(reading.skipped);
     }
-    return true;
+    return read;
 }
 
 void ResetJournal() {

@@ -15,8 +15,17 @@
 // made=no marks an area whose message base could not be made; notmade counts
 // those areas of the run (both only when there are any).
 // Readers skip kinds and keys they do not know.
+//
+// Every line ends with its check, crc=XXXXXXXX: the CRC-32 of the line's bytes
+// before the TAB in front of it, 8 hexadecimal digits. A line is whole or it
+// is not read: a reader skips, and names, a line whose check fails and a last
+// line that has no LF (cut by a full disk or a kill, or still being written).
+// A run that opens a journal whose last byte is not an LF cuts it back to its
+// last LF first, so a torn line is never glued to the next. Lines written
+// before there were checks have none and are read as they were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -75,12 +84,22 @@ JournalLine UndoneLine(const std::string& runId, int32_t at);
 
 // ---- Writing, for the run -------------------------------------------------
 
-// Open the journal for appending and write the run line; false, with
-// *failure saying why, when it cannot be written (the run goes on without
-// it). Every later call writes one line and flushes it; after a failure they
-// write nothing and give false once, then true.
-bool JournalBegin(const JournalLine& runLine, FileFailure* failure);
+// What JournalBegin did.
+enum class JournalStart {
+    Begun,          // the run line is on disk
+    CannotCutBack,  // the journal ends in a torn line that cannot be cut off
+    CannotWrite,    // the journal cannot be opened, or the run line written
+};
+// Open the journal for appending, cut a torn last line off and write the run
+// line, flushed to stable storage, so that it is on disk before the run
+// changes anything; with anything but Begun, *failure says why and nothing
+// more is written. JournalWrite writes one line and flushes it; JournalEnd
+// writes the end line to stable storage and closes the journal. A line that
+// cannot be written is cut off again where it can be, and gives false with
+// *failure; after it, they write nothing and give true.
+JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure);
 bool JournalWrite(const JournalLine& line, FileFailure* failure);
+bool JournalEnd(const JournalLine& endLine, FileFailure* failure);
 void JournalClose();
 // Whether the journal of this run is being written.
 bool JournalActive();
@@ -101,6 +120,7 @@ struct JournalArea {
 };
 
 struct JournalRun {
+    size_t line = 0;  // the number of its run line, from 1
     std::string id;
     std::string started;
     std::string echolist;
@@ -113,9 +133,33 @@ struct JournalRun {
     bool undone = false;
 };
 
-// Every run of the journal text, in order; false with *error ("line N: ...")
-// for a line that cannot be understood.
-bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error);
+// A line the reading left out: its number, from 1, and why.
+struct JournalSkip {
+    size_t line;
+    std::string why;
+};
+// "ZOVEK.LOG line 7 is left out: ...", for a note.
+std::string JournalSkipText(const JournalSkip& skip);
+
+// A journal read line by line, as a file gives them: each line without its
+// LF, and whether an LF ended it (only the file's last bytes can lack one). A
+// CR before the LF is dropped and blank lines are passed over. Lines whose
+// check fails, the last bytes without an LF, and the lines of a run whose own
+// line was left out are left out and named in skipped.
+struct JournalReading {
+    std::vector<JournalRun> runs;  // in order
+    std::vector<JournalSkip> skipped;
+    size_t lines = 0;                    // read so far
+    std::map<std::string, size_t> byId;  // each run's place in runs
+};
+// The next line; false with *error ("line N: ...") for a line that cannot be
+// understood.
+bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std::string* error);
+
+// Every run of the journal text, in order, read as ReadJournalLine reads it;
+// the lines left out go into *skipped when it is given.
+bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
+                  std::vector<JournalSkip>* skipped = nullptr);
 
 // ---- Appending, for zovekcfg ----------------------------------------------
 

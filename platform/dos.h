@@ -64,6 +64,9 @@ char* DosReadLine(char* buffer, int size, DosFile* file);
 size_t DosReadLineLength(char* buffer, size_t size, DosFile* file);
 // Position 0 from the start; clears the end-of-file indicator. 0 or -1.
 int DosRewind(DosFile* file);
+// The same at offset bytes from the start (for reading: an append stream
+// still writes at the end).
+int DosSeek(DosFile* file, long offset);
 // The stream's position (for an append stream, the file size after a flush).
 long DosTell(DosFile* file);
 // Flush, then cut the file to length bytes (an append stream keeps appending
@@ -73,6 +76,10 @@ int DosTruncate(DosFile* file, long length);
 // a flush of its buffered output.
 int DosFileStamp(DosFile* file, long* size, int64_t* modified);
 int DosClose(DosFile* file);  // 0, or -1 when the final flush or the close failed
+// Send buffered output to the file, then the file's data and size to stable
+// storage (fsync); a file the stream created has its directory entry flushed
+// too. 0, or -1 with the error indicator set.
+int DosSyncFile(DosFile* file);
 // Close every stream the program opened; the standard streams stay open.
 void DosCloseAll();
 // Flush to stable storage what the streams wrote: every file system on which
@@ -90,6 +97,11 @@ int DosCommitWrites();
 // program holds it). One hold at a time.
 int DosHoldExclusive(const char* path);
 void DosReleaseHold();
+// 1 when another program holds the file at path as DosHoldExclusive holds it,
+// 0 when none does or the file cannot be opened. It asks with a shared lock,
+// taken without waiting and given back at once: readers that ask at the same
+// moment do not see each other.
+int DosHeldElsewhere(const char* path);
 // The reason FileFailureReason gives for a file another program holds.
 inline constexpr char DosHeldElsewhereReason[] = "another program holds the file";
 

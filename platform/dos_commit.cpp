@@ -164,6 +164,33 @@ int DosCommitWrites() {
     return result;
 }
 
+int DosSyncFile(DosFile* file) {
+    NotePlatformWork();
+    if (FlushPending(file) != 0) {
+        return -1;
+    }
+    const char* host = file->hostPath.c_str();
+    int result = HostFlushFile(file->fd, host);
+    if (result == 0 && file->created) {
+        // A new file's name lives in its directory, which fsync of the file
+        // leaves alone.
+        const std::string directory = DirectoryOf(file->hostPath);
+        const int fd = HostOpen(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        result = fd < 0 ? -1 : HostFlushFile(fd, directory.c_str());
+        if (fd >= 0) {
+            const int error = errno;
+            HostClose(fd, directory.c_str());
+            errno = error;
+        }
+        file->created = result != 0;
+    }
+    if (result != 0) {
+        file->failed = true;
+        file->error = errno != 0 ? errno : EIO;
+    }
+    return result;
+}
+
 void TakeWrittenFileSystemsAsFlushed() {
     for (WrittenFileSystem& fileSystem : writtenFileSystems) {
         fileSystem.unflushed = false;

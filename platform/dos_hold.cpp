@@ -55,3 +55,24 @@ void DosReleaseHold() {
         heldFd = -1;
     }
 }
+
+int DosHeldElsewhere(const char* path) {
+    NotePlatformWork();
+    std::string host;
+    if (!ResolveDosPathForUse(path, host)) {
+        return 0;
+    }
+    const int fd = HostOpen(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return 0;
+    }
+    int result = 0;
+    while (HostLockShared(fd, host.c_str()) != 0) {
+        if (errno != EINTR) {
+            result = errno == EWOULDBLOCK ? 1 : 0;
+            break;
+        }
+    }
+    HostClose(fd, host.c_str());  // a shared lock taken goes with the descriptor
+    return result;
+}

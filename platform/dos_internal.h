@@ -31,6 +31,7 @@ struct DosFile {
     bool readFailed;  // a read of the file failed: nothing more is read until a rewind
     bool ctrlZSeen;   // text: a Ctrl-Z ended the file, nothing after it is read
     bool mayBlock;    // a pipe or a device: a read can wait for its writer
+    bool created;     // the open made the file: its directory entry is new
     int pushedBack;   // DosUngetc's byte, or NoByte
     StreamState state;
     size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait

@@ -358,6 +358,7 @@ DosFile* OpenStream(const char* path, const char* mode) {
     file->append = parsed.append;
     file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
     file->mayBlock = !S_ISREG(info.st_mode);
+    file->created = !existed && (parsed.flags & O_CREAT) != 0;
     file->pushedBack = NoByte;
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
@@ -568,13 +569,18 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file) {
 }
 
 int DosRewind(DosFile* file) {
+    return DosSeek(file, 0);
+}
+
+int DosSeek(DosFile* file, long offset) {
     NotePlatformWork();
     const int flushed = FlushPending(file);
     file->state = StreamState::Idle;
     file->readBegin = file->readEnd = file->pending = 0;
     file->pushedBack = NoByte;
     file->endOfFile = file->ctrlZSeen = file->readFailed = false;
-    if (HostSeek(file->fd, file->hostPath.c_str(), 0, SEEK_SET) < 0 || flushed != 0) {
+    if (HostSeek(file->fd, file->hostPath.c_str(), static_cast<off_t>(offset), SEEK_SET) < 0 ||
+        flushed != 0) {
         return -1;
     }
     file->failed = false;

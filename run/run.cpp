@@ -48,6 +48,9 @@ constexpr char ActionCutBackAreasFile[] =
 constexpr char ActionCreateBase[] = "cannot create message base file";
 constexpr char ActionCommitWrites[] = "cannot flush to disk the areas added to Telegard areas file";
 constexpr char ActionWriteJournal[] = "cannot write run journal";
+constexpr char ActionCutBackJournal[] =
+    "cannot cut back (a partial line is left at the end of) run journal";
+constexpr char JournalErrorMessage[] = "Error writing run journal!";
 constexpr char FailurePrefix[] = "zovek: ";
 
 // The arguments that ask for the usage text or the version instead of a run.
@@ -128,24 +131,30 @@ std::optional<RunFailure> ApplyHostSettings() {
 
 // ---- The run journal ------------------------------------------------------
 
-void JournalWritten(bool written, const FileFailure& failure) {
-    if (!written) {
-        HostErrorLine(FailureLine(RunFailure{.file = Doing(ActionWriteJournal, failure)}));
-    }
+RunFailure JournalFailure(const char* action, const FileFailure& failure) {
+    return RunFailure{.message = JournalErrorMessage, .file = Doing(action, failure)};
 }
 
-// Writes the run line; gives what the area lines take from the run's start.
-RunJournal JournalRunStart(const char* echolistPath, int32_t startTime, DosFile* areaFile) {
-    RunJournal journal{DosHostPath(MessageBaseDirectory())};
-    if (!journal.baseHostDirectory.empty() && journal.baseHostDirectory.back() != '/') {
-        journal.baseHostDirectory += '/';
+// Writes the run line, on disk before the first record: a run that cannot
+// journal what it does ends before it changes anything. Fills in what the
+// area lines take from the run's start; gives what failed, or nothing.
+std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t startTime,
+                                          DosFile* areaFile, RunJournal* journal) {
+    journal->baseHostDirectory = DosHostPath(MessageBaseDirectory());
+    if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
+        journal->baseHostDirectory += '/';
     }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
                      AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
     FileFailure failure{};
-    JournalWritten(JournalBegin(line, &failure), failure);
-    return journal;
+    const JournalStart start = JournalBegin(line, &failure);
+    if (start != JournalStart::Begun) {
+        return JournalFailure(
+            start == JournalStart::CannotCutBack ? ActionCutBackJournal : ActionWriteJournal,
+            failure);
+    }
+    return std::nullopt;
 }
 
 // The name the files of an entry's base are made under: its base path's last
@@ -162,10 +171,12 @@ const char* ConfiguredFormat() {
     return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
-void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                      const BaseCreationReport& base, bool baseMade) {
+// The area line of an appended area; what failed when it cannot be written
+// (the run stops there, as at a record it cannot write), or nothing.
+std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
+                                           const BaseCreationReport& base, bool baseMade) {
     if (!JournalActive()) {
-        return;  // nothing would be written: the line is not built
+        return std::nullopt;  // nothing would be written: the line is not built
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
@@ -180,16 +191,23 @@ void JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
         MarkBaseNotMade(line);
     }
     FileFailure failure{};
-    JournalWritten(JournalWrite(line, &failure), failure);
+    if (!JournalWrite(line, &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
+    }
+    return std::nullopt;
 }
 
-void JournalRunEnd(const char* how, const RunCounts& counts, int signal, const char* reason) {
+// The end line, on disk; what failed when it cannot be written, or nothing.
+std::optional<RunFailure> JournalRunEnd(const char* how, const RunCounts& counts, int signal,
+                                        const char* reason) {
     JournalLine line =
         RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
     NoteBasesNotMade(line, counts.basesNotMade);
     FileFailure failure{};
-    JournalWritten(JournalWrite(line, &failure), failure);
-    JournalClose();
+    if (!JournalEnd(line, &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
+    }
+    return std::nullopt;
 }
 
 // The loop's streams opened with the display up, in the run's order: the
@@ -218,15 +236,14 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
 }
 
 // After the loop came to the end of the list or to Escape, the streams are
-// closed (MAREAS.DAT's hold given up) and what the run wrote is flushed to
-// disk: the loop's outcome, or the failure of either.
+// closed and what the run wrote is flushed to disk: the loop's outcome, or
+// the failure of either. MAREAS.DAT stays held.
 LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
     if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
         return outcome;
     }
     DosClose(streams.echolist);
     int areaFileClosed = DosClose(streams.areaFile);
-    DosReleaseHold();
     DosClose(streams.areaIndex);
     if (areaFileClosed != 0) {
         return {LoopEnd::Failure, 0,
@@ -383,13 +400,17 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             ++counts.added;
             BaseCreationReport base{};
             const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
-            JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
+            const auto unjournalled =
+                JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
             WriteActivityPair(AttrActivity, "Added ", entry.displayText);
             if (created == BaseOutcome::Failed) {
                 ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
+            }
+            if (unjournalled) {
+                return {LoopEnd::Failure, 0, *unjournalled};
             }
         }
         int signal = PendingTermination();
@@ -408,9 +429,18 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
 
 int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& counts,
            int32_t startTime) {
-    const LoopOutcome outcome = CloseRunStreams(streams, loop);
-    JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
-                  outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    LoopOutcome outcome = CloseRunStreams(streams, loop);
+    const auto unjournalled =
+        JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
+                      outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
+    // MAREAS.DAT is held until the journal says how the run ended, so no undo
+    // takes back a run that is still finishing.
+    DosReleaseHold();
+    if (unjournalled && (outcome.end == LoopEnd::EndOfList || outcome.end == LoopEnd::Escape)) {
+        outcome = {LoopEnd::Failure, 0, *unjournalled};
+    } else if (unjournalled) {
+        ReportFailure(*unjournalled);  // the run ends for another reason already
+    }
     switch (outcome.end) {
         case LoopEnd::Signal:
             return EndOnSignal(streams, counts, outcome.signal);
@@ -461,7 +491,11 @@ int ZovekMain(int argc, char** argv) {
             OpenRunStreams(EcholistLookupPath(argv[1]), &streams, &startTime)) {
         return FatalOnDisplay(*openFailure);
     }
-    const RunJournal journal = JournalRunStart(echolistPath, startTime, streams.areaFile);
+    RunJournal journal{};
+    if (const auto journalFailure =
+            JournalRunStart(echolistPath, startTime, streams.areaFile, &journal)) {
+        return FatalOnDisplay(*journalFailure);
+    }
 
     RunCounts counts{};
     const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);

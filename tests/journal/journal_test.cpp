@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,14 @@ TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     const std::string text = ReadFile(inst.root + JournalFileName);
     EXPECT_EQ(text.rfind("run\tid=", 0), 0u) << text;
     EXPECT_NE(text.find("\tareas=tg/data/MAREAS.DAT\t"), std::string::npos) << text;
-    EXPECT_NE(text.find("end\trun=" + journalled.id + "\thow=finished\tadded=2\tskipped=1\n"),
+    EXPECT_NE(text.find("end\trun=" + journalled.id + "\thow=finished\tadded=2\tskipped=1\tcrc="),
               std::string::npos)
         << text;
     RemoveTree(inst.root);
 }
 
-// Escape, a failed write and an unwritable journal: the end line says how the
-// run ended, and a journal that cannot be written does not stop the run.
+// Escape and a failed write: the end line says how the run ended; a journal
+// that cannot be written ends the run before its first record.
 TEST(RunJournal, HowTheRunEnded) {
     InstallationOptions options;
     options.relativeDirectories = true;
@@ -103,11 +104,12 @@ TEST(RunJournal, HowTheRunEnded) {
     {
         Installation inst = MakeInstallation("jnone", options);
         std::filesystem::create_directory(inst.root + JournalFileName);
+        const std::string areasBefore = ReadFile(inst.areasFile);
         ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, "zovek: cannot write run journal ZOVEK.LOG (" + inst.root +
                                "ZOVEK.LOG): Is a directory\n");
-        EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 3u);
+        EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
         RemoveTree(inst.root);
     }
 }
@@ -166,11 +168,12 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     };
     const char* expected[] = {
         "run\tid=99\tstarted=1970-01-01T00:00:00Z\techolist=ECHOES.NA\tareas=C:\\TG\\MAREAS.DAT"
-        "\thost=/bbs/mareas.dat\tsize=760\n",
+        "\thost=/bbs/mareas.dat\tsize=760\tcrc=27c0f35f\n",
         "area\trun=99\tseq=7\ttag=FIDO.TEST\tbase=FIDO_TES\tpath=C:\\TG\\MSGS\\FIDO_TES"
-        "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\n",
-        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error writing!\n",
-        "undone\trun=99\tat=1970-01-02T00:00:00Z\n",
+        "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\tcrc=a64894b4\n",
+        "end\trun=99\thow=signal\tadded=1\tskipped=2\tsignal=15\treason=Error "
+        "writing!\tcrc=81bf2645\n",
+        "undone\trun=99\tat=1970-01-02T00:00:00Z\tcrc=c4c87875\n",
     };
     std::string text;
     for (size_t i = 0; i < std::size(lines); ++i) {
@@ -178,7 +181,7 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
         text += lines[i].Text();
     }
     EXPECT_EQ(RunEndLine("1", JournalEndFinished, 0, 0, 0, nullptr).Text(),
-              "end\trun=1\thow=finished\tadded=0\tskipped=0\n");
+              "end\trun=1\thow=finished\tadded=0\tskipped=0\tcrc=ac87d4a5\n");
 
     std::vector<JournalRun> runs;
     std::string error;
@@ -206,10 +209,13 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     MarkBaseNotMade(unmade);
     const std::string unmadeText = unmade.Text();
     EXPECT_EQ(unmadeText,
-              std::string(expected[1]).insert(std::strlen(expected[1]) - 1, "\tmade=no"));
+              "area\trun=99\tseq=7\ttag=FIDO.TEST\tbase=FIDO_TES\tpath=C:\\TG\\MSGS\\FIDO_TES"
+              "\thost=/bbs/msgs/FIDO_TES\tformat=jam\tfiles=.JHR:1024:0000000000001234\tmade=no"
+              "\tcrc=6c79c742\n");
     JournalLine end = RunEndLine("99", JournalEndFinished, 1, 0, 0, nullptr);
     NoteBasesNotMade(end, 1);
-    EXPECT_EQ(end.Text(), "end\trun=99\thow=finished\tadded=1\tskipped=0\tnotmade=1\n");
+    EXPECT_EQ(end.Text(),
+              "end\trun=99\thow=finished\tadded=1\tskipped=0\tnotmade=1\tcrc=7d3a75f5\n");
     std::vector<JournalRun> unmadeRuns;
     ASSERT_TRUE(ParseJournal(lines[0].Text() + unmadeText + end.Text(), &unmadeRuns, &error))
         << error;
@@ -225,6 +231,200 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     for (const char* notTime : {"", "2026-12-24", "2026-12-24T06:20:00Zx", "yesterday"}) {
         EXPECT_FALSE(JournalTimeSeconds(notTime, &seconds)) << notTime;
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    size_t runs;
+    size_t areas;  // of the first run
+    bool ended;    // the first run
+    std::vector<JournalSkip> skipped;
+};
+
+// Lines that are not whole are left out and named, the rest read; an editor's
+// CR LF and blank lines, and lines written before there were checks, read as
+// ever.
+TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
+    const JournalArea area{1, "ONE", "ONE", "C:\\MSGS\\ONE", "/bbs/msgs/ONE", "jam", {}};
+    const std::string run = RunStartLine("1", 0, "ECHOES.NA", "MAREAS.DAT", "/m", 0).Text();
+    const std::string added = AreaAddedLine("1", area).Text();
+    const std::string end = RunEndLine("1", JournalEndFinished, 1, 0, 0, nullptr).Text();
+    auto flipped = [](std::string line, const std::string& from, const std::string& to) {
+        return line.replace(line.find(from), from.size(), to);
+    };
+    auto crlf = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
+    const std::string noCheck = added.substr(0, added.rfind("\tcrc=")) + "\n";
+    const char* check = "its check does not match: the line is damaged";
+    const char* torn = "it has no line end (it was cut short, or a run is writing it now)";
+    const char* orphan = "it belongs to a run whose own line is left out";
+    const ReadCase cases[] = {
+        {"whole", run + added + end, 1, 1, true, {}},
+        {"a byte changed", run + flipped(added, "/bbs/", "/etc/") + end, 1, 0, true, {{2, check}}},
+        {"check cut short",
+         run + flipped(added, "\tcrc=", "\tcrc=0") + end,
+         1,
+         0,
+         true,
+         {{2, check}}},
+        {"no line end", run + added + end.substr(0, end.size() - 1), 1, 1, false, {{3, torn}}},
+        {"CR LF and blank lines", crlf(run) + "\n\r\n" + crlf(added) + crlf(end), 1, 1, true, {}},
+        {"run line damaged",
+         flipped(run, "size=0", "size=9") + added + end,
+         0,
+         0,
+         false,
+         {{1, check}, {2, orphan}, {3, orphan}}},
+        {"no check, as before checks", run + noCheck + end, 1, 1, true, {}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<JournalRun> runs;
+        std::vector<JournalSkip> skipped;
+        std::string error;
+        ASSERT_TRUE(ParseJournal(c.text, &runs, &error, &skipped)) << error;
+        ASSERT_EQ(runs.size(), c.runs);
+        if (c.runs != 0) {
+            EXPECT_EQ(runs[0].areas.size(), c.areas);
+            EXPECT_EQ(runs[0].ended, c.ended);
+        }
+        ASSERT_EQ(skipped.size(), c.skipped.size());
+        for (size_t i = 0; i < skipped.size(); ++i) {
+            EXPECT_EQ(skipped[i].line, c.skipped[i].line);
+            EXPECT_EQ(skipped[i].why, c.skipped[i].why);
+        }
+    }
+    EXPECT_EQ(JournalSkipText({7, torn}), std::string("ZOVEK.LOG line 7 is left out: ") + torn);
+}
+
+}  // namespace
+
+namespace {
+
+// How many lines a text holds.
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A journal cut at every byte of its last line, as a full disk or a kill
+// leaves it: the reading names the cut line and reads the rest, and the next
+// run cuts it off and starts on a line of its own. Export and undo (whose
+// reading it is) are asked at cuts inside each field that a cut line could
+// once be misread in: the base's host path, its files, and the check.
+TEST(RunJournal, AJournalCutInItsLastLineIsReadAndCutBack) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.echolist = "ONE one\nTWO two\nTHREE three\n";
+    Installation inst = MakeInstallation("jcut", options);
+    const std::string journalPath = inst.root + JournalFileName;
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    // As a killed run leaves it: no end line, the area line of THREE last.
+    std::string journal = ReadFile(journalPath);
+    journal.erase(journal.rfind("end\t"));
+    const size_t lastLine = journal.rfind('\n', journal.size() - 2) + 1;
+    ASSERT_EQ(journal.compare(lastLine, 5, "area\t"), 0) << journal;
+    const std::string areasAfter = ReadFile(inst.areasFile);
+    WriteFile(inst.root + "NEXT.NA", "NEXT next\n");
+    const char* why = "it has no line end (it was cut short, or a run is writing it now)";
+    const std::string note = "note: ZOVEK.LOG line 4 is left out: " + std::string(why) + "\n";
+    std::set<size_t> asked = {lastLine + 1, journal.size() - 1};
+    for (const char* field : {"\thost=", "\tfiles=", "\tcrc="}) {
+        asked.insert(journal.find(field, lastLine) + 3);
+    }
+    for (size_t cut = lastLine; cut < journal.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut - lastLine) + " bytes of the last line");
+        WriteFile(journalPath, journal.substr(0, cut));
+        const bool torn = cut > lastLine;
+        std::vector<JournalRun> runs;
+        std::vector<JournalSkip> skipped;
+        std::string error;
+        ASSERT_TRUE(ParseJournal(journal.substr(0, cut), &runs, &error, &skipped)) << error;
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].areas.size(), 2u);
+        ASSERT_EQ(skipped.size(), torn ? 1u : 0u);
+        if (torn) {
+            EXPECT_EQ(skipped[0].line, 4u);
+            EXPECT_EQ(skipped[0].why, why);
+        }
+        if (asked.count(cut) != 0) {
+            const ChildResult exported =
+                RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"export", "--tosser", "areasbbs"});
+            EXPECT_EQ(exported.exitCode, 0) << exported.err;
+            EXPECT_EQ(LineCount(exported.out), 2u) << exported.out;
+            EXPECT_NE(exported.err.find(note), std::string::npos) << exported.err;
+            const ChildResult undo =
+                RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"undo", "--dry-run"});
+            EXPECT_EQ(undo.exitCode, 0) << undo.err;
+            EXPECT_NE(undo.err.find(note), std::string::npos) << undo.err;
+        }
+
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"next.na"}).exitCode, 0);
+        const std::string after = ReadFile(journalPath);
+        EXPECT_EQ(after.substr(0, lastLine), journal.substr(0, lastLine));
+        ASSERT_TRUE(ParseJournal(after, &runs, &error, &skipped)) << error;
+        EXPECT_TRUE(skipped.empty());
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].areas.size(), 2u);
+        EXPECT_EQ(runs[1].areas.size(), 1u);
+        EXPECT_EQ(runs[1].line, 4u);
+        WriteFile(inst.areasFile, areasAfter);
+        for (const char* extension : JamExtensions) {
+            std::filesystem::remove(inst.baseDirectory + "NEXT" + extension);
+        }
+    }
+    RemoveTree(inst.root);
+}
+
+}  // namespace
+
+namespace {
+
+// A torn line however long, and a journal that is one torn line: the run cuts
+// back to the last line end, reading back past its first 4 KiB if need be.
+// A run whose run line is unreadable is not taken for one taken back.
+TEST(RunJournal, TheCutBackReachesTheLastLineEndAndUndoSeesWhatIsLeftOut) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.createBases = 0;
+    options.echolist = "ONE one\n";
+    const std::string earlier = RunStartLine("1", 0, "OLD.NA", "M", "/m", 0).Text() +
+                                RunEndLine("1", JournalEndFinished, 0, 0, 0, nullptr).Text() +
+                                UndoneLine("1", 0).Text();
+    const struct {
+        std::string whole;  // the lines before the torn one
+        std::string torn;
+    } cases[] = {
+        {earlier, std::string(10000, 'x')},
+        {"", std::string(5000, 'y')},
+        {earlier, "\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.torn.size());
+        Installation inst = MakeInstallation("jlong", options);
+        const std::string journalPath = inst.root + JournalFileName;
+        WriteFile(journalPath, c.whole + c.torn);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const std::string after = ReadFile(journalPath);
+        EXPECT_EQ(after.compare(0, c.whole.size(), c.whole), 0);
+        EXPECT_EQ(after.compare(c.whole.size(), 4, "run\t"), 0) << after.substr(c.whole.size());
+        RemoveTree(inst.root);
+    }
+
+    Installation inst = MakeInstallation("jhidden", options);
+    std::string hidden = RunStartLine("2", 0, "NEW.NA", "M", "/m", 0).Text();
+    hidden.replace(hidden.find("NEW"), 3, "OLD");
+    WriteFile(inst.root + JournalFileName, earlier + hidden);
+    const ChildResult undo = RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"undo"});
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_EQ(undo.err.find("taken back already"), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("ZOVEK.LOG line 4 is left out: its check does not match"),
+              std::string::npos)
+        << undo.err;
+    RemoveTree(inst.root);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // After SIGKILL: MAREAS.DAT holds whole records only, each new one exactly the
 // expected one, and every appended area but the last has its complete base;
-// no area after it has any file. After the other signals: exit code 128 + the
+// no area after it has any file; the journal reads, with its run line and
+// every area but perhaps the last. After the other signals: exit code 128 + the
 // signal, and every appended area has its complete base.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "journal/journal.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
 
@@ -273,6 +275,32 @@ void ExpectNothingElseWritten(const TreeSnapshot& before, const PreparedRun& pre
     }
 }
 
+// The journal of a killed run reads: at most its last line is left out, as
+// one without a line end; its run line came before its first record, and it
+// journals every appended area but perhaps the last, the one being added.
+void ExpectJournalOfKilledRun(const PreparedRun& prepared, size_t added) {
+    std::vector<JournalRun> runs;
+    std::vector<JournalSkip> skipped;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(ReadFile(prepared.installation.root + JournalFileName), &runs, &error,
+                             &skipped))
+        << error;
+    ASSERT_LE(skipped.size(), 1u);
+    if (!skipped.empty()) {
+        EXPECT_EQ(skipped[0].why.rfind("it has no line end", 0), 0u) << skipped[0].why;
+    }
+    if (added == 0) {
+        EXPECT_LE(runs.size(), 1u);
+        return;
+    }
+    ASSERT_EQ(runs.size(), 1u);
+    const size_t journalled = runs[0].areas.size();
+    EXPECT_TRUE(journalled == added || journalled + 1 == added) << journalled << " of " << added;
+    for (size_t i = 0; i < journalled && i < prepared.added.size(); ++i) {
+        EXPECT_EQ(runs[0].areas[i].baseName, prepared.added[i].baseName);
+    }
+}
+
 const Moment KillMoments[] = {{5, 0}, {20, 0}, {60, 0}, {0, 1}, {0, 200}, {0, 1500}, {0, 2900}};
 
 void KillAtEveryMoment(uint16_t createBases) {
@@ -296,6 +324,7 @@ void KillAtEveryMoment(uint16_t createBases) {
         } else {
             ExpectBases(prepared, JamFiles, 0, 0);
         }
+        ExpectJournalOfKilledRun(prepared, added);
         ExpectNothingElseWritten(before, prepared);
         RemoveTree(prepared.installation.root);
     }

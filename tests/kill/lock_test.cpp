@@ -1,6 +1,7 @@
-// One run at a time: a run holds MAREAS.DAT from its first open until it has
-// closed its appends, so a second run started meanwhile ends as a failed open
-// and writes nothing, and the lock goes with a run that is killed.
+// One run at a time: a run holds MAREAS.DAT from its first open until its
+// journal says how it ended, so a second run started meanwhile ends as a
+// failed open and writes nothing, an undo cannot take back a run that is
+// still finishing, and the lock goes with a run that is killed.
 //
 // The first run's echolist is a named pipe: the test opens its writing end,
 // which returns once the run has opened it, and the run holds the file from
@@ -13,9 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "host/io_faults.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
 
@@ -153,6 +156,38 @@ TEST(RunLock, ASecondRunWhileTheFirstIsInItsLoopWritesNothing) {
     ChildResult third = RunZovekBinary(ZOVEK_BINARY, inst.root, {"second.na"});
     EXPECT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 5u);
+    RemoveTree(inst.root);
+}
+
+// What zovekcfg undo said when the run was flushing its records to disk,
+// after its last append and before its end line.
+constexpr char UndoOutput[] = "UNDO.OUT";
+
+void UndoMeanwhile() {
+    static bool asked = false;
+    if (!asked) {
+        asked = true;
+        const std::string command = std::string(ZOVEKCFG_BINARY) + " undo >" + UndoOutput +
+                                    " 2>&1; echo \"exit $?\" >>" + UndoOutput;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+}
+
+TEST(RunLock, AnUndoCannotTakeBackARunStillFinishing) {
+    const Installation inst = LockInstallation("lockend");
+    WriteFile(inst.echolistPath, "FIRST1 one\nFIRST2 two\n");
+    const ChildResult run =
+        RunZovekInProcess(inst.root, {"echoes.na"}, [] { SetFlushHook(UndoMeanwhile); });
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(inst.root + UndoOutput),
+              "zovekcfg: undo: cannot hold Telegard areas file " + inst.areasFile +
+                  ": another program holds the file (is zovek running?); nothing was "
+                  "changed\nexit 1\n");
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 3u);
+    // Once the run is done, the undo goes through.
+    ChildResult undo = RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"undo"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 1u);
     RemoveTree(inst.root);
 }
 

@@ -364,9 +364,11 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
     for (const char* base : {"FIDONET", "SECOND"}) {
         const size_t line = journal.find(std::string("\tbase=") + base + "\t");
         ASSERT_NE(line, std::string::npos) << journal;
-        EXPECT_EQ(journal.substr(journal.find('\n', line) - 8, 8), "\tmade=no") << base;
+        const size_t check = journal.find("\tcrc=", line);
+        ASSERT_NE(check, std::string::npos) << journal;
+        EXPECT_EQ(journal.substr(check - 8, 8), "\tmade=no") << base;
     }
-    EXPECT_NE(journal.find("\tadded=2\tskipped=0\tnotmade=2\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\tadded=2\tskipped=0\tnotmade=2\tcrc="), std::string::npos) << journal;
     ASSERT_EQ(run.pauses.size(), 1u);
     const ScreenShot& shot = run.pauses[0];
     EXPECT_EQ(shot.Line(20), "Added FIDONET: news");
@@ -624,7 +626,7 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     // The journal's end line says so, with the signal.
     const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
     EXPECT_NE(journal.find("\thow=signal\tadded=2\tskipped=0\tsignal=" + std::to_string(SIGTERM) +
-                           "\n"),
+                           "\tcrc="),
               std::string::npos)
         << journal;
     RemoveTree(inst.root);

@@ -325,6 +325,46 @@ TEST(PreviewTest, TakesNoHoldOfTheAreasFile) {
     RemoveTree(inst.root);
 }
 
+// A reader that meets a run holding MAREAS.DAT with the record it is writing
+// half there says a run is adding areas, reads the whole records and calls
+// nothing damaged; once the hold is gone, the same fragment is damage.
+TEST(PreviewTest, DuringARunReadsOnlyTheWholeRecords) {
+    InstallationOptions options;
+    options.records = {MakeAreaRecord("Old", "OLD", 1), MakeAreaRecord("Older", "OLDER", 2)};
+    options.echolist = "FIDONET news\n";
+    Installation inst = MakeInstallation("during", options);
+    const std::string record = RecordBytes(MakeAreaRecord("Being written", "HALF", 3));
+    WriteFile(inst.areasFile, ReadFile(inst.areasFile) + record.substr(0, 100));
+    const int fd = open(inst.areasFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const std::string note = "note: a run is adding areas now: " + inst.areasFile +
+                             " is held, and only the records it holds whole are read\n";
+
+    ChildResult areas = Zovekcfg(inst, {"areas"});
+    EXPECT_EQ(areas.exitCode, 0);
+    EXPECT_EQ(areas.err, "zovekcfg: areas: " + note);
+    EXPECT_NE(areas.out.find("2 areas in "), std::string::npos) << areas.out;
+    ChildResult json = Zovekcfg(inst, {"areas", "--json"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(PreviewJson(json)["runAddingAreas"], true);
+    ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_EQ(preview.exitCode, 0) << preview.out;
+    EXPECT_EQ(preview.err, "zovekcfg: preview: " + note);
+    // Numbered after the last whole record, as the run numbers it.
+    const Json shown = PreviewJson(Zovekcfg(inst, {"preview", "echoes.na", "--json"}));
+    EXPECT_EQ(shown["entries"][0]["sequenceNumber"], 3);
+
+    close(fd);
+    areas = Zovekcfg(inst, {"areas"});
+    EXPECT_EQ(areas.exitCode, 1);
+    EXPECT_NE(areas.err.find("is damaged"), std::string::npos) << areas.err;
+    preview = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_EQ(preview.exitCode, 1);
+    EXPECT_NE(preview.err.find("damaged"), std::string::npos) << preview.err;
+    RemoveTree(inst.root);
+}
+
 struct ProblemCase {
     const char* name;
     std::function<void(const Installation&)> damage;

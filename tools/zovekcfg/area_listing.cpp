@@ -63,6 +63,11 @@ AreaListing ListAreas(const std::string& fileBytes) {
     return listing;
 }
 
+std::string RunAddingNote(const std::string& host) {
+    return "a run is adding areas now: " + host +
+           " is held, and only the records it holds whole are read";
+}
+
 std::string FormatName(uint8_t baseFormat) {
     const BaseFormatInfo* format = FindBaseFormat(baseFormat);
     return format != nullptr ? format->title : "other (" + std::to_string(baseFormat) + ")";
@@ -114,9 +119,13 @@ JsonDocument AreaJson(const std::string& path, const AreaListing& listing) {
             {"description", Cp437ToUtf8Text(row.description)},
         });
     }
-    return {
+    JsonDocument listed = {
         {"file", HostTextToUtf8(path)},
         {"areas", areas},
         {"fragmentBytes", listing.fragmentBytes},
     };
+    if (listing.runAddingAreas) {
+        listed["runAddingAreas"] = true;  // only then: the fragment is no damage
+    }
+    return listed;
 }

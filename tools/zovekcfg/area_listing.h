@@ -19,6 +19,9 @@ struct AreaRow {
 struct AreaListing {
     std::vector<AreaRow> rows;
     size_t fragmentBytes;  // bytes after the last whole record: a damaged file
+    // A run held the file while it was read: the fragment is the record it
+    // is writing.
+    bool runAddingAreas = false;
 };
 
 // The MAREAS.DAT that zovek.dat in the current directory leads to:
@@ -26,6 +29,10 @@ struct AreaListing {
 bool FindAreasFile(std::string* hostPath, std::string* error);
 
 AreaListing ListAreas(const std::string& fileBytes);
+
+// The note of a reader that met a run holding the file at host: it is
+// adding areas now, and only the whole records are read.
+std::string RunAddingNote(const std::string& host);
 
 // "JAM", "Squish", or "other (N)".
 std::string FormatName(uint8_t baseFormat);

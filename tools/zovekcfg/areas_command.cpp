@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
@@ -23,7 +24,8 @@ constexpr const char* AreasHelp =
     "  --json   one JSON object: the file, the areas, and fragmentBytes\n"
     "\n"
     "A file whose size is not a multiple of 380 bytes is reported as damaged\n"
-    "(exit status 1) after its whole records are listed.\n";
+    "(exit status 1) after its whole records are listed, unless a run holds it:\n"
+    "then the partial record is the one the run is writing, and a note says so.\n";
 
 struct AreasOptions {
     std::string path;
@@ -39,11 +41,20 @@ int RunAreas(const AreasOptions& options) {
     if (!found) {
         return Failure("areas", error);
     }
+    // Asked before the reading and, for a partial record, after it: a run
+    // that holds the file is writing that record now.
+    bool runAdding = DosHeldElsewhere(hostPath.c_str()) == 1;
     std::string bytes;
     if (!ReadHostFile(hostPath, &bytes, &error)) {
         return Failure("areas", error);
     }
     AreaListing listing = ListAreas(bytes);
+    listing.runAddingAreas =
+        runAdding || (listing.fragmentBytes != 0 && DosHeldElsewhere(hostPath.c_str()) == 1);
+    if (listing.runAddingAreas) {
+        std::fprintf(stderr, "zovekcfg: areas: note: %s\n",
+                     Utf8ForTerminal(RunAddingNote(hostPath)).c_str());
+    }
     if (options.json) {
         std::fputs(JsonText(AreaJson(hostPath, listing)).c_str(), stdout);
     } else {
@@ -51,7 +62,7 @@ int RunAreas(const AreasOptions& options) {
         std::printf("%zu area%s in %s\n", listing.rows.size(), listing.rows.size() == 1 ? "" : "s",
                     Utf8ForTerminal(hostPath).c_str());
     }
-    if (listing.fragmentBytes != 0) {
+    if (listing.fragmentBytes != 0 && !listing.runAddingAreas) {
         std::fflush(stdout);
         return Failure("areas", hostPath + " is damaged: its " + std::to_string(bytes.size()) +
                                     " bytes are not a whole number of 380-byte records (" +

@@ -126,6 +126,10 @@ void ExportArea(const Tosser& tosser, const std::string& aka, const JournalArea&
     }
 }
 
+void Note(const std::string& text) {
+    std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
+}
+
 bool ReadJournal(std::vector<JournalRun>* runs, std::string* error) {
     std::string path;
     if (!ResolveHostPath(JournalFileName, &path, error)) {
@@ -141,15 +145,15 @@ bool ReadJournal(std::vector<JournalRun>* runs, std::string* error) {
     if (!ReadHostFile(path, &text, error)) {
         return false;
     }
-    if (!ParseJournal(text, runs, error)) {
+    std::vector<JournalSkip> skipped;
+    if (!ParseJournal(text, runs, error, &skipped)) {
         *error = path + ": " + *error;
         return false;
     }
+    for (const JournalSkip& skip : skipped) {
+        Note(JournalSkipText(skip));
+    }
     return true;
-}
-
-void Note(const std::string& text) {
-    std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
 }
 
 void Warning(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "echoes/preview.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
+#include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -31,7 +32,8 @@ constexpr char PreviewHelp[] =
     "already and would be left as they are; the patterns of [select]; the totals\n"
     "and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
-    "and MAREAS.DAT is not held, so a run may go on meanwhile.\n"
+    "and MAREAS.DAT is not held, so a run may go on meanwhile (a note says when\n"
+    "one holds it: only its whole records are read then).\n"
     "\n"
     "  --json   one JSON object: the files, the entries, the totals, the problems\n"
     "\n"
@@ -248,7 +250,7 @@ JsonDocument PreviewJson(const RunPreview& preview) {
         bases["format"] =
             preview.baseFormat != nullptr ? preview.baseFormat->name : BaseFormatNoneName;
     }
-    return {
+    JsonDocument shown = {
         {"echolist",
          {{"path", HostTextToUtf8(preview.echolist)},
           {"host", preview.echolistHost.empty()
@@ -269,6 +271,10 @@ JsonDocument PreviewJson(const RunPreview& preview) {
         {"problems", problems},
         {"runWouldSucceed", preview.problems.empty()},
     };
+    if (preview.runAddingAreas) {
+        shown["runAddingAreas"] = true;  // only then, as zovekcfg areas has it
+    }
+    return shown;
 }
 
 struct PreviewOptions {
@@ -286,6 +292,10 @@ int RunPreviewCommand(const PreviewOptions& options) {
     }
     RunPreview preview;
     const bool through = PreviewRun(options.echolist.c_str(), &preview);
+    if (preview.runAddingAreas) {
+        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
+                     Utf8ForTerminal(RunAddingNote(preview.areasHost)).c_str());
+    }
     if (options.json) {
         std::fputs(JsonText(PreviewJson(preview)).c_str(), stdout);
     } else {

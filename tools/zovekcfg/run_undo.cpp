@@ -76,7 +76,7 @@ UndoVerdict ChooseRun(UndoPlan* plan, std::string* why) {
         return UndoVerdict::Refused;
     }
     std::vector<JournalRun> runs;
-    if (!ParseJournal(text, &runs, &error)) {
+    if (!ParseJournal(text, &runs, &error, &plan->skipped)) {
         *why = journalHost + ": " + error + NothingChanged;
         return UndoVerdict::Refused;
     }
@@ -85,6 +85,12 @@ UndoVerdict ChooseRun(UndoPlan* plan, std::string* why) {
             plan->run = runs[i - 1];
             return UndoVerdict::Ready;
         }
+    }
+    if (!plan->skipped.empty()) {
+        // A line left out may be the run line of a run that is not taken back.
+        *why = "no run to take back that " + std::string(JournalFileName) + " shows whole, and " +
+               JournalSkipText(plan->skipped.back()) + NothingChanged;
+        return UndoVerdict::Refused;
     }
     *why = std::string("no run to take back: every run in ") + JournalFileName +
            " is taken back already";

@@ -46,6 +46,7 @@ struct UndoFile {
 
 struct UndoPlan {
     JournalRun run;
+    std::vector<JournalSkip> skipped;  // the journal's lines left out, each named
     std::string areasHost;  // MAREAS.DAT as the configuration leads to it
     long sizeNow = 0;
     bool alreadyCut = false;  // MAREAS.DAT is at its size before the run already

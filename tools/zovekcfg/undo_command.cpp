@@ -81,7 +81,12 @@ int RunUndo(const UndoOptions& options) {
     setting.baseHostDirectory = ConfiguredBaseDirectory();
     UndoPlan plan;
     std::string why;
-    if (PlanUndo(setting, &plan, &why) != UndoVerdict::Ready) {
+    const UndoVerdict verdict = PlanUndo(setting, &plan, &why);
+    for (const JournalSkip& skip : plan.skipped) {
+        std::fprintf(stderr, "zovekcfg: undo: note: %s\n",
+                     Utf8ForTerminal(JournalSkipText(skip)).c_str());
+    }
+    if (verdict != UndoVerdict::Ready) {
         return Failure("undo", why);
     }
     if (!options.dryRun && !CarryOutUndo(plan, &why)) {
