@@ -3,6 +3,7 @@
 // base then holds the message. The same check refuses broken bases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -74,8 +75,8 @@ std::string RunCapturing(const std::string& command, const std::string& outputFi
     return output;
 }
 
-// Everything of a prefs file for a scratch directory w but its echo areas.
-std::string PeerSettings(const std::string& w) {
+// The head of a prefs file for a scratch directory w and our address aka.
+std::string PeerHead(const std::string& w, const std::string& aka) {
     return "SYSOP \"Test Sysop\"\n"
            "LOGFILE \"" +
            w +
@@ -105,8 +106,16 @@ std::string PeerSettings(const std::string& w) {
            "STATSFILE \"" +
            w +
            "data/crashmail.stats\"\n"
-           "AKA 2:200/108.7\n"
-           "DOMAIN \"FidoNet\"\n"
+           "AKA " +
+           aka +
+           "\n"
+           "DOMAIN \"FidoNet\"\n";
+}
+
+// Everything of a prefs file for a scratch directory w but its echo areas:
+// our node 2:200/108.7 and its uplink 2:200/100.0.
+std::string PeerSettings(const std::string& w) {
+    return PeerHead(w, "2:200/108.7") +
            "NODE 2:200/100.0 \"\" \"\"\n"
            "AREA \"BAD\" 2:200/108.7 JAM \"" +
            w + "bad/BAD\"\n";
@@ -273,78 +282,234 @@ TEST(CrashmailPeer, TossesIntoABaseFromARun) {
     RemoveTree(installation.root);
 }
 
-// The whole road with lower-case extensions: a run with zovek.ini's [bases]
-// extensions = lower adds a JAM area, zovekcfg export writes its crashmail
-// line, and crashmail, given only that line, tosses a message into the very
-// files the run made (no links), which crashmaint then finds there.
-TEST(CrashmailPeer, TossesIntoTheAreaExportedFromARun) {
+// A shell word for a path or text of a test (no single quote in it).
+std::string ShellWord(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// The areas of crashmail lines: tag -> base path, from their AREA lines.
+std::vector<std::pair<std::string, std::string>> ExportedAreas(const std::string& lines) {
+    std::vector<std::pair<std::string, std::string>> areas;
+    const std::regex area("AREA \"([^\"]+)\" [^ ]+ JAM \"([^\"]+)\"");
+    for (std::sregex_iterator it(lines.begin(), lines.end(), area), end; it != end; ++it) {
+        areas.emplace_back((*it)[1], (*it)[2]);
+    }
+    return areas;
+}
+
+// The whole road with lower-case extensions, and crashmail as our tosser with
+// its security on: a run with zovek.ini's [bases] extensions = lower adds
+// JAM areas, zovekcfg export --uplink writes their crashmail lines, and a
+// crashmail.prefs of a minimal head, the uplink's NODE line and those lines
+// takes one packet from the uplink for every area (crashwrite) into the very
+// files the run made: none in BAD, no base of crashmail's own. Before that,
+// the same export without --uplink links no node, and crashmail puts every
+// message in BAD, as it should.
+TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
     REQUIRE_PEERS();
     InstallationOptions options;
     options.createBases = 1;
     options.baseFormat = 1;
-    options.echolist = EcholistBytes({{"FIDONET", "Fido news and views"}});
+    const std::vector<std::pair<std::string, std::string>> echoes = {
+        {"FIDONET", "Fido news and views"},
+        {"SYSOPS.CHAT", "Sysops say \"hello\""},
+        {"LINUX", "Penguins"}};
+    options.echolist = EcholistBytes(echoes);
     Installation installation = MakeInstallation("peerexp", options);
+    // A limit for crashmaint to keep by: KEEPNUM comes from the records.
+    DefaultsConfig defaults =
+        RecordFromBytes<DefaultsConfig>(ReadFile(installation.root + "default.dat"));
+    defaults.maxMessages = 100;
+    WriteFile(installation.root + "default.dat", RecordBytes(defaults));
     WriteFile(installation.root + "zovek.ini", "[bases]\nextensions = lower\n");
     std::string run = RunCapturing("cd " + installation.root + " && " ZOVEK_BINARY " ECHOES.NA",
                                    installation.root + "run.out");
-    const std::string basePath = installation.baseDirectory + "FIDONET";
-    for (const char* extension : {".jdt", ".jdx", ".jhr", ".jlr", ".msi"}) {
-        ASSERT_TRUE(fs::exists(basePath + extension)) << extension << "\n" << run;
+
+    struct Case {
+        const char* name;
+        const char* uplink;  // --uplink, or "" for none
+        bool linked;         // the messages reach our bases
+    };
+    // Without --uplink first, while the bases are still empty.
+    const Case cases[] = {{"without --uplink", "", false},
+                          {"with --uplink", " --uplink 2:200/100.0", true}};
+    std::vector<std::pair<std::string, std::string>> exported;  // tag -> base path
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string linesFile = installation.root + "export.out";
+        const std::string errorsFile = installation.root + "export.err";
+        const std::string exportCommand =
+            "cd " + installation.root +
+            " && " ZOVEKCFG_BINARY " export --tosser crashmail --aka 2:200/108.7" + c.uplink +
+            " >" + linesFile + " 2>" + errorsFile + " </dev/null";
+        ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);
+        const std::string lines = ReadFile(linesFile);
+        EXPECT_EQ(ReadFile(errorsFile).find("warning"), std::string::npos) << ReadFile(errorsFile);
+        const auto areas = ExportedAreas(lines);
+        ASSERT_EQ(areas.size(), echoes.size()) << lines << run;
+        exported = areas;
+        EXPECT_NE(lines.find("DESCRIPTION \"Sysops say \\\"hello\\\"\"\n"), std::string::npos)
+            << lines;
+        EXPECT_NE(lines.find("KEEPNUM 100\n"), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("EXPORT %2:200/100.0\n") != std::string::npos, c.linked) << lines;
+
+        std::string w = MakeTempDir("peerw");
+        for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
+            fs::create_directory(w + sub);
+        }
+        WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines);
+        WriteFile(w + "body.txt", "A first message for the exported area.\n");
+        const std::string settings = " SETTINGS " + w + "crashmail.prefs";
+        for (const auto& [tag, path] : areas) {
+            std::string write =
+                RunCapturing("crashwrite DIR " + w +
+                                 "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME "
+                                 "All TOADDR 2:200/108.7 SUBJECT First AREA " +
+                                 ShellWord(tag) + " ORIGIN check TEXT " + w + "body.txt",
+                             w + "write");
+            ASSERT_FALSE(fs::is_empty(w + "pkt")) << write;
+        }
+        std::string toss =
+            RunCapturing(std::string("crashmail") + settings + " TOSSDIR " + w + "pkt", w + "toss");
+        const std::string log = ReadFile(w + "log/crashmail.log");
+        // crashmail makes its own BAD base; never one where ours are.
+        EXPECT_EQ(log.find("Creating JAM messagebase \"" + installation.baseDirectory),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Creating JAM messagebase") == std::string::npos, c.linked) << log;
+        EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+        const std::string bad = std::to_string(c.linked ? 0 : areas.size());
+        EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +" + bad + " ")))
+            << log << toss;
+        for (const auto& [tag, path] : areas) {
+            SCOPED_TRACE(tag);
+            // One index record and one active message in the files the run made.
+            const long index = c.linked ? 8 : 0;
+            EXPECT_EQ(FileSize(path + ".jdx"), index);
+            const std::string header = ReadFile(path + ".jhr");
+            ASSERT_GE(header.size(), 1024u);
+            EXPECT_EQ(ReadLe32(header, 12), c.linked ? 1u : 0u);
+            if (c.linked) {
+                EXPECT_TRUE(std::regex_search(
+                    log, std::regex("Area " + std::regex_replace(tag, std::regex("\\."), "\\.") +
+                                    " -- 1 messages")))
+                    << log;
+            } else {
+                EXPECT_NE(log.find("2:200/100.0 doesn't receive " + tag), std::string::npos) << log;
+            }
+        }
+        if (c.linked) {
+            std::string maint = RunCapturing(
+                std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET",
+                w + "maint");
+            EXPECT_NE(maint.find("1 messages left"), std::string::npos) << maint;
+        }
+        RemoveTree(w);
     }
-    ASSERT_EQ(FileSize(basePath + ".jdt"), 0);
-
-    const std::string linesFile = installation.root + "export.out";
-    const std::string errorsFile = installation.root + "export.err";
-    const std::string exportCommand = "cd " + installation.root +
-                                      " && " ZOVEKCFG_BINARY
-                                      " export --tosser crashmail --aka 2:200/108.7 >" +
-                                      linesFile + " 2>" + errorsFile + " </dev/null";
-    ASSERT_EQ(std::system(exportCommand.c_str()), 0) << ReadFile(errorsFile);
-    const std::string lines = ReadFile(linesFile);
-    EXPECT_EQ(ReadFile(errorsFile), "");  // no warning: the extensions are lower case
-    ASSERT_EQ(lines, "AREA \"FIDONET\" 2:200/108.7 JAM \"" + basePath + "\"\n");
-
-    std::string w = MakeTempDir("peerw");
-    for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
-        fs::create_directory(w + sub);
+    // No second base of crashmail's own beside ours: the base directory holds
+    // the files the run made and no other.
+    std::vector<std::string> expected;
+    std::vector<std::string> found;
+    for (const auto& [tag, path] : exported) {
+        for (const char* extension : {".jdt", ".jdx", ".jhr", ".jlr", ".msi"}) {
+            expected.push_back(fs::path(path).filename().string() + extension);
+        }
     }
-    // crashmaint looks at an area only with a limit (the area's own keywords
-    // follow its AREA line).
-    WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines + "KEEPNUM 100\nKEEPDAYS 0\n");
-    WriteFile(w + "body.txt", "A first message for the exported area.\n");
-    const std::string settings = " SETTINGS " + w + "crashmail.prefs";
-    std::string write = RunCapturing("crashwrite DIR " + w +
-                                         "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME All"
-                                         " TOADDR 2:200/108.7 SUBJECT First AREA FIDONET ORIGIN"
-                                         " check TEXT " +
-                                         w + "body.txt",
-                                     w + "write");
-    ASSERT_FALSE(fs::is_empty(w + "pkt")) << write;
-    std::string toss = RunCapturing(
-        std::string("crashmail") + settings + " TOSSDIR " + w + "pkt NOSECURITY", w + "toss");
-    const std::string log = ReadFile(w + "log/crashmail.log");
-    EXPECT_EQ(log.find("Creating JAM messagebase"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("Area FIDONET -- 1 messages"))) << log << toss;
-    EXPECT_TRUE(std::regex_search(log, std::regex("Bad messages: +0 "))) << log;
-
-    // The message is in the files the run made: one index record, a header
-    // counting one active message, and the text.
-    EXPECT_GT(FileSize(basePath + ".jdt"), 0);
-    EXPECT_EQ(FileSize(basePath + ".jdx"), 8);
-    const std::string header = ReadFile(basePath + ".jhr");
-    ASSERT_GT(header.size(), 1024u);
-    EXPECT_EQ(ReadLe32(header, 12), 1u);
-    std::string maint = RunCapturing(
-        std::string("crashmaint") + settings + " MAINT VERBOSE PATTERN FIDONET", w + "maint");
-    EXPECT_NE(maint.find("1 messages left"), std::string::npos) << maint;
-    // No second base of crashmail's own beside ours.
     for (const auto& entry : fs::directory_iterator(installation.baseDirectory)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.rfind("FIDONET.", 0), 0u) << name;
-        EXPECT_EQ(name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 8), std::string::npos) << name;
+        found.push_back(entry.path().filename().string());
     }
-    RemoveTree(w);
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+    RemoveTree(installation.root);
+}
+
+// crashmail as our uplink 2:200/100.0 in a scratch directory u, with its
+// AreaFix: it knows our node with the AreaFix password SECRET, holds the
+// echoes, routes its replies to us, and keeps netmail for itself.
+std::string UplinkPrefs(const std::string& u, const std::vector<std::string>& echoes) {
+    std::string prefs = PeerHead(u, "2:200/100.0") +
+                        "AREAFIXNAME \"AreaFix\"\n"
+                        "NODE 2:200/108.7 \"\" \"\"\n"
+                        "AREAFIXINFO \"SECRET\" \"A\" \"\" \"\"\n"
+                        "ROUTE \"2:*/*.*\" 2:200/108.7 2:200/100.0\n"
+                        "NETMAIL \"NETMAIL\" 2:200/100.0 JAM \"" +
+                        u + "net/NETMAIL\"\nAREA \"BAD\" 2:200/100.0 JAM \"" + u + "bad/BAD\"\n";
+    for (size_t i = 0; i < echoes.size(); ++i) {
+        prefs += "AREA \"" + echoes[i] + "\" 2:200/100.0 JAM \"" + u + "msg/ECHO" +
+                 std::to_string(i) + "\"\nGROUP A\n";
+    }
+    return prefs;
+}
+
+// The nodes on the EXPORT line of an area in a prefs file ("" for none).
+std::string ExportLineOf(const std::string& prefs, const std::string& tag) {
+    const size_t area = prefs.find("AREA \"" + tag + "\"");
+    if (area == std::string::npos) {
+        return std::string();
+    }
+    const size_t next = prefs.find("AREA ", area + 1);
+    const size_t line = prefs.find("EXPORT ", area);
+    if (line == std::string::npos || (next != std::string::npos && line > next)) {
+        return std::string();
+    }
+    return prefs.substr(line, prefs.find('\n', line) - line);
+}
+
+// crashmail as the uplink with its AreaFix: a run adds the echoes, zovekcfg
+// areafix --packet puts the request into the uplink's inbound, one toss, and
+// the uplink's configuration links our node to each echo and its reply is in
+// its outbound. With a wrong password it links nothing.
+TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
+    REQUIRE_PEERS();
+    const std::vector<std::string> echoes = {"SOME.ECHO", "OTHER.ECHO", "LINUX"};
+    InstallationOptions options;
+    options.createBases = 0;
+    options.echolist =
+        EcholistBytes({{"SOME.ECHO", "Some"}, {"OTHER.ECHO", "Other"}, {"LINUX", "Penguins"}});
+    Installation installation = MakeInstallation("peeraf", options);
+    std::string run = RunCapturing("cd " + installation.root + " && " ZOVEK_BINARY " ECHOES.NA",
+                                   installation.root + "run.out");
+    WriteFile(installation.root + "pw.txt", "SECRET\n");
+    WriteFile(installation.root + "wrong.txt", "NOTSECRET\n");
+
+    struct Case {
+        const char* name;
+        const char* passwordFile;
+        bool linked;
+    };
+    const Case cases[] = {{"right password", "pw.txt", true},
+                          {"wrong password", "wrong.txt", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string u = MakeTempDir("peeru");
+        for (const char* sub : {"log", "data", "inb", "outb", "tmp", "bad", "msg", "net"}) {
+            fs::create_directory(u + sub);
+        }
+        WriteFile(u + "crashmail.prefs", UplinkPrefs(u, echoes));
+        const std::string request =
+            RunCapturing("cd " + installation.root +
+                             " && " ZOVEKCFG_BINARY
+                             " areafix --uplink 2:200/100.0 --from 2:200/108.7 --password-file " +
+                             c.passwordFile + " --packet " + u + "inb",
+                         installation.root + "areafix.out");
+        ASSERT_NE(request.find("3 requests for AreaFix at 2:200/100.0 in 1 message"),
+                  std::string::npos)
+            << request << run;
+        const std::string toss = RunCapturing(
+            "crashmail SETTINGS " + u + "crashmail.prefs TOSSDIR " + u + "inb", u + "toss");
+        const std::string log = ReadFile(u + "log/crashmail.log");
+        EXPECT_NE(log.find("AreaFix: Request from 2:200/108.7"), std::string::npos) << log << toss;
+        const std::string prefs = ReadFile(u + "crashmail.prefs");
+        for (const std::string& echo : echoes) {
+            SCOPED_TRACE(echo);
+            EXPECT_EQ(ExportLineOf(prefs, echo).find("2:200/108.7") != std::string::npos, c.linked)
+                << prefs << log;
+        }
+        // Its reply, routed to us, waits in its outbound either way.
+        EXPECT_FALSE(fs::is_empty(u + "outb")) << log;
+        RemoveTree(u);
+    }
     RemoveTree(installation.root);
 }
 

@@ -12,30 +12,9 @@
 
 #include "journal/journal.h"
 #include "tests/support/fixtures.h"
+#include "tests/tools/tool_runner.h"
 
 namespace {
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// zovekcfg with args in directory (which ends in '/'), no terminal.
-RunResult Zovekcfg(const std::string& directory, const std::vector<std::string>& args) {
-    std::string command = "cd '" + directory + "' && " ZOVEKCFG_BINARY;
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
-    }
-    command += " >out.txt 2>err.txt </dev/null; echo $? >status.txt";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    RunResult result{std::atoi(ReadFile(directory + "status.txt").c_str()),
-                     ReadFile(directory + "out.txt"), ReadFile(directory + "err.txt")};
-    for (const char* file : {"out.txt", "err.txt", "status.txt"}) {
-        std::remove((directory + file).c_str());
-    }
-    return result;
-}
 
 // Journal lines as the run writes them.
 std::string RunLine(const std::string& id) {
@@ -177,7 +156,7 @@ TEST_F(ExportTest, WarnsWhenTheNextBasesGetUpperCaseExtensions) {
             WriteFile(dir + "zovek.ini", c.settings);
         }
         for (const char* tosser : {"fidoconfig", "areasbbs"}) {
-            RunResult result = Zovekcfg(dir, {"export", "--tosser", tosser});
+            RunResult result = Zovekcfg(dir, {"export", "--tosser", tosser, "--uplink", "2:2/0"});
             EXPECT_EQ(result.status, 0) << result.err;
             const bool lowerOnly = std::string(tosser) == "fidoconfig";
             if (c.says == nullptr || !lowerOnly) {
@@ -254,7 +233,12 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
     const std::string good = RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", "");
     const Case cases[] = {
         {"no journal", nullptr, {"--tosser", "areasbbs"}, 1, "no run journal ZOVEK.LOG"},
-        {"no area", noArea.c_str(), {"--tosser", "areasbbs"}, 1, "the last run added an area"},
+        {"no area",
+         noArea.c_str(),
+         {"--tosser", "areasbbs"},
+         1,
+         "nothing to export: the last run (started 2026-12-24T06:20:00Z) added no area; --all "
+         "exports the areas of every run that was not taken back"},
         {"no base", noBase.c_str(), {"--tosser", "areasbbs"}, 1, "every area was left out"},
         {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "line 2: "},
         {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
@@ -270,6 +254,16 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          {"--tosser", "squish", "--aka", "2:70000/1"},
          2,
          "is not an address"},
+        {"bad uplink",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--uplink", "2:200/1", "--uplink", "200/1"},
+         2,
+         "--uplink: '200/1' is not an address"},
+        {"bad paths",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--paths", "unc"},
+         2,
+         "not host or dos"},
         {"aka nowhere",
          good.c_str(),
          {"--tosser", "areasbbs", "--aka", "2:200/1"},
@@ -294,6 +288,218 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
+}
+
+// A run line that names the MAREAS.DAT of its records, and area lines with
+// their own sequence numbers, DOS and host paths.
+std::string RunLineWithAreas(const std::string& id, const std::string& areasHost) {
+    return JournalLine{
+        "run",
+        {{"id", id}, {"started", "2026-12-24T06:20:00Z"}, {"host", areasHost}, {"size", "0"}}}
+        .Text();
+}
+
+std::string AreaLineAt(const std::string& tag, uint32_t seq, const std::string& base,
+                       const std::string& dos, const std::string& host, const std::string& format) {
+    return JournalLine{"area",
+                       {{"run", "1"},
+                        {"seq", std::to_string(seq)},
+                        {"tag", tag},
+                        {"base", base},
+                        {"path", dos},
+                        {"host", host},
+                        {"format", format},
+                        {"files", format == "jam" ? LowerJamFiles : LowerSquishFiles}}}
+        .Text();
+}
+
+// zovekcfg export with args succeeds with lines on standard output and each
+// of notes on standard error.
+RunResult ExpectExport(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& lines, const std::vector<std::string>& notes) {
+    std::vector<std::string> command = {"export"};
+    command.insert(command.end(), args.begin(), args.end());
+    RunResult result = Zovekcfg(dir, command);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, lines);
+    for (const std::string& note : notes) {
+        EXPECT_NE(result.err.find("note: " + note), std::string::npos) << note << "\n"
+                                                                       << result.err;
+    }
+    return result;
+}
+
+MessageAreaRecord RecordWithLimits(const std::string& description, const std::string& base,
+                                   uint32_t seq, uint16_t maxMessages, uint16_t maxDays) {
+    MessageAreaRecord record = MakeAreaRecord(description, base, seq);
+    record.maxMessages = maxMessages;
+    record.maxDays = maxDays;
+    return record;
+}
+
+// The description and limits come from each area's record (found by
+// sequence number and base name), the links from --uplink; each tosser
+// writes what its file has a place for, quoted by its own rules, and leaves
+// out a description it cannot hold as it is.
+TEST_F(ExportTest, DescriptionsLimitsAndLinksOfEachTosser) {
+    WriteFile(dir + "MAREAS.DAT",
+              AreaFileBytes({
+                  RecordWithLimits("An older area", "OLDER", 6, 10, 10),
+                  RecordWithLimits("Plain talk", "PLAIN", 7, 500, 30),
+                  RecordWithLimits("Say \"hi\" \\ here", "QUOTED", 8, 0, 0),
+                  RecordWithLimits("Box \xC4\xC4 #1  two  blanks", "ODD", 9, 100, 0),
+                  RecordWithLimits("Squishy", "SQ", 10, 200, 14),
+                  RecordWithLimits("Not the area", "OTHER", 11, 300, 3),
+              }));
+    WriteJournal(RunLineWithAreas("1", dir + "MAREAS.DAT") +
+                 AreaLineAt("PLAIN", 7, "PLAIN", "C:\\M\\PLAIN", "/m/PLAIN", "jam") +
+                 AreaLineAt("QUOTED", 8, "QUOTED", "C:\\M\\QUOTED", "/m/QUOTED", "jam") +
+                 AreaLineAt("ODD", 9, "ODD", "C:\\M\\ODD", "/m/ODD", "jam") +
+                 AreaLineAt("SQ", 10, "SQ", "C:\\M\\SQ", "/m/SQ", "squish") +
+                 AreaLineAt("GONE", 11, "GONE", "C:\\M\\GONE", "/m/GONE", "jam"));
+    WriteFile(dir + "zovek.ini", "[bases]\nextensions = lower\n");
+    const std::vector<std::string> uplinks = {"--uplink", "2:200/100", "--uplink", "2:200/101.5"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string lines;
+        std::vector<std::string> notes;
+    };
+    const std::string gone = "'GONE' is exported without description and limits: " + dir +
+                             "MAREAS.DAT has no record with its sequence number 11 and base "
+                             "name GONE";
+    const Case cases[] = {
+        {{"--tosser", "crashmail", "--aka", "2:200/108.7"},
+         "AREA \"PLAIN\" 2:200/108.7 JAM \"/m/PLAIN\"\n"
+         "EXPORT %2:200/100 %2:200/101.5\n"
+         "DESCRIPTION \"Plain talk\"\n"
+         "KEEPNUM 500\n"
+         "KEEPDAYS 30\n"
+         "AREA \"QUOTED\" 2:200/108.7 JAM \"/m/QUOTED\"\n"
+         "EXPORT %2:200/100 %2:200/101.5\n"
+         "DESCRIPTION \"Say \\\"hi\\\" \\\\ here\"\n"
+         "AREA \"ODD\" 2:200/108.7 JAM \"/m/ODD\"\n"
+         "EXPORT %2:200/100 %2:200/101.5\n"
+         "DESCRIPTION \"Box \u2500\u2500 #1  two  blanks\"\n"
+         "KEEPNUM 100\n"
+         "AREA \"GONE\" 2:200/108.7 JAM \"/m/GONE\"\n"
+         "EXPORT %2:200/100 %2:200/101.5\n",
+         {"'SQ' left out: crashmail keeps JAM", gone}},
+        {{"--tosser", "fidoconfig"},
+         "EchoArea PLAIN /m/PLAIN -b Jam -d \"Plain talk\" -$m 500 -p 30 2:200/100 2:200/101.5\n"
+         "EchoArea QUOTED /m/QUOTED -b Jam 2:200/100 2:200/101.5\n"
+         "EchoArea ODD /m/ODD -b Jam -$m 100 2:200/100 2:200/101.5\n"
+         "EchoArea SQ /m/SQ -b Squish -d \"Squishy\" -$m 200 -p 14 2:200/100 2:200/101.5\n"
+         "EchoArea GONE /m/GONE -b Jam 2:200/100 2:200/101.5\n",
+         {"'QUOTED': description left out: its description: it holds '\"'",
+          "'ODD': description left out: its description: it holds '#'", gone}},
+        {{"--tosser", "squish", "--aka", "2:200/108.7"},
+         "EchoArea SQ /m/SQ -$ -p2:200/108.7 -$m200 -$d14 2:200/100 2:200/101.5\n",
+         {"'PLAIN' left out: Squish keeps Squish"}},
+        {{"--tosser", "areasbbs"},
+         "!/m/PLAIN PLAIN 2:200/100 2:200/101.5\n"
+         "!/m/QUOTED QUOTED 2:200/100 2:200/101.5\n"
+         "!/m/ODD ODD 2:200/100 2:200/101.5\n"
+         "$/m/SQ SQ 2:200/100 2:200/101.5\n"
+         "!/m/GONE GONE 2:200/100 2:200/101.5\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), uplinks.begin(), uplinks.end());
+        const RunResult result = ExpectExport(dir, args, c.lines, c.notes);
+        EXPECT_EQ(result.err.find("OLDER"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("no --uplink"), std::string::npos) << result.err;
+        // AREAS.BBS has no place for what a record says: nothing is said of it.
+        EXPECT_EQ(result.err.find("without description") == std::string::npos,
+                  c.args[1] == "areasbbs")
+            << result.err;
+    }
+
+    // Without --uplink the lines are as before and the notes say what that means.
+    RunResult unlinked = Zovekcfg(dir, {"export", "--tosser", "areasbbs"});
+    EXPECT_EQ(unlinked.status, 0) << unlinked.err;
+    EXPECT_EQ(unlinked.out.find("2:200/100"), std::string::npos) << unlinked.out;
+    EXPECT_NE(unlinked.err.find("note: no --uplink: these areas are linked to no node, so "
+                                "areasbbs takes mail for them from no one"),
+              std::string::npos)
+        << unlinked.err;
+}
+
+// Paths are written without . and .. parts, as the host or (--paths dos) the
+// DOS configuration gives them; a path longer than the tosser keeps (crashmail
+// cuts at 79 characters, DOS holds 79) is left out with the limit named,
+// never written as a line the tosser reads as another base.
+TEST_F(ExportTest, PathsNormalAndWithinTheTossersLimit) {
+    const std::string longHost = "/srv/" + std::string(90, 'd') + "/LONG";
+    const std::string longDos = "C:\\" + std::string(80, 'D') + "\\LONG";
+    WriteJournal(
+        RunLineWithAreas("1", "") +
+        AreaLineAt("NORM", 1, "NORM", "C:\\TG\\..\\MSGS\\.\\NORM", "/srv/tg/../msgs/./NORM",
+                   "jam") +
+        AreaLineAt("LONG", 2, "LONG", longDos, longHost, "jam") +
+        AreaLineAt("HOSTONLY", 3, "HOSTONLY", "/srv/x/HOSTONLY", "/srv/x/HOSTONLY", "jam") +
+        AreaLineAt("ABOVE", 4, "ABOVE", "C:\\..\\ABOVE", "/srv/ABOVE", "jam") +
+        AreaLineAt("REL", 5, "REL", "MSGS\\SUB\\..\\REL", "/srv/REL", "jam") +
+        AreaLineAt("RELUP", 6, "RELUP", "MSGS\\..\\..\\RELUP", "/srv/RELUP", "jam"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string lines;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {{"--tosser", "crashmail", "--aka", "2:2/2"},
+         "AREA \"NORM\" 2:2/2 JAM \"/srv/msgs/NORM\"\n"
+         "AREA \"HOSTONLY\" 2:2/2 JAM \"/srv/x/HOSTONLY\"\n"
+         "AREA \"ABOVE\" 2:2/2 JAM \"/srv/ABOVE\"\n"
+         "AREA \"REL\" 2:2/2 JAM \"/srv/REL\"\n"
+         "AREA \"RELUP\" 2:2/2 JAM \"/srv/RELUP\"\n",
+         {"'LONG' left out: its path has 100 characters, and crashmail keeps 79"}},
+        {{"--tosser", "crashmail", "--aka", "2:2/2", "--paths", "dos"},
+         "AREA \"NORM\" 2:2/2 JAM \"C:\\\\MSGS\\\\NORM\"\n"
+         "AREA \"REL\" 2:2/2 JAM \"MSGS\\\\REL\"\n",
+         {"'LONG' left out: its DOS path has 88 characters, and a DOS path holds 79",
+          "'HOSTONLY' left out: the configuration gives its base the host path "
+          "'/srv/x/HOSTONLY', which has no DOS form",
+          "'ABOVE' left out: its DOS path 'C:\\..\\ABOVE' climbs above its root",
+          "'RELUP' left out: its DOS path 'MSGS\\..\\..\\RELUP' climbs above its root"}},
+        {{"--tosser", "areasbbs", "--paths", "dos"}, "!C:\\MSGS\\NORM NORM\n!MSGS\\REL REL\n", {}},
+        {{"--tosser", "fidoconfig"},
+         "EchoArea NORM /srv/msgs/NORM -b Jam\n"
+         "EchoArea LONG " +
+             longHost +
+             " -b Jam\n"
+             "EchoArea HOSTONLY /srv/x/HOSTONLY -b Jam\n"
+             "EchoArea ABOVE /srv/ABOVE -b Jam\n"
+             "EchoArea REL /srv/REL -b Jam\n"
+             "EchoArea RELUP /srv/RELUP -b Jam\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + (c.args.size() > 3 ? " " + c.args.back() : ""));
+        const RunResult result = ExpectExport(dir, c.args, c.lines, c.notes);
+        // Lower-case names matter only to a tosser on the host.
+        EXPECT_EQ(result.err.find("warning:") != std::string::npos,
+                  c.args[1] == "fidoconfig" || (c.args[1] == "crashmail" && c.args.size() == 4))
+            << result.err;
+    }
+}
+
+// The hint for upper-case Squish bases names the Squish files' links.
+TEST_F(ExportTest, TheLowerCaseHintNamesTheFormatsFiles) {
+    const char* const upperSquishFiles =
+        ".SQL:0:cbf29ce484222325,.SQI:0:cbf29ce484222325,.MSI:2:082f2307b4e88e77,"
+        ".SQD:256:0000000000000001";
+    WriteJournal(RunLine("1") + AreaLine("1", "SQUISHY", "/m/SQUISHY", "squish", upperSquishFiles));
+    WriteFile(dir + "zovek.ini", "[bases]\nextensions = lower\n");
+    RunResult result = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--uplink", "2:2/0"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("1 of these bases has upper-case extensions (/m/SQUISHY.SQL): "
+                              "fidoconfig would make a new base of its own beside each; give "
+                              "their files lower-case hard links (ln NAME.SQL NAME.sql, ln "
+                              "NAME.SQI NAME.sqi, ln NAME.SQD NAME.sqd)."),
+              std::string::npos)
+        << result.err;
 }
 
 // Lines appended to a configuration file on a full disk: the failed write is

@@ -1,14 +1,18 @@
 #include "tools/zovekcfg/export_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "areas/area_records.h"
 #include "host/ascii.h"
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
@@ -19,26 +23,39 @@
 
 const char* const ExportHelp =
     "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig [--all]\n"
-    "                       [--aka ZONE:NET/NODE[.POINT]]\n"
+    "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
+    "                       [--paths host|dos]\n"
     "\n"
     "Print the lines that declare the areas zovek added in its last run to a\n"
     "tosser, ready to append to its configuration file. The areas come from the\n"
     "run journal ZOVEK.LOG in the current directory; each line has the area's\n"
-    "tag, the format of its base and the host path of the base zovek made.\n"
+    "tag, the format of its base and the path of the base zovek made, and, where\n"
+    "the tosser's file has a place for them, its links, and the description and\n"
+    "limits (maxMessages, maxDays; 0 is none) of its record in MAREAS.DAT.\n"
     "\n"
-    "  --tosser NAME   crashmail   crashmail.prefs: AREA \"TAG\" AKA JAM \"PATH\"\n"
+    "  --tosser NAME   crashmail   crashmail.prefs: AREA \"TAG\" AKA JAM \"PATH\",\n"
+    "                              EXPORT, DESCRIPTION, KEEPNUM, KEEPDAYS\n"
     "                  areasbbs    AREAS.BBS: !PATH TAG (JAM), $PATH TAG (Squish)\n"
-    "                  squish      squish.cfg: EchoArea TAG PATH -$\n"
-    "                  fidoconfig  Husky: EchoArea TAG PATH -b Jam|Squish\n"
+    "                  squish      squish.cfg: EchoArea TAG PATH -$ -$mN -$dN\n"
+    "                  fidoconfig  Husky: EchoArea TAG PATH -b Jam|Squish -d \"TEXT\"\n"
+    "                              -$m N -p N\n"
     "  --all           every run of the journal that was not taken back\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
     "                  crashmail; squish and fidoconfig lines get it as -p, -a\n"
+    "  --uplink ADDRESS  link every area to this node (repeatable); without it\n"
+    "                  the tosser takes mail for the areas from no one\n"
+    "  --paths host    the host paths of the bases (the default)\n"
+    "  --paths dos     the DOS paths the configuration gives, for a DOS tosser\n"
+    "                  beside Telegard under the emulator\n"
     "\n"
     "Areas without a base, and areas the tosser cannot keep (a Squish base for\n"
     "crashmail, a JAM base for squish, a path with a blank where the file cannot\n"
-    "quote it), are left out with a note on standard error. crashmail and\n"
-    "fidoconfig open bases by lower-case file names (NAME.jhr): a warning says\n"
-    "when the bases have upper-case extensions.\n"
+    "quote it, a tag or path longer than the tosser keeps: crashmail keeps 79\n"
+    "characters, a DOS path has at most 79), are left out with a note on\n"
+    "standard error; so is a description the file cannot hold as it is. Paths\n"
+    "are written without . and .. parts. crashmail and fidoconfig open bases by\n"
+    "lower-case file names (NAME.jhr, NAME.sqd): a warning says when the bases\n"
+    "have upper-case extensions.\n"
     "\n"
     "Exit status: 0 with lines, 1 when there is no journal or nothing to export,\n"
     "2 on bad use.\n";
@@ -48,11 +65,25 @@ namespace {
 constexpr const char* CommandName = "export";
 // The .MSI file beside a base is Telegard's alone; no tosser opens it.
 constexpr const char* TelegardOnlyExtension = ".msi";
+constexpr const char* PathsHost = "host";
+constexpr const char* PathsDos = "dos";
+// A DOS path holds at most 79 characters (an 80-byte buffer with its zero
+// byte, as DOS's own calls take it), so a DOS tosser cuts a longer one.
+constexpr size_t DosPathMost = PathBufferSize - 1;
 
 struct ExportOptions {
     std::string tosser;
     std::string aka;
+    std::vector<std::string> uplinks;
+    std::string paths = PathsHost;
     bool all = false;
+};
+
+// What MAREAS.DAT's record of an exported area says of it.
+struct RecordFacts {
+    std::string description;  // code page 437
+    uint16_t maxMessages = 0;
+    uint16_t maxDays = 0;
 };
 
 // What export prints: the lines for standard output, and notes and warnings
@@ -61,9 +92,9 @@ struct ExportResult {
     std::vector<std::string> lines;
     std::vector<std::string> notes;
     size_t areasSeen = 0;
-    // The first base of the exported areas made with upper-case extensions,
-    // as PATH.EXT, and how many there are.
-    std::string upperCaseExample;
+    // Of the exported areas' bases made with upper-case extensions, per
+    // format: the first as PATH.EXT, and how many there are.
+    std::map<std::string, std::string> upperCaseExample;
     size_t upperCaseBases = 0;
 };
 
@@ -84,19 +115,125 @@ std::string UpperCaseExtension(const JournalArea& area) {
     return std::string();
 }
 
-// A journalled host path is absolute; one that is not (a drive the run could
-// not map) is taken from the current directory, where the run started.
-std::string AbsoluteBasePath(const std::string& host) {
-    if (!host.empty() && host[0] == '/') {
-        return host;
-    }
-    std::error_code error;
-    const std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? host : (here / host).string();
+bool IsDotPart(const std::string& part) {
+    return part == "." || part == "..";
 }
 
-void ExportArea(const Tosser& tosser, const std::string& aka, const JournalArea& area,
-                std::set<std::string>* tags, ExportResult* result) {
+// A journalled host path is absolute; one that is not (a drive the run could
+// not map) is taken from the current directory, where the run started. A
+// path with . or .. parts is resolved as the host resolves it (through its
+// links, as far as they exist), so the tosser is given the same file.
+std::string HostBasePath(const std::string& host) {
+    std::error_code error;
+    std::filesystem::path path(host);
+    if (!path.is_absolute()) {
+        const std::filesystem::path here = std::filesystem::current_path(error);
+        if (error) {
+            return host;
+        }
+        path = here / path;
+    }
+    bool dotted = false;
+    for (const std::filesystem::path& part : path) {
+        dotted = dotted || IsDotPart(part.string());
+    }
+    if (!dotted) {
+        return path.string();
+    }
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal().string() : resolved.string();
+}
+
+// A DOS path without . and .. parts, its separators as '\'. DOS has no
+// links, so the parts fold as they read. False when the path is no DOS
+// path (the configuration gave a host path) or climbs above its root (or,
+// for a relative one, above where it starts).
+bool DosBasePath(const std::string& dos, std::string* normal, std::string* reason) {
+    if (dos.empty() || dos[0] == '/') {
+        *reason = "the configuration gives its base the host path " + Quoted(dos) +
+                  ", which has no DOS form";
+        return false;
+    }
+    std::string head;
+    size_t at = 0;
+    if (dos.size() >= 2 && dos[1] == ':') {
+        head = dos.substr(0, 2);
+        at = 2;
+    }
+    const bool rooted = at < dos.size() && (dos[at] == '\\' || dos[at] == '/');
+    std::vector<std::string> parts;
+    std::string part;
+    auto take = [&]() {
+        if (part == "..") {
+            if (parts.empty()) {
+                return false;
+            }
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+        return true;
+    };
+    for (; at <= dos.size(); ++at) {
+        if (at == dos.size() || dos[at] == '\\' || dos[at] == '/') {
+            if (!take()) {
+                *reason = "its DOS path " + Quoted(dos) + " climbs above its root";
+                return false;
+            }
+        } else {
+            part += dos[at];
+        }
+    }
+    *normal = head + (rooted ? "\\" : "");
+    for (size_t i = 0; i < parts.size(); ++i) {
+        *normal += (i == 0 ? "" : "\\") + parts[i];
+    }
+    return true;
+}
+
+// A length-prefixed field's characters (a length past the field is cut at it).
+std::string LengthPrefixedField(const char* field, size_t size) {
+    const size_t length = std::min<size_t>(static_cast<unsigned char>(field[0]), size - 1);
+    return std::string(field + 1, length);
+}
+
+// The records of MAREAS.DAT (at host) that the areas name, by sequence
+// number, each checked against its base name: the file is read a record at
+// a time, so its size does not matter. False with why when it cannot be
+// read.
+bool FindRecords(const std::string& host, const std::vector<JournalArea>& areas,
+                 std::map<uint32_t, RecordFacts>* found, std::string* why) {
+    std::map<uint32_t, std::string> wanted;  // sequence number -> base name
+    for (const JournalArea& area : areas) {
+        wanted[area.sequence] = TagKey(area.baseName);
+    }
+    std::ifstream file(host, std::ios::binary);
+    if (!file) {
+        *why = host + ": " + std::strerror(errno);
+        return false;
+    }
+    MessageAreaRecord record;
+    while (file.read(reinterpret_cast<char*>(&record), sizeof record)) {
+        // Copied out: the packed field is not aligned for a reference.
+        const uint32_t sequence = record.sequenceNumber;
+        const auto want = wanted.find(sequence);
+        if (want == wanted.end() ||
+            TagKey(LengthPrefixedField(record.baseName, sizeof record.baseName)) != want->second) {
+            continue;
+        }
+        (*found)[sequence] = {LengthPrefixedField(record.description, sizeof record.description),
+                              record.maxMessages, record.maxDays};
+    }
+    if (file.bad()) {
+        *why = host + ": read error";
+        return false;
+    }
+    return true;
+}
+
+void ExportArea(const Tosser& tosser, const ExportOptions& options, const JournalArea& area,
+                const RecordFacts* facts, std::set<std::string>* tags, ExportResult* result) {
     ++result->areasSeen;
     const std::string tag = Quoted(area.tag);
     if (FindBaseFormat(area.format) == nullptr) {
@@ -108,21 +245,74 @@ void ExportArea(const Tosser& tosser, const std::string& aka, const JournalArea&
         result->notes.push_back(tag + " left out: a line above declares its tag already");
         return;
     }
-    const TosserArea declared = {area.tag, area.format, AbsoluteBasePath(area.baseHost)};
-    std::string line;
+    const bool dos = options.paths == PathsDos;
+    TosserArea declared = {area.tag, area.format, std::string(), std::string(), 0, 0};
     std::string reason;
-    if (!tosser.line(declared, aka, &line, &reason)) {
+    if (dos) {
+        if (!DosBasePath(area.basePath, &declared.basePath, &reason)) {
+            result->notes.push_back(tag + " left out: " + reason);
+            return;
+        }
+        if (declared.basePath.size() > DosPathMost) {
+            result->notes.push_back(
+                tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
+                " characters, and a DOS path holds " + std::to_string(DosPathMost));
+            return;
+        }
+    } else {
+        declared.basePath = HostBasePath(area.baseHost);
+    }
+    if (facts != nullptr) {
+        // A tosser on the host reads UTF-8; one under the emulator reads the
+        // code page 437 bytes Telegard keeps.
+        declared.description = dos ? facts->description : Cp437ToUtf8Text(facts->description);
+        declared.maxMessages = facts->maxMessages;
+        declared.maxDays = facts->maxDays;
+    }
+    const TosserSetting setting = {options.aka, options.uplinks};
+    TosserLines lines;
+    if (!DeclareArea(tosser, declared, setting, &lines, &reason)) {
         result->notes.push_back(tag + " left out: " + reason);
         return;
     }
-    result->lines.push_back(line);
+    if (!lines.leftOut.empty()) {
+        result->notes.push_back(tag + ": description left out: " + lines.leftOut);
+    }
+    result->lines.push_back(lines.text);
     tags->insert(key);
     const std::string upper = UpperCaseExtension(area);
-    if (!upper.empty()) {
-        if (result->upperCaseBases == 0) {
-            result->upperCaseExample = declared.basePath + upper;
+    if (!upper.empty() && !dos) {
+        if (result->upperCaseExample.count(area.format) == 0) {
+            result->upperCaseExample[area.format] = declared.basePath + upper;
         }
         ++result->upperCaseBases;
+    }
+}
+
+// The areas of one run, with what their records say where MAREAS.DAT, as the
+// run line names it, can be read.
+void ExportRun(const Tosser& tosser, const ExportOptions& options, const JournalRun& run,
+               std::set<std::string>* tags, ExportResult* result) {
+    std::map<uint32_t, RecordFacts> records;
+    bool read = false;
+    if (tosser.describes && !run.areasHost.empty() && !run.areas.empty()) {
+        std::string why;
+        read = FindRecords(run.areasHost, run.areas, &records, &why);
+        if (!read) {
+            result->notes.push_back("the areas of the run started " + run.started +
+                                    " are exported without descriptions and limits: " + why);
+        }
+    }
+    for (const JournalArea& area : run.areas) {
+        const auto facts = records.find(area.sequence);
+        if (read && facts == records.end() && FindBaseFormat(area.format) != nullptr) {
+            result->notes.push_back(Quoted(area.tag) + " is exported without description and " +
+                                    "limits: " + run.areasHost + " has no record with its " +
+                                    "sequence number " + std::to_string(area.sequence) +
+                                    " and base name " + area.baseName);
+        }
+        ExportArea(tosser, options, area, facts == records.end() ? nullptr : &facts->second, tags,
+                   result);
     }
 }
 
@@ -130,46 +320,45 @@ void Note(const std::string& text) {
     std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
 }
 
-bool ReadJournal(std::vector<JournalRun>* runs, std::string* error) {
-    std::string path;
-    if (!ResolveHostPath(JournalFileName, &path, error)) {
-        return false;
-    }
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        *error = std::string("no run journal ") + JournalFileName +
-                 " in the current directory (zovek writes it beside zovek.dat when it runs)";
-        return false;
-    }
-    std::string text;
-    if (!ReadHostFile(path, &text, error)) {
-        return false;
-    }
-    std::vector<JournalSkip> skipped;
-    if (!ParseJournal(text, runs, error, &skipped)) {
-        *error = path + ": " + *error;
-        return false;
-    }
-    for (const JournalSkip& skip : skipped) {
-        Note(JournalSkipText(skip));
-    }
-    return true;
-}
-
 void Warning(const std::string& text) {
     std::fprintf(stderr, "zovekcfg: %s: warning: %s\n", CommandName, Utf8ForTerminal(text).c_str());
+}
+
+// How to give a format's files the lower-case names the tosser opens.
+std::string LowerCaseLinks(const std::string& format) {
+    const BaseFormatInfo* info = FindBaseFormat(format);
+    if (info == nullptr || info->code == BaseFormatJam) {
+        return "ln NAME.JHR NAME.jhr, and so on";
+    }
+    std::string links;
+    for (size_t i = 0; i < info->fileCount; ++i) {
+        if (info->files[i].role == BaseFileRole::Msi) {
+            continue;  // Telegard's alone
+        }
+        const std::string extension = info->files[i].extension;
+        links += std::string(links.empty() ? "ln " : ", ln ") + "NAME" + extension + " NAME" +
+                 AsciiLowerCopy(extension);
+    }
+    return links;
 }
 
 void WarnOfUpperCase(const Tosser& tosser, const ExportResult& result) {
     if (!tosser.lowerCaseExtensions || result.upperCaseBases == 0) {
         return;
     }
+    std::string examples;
+    std::string links;
+    for (const auto& [format, example] : result.upperCaseExample) {
+        examples += (examples.empty() ? "" : ", ") + example;
+        links += (links.empty() ? "" : "; ") + LowerCaseLinks(format);
+    }
     Warning(std::string(tosser.name) + " opens a base's files by lower-case names only, and " +
             std::to_string(result.upperCaseBases) + " of these bases " +
-            (result.upperCaseBases == 1 ? "has" : "have") + " upper-case extensions (" +
-            result.upperCaseExample + "): " + tosser.name +
+            (result.upperCaseBases == 1 ? "has" : "have") + " upper-case extensions (" + examples +
+            "): " + tosser.name +
             " would make a new base of its own beside each; give their files lower-case hard "
-            "links (ln NAME.JHR NAME.jhr, and so on).");
+            "links (" +
+            links + ").");
 }
 
 // The tossers that open lower-case names only need zovek.ini's [bases]
@@ -201,8 +390,7 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
             "extensions = lower in " + HostSettingsFileName + ".");
 }
 
-int RunExport(const ExportOptions& options) {
-    const Tosser* tosser = FindTosser(options.tosser);
+int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
     if (options.tosser.empty()) {
         return UsageError(CommandName, "needs --tosser " + TosserNames());
     }
@@ -214,6 +402,15 @@ int RunExport(const ExportOptions& options) {
         return UsageError(CommandName, "--aka: " + Quoted(options.aka) +
                                            " is not an address ZONE:NET/NODE[.POINT]");
     }
+    for (const std::string& uplink : options.uplinks) {
+        if (!IsFidoAddress(uplink)) {
+            return UsageError(CommandName, "--uplink: " + Quoted(uplink) +
+                                               " is not an address ZONE:NET/NODE[.POINT]");
+        }
+    }
+    if (options.paths != PathsHost && options.paths != PathsDos) {
+        return UsageError(CommandName, "--paths: " + Quoted(options.paths) + " is not host or dos");
+    }
     if (options.aka.empty() && tosser->address == TosserAddressRequired) {
         return UsageError(CommandName,
                           std::string(tosser->name) +
@@ -224,10 +421,22 @@ int RunExport(const ExportOptions& options) {
         return UsageError(CommandName,
                           std::string(tosser->file) + " lines have no address; leave out --aka");
     }
+    return CfgExitSuccess;
+}
+
+int RunExport(const ExportOptions& options) {
+    const Tosser* tosser = FindTosser(options.tosser);
+    if (const int status = CheckOptions(options, tosser); status != CfgExitSuccess) {
+        return status;
+    }
     std::vector<JournalRun> runs;
     std::string error;
-    if (!ReadJournal(&runs, &error)) {
+    std::vector<JournalSkip> skipped;
+    if (!ReadJournalHere(&runs, &error, &skipped)) {
         return Failure(CommandName, error);
+    }
+    for (const JournalSkip& skip : skipped) {
+        Note(JournalSkipText(skip));
     }
     if (runs.empty()) {
         return Failure(CommandName,
@@ -241,29 +450,35 @@ int RunExport(const ExportOptions& options) {
     ExportResult result;
     std::set<std::string> tags;
     for (size_t i = options.all ? 0 : runs.size() - 1; i < runs.size(); ++i) {
-        if (runs[i].undone) {
-            continue;
-        }
-        for (const JournalArea& area : runs[i].areas) {
-            ExportArea(*tosser, options.aka, area, &tags, &result);
+        if (!runs[i].undone) {
+            ExportRun(*tosser, options, runs[i], &tags, &result);
         }
     }
     for (const std::string& note : result.notes) {
         Note(note);
     }
     if (result.lines.empty()) {
-        return Failure(CommandName, result.areasSeen == 0
-                                        ? std::string("nothing to export: ") +
-                                              (options.all ? "no run" : "the last run") +
-                                              " added an area"
-                                        : std::string("nothing to export for ") + tosser->name +
-                                              ": every area was left out");
+        return Failure(
+            CommandName,
+            result.areasSeen != 0
+                ? std::string("nothing to export for ") + tosser->name + ": every area was left out"
+            : options.all
+                ? std::string("nothing to export: no run of ") + JournalFileName + " added an area"
+                : "nothing to export: the last run (started " + runs.back().started +
+                      ") added no area; --all exports the areas of every "
+                      "run that was not taken back");
     }
-    WarnOfUpperCase(*tosser, result);
-    WarnOfExtensionSetting(*tosser);
+    if (options.uplinks.empty()) {
+        Note(std::string("no --uplink: these areas are linked to no node, so ") + tosser->name +
+             " takes mail for them from no one (--uplink ADDRESS links them to your uplink, " +
+             "which needs " + tosser->uplinkNeeds + ")");
+    }
+    if (options.paths == PathsHost) {
+        WarnOfUpperCase(*tosser, result);
+        WarnOfExtensionSetting(*tosser);
+    }
     for (const std::string& line : result.lines) {
         std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
     }
     // The lines are often appended to a configuration file: a short write
     // must not pass for a whole one.
@@ -280,6 +495,10 @@ CommandAction DefineExport(CLI::App* parser) {
     auto options = std::make_shared<ExportOptions>();
     AddValueOption(parser, "--tosser", &options->tosser, "a tosser's name");
     AddValueOption(parser, "--aka", &options->aka, "an address ZONE:NET/NODE[.POINT]");
+    parser->add_option("--uplink", options->uplinks, "an address ZONE:NET/NODE[.POINT]")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1);
+    AddValueOption(parser, "--paths", &options->paths, "host or dos");
     AddFlag(parser, "--all", &options->all);
     return [options] { return RunExport(*options); };
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "host/host_io.h"
@@ -78,6 +79,29 @@ bool ReadHostFile(const std::string& path, std::string* bytes, std::string* erro
     HostClose(fd, path.c_str());
     if (failed) {
         *error = path + ": read error";
+        return false;
+    }
+    return true;
+}
+
+bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
+                     std::vector<JournalSkip>* skipped) {
+    std::string path;
+    if (!ResolveHostPath(JournalFileName, &path, error)) {
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        *error = std::string("no run journal ") + JournalFileName +
+                 " in the current directory (zovek writes it beside zovek.dat when it runs)";
+        return false;
+    }
+    std::string text;
+    if (!ReadHostFile(path, &text, error)) {
+        return false;
+    }
+    if (!ParseJournal(text, runs, error, skipped)) {
+        *error = path + ": " + *error;
         return false;
     }
     return true;

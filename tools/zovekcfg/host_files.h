@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "echoes/run_failure.h"
+#include "journal/journal.h"
 
 // zovek.ini's settings put in force, once, as zovek puts them (the first
 // call reads the file): the drive mappings and the case of new base files'
@@ -20,6 +22,12 @@ bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::str
 // What a failure of zovek's own file reading says (FailureText), and for a
 // drive that no variable maps, which variable to set.
 std::string DosProblemText(const RunFailure& failure);
+
+// Every run of the journal ZOVEK.LOG in the current directory, or false with
+// why (no journal, a line that cannot be understood); the lines that are not
+// whole, left out, in *skipped.
+bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
+                     std::vector<JournalSkip>* skipped);
 
 // The whole file, or false with "PATH: reason" in error.
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zovekcfg/areafix_command.h"
 #include "tools/zovekcfg/areas_command.h"
 #include "tools/zovekcfg/command.h"
 #include "tools/zovekcfg/demo_command.h"
@@ -52,6 +53,8 @@ const char* const MainHelp =
     "  select [only|except PATTERN...]\n"
     "                        list, add or --remove the patterns of the echoes to add\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
+    "  areafix --uplink ADDRESS --from ADDRESS (--packet DIR | --text)\n"
+    "                        the AreaFix request for the echoes of the last run\n"
     "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
@@ -73,6 +76,7 @@ const Command Commands[] = {
     {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
     SelectCommand,
     {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
+    AreafixCommand,
     {.name = "undo", .help = UndoHelp, .surplus = UndoSurplus, .define = DefineUndo},
     HelpCommand,
 };
@@ -101,6 +105,12 @@ class HelpTexts : public CLI::FormatterBase {
 
 bool LooksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
+}
+
+// An unknown option as messages name it: without a value given after '=',
+// which may be a secret typed in the wrong place (--password=...).
+std::string OptionName(const std::string& argument) {
+    return LooksLikeOption(argument) ? argument.substr(0, argument.find('=')) : argument;
 }
 
 // The name of the command being parsed, or "" before any.
@@ -214,7 +224,7 @@ int main(int argc, char** argv) {
             const std::string& first = surplus.front();
             return UsageError(entry.command->name,
                               LooksLikeOption(first) || entry.command->surplus == nullptr
-                                  ? "unknown option " + Quoted(first)
+                                  ? "unknown option " + Quoted(OptionName(first))
                                   : entry.command->surplus(first));
         }
         return entry.action();

@@ -1,6 +1,7 @@
 #include "tools/zovekcfg/tosser_lines.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "host/ascii.h"
 #include "msgbase/base_formats.h"
@@ -86,10 +87,38 @@ bool CrashmailQuoted(const std::string& value, const char* what, std::string* qu
     return true;
 }
 
-// crashmail.prefs: AREA "TAG" AKA JAM "PATH". crashmail keeps JAM and *.MSG
-// bases only.
-bool CrashmailLine(const TosserArea& area, const std::string& address, std::string* line,
-                   std::string* reason) {
+// A field longer than the tosser keeps: false with the limit in reason.
+bool WithinLimit(const std::string& value, size_t most, const char* what, const char* tosser,
+                 std::string* reason) {
+    if (most == 0 || value.size() <= most) {
+        return true;
+    }
+    *reason = std::string("its ") + what + " has " + std::to_string(value.size()) +
+              " characters, and " + tosser + " keeps " + std::to_string(most) +
+              " (it would cut the rest off)";
+    return false;
+}
+
+// Appends the uplinks to a line, each after a blank and a prefix ("%" marks
+// crashmail's feed); nothing when there are none. Built by appending: GCC 12
+// takes " " + a temporary string for an overlapping copy (-Wrestrict) when
+// it inlines it at -O3.
+void AddLinks(std::string* line, const TosserSetting& setting, const char* prefix) {
+    for (const std::string& uplink : setting.uplinks) {
+        *line += ' ';
+        *line += prefix;
+        *line += uplink;
+    }
+}
+
+// crashmail.prefs (keywords as its example.prefs documents them):
+//   AREA "TAG" AKA JAM "PATH"
+//   EXPORT %UPLINK ...     the uplinks, each marked as a feed of the area
+//   DESCRIPTION "TEXT"
+//   KEEPNUM N / KEEPDAYS N  what crashmaint keeps; left out for no limit
+// crashmail keeps JAM and *.MSG bases only.
+bool CrashmailLines(const TosserArea& area, const TosserSetting& setting, TosserLines* lines,
+                    std::string* reason) {
     uint16_t code = BaseFormatNone;
     if (!FormatCode(area, &code) || code != BaseFormatJam) {
         *reason = "crashmail keeps JAM and *.MSG bases only, and this base is " + FormatTitle(area);
@@ -101,15 +130,35 @@ bool CrashmailLine(const TosserArea& area, const std::string& address, std::stri
         !CrashmailQuoted(area.basePath, "path", &path, reason)) {
         return false;
     }
-    *line = "AREA " + tag + " " + address + " JAM " + path;
+    lines->text = "AREA " + tag + " " + setting.address + " JAM " + path + "\n";
+    if (!setting.uplinks.empty()) {
+        lines->text += "EXPORT";
+        AddLinks(&lines->text, setting, "%");
+        lines->text += "\n";
+    }
+    if (!area.description.empty()) {
+        std::string description;
+        std::string why;
+        if (CrashmailQuoted(area.description, "description", &description, &why)) {
+            lines->text += "DESCRIPTION " + description + "\n";
+        } else {
+            lines->leftOut = why;
+        }
+    }
+    if (area.maxMessages != 0) {
+        lines->text += "KEEPNUM " + std::to_string(area.maxMessages) + "\n";
+    }
+    if (area.maxDays != 0) {
+        lines->text += "KEEPDAYS " + std::to_string(area.maxDays) + "\n";
+    }
     return true;
 }
 
-// AREAS.BBS: PATH TAG, the path marked with the conventional prefix of its
-// format ('!' JAM, '$' Squish). The file has no quoting and ';' starts a
-// comment.
-bool AreasBbsLine(const TosserArea& area, const std::string& /*address*/, std::string* line,
-                  std::string* reason) {
+// AREAS.BBS: PATH TAG [UPLINK ...], the path marked with the conventional
+// prefix of its format ('!' JAM, '$' Squish). The file has no quoting, ';'
+// starts a comment, and it has no place for a description or limits.
+bool AreasBbsLines(const TosserArea& area, const TosserSetting& setting, TosserLines* lines,
+                   std::string* reason) {
     uint16_t code = BaseFormatNone;
     if (!FormatCode(area, &code)) {
         *reason = "its base format " + area.format + " has no AREAS.BBS mark";
@@ -119,14 +168,18 @@ bool AreasBbsLine(const TosserArea& area, const std::string& /*address*/, std::s
         !PlainField(area.tag, "tag", "", ";", reason)) {
         return false;
     }
-    *line = std::string(code == BaseFormatJam ? "!" : "$") + area.basePath + " " + area.tag;
+    lines->text = std::string(code == BaseFormatJam ? "!" : "$") + area.basePath + " " + area.tag;
+    AddLinks(&lines->text, setting, "");
+    lines->text += "\n";
     return true;
 }
 
-// squish.cfg: EchoArea TAG PATH -$ [-pAKA]. Squish keeps Squish and *.MSG
-// bases only; ';' starts a comment.
-bool SquishLine(const TosserArea& area, const std::string& address, std::string* line,
-                std::string* reason) {
+// squish.cfg: EchoArea TAG PATH -$ [-pAKA] [-$mN] [-$dN] [UPLINK ...]: -$m
+// and -$d are the most messages and days Squish keeps; the nodes the area
+// goes to end the line. Squish keeps Squish and *.MSG bases only; ';'
+// starts a comment; the line has no place for a description.
+bool SquishLines(const TosserArea& area, const TosserSetting& setting, TosserLines* lines,
+                 std::string* reason) {
     uint16_t code = BaseFormatNone;
     if (!FormatCode(area, &code) || code != BaseFormatSquish) {
         *reason = "Squish keeps Squish and *.MSG bases only, and this base is " + FormatTitle(area);
@@ -136,18 +189,52 @@ bool SquishLine(const TosserArea& area, const std::string& address, std::string*
         !PlainField(area.basePath, "path", "", ";", reason)) {
         return false;
     }
-    *line = "EchoArea " + area.tag + " " + area.basePath + " -$";
-    if (!address.empty()) {
-        *line += " -p" + address;
+    lines->text = "EchoArea " + area.tag + " " + area.basePath + " -$";
+    if (!setting.address.empty()) {
+        lines->text += " -p" + setting.address;
+    }
+    if (area.maxMessages != 0) {
+        lines->text += " -$m" + std::to_string(area.maxMessages);
+    }
+    if (area.maxDays != 0) {
+        lines->text += " -$d" + std::to_string(area.maxDays);
+    }
+    AddLinks(&lines->text, setting, "");
+    lines->text += "\n";
+    return true;
+}
+
+// A description fidoconfig reads back as it was written inside -d "...": it
+// splits its lines at blanks and joins the words of a quoted text with one
+// blank, has no escape for a quote, expands [name] and `command`, and takes
+// a '#' after a blank for a comment.
+bool FidoconfigDescription(const std::string& text, std::string* reason) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsControlByte(c)) {
+            *reason = "it holds a control character";
+            return false;
+        }
+        if (c == '"' || c == '[' || c == '`' || c == '#') {
+            *reason = std::string("it holds '") + c + "', which fidoconfig reads as more than a " +
+                      "character";
+            return false;
+        }
+        if (c == ' ' && (i == 0 || i + 1 == text.size() || text[i + 1] == ' ')) {
+            *reason = "fidoconfig would read its blanks differently (leading, trailing or doubled)";
+            return false;
+        }
     }
     return true;
 }
 
-// Husky's fidoconfig: EchoArea TAG PATH -b Jam|Squish [-a AKA]. The file
-// has no quoting for these fields, expands [name] and `command`, and
-// reads a lone '#' as a comment.
-bool FidoconfigLine(const TosserArea& area, const std::string& address, std::string* line,
-                    std::string* reason) {
+// Husky's fidoconfig (its manual's echoArea): EchoArea TAG PATH -b Jam|Squish
+// [-a AKA] [-d "TEXT"] [-$m N] [-p N] [UPLINK ...]: -$m is the most messages
+// kept, -p the days after which messages are purged, the links end the line.
+// The file has no quoting for the tag and path, expands [name] and
+// `command`, and reads a lone '#' as a comment.
+bool FidoconfigLines(const TosserArea& area, const TosserSetting& setting, TosserLines* lines,
+                     std::string* reason) {
     uint16_t code = BaseFormatNone;
     if (!FormatCode(area, &code)) {
         *reason = "its base format " + area.format + " has no fidoconfig name";
@@ -158,35 +245,72 @@ bool FidoconfigLine(const TosserArea& area, const std::string& address, std::str
         !PlainField(area.basePath, "path", Expanded, "#", reason)) {
         return false;
     }
-    *line = "EchoArea " + area.tag + " " + area.basePath + " -b " +
-            (code == BaseFormatJam ? "Jam" : "Squish");
-    if (!address.empty()) {
-        *line += " -a " + address;
+    lines->text = "EchoArea " + area.tag + " " + area.basePath + " -b " +
+                  (code == BaseFormatJam ? "Jam" : "Squish");
+    if (!setting.address.empty()) {
+        lines->text += " -a " + setting.address;
     }
+    if (!area.description.empty()) {
+        std::string why;
+        if (FidoconfigDescription(area.description, &why)) {
+            lines->text += " -d \"" + area.description + "\"";
+        } else {
+            lines->leftOut = "its description: " + why;
+        }
+    }
+    if (area.maxMessages != 0) {
+        lines->text += " -$m " + std::to_string(area.maxMessages);
+    }
+    if (area.maxDays != 0) {
+        lines->text += " -p " + std::to_string(area.maxDays);
+    }
+    AddLinks(&lines->text, setting, "");
+    lines->text += "\n";
     return true;
 }
+
+// crashmail reads each field of a line into a buffer of 80 bytes and keeps
+// 79 characters of it, cutting the rest without a word (config.h: Tagname,
+// Path and Description are uchar[80]; misc.c's jbstrcpy copies maxlen - 1),
+// so two long paths that differ after the 79th character name one base.
+constexpr size_t CrashmailFieldMost = 79;
+// fidoconfig, AREAS.BBS and squish.cfg have no limit of their own on these
+// fields; a DOS path has its own (see the export's --paths dos).
+constexpr TosserLimits NoLimits = {0, 0, 0};
 
 const Tosser Tossers[] = {
     {.name = "crashmail",
      .file = "crashmail.prefs",
      .address = TosserAddressRequired,
      .lowerCaseExtensions = true,
-     .line = CrashmailLine},
+     .limits = {CrashmailFieldMost, CrashmailFieldMost, CrashmailFieldMost},
+     .describes = true,
+     .uplinkNeeds = "a NODE line for each uplink in crashmail.prefs",
+     .lines = CrashmailLines},
     {.name = "areasbbs",
      .file = "AREAS.BBS",
      .address = TosserAddressNone,
      .lowerCaseExtensions = false,
-     .line = AreasBbsLine},
+     .limits = NoLimits,
+     .describes = false,
+     .uplinkNeeds = "each uplink known to the tosser that reads AREAS.BBS",
+     .lines = AreasBbsLines},
     {.name = "squish",
      .file = "squish.cfg",
      .address = TosserAddressOptional,
      .lowerCaseExtensions = false,
-     .line = SquishLine},
+     .limits = NoLimits,
+     .describes = true,
+     .uplinkNeeds = "each uplink known to Squish (its packer and password)",
+     .lines = SquishLines},
     {.name = "fidoconfig",
      .file = "fidoconfig",
      .address = TosserAddressOptional,
      .lowerCaseExtensions = true,
-     .line = FidoconfigLine},
+     .limits = NoLimits,
+     .describes = true,
+     .uplinkNeeds = "a link definition for each uplink in fidoconfig",
+     .lines = FidoconfigLines},
 };
 
 // A decimal number of at most five digits (FidoNet address parts are 16-bit).
@@ -250,4 +374,40 @@ bool IsFidoAddress(const std::string& text) {
         return AddressPart(text, &at, '\0');
     }
     return AddressPart(text, &at, '.') && AddressPart(text, &at, '\0');
+}
+
+FidoAddress ParseFidoAddress(const std::string& text) {
+    FidoAddress address{};
+    uint16_t* parts[] = {&address.zone, &address.net, &address.node, &address.point};
+    size_t part = 0;
+    for (const char c : text) {
+        if (c == ':' || c == '/' || c == '.') {
+            ++part;
+        } else if (part < std::size(parts)) {
+            *parts[part] = static_cast<uint16_t>(*parts[part] * 10 + (c - '0'));
+        }
+    }
+    return address;
+}
+
+bool DeclareArea(const Tosser& tosser, const TosserArea& area, const TosserSetting& setting,
+                 TosserLines* lines, std::string* reason) {
+    if (!WithinLimit(area.tag, tosser.limits.tag, "tag", tosser.name, reason) ||
+        !WithinLimit(area.basePath, tosser.limits.path, "path", tosser.name, reason)) {
+        return false;
+    }
+    TosserArea kept = area;
+    std::string descriptionTooLong;
+    if (!WithinLimit(area.description, tosser.limits.description, "description", tosser.name,
+                     &descriptionTooLong)) {
+        kept.description.clear();
+    }
+    *lines = TosserLines{};
+    if (!tosser.lines(kept, setting, lines, reason)) {
+        return false;
+    }
+    if (!descriptionTooLong.empty()) {
+        lines->leftOut = descriptionTooLong;
+    }
+    return true;
 }

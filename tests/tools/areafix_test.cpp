@@ -1,0 +1,319 @@
+// zovekcfg areafix: the packet's bytes against a fixture spelled out here,
+// and the command run as a program over a journal built in code: where the
+// password comes from and that it goes nowhere else, which echoes are
+// requested and how a long list is split, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "journal/journal.h"
+#include "tests/support/fixtures.h"
+#include "tests/tools/tool_runner.h"
+#include "tools/zovekcfg/ftn_packet.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(std::initializer_list<unsigned> values) {
+    std::string bytes;
+    for (const unsigned value : values) {
+        bytes += static_cast<char>(value);
+    }
+    return bytes;
+}
+
+// A request from the point 2:200/108.7 to its uplink 2:200/100, made on
+// 25 December 2026 at 06:20:05.
+TEST(AreafixPacket, BytesOfASmallRequest) {
+    const FidoAddress orig = {2, 200, 108, 7};
+    const FidoAddress dest = {2, 200, 100, 0};
+    const PacketTime time = {2026, 11, 25, 6, 20, 5};
+    const std::vector<Netmail> messages = {
+        {"AreaFix", "Zovek", "SECRET", 0x1234abcd, {"+FIDONET", "+LINUX", "---"}}};
+    // A field a line, as FTS-0001 and FSC-0039 list them.
+    const std::string header = Bytes({
+        108,  0,    100, 0,               // origNode, destNode
+        0xEA, 0x07, 11,  0, 25, 0,        // 2026, December (11), the 25th
+        6,    0,    20,  0, 5,  0,        // 06:20:05
+        0,    0,    2,   0,               // baud, packet type 2
+        200,  0,    200, 0,               // origNet, destNet
+        0xFE, 1,                          // no product code of its own, revision 1
+        0,    0,    0,   0, 0,  0, 0, 0,  // no packet password
+        2,    0,    2,   0,               // qOrigZone, qDestZone
+        0,    0,                          // auxNet
+        0x00, 0x01,                       // the capability word, bytes swapped
+        0,    0,                          // product code (high), revision (minor)
+        0x01, 0x00,                       // capability word: type 2+
+        2,    0,    2,   0,               // origZone, destZone
+        7,    0,    0,   0,               // origPoint, destPoint
+        0,    0,    0,   0,               // product data
+    });
+    ASSERT_EQ(header.size(), 58u);
+    const std::string message = Bytes({2, 0, 108, 0, 100, 0, 200, 0, 200, 0, 1, 0, 0, 0}) +
+                                std::string("25 Dec 26  06:20:05\0", 20) +
+                                std::string("AreaFix\0Zovek\0SECRET\0", 21) +
+                                "\x01INTL 2:200/100 2:200/108\r\x01"
+                                "FMPT 7\r\x01MSGID: 2:200/108.7 1234abcd\r"
+                                "+FIDONET\r+LINUX\r---\r" +
+                                std::string(1, '\0');
+    EXPECT_EQ(NetmailPacket(orig, dest, time, messages), header + message + std::string(2, '\0'));
+}
+
+// The kludges follow the points: FMPT for ours, TOPT for the uplink's, and
+// the MSGID address with a point only when there is one.
+TEST(AreafixPacket, KludgesForPoints) {
+    struct Case {
+        FidoAddress orig;
+        FidoAddress dest;
+        const char* kludges;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 0}, {1, 2, 4, 0}, "\x01INTL 1:2/4 1:2/3\r\x01MSGID: 1:2/3 00000001\r"},
+        {{1, 2, 3, 0},
+         {3, 4, 5, 6},
+         "\x01INTL 3:4/5 1:2/3\r\x01TOPT 6\r\x01MSGID: 1:2/3 00000001\r"},
+        {{1, 2, 3, 9},
+         {3, 4, 5, 6},
+         "\x01INTL 3:4/5 1:2/3\r\x01"
+         "FMPT 9\r\x01TOPT 6\r\x01MSGID: 1:2/3.9 00000001\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kludges);
+        const std::string packet = NetmailPacket(c.orig, c.dest, {2026, 0, 1, 0, 0, 0},
+                                                 {{"AreaFix", "Zovek", "PW", 1, {"+A"}}});
+        EXPECT_NE(packet.find(std::string(c.kludges) + "+A\r"), std::string::npos);
+        EXPECT_EQ(packet.substr(46, 8),
+                  Bytes({c.orig.zone, 0, c.dest.zone, 0, c.orig.point, 0, c.dest.point, 0}));
+    }
+}
+
+std::string RunLine(const std::string& id, const std::string& started) {
+    return JournalLine{"run", {{"id", id}, {"started", started}, {"size", "0"}}}.Text();
+}
+
+std::string AreaLine(const std::string& run, const std::string& tag) {
+    return JournalLine{"area",
+                       {{"run", run},
+                        {"seq", "1"},
+                        {"tag", tag},
+                        {"base", "B"},
+                        {"path", "C:\\M\\B"},
+                        {"host", "/m/B"},
+                        {"format", "jam"},
+                        {"files", ""}}}
+        .Text();
+}
+
+std::string UndoneLine(const std::string& run) {
+    return JournalLine{"undone", {{"run", run}, {"at", "2026-12-24T07:00:00Z"}}}.Text();
+}
+
+const char* const Secret = "Open Sesame 42";
+
+class AreafixTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = MakeTempDir("areafix");
+        fs::create_directory(dir + "out");
+        journal = RunLine("1", "2026-12-24T06:00:00Z") + AreaLine("1", "FIDONET") +
+                  AreaLine("1", "LINUX") + RunLine("2", "2026-12-24T06:20:00Z") +
+                  AreaLine("2", "SOME.ECHO") + AreaLine("2", "fidonet");
+        WriteFile(dir + JournalFileName, journal);
+    }
+    void TearDown() override { RemoveTree(dir); }
+
+    // The packets in out/, by name.
+    std::vector<std::string> Packets() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir + "out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    std::string dir;
+    std::string journal;
+};
+
+// From a file's first line, from standard input, or from the environment:
+// the password is the subject of the packet's message and appears in no
+// output, no journal and no other file; the packet has a new name of its
+// own, readable by its owner alone.
+TEST_F(AreafixTest, ThePasswordGoesIntoThePacketAlone) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string environment;
+        std::string input;
+    };
+    WriteFile(dir + "pw.txt", std::string(Secret) + "\r\nthe second line is not read\n");
+    const std::vector<std::string> common = {"areafix",     "--uplink", "2:200/100", "--from",
+                                             "2:200/108.7", "--packet", "out"};
+    const Case cases[] = {
+        {"file", {"--password-file", "pw.txt"}, "ZOVEK_AREAFIX_PASSWORD=wrong", ""},
+        {"standard input", {"--password-file", "-"}, "", std::string(Secret) + "\n"},
+        {"environment", {}, std::string("ZOVEK_AREAFIX_PASSWORD='") + Secret + "'", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : Packets()) {
+            fs::remove(dir + "out/" + name);
+        }
+        std::vector<std::string> args = common;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult result = Zovekcfg(dir, args, c.environment, c.input);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.find(Secret), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("2 requests for AreaFix at 2:200/100 in 1 message"),
+                  std::string::npos)
+            << result.out;
+        const std::vector<std::string> packets = Packets();
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_TRUE(std::regex_match(packets[0], std::regex("[0-9a-f]{8}\\.pkt"))) << packets[0];
+        const std::string packet = ReadFile(dir + "out/" + packets[0]);
+        EXPECT_NE(packet.find(std::string("AreaFix\0Zovek\0", 14) + Secret + '\0'),
+                  std::string::npos);
+        EXPECT_NE(packet.find("+SOME.ECHO\r+fidonet\r---\r"), std::string::npos);
+        struct stat info;
+        ASSERT_EQ(stat((dir + "out/" + packets[0]).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(ReadFile(dir + JournalFileName), journal);
+    }
+}
+
+// Which echoes: the last run's by default, every run's but those taken back
+// with --all (each tag once, the first spelling kept), the N-th run's with
+// --run N; a long list is split into messages of 50 requests, each with its
+// tear line. --text shows the password as a placeholder.
+TEST_F(AreafixTest, TheEchoesOfTheRunsAsked) {
+    std::string bigRun = RunLine("3", "2026-12-24T06:40:00Z");
+    for (int i = 0; i < 60; ++i) {
+        bigRun += AreaLine("3", "ECHO" + std::to_string(i));
+    }
+    WriteFile(dir + JournalFileName, journal + bigRun + UndoneLine("3") +
+                                         RunLine("4", "2026-12-24T07:10:00Z") +
+                                         AreaLine("4", "LAST"));
+    const std::string head =
+        "To: AreaFix, 2:2/2\nFrom: 2:2/3\nSubject: <your AreaFix password>\n\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, head + "+LAST\n---\n"},
+        {{"--run", "1"}, head + "+FIDONET\n+LINUX\n---\n"},
+        {{"--all"}, head + "+FIDONET\n+LINUX\n+SOME.ECHO\n+LAST\n---\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "last" : c.args[0]);
+        std::vector<std::string> args = {"areafix", "--uplink", "2:2/2",
+                                         "--from",  "2:2/3",    "--text"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult result = Zovekcfg(dir, args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+
+    // The run taken back is asked for by number: refused. Its 60 echoes, once
+    // it stands, make two messages of 50 and 10.
+    RunResult undone =
+        Zovekcfg(dir, {"areafix", "--uplink", "2:2/2", "--from", "2:2/3", "--text", "--run", "3"});
+    EXPECT_EQ(undone.status, 1);
+    EXPECT_NE(undone.err.find("run 3 (started 2026-12-24T06:40:00Z) was taken back"),
+              std::string::npos)
+        << undone.err;
+    WriteFile(dir + JournalFileName, journal + bigRun);
+    RunResult split = Zovekcfg(dir, {"areafix", "--uplink", "2:2/2", "--from", "2:2/3", "--text"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    const size_t second = split.out.find("\n\nTo: AreaFix");
+    ASSERT_NE(second, std::string::npos) << split.out;
+    const std::string first = split.out.substr(0, second + 1);
+    const std::string rest = split.out.substr(second + 2);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '+'), 50);
+    EXPECT_NE(first.find("+ECHO49\n---\n"), std::string::npos) << first;
+    EXPECT_EQ(rest, head +
+                        "+ECHO50\n+ECHO51\n+ECHO52\n+ECHO53\n+ECHO54\n+ECHO55\n+ECHO56\n"
+                        "+ECHO57\n+ECHO58\n+ECHO59\n---\n");
+}
+
+// Bad use and requests that cannot be made: nothing is written, and the
+// password, when one was given, is named in no message.
+TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
+    WriteFile(dir + "pw.txt", std::string(Secret) + "\n");
+    WriteFile(dir + "empty.txt", "\n");
+    WriteFile(dir + "long.txt", std::string(72, 'p') + Secret + "\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string environment;
+        int status;
+        const char* says;
+    };
+    const std::string pw = "--password-file";
+    const Case cases[] = {
+        {"no password", {"--packet", "out"}, "", 2, "needs the AreaFix password: --password-file"},
+        {"empty password", {"--packet", "out", pw, "empty.txt"}, "", 2, "empty.txt is empty"},
+        {"long password", {"--packet", "out", pw, "long.txt"}, "", 2, "longer than the 71"},
+        {"missing file", {"--packet", "out", pw, "none.txt"}, "", 2, "none.txt: No such file"},
+        {"no packet or text", {pw, "pw.txt"}, "", 2, "needs one of --packet DIR and --text"},
+        {"both", {"--text", "--packet", "out", pw, "pw.txt"}, "", 2, "needs one of --packet"},
+        {"all and run", {"--text", "--all", "--run", "1"}, "", 2, "--all and --run"},
+        {"run out of range",
+         {"--text", "--run", "3"},
+         "",
+         1,
+         "'3' is not a run of ZOVEK.LOG (1 to 2)"},
+        {"bad uplink",
+         {"--text", "--uplink", "2:200"},
+         "",
+         2,
+         "--uplink: '2:200' is not an address"},
+        {"on the command line",
+         {"--text", "--password=Open Sesame"},
+         "",
+         2,
+         "unknown option '--password'"},
+        {"robot name", {"--text", "--to", "Area\tFix"}, "", 2, "--to: a name of 1 to 35"},
+        {"as an argument",
+         {"--text", "Open Sesame"},
+         "",
+         2,
+         "takes no arguments (the password is read"},
+        {"missing directory",
+         {"--packet", "nowhere", pw, "pw.txt"},
+         "",
+         1,
+         "cannot create a file in nowhere"},
+        {"full directory",
+         {"--packet", "/dev/full/x", pw, "pw.txt"},
+         "",
+         1,
+         "cannot create a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"areafix", "--uplink", "2:200/100", "--from",
+                                         "2:200/108.7"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult result = Zovekcfg(dir, args, c.environment);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Sesame"), std::string::npos) << result.err;
+        EXPECT_TRUE(Packets().empty());
+    }
+    // Nothing of a refused or finished request is left beside the packets.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+}  // namespace
