@@ -1,7 +1,9 @@
 #include "areas/area_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "areas/area_config.h"
 #include "areas/area_records.h"
@@ -42,6 +44,33 @@ IndexCache indexCache;
 DosFile* appendStream;
 long appendSize = NoSize;
 AreaIndexEntry indexEntries[IndexEntriesPerRead];
+
+// Texts kept one after another in one buffer, numbered from 1: the
+// descriptions of MAREAS.DAT's areas, the tags added in this run.
+struct TextPool {
+    std::string text;
+    std::vector<size_t> ends;
+
+    uint32_t Add(const char* bytes, size_t length) {
+        text.append(bytes, length);
+        ends.push_back(text.size());
+        return static_cast<uint32_t>(ends.size());
+    }
+    std::string At(uint32_t number) const {
+        if (number == 0 || number > ends.size()) {
+            return std::string();
+        }
+        const size_t start = number == 1 ? 0 : ends[number - 2];
+        return text.substr(start, ends[number - 1] - start);
+    }
+    void Clear() {
+        text.clear();
+        ends.clear();
+    }
+};
+
+TextPool fileDescriptions;  // area N's description is number N
+TextPool addedTags;
 
 // Every whole entry of the index; an entry whose length byte would run past
 // it names nothing, and a trailing fragment is not an entry.
@@ -124,14 +153,35 @@ void LoadAreaIndex(DosFile* indexStream) {
 }
 
 void NoteAreaInFile(const MessageAreaRecord& record) {
+    const size_t descriptionLength = std::min<size_t>(
+        static_cast<unsigned char>(record.description[0]), sizeof record.description - 1);
+    const uint32_t number = fileDescriptions.Add(
+        record.description + 1, strnlen(record.description + 1, descriptionLength));
     const auto length = static_cast<unsigned char>(record.baseName[0]);
     if (length <= BaseNameFieldMaxLength) {
-        AddName(record.baseName + 1, length, ListAreasFile);
+        AddName(record.baseName + 1, length, ListAreasFile, number);
     }
 }
 
 void ForgetAreasInFile() {
     ClearList(ListAreasFile);
+    fileDescriptions.Clear();
+}
+
+AreaInFile AreaInFileHolding(const char* baseName) {
+    const uint32_t number = HolderOf(baseName, std::strlen(baseName), ListAreasFile);
+    return {number, fileDescriptions.At(number)};
+}
+
+std::string TagAddedUnder(const char* baseName) {
+    return addedTags.At(HolderOf(baseName, std::strlen(baseName), ListAdded));
+}
+
+void NoteAddedTag(const char* baseName, const std::string& tag) {
+    const size_t length = std::strlen(baseName);
+    if (HolderOf(baseName, length, ListAdded) == 0) {
+        AddName(baseName, length, ListAdded, addedTags.Add(tag.data(), tag.size()));
+    }
 }
 
 NameTaken TakenBy(DosFile* indexStream, const char* baseName) {
@@ -201,4 +251,6 @@ void ResetAreaFile() {
     appendStream = nullptr;
     appendSize = NoSize;
     ForgetAllNames();
+    fileDescriptions.Clear();
+    addedTags.Clear();
 }

@@ -2,6 +2,9 @@
 // record to MAREAS.DAT.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "areas/area_records.h"
 
 struct DosFile;
@@ -10,8 +13,22 @@ struct DosFile;
 // taken, as if MAREAS.IDX listed them, so a second run before the index is
 // rebuilt adds nothing again. A base name whose length byte exceeds 8 is
 // taken by nobody. Forget drops the names noted from the file.
+// Each record noted is the next area of the file (the first is area 1).
 void NoteAreaInFile(const MessageAreaRecord& record);
 void ForgetAreasInFile();
+
+// The area of MAREAS.DAT that holds a base name first: its number (0 when no
+// record held it when the run started) and its description.
+struct AreaInFile {
+    uint32_t number;
+    std::string description;
+};
+AreaInFile AreaInFileHolding(const char* baseName);
+// The tag of the echo of this run that was added under a base name first;
+// empty when none. NoteAddedTag notes it once the area went in (after
+// AppendArea or NoteAreaAdded).
+std::string TagAddedUnder(const char* baseName);
+void NoteAddedTag(const char* baseName, const std::string& tag);
 
 // Reads the names of MAREAS.IDX from the index stream just opened; IsIndexed
 // reads them again only when the file changes (and reads them itself when

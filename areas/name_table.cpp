@@ -20,16 +20,25 @@ namespace {
 // linear probing, at most half full; the zero key (the empty name) has its
 // lists beside the table. A longer name (an index entry has room for 10) goes
 // to a plain map. A name whose lists were all cleared keeps its slot.
+// Holders are kept for the lists of the lowest bits.
+constexpr size_t HeldLists = 3;
+
+// What the table keeps of one name: its lists and, for each, its holder.
+struct NameEntry {
+    NameLists lists;
+    uint32_t holders[HeldLists];
+};
+
 struct NameSlot {
     uint64_t key;  // EmptyKey: a free slot
-    NameLists lists;
+    NameEntry entry;
 };
 
 struct NameTable {
     std::vector<NameSlot> slots;  // a power of two of them, or none
     size_t used;
-    NameLists emptyNameLists;
-    std::unordered_map<std::string, NameLists> longNames;
+    NameEntry emptyName;
+    std::unordered_map<std::string, NameEntry> longNames;
 };
 
 constexpr uint64_t EmptyKey = 0;
@@ -42,6 +51,36 @@ constexpr uint64_t MixFirstFactor = 0xFF51AFD7ED558CCDULL;
 constexpr uint64_t MixSecondFactor = 0xC4CEB9FE1A85EC53ULL;
 
 NameTable names;
+
+// The holder's place of a list of one bit; HeldLists for any other.
+size_t HolderIndex(NameLists list) {
+    for (size_t i = 0; i < HeldLists; ++i) {
+        if (list == (1u << i)) {
+            return i;
+        }
+    }
+    return HeldLists;
+}
+
+void Join(NameEntry& entry, NameLists list, uint32_t holder) {
+    entry.lists |= list;
+    const size_t index = HolderIndex(list);
+    if (holder != 0 && index < HeldLists && entry.holders[index] == 0) {
+        entry.holders[index] = holder;
+    }
+}
+
+// The entry of a name, null when the table has none.
+const NameEntry* FindEntry(const char* name, size_t length);
+
+void Leave(NameEntry& entry, NameLists list) {
+    entry.lists = static_cast<NameLists>(entry.lists & ~list);
+    for (size_t i = 0; i < HeldLists; ++i) {
+        if ((list & (1u << i)) != 0) {
+            entry.holders[i] = 0;
+        }
+    }
+}
 
 // A power of two at least twice count.
 size_t SlotsFor(size_t count) {
@@ -99,7 +138,7 @@ size_t FindSlot(uint64_t key) {
 }
 
 void Rehash(size_t slotCount) {
-    std::vector<NameSlot> old(slotCount, NameSlot{EmptyKey, 0});
+    std::vector<NameSlot> old(slotCount, NameSlot{EmptyKey, {}});
     old.swap(names.slots);
     for (const NameSlot& slot : old) {
         if (slot.key != EmptyKey) {
@@ -116,14 +155,14 @@ void ReserveNames(size_t count) {
     }
 }
 
-void AddName(const char* name, size_t length, NameLists list) {
+void AddName(const char* name, size_t length, NameLists list, uint32_t holder) {
     uint64_t key = EmptyKey;
     if (!PackName(name, length, &key)) {
-        names.longNames[FoldedName(name, length)] |= list;
+        Join(names.longNames[FoldedName(name, length)], list, holder);
         return;
     }
     if (key == EmptyKey) {
-        names.emptyNameLists |= list;
+        Join(names.emptyName, list, holder);
         return;
     }
     ReserveNames(1);
@@ -132,40 +171,55 @@ void AddName(const char* name, size_t length, NameLists list) {
         slot.key = key;
         ++names.used;
     }
-    slot.lists |= list;
+    Join(slot.entry, list, holder);
 }
 
-NameLists ListsOf(const char* name, size_t length) {
+namespace {
+
+const NameEntry* FindEntry(const char* name, size_t length) {
     uint64_t key = EmptyKey;
     if (!PackName(name, length, &key)) {
         if (names.longNames.empty()) {
-            return 0;
+            return nullptr;
         }
         const auto found = names.longNames.find(FoldedName(name, length));
-        return found != names.longNames.end() ? found->second : 0;
+        return found != names.longNames.end() ? &found->second : nullptr;
     }
     if (key == EmptyKey) {
-        return names.emptyNameLists;
+        return &names.emptyName;
     }
     if (names.slots.empty()) {
-        return 0;
+        return nullptr;
     }
-    return names.slots[FindSlot(key)].lists;  // a free slot has none
+    return &names.slots[FindSlot(key)].entry;  // a free slot has no lists
+}
+
+}  // namespace
+
+NameLists ListsOf(const char* name, size_t length) {
+    const NameEntry* entry = FindEntry(name, length);
+    return entry != nullptr ? entry->lists : 0;
+}
+
+uint32_t HolderOf(const char* name, size_t length, NameLists list) {
+    const NameEntry* entry = FindEntry(name, length);
+    const size_t index = HolderIndex(list);
+    return entry != nullptr && index < HeldLists ? entry->holders[index] : 0;
 }
 
 void ClearList(NameLists list) {
     for (NameSlot& slot : names.slots) {
-        slot.lists = static_cast<NameLists>(slot.lists & ~list);
+        Leave(slot.entry, list);
     }
-    names.emptyNameLists = static_cast<NameLists>(names.emptyNameLists & ~list);
-    for (auto& [name, lists] : names.longNames) {
-        lists = static_cast<NameLists>(lists & ~list);
+    Leave(names.emptyName, list);
+    for (auto& [name, entry] : names.longNames) {
+        Leave(entry, list);
     }
 }
 
 void ForgetAllNames() {
-    std::fill(names.slots.begin(), names.slots.end(), NameSlot{EmptyKey, 0});
+    std::fill(names.slots.begin(), names.slots.end(), NameSlot{EmptyKey, {}});
     names.used = 0;
-    names.emptyNameLists = 0;
+    names.emptyName = NameEntry{};
     names.longNames.clear();
 }

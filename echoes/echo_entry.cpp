@@ -4,6 +4,7 @@
 
 #include "host/ascii.h"
 #include "platform/dos.h"
+#include "platform/host_settings.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ void CopyCut(char* destination, const char* source, size_t maxLength) {
     destination[length] = 0;
 }
 
-// Drops the rest of a word that did not fit its buffer; the whitespace byte
-// that ends it stays unread.
-void SkipRestOfWord(DosFile* echolist) {
+// Reads the rest of a word that did not fit its buffer onto wholeTag, as much
+// as WholeTagMaxLength leaves room for; the whitespace byte that ends it
+// stays unread.
+void ReadRestOfWord(DosFile* echolist, std::string& wholeTag) {
     for (;;) {
         int c = DosGetc(echolist);
         if (c == DosEndOfFile) {
@@ -64,6 +66,9 @@ void SkipRestOfWord(DosFile* echolist) {
         if (IsTextWhitespace(static_cast<unsigned char>(c))) {
             DosUngetc(c, echolist);
             return;
+        }
+        if (wholeTag.size() < WholeTagMaxLength) {
+            wholeTag += static_cast<char>(c);
         }
     }
 }
@@ -119,12 +124,15 @@ void RemoveCharacters(char* text, const char* set) {
 bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry) {
     entry.tag[0] = 0;
     entry.description[0] = 0;
+    entry.wholeTag.clear();
     if (DosScanWord(echolist, entry.tag, sizeof entry.tag) != 1) {
         return false;
     }
-    // A word longer than the tag loses its remainder (a zero byte inside the
-    // word can make the kept part look short, so the check is by the stream).
-    SkipRestOfWord(echolist);
+    // A word longer than the tag goes on in the whole tag only (a zero byte
+    // inside the word can make the kept part look short, so the check is by
+    // the stream).
+    entry.wholeTag.assign(entry.tag, strnlen(entry.tag, TagMaxLength));
+    ReadRestOfWord(echolist, entry.wholeTag);
     if (IsCommentEntry(entry)) {
         SkipRestOfLine(echolist);
         return true;
@@ -153,7 +161,8 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
     length = AppendCut(entry.displayText, length, DisplaySeparator, DisplayTextMaxLength);
     length = AppendCut(entry.displayText, length, entry.description, DisplayTextMaxLength);
     entry.displayText[length] = 0;
-    CopyCut(entry.baseName, entry.tag, BaseNameMaxLength);
+    const std::string* chosen = ChosenBaseName(entry.wholeTag);
+    CopyCut(entry.baseName, chosen != nullptr ? chosen->c_str() : entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
     RemoveMarked(entry.baseName, BaseNameStripMarks.marked);  // RemoveCharacters with the strip set
     length = AppendCut(entry.basePath, 0, messageBaseDirectory, BasePathMaxLength);

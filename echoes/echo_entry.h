@@ -4,12 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "areas/area_records.h"
+#include "platform/dos_name.h"
 
 struct DosFile;
 
 inline constexpr size_t TagMaxLength = 39;
+// The whole tag is kept up to this many bytes (as long as a line of an
+// echolist is read): it is what a tosser matches, byte for byte.
+inline constexpr size_t WholeTagMaxLength = size_t{1} << 20;
 inline constexpr size_t DescriptionMaxLength = 98;
 inline constexpr size_t DisplayTextMaxLength = 70;
 inline constexpr size_t RecordDescriptionMaxLength = 38;
@@ -24,20 +29,13 @@ using AreaTag = char[TagMaxLength + 1];
 using BaseName = char[BaseNameMaxLength + 1];
 
 struct EchoEntry {
-    AreaTag tag;
+    AreaTag tag;           // the tag cut to TagMaxLength: the display and base names
+    std::string wholeTag;  // the tag as the echolist gives it (up to WholeTagMaxLength)
     char description[DescriptionMaxLength + 1];
     char displayText[DisplayTextMaxLength + 1];
     char recordDescription[RecordDescriptionMaxLength + 1];
     BaseName baseName;
     char basePath[BasePathMaxLength + 1];
-};
-
-// Characters that cannot stand in a DOS file name.
-inline constexpr char BaseNameStripSet[] = "./\\><|&+^%:;=[]{}*";
-
-inline constexpr const char* ReservedDeviceNames[] = {
-    "NUL",  "PRN",  "CON",  "AUX",  "COM1", "COM2", "COM3", "COM4",   "COM5",
-    "COM6", "COM7", "COM8", "LPT1", "LPT2", "LPT3", "LPT4", "CLOCK$",
 };
 
 // Reads the next entry's tag and description. False when only whitespace was
@@ -51,7 +49,9 @@ bool ReadEchoEntry(DosFile* echolist, EchoEntry& entry);
 inline constexpr char CommentMark = ';';
 // True for an entry ReadEchoEntry read as a comment line: it names no echo.
 bool IsCommentEntry(const EchoEntry& entry);
-// Fills displayText, baseName, recordDescription and basePath.
+// Fills displayText, baseName, recordDescription and basePath. The base name
+// is the one zovek.ini's [names] gives the whole tag when it gives one, else
+// the tag's first characters less the strip set.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory);
 // The record's base name: baseName upper-cased (a-z) in place, the step after
 // the name checks of MAREAS.IDX and MAREAS.DAT (the base files keep the tag's

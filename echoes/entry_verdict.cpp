@@ -2,6 +2,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "platform/host_settings.h"
 
 namespace {
 
@@ -19,8 +20,11 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipAddedEarlier, "addedEarlier", "added earlier in this list"},
     {EntryVerdict::SkipDevice, "device", "a DOS device name"},
     {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
+    {EntryVerdict::SkipDosName, "dosName", "a base name DOS cannot use"},
     {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
 };
+
+EarlierTagLookup earlierTagLookup;
 
 const SkipText* FindSkipText(EntryVerdict verdict) {
     for (const SkipText& text : SkipTexts) {
@@ -47,6 +51,10 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
     UpperCaseBaseName(entry);
     const bool reserved = IsReservedDeviceName(entry.baseName);
+    // A name no DOS program could open is no name to check at all.
+    if (HoldsDosRefusedByte(entry.baseName)) {
+        return EntryVerdict::SkipDosName;
+    }
     switch (taken) {
         case NameTaken::InIndex:
             return EntryVerdict::SkipIndexed;
@@ -65,6 +73,58 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
         return EntryVerdict::SkipNoBaseName;
     }
     return EntryVerdict::Add;
+}
+
+bool IsNameTaken(EntryVerdict verdict) {
+    return verdict == EntryVerdict::SkipIndexed || verdict == EntryVerdict::SkipInAreasFile ||
+           verdict == EntryVerdict::SkipAddedEarlier;
+}
+
+void SetEarlierTagLookup(EarlierTagLookup lookup) {
+    earlierTagLookup = lookup;
+}
+
+NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict) {
+    NameHolder holder;
+    if (verdict == EntryVerdict::SkipAddedEarlier) {
+        holder.earlierTag = TagAddedUnder(entry.baseName);
+        return holder;
+    }
+    if (verdict != EntryVerdict::SkipIndexed && verdict != EntryVerdict::SkipInAreasFile) {
+        return holder;
+    }
+    if (verdict == EntryVerdict::SkipInAreasFile) {
+        const AreaInFile area = AreaInFileHolding(entry.baseName);
+        holder.areaNumber = area.number;
+        holder.description = area.description;
+    }
+    if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &holder.journalTag)) {
+        holder.journalKnows = true;
+        holder.sameEcho = FoldedTag(holder.journalTag) == FoldedTag(entry.wholeTag);
+    }
+    return holder;
+}
+
+std::string SkipReasonText(EntryVerdict verdict, const NameHolder& holder) {
+    const char* reason = SkipReason(verdict);
+    if (reason == nullptr) {
+        return std::string();
+    }
+    std::string text = reason;
+    if (verdict == EntryVerdict::SkipInAreasFile && holder.areaNumber != 0) {
+        text += ", area " + std::to_string(holder.areaNumber);
+        if (!holder.description.empty()) {
+            text += " (" + holder.description + ")";
+        }
+    }
+    if (verdict == EntryVerdict::SkipAddedEarlier && !holder.earlierTag.empty()) {
+        text += ", by " + holder.earlierTag;
+    }
+    if (holder.journalKnows) {
+        text += ", added by an earlier run for " + holder.journalTag +
+                (holder.sameEcho ? ", the same echo" : ", a different echo");
+    }
+    return text;
 }
 
 const char* SkipReason(EntryVerdict verdict) {

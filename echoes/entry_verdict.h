@@ -2,6 +2,9 @@
 // run and zovekcfg's preview share.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "echoes/echo_entry.h"
 #include "msgbase/base_formats.h"
 #include "platform/tag_selection.h"
@@ -16,6 +19,7 @@ enum class EntryVerdict {
     SkipAddedEarlier,  // ... was added earlier in this echolist
     SkipDevice,        // ... is a DOS device name
     SkipNoBaseName,    // the tag leaves no base name
+    SkipDosName,       // its base name holds a byte DOS does not allow in a file name
     SkipNotSelected,   // zovek.ini's [select] does not want the tag
 };
 
@@ -26,6 +30,34 @@ enum class EntryVerdict {
 // upper-cased for the record.
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
                         const TagSelection& selection);
+
+// True for the skips of a base name that something holds: SkipIndexed,
+// SkipInAreasFile, SkipAddedEarlier.
+bool IsNameTaken(EntryVerdict verdict);
+
+// What holds the base name of an entry skipped because the name is taken.
+struct NameHolder {
+    uint32_t areaNumber = 0;    // SkipInAreasFile: the area of MAREAS.DAT (1 is the first)
+    std::string description;    // ... and its description
+    std::string earlierTag;     // SkipAddedEarlier: the echo of this list added under it
+    bool journalKnows = false;  // SkipIndexed, SkipInAreasFile: an earlier run added it
+    std::string journalTag;     // ... for this echo
+    bool sameEcho = false;      // ... whose tag is the entry's, a-z folded
+};
+
+// The tag an earlier run added an area under a base name for, as the run
+// journal tells; false when it tells none. Set by the programs that read the
+// journal (null: no journal is asked).
+using EarlierTagLookup = bool (*)(const char* baseName, std::string* tag);
+void SetEarlierTagLookup(EarlierTagLookup lookup);
+
+// What holds the name of an entry JudgeEntry skipped with verdict (empty for
+// the other verdicts); asked only of a skip.
+NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict);
+// The whole reason of a skip for a person: SkipReason's words, then what
+// holds the name ("listed in MAREAS.IDX, added by an earlier run for
+// FIDO.CHAT, the same echo"); empty for Add and Comment.
+std::string SkipReasonText(EntryVerdict verdict, const NameHolder& holder);
 
 // The reason of a skip for a person ("listed in MAREAS.IDX"); null for
 // Add and Comment.

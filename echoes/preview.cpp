@@ -21,7 +21,7 @@ void ResetRunState() {
 PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
     PreviewEntry shown{};
     shown.verdict = verdict;
-    shown.tag = entry.tag;
+    shown.tag = entry.wholeTag;
     shown.description = entry.recordDescription;
     shown.baseName = entry.baseName;
     shown.basePath = entry.basePath;
@@ -44,6 +44,7 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
         PreviewEntry shown = Preview(entry, verdict);
         if (verdict == EntryVerdict::Add) {
             NoteAreaAdded(entry.baseName);
+            NoteAddedTag(entry.baseName, entry.wholeTag);
             shown.sequenceNumber = ++sequence;
             if (preview->baseFormat != nullptr) {
                 shown.existingFiles =
@@ -51,6 +52,11 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
             }
             ++preview->added;
         } else {
+            const NameHolder holder = HolderOfName(entry, verdict);
+            shown.reason = SkipReasonText(verdict, holder);
+            if (IsNameTaken(verdict)) {
+                shown.holder = std::make_shared<const NameHolder>(holder);
+            }
             ++preview->skipped;
         }
         preview->entries.push_back(std::move(shown));
@@ -59,7 +65,8 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
 
 }  // namespace
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview) {
+bool PreviewRun(const char* echolistPath, RunPreview* preview,
+                const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
@@ -101,6 +108,12 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview) {
     }
     if (preview->problems.empty()) {
         JudgeEntries(echolist.stream, index.stream, preview);
+        if (whileLoaded) {
+            DosFile* const indexStream = index.stream;
+            whileLoaded(*preview, [indexStream](const char* baseName) {
+                return TakenBy(indexStream, baseName) != NameTaken::No;
+            });
+        }
     }
     if (echolist.stream != nullptr) {
         DosClose(echolist.stream);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,16 @@
 
 struct PreviewEntry {
     EntryVerdict verdict;  // Add or one of the skips
-    std::string tag;
+    std::string tag;       // whole, as the echolist gives it
     std::string description;  // as the record would hold it
     std::string baseName;     // upper case, as the record would hold it
     std::string basePath;     // DOS: the message base directory and the base name
     std::string baseHost;     // the host path it resolves to (empty: drive not mapped)
     uint32_t sequenceNumber;  // with Add: the number the record would get
+    // With a skip: the reason a person reads, and what holds the name (null
+    // for the skips no holder causes; kept apart, as most entries have none).
+    std::string reason;
+    std::shared_ptr<const NameHolder> holder;
     // With Add and a base to create: the files of the base that exist already
     // (DOS paths); when there are any, the run leaves that base as it is.
     std::vector<std::string> existingFiles;
@@ -54,4 +60,10 @@ struct RunPreview {
 // the end of the echolist. Starts from the run's program-start state and
 // leaves it so (configuration and area names reset), so that a run or
 // another preview in the same process sees nothing of this one.
-bool PreviewRun(const char* echolistPath, RunPreview* preview);
+// whileLoaded (when given) is called with the preview filled, before the
+// state is reset, with a check of whether a base name is taken as the run
+// checks it (MAREAS.IDX, MAREAS.DAT, the areas this list would add).
+using NameTakenCheck = std::function<bool(const char* baseName)>;
+bool PreviewRun(
+    const char* echolistPath, RunPreview* preview,
+    const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded = {});

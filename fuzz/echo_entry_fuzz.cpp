@@ -43,6 +43,7 @@ struct GuardedEntry {
 struct ModelEntry {
     std::string rawTag;  // the bytes the tag field receives, zero bytes included
     std::string tag;     // as a C string
+    std::string wholeTag;  // the C string and the word's bytes past the tag field
     std::string description;
 };
 
@@ -110,6 +111,10 @@ std::vector<ModelEntry> ModelEntries(const std::string& text) {
         ModelEntry entry;
         entry.rawTag = text.substr(wordStart, std::min(at - wordStart, TagMaxLength));
         entry.tag = CText(entry.rawTag);
+        entry.wholeTag = entry.tag;
+        if (at - wordStart > TagMaxLength) {
+            entry.wholeTag += text.substr(wordStart + TagMaxLength, at - wordStart - TagMaxLength);
+        }
         std::string rest;
         while (rest.size() < LineRestMaxLength && at < end) {
             const char c = text[at++];
@@ -144,6 +149,20 @@ void CheckText(const char (&field)[N], size_t maxLength, const char* property) {
     CheckField(field, N, maxLength, length + 1, property);
 }
 
+// The guards and every byte of the entry's text fields set to the canary,
+// so that a byte a field did not write shows.
+void FillWithCanary(GuardedEntry& guarded) {
+    std::memset(guarded.before, Canary, sizeof guarded.before);
+    std::memset(guarded.after, Canary, sizeof guarded.after);
+    EchoEntry& entry = guarded.entry;
+    std::memset(entry.tag, Canary, sizeof entry.tag);
+    std::memset(entry.description, Canary, sizeof entry.description);
+    std::memset(entry.displayText, Canary, sizeof entry.displayText);
+    std::memset(entry.recordDescription, Canary, sizeof entry.recordDescription);
+    std::memset(entry.baseName, Canary, sizeof entry.baseName);
+    std::memset(entry.basePath, Canary, sizeof entry.basePath);
+}
+
 void CheckGuards(const GuardedEntry& guarded) {
     for (size_t i = 0; i < GuardSize; ++i) {
         FuzzCheck(guarded.before[i] == Canary && guarded.after[i] == Canary,
@@ -155,6 +174,7 @@ void CheckEntry(const EchoEntry& entry, const ModelEntry& model, const std::stri
     CheckField(entry.tag, sizeof entry.tag, TagMaxLength, model.rawTag.size() + 1,
                "tag within 39 characters, nothing written past it");
     FuzzCheck(entry.tag == model.tag, "tag as the model reads it");
+    FuzzCheck(entry.wholeTag == model.wholeTag, "whole tag as the model reads it");
     CheckText(entry.description, DescriptionMaxLength, "description within 98 characters");
     FuzzCheck(entry.description == model.description, "description as the model reads it");
 
@@ -213,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static GuardedEntry guarded;
     size_t count = 0;
     for (;;) {
-        std::memset(&guarded, Canary, sizeof guarded);
+        FillWithCanary(guarded);
         if (!ReadEchoEntry(echolist, guarded.entry)) {
             break;
         }

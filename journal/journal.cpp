@@ -33,6 +33,8 @@ constexpr char KindRun[] = "run";
 constexpr char KindArea[] = "area";
 constexpr char KindEnd[] = "end";
 constexpr char KindUndone[] = "undone";
+constexpr char KindSkip[] = "skip";
+constexpr char KeySkip[] = "skip";
 constexpr char KeyId[] = "id";
 constexpr char KeyStarted[] = "started";
 constexpr char KeyEcholist[] = "echolist";
@@ -362,6 +364,16 @@ JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
              {KeyHost, area.baseHost},
              {KeyFormat, area.format},
              {KeyFiles, JournalFiles(area.files)}}};
+}
+
+JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
+                     const std::string& code, const std::string& reason) {
+    return {KindSkip,
+            {{KeyRun, runId},
+             {KeyTag, tag},
+             {KeyBase, baseName},
+             {KeySkip, code},
+             {KeyReason, reason}}};
 }
 
 void MarkBaseNotMade(JournalLine& areaLine) {

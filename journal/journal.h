@@ -8,6 +8,7 @@
 // (hexadecimal), so DOS paths read as they are. The kinds:
 //   run     id started echolist areas host size   a run reached its loop
 //   area    run seq tag base path host format files [made]   it appended one area
+//   skip    run tag base skip reason                 it skipped one entry
 //   end     run how added skipped [signal] [reason] [notmade]   how it ended
 //   undone  run at                                  zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
@@ -70,6 +71,10 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
                          long areasSize);
 // The area line of one appended area of the run runId.
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
+// The skip line of one entry the run runId skipped: its whole tag, its base
+// name, the skip's word (SkipCode) and its reason as a person reads it.
+JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
+                     const std::string& code, const std::string& reason);
 // The end line: how the run ended (JournalEnd...), its counts, the signal
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,

@@ -12,11 +12,14 @@
 
 #include "host/ascii.h"
 #include "host/host_io.h"
+#include "platform/dos_name.h"
 
 namespace {
 
 constexpr char SectionDrives[] = "drives";
 constexpr char SectionBases[] = "bases";
+constexpr char SectionNames[] = "names";
+constexpr size_t ChosenNameMaxLength = 8;
 constexpr char KeyExtensions[] = "extensions";
 constexpr char ExtensionsDos[] = "dos";
 constexpr char ExtensionsLower[] = "lower";
@@ -141,6 +144,46 @@ int TakeBases(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
+// What keeps a chosen base name from naming a DOS file; empty when nothing.
+std::string ChosenNameProblem(const std::string& name) {
+    if (name.empty()) {
+        return "is empty";
+    }
+    if (name.size() > ChosenNameMaxLength) {
+        return "is longer than " + std::to_string(ChosenNameMaxLength) + " characters";
+    }
+    const size_t stripped = name.find_first_of(BaseNameStripSet);
+    if (stripped != std::string::npos) {
+        return "holds \"" + name.substr(stripped, 1) + "\", which a base name cannot hold";
+    }
+    if (HoldsDosRefusedByte(name.c_str())) {
+        return "holds a character DOS does not allow in a file name";
+    }
+    std::string upper = name;
+    AsciiUpperInPlace(upper.data());
+    for (const char* device : ReservedDeviceNames) {
+        if (upper == device) {
+            return "is a DOS device name";
+        }
+    }
+    return "";
+}
+
+int TakeName(Parse& parse, const char* tag, const char* value) {
+    const std::string folded = FoldedTag(tag);
+    const auto given = parse.settings->names.find(folded);
+    if (given != parse.settings->names.end()) {
+        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [names] (first on line " +
+                               std::to_string(given->second.line) + ")");
+    }
+    const std::string problem = ChosenNameProblem(value);
+    if (!problem.empty()) {
+        return Stop(parse, "the name " + Quoted(value) + " of " + Quoted(tag) + " " + problem);
+    }
+    parse.settings->names[folded] = {tag, value, parse.line};
+    return HandlerGoOn;
+}
+
 // [select]: only = PATTERN ... and except = PATTERN ..., each on as many
 // lines as the sysop likes. A pattern is printable ASCII, as tags are, so
 // that it compares with them byte for byte whatever the echolist's encoding.
@@ -184,10 +227,11 @@ struct Section {
 constexpr Section Sections[] = {
     {SectionDrives, TakeDrive},
     {SectionBases, TakeBases},
+    {SectionNames, TakeName},
     {SectionSelect, TakeSelect},
 };
 
-// "[drives], [bases] and [select]", or with "or" for the last.
+// "[drives], [bases], [names] and [select]", or with "or" for the last.
 std::string SectionList(const char* last) {
     std::string names;
     const size_t count = std::size(Sections);
@@ -292,6 +336,22 @@ bool LoadHostSettings(std::string* problem) {
 
 const HostSettings& HostSettingsInForce() {
     return settingsInForce;
+}
+
+std::string FoldedTag(const std::string& tag) {
+    std::string folded = tag;
+    for (char& c : folded) {
+        c = AsciiUpper(c);
+    }
+    return folded;
+}
+
+const std::string* ChosenBaseName(const std::string& tag) {
+    if (settingsInForce.names.empty()) {
+        return nullptr;
+    }
+    const auto found = settingsInForce.names.find(FoldedTag(tag));
+    return found != settingsInForce.names.end() ? &found->second.name : nullptr;
 }
 
 const char* DriveVariableValue(char drive) {

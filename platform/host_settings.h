@@ -8,6 +8,8 @@
 //   C = /srv/dosemu/drive_c      ; a host directory, as ZOVEK_DRIVE_C takes it
 //   [bases]
 //   extensions = dos             ; or lower
+//   [names]
+//   FIDONET.SYSOP.HELP = FIDONE01  ; the base name of that echo's area
 //   [select]                     ; see platform/tag_selection.h
 //   only = FIDO*
 //   except = *.TEST
@@ -15,10 +17,13 @@
 // Section and key names and the extensions value are case-blind. An
 // environment variable ZOVEK_DRIVE_X (when set and not empty) maps drive X
 // in place of the file. A file that is not there is no error: no drive is
-// mapped by it, and extensions are as DOS names them.
+// mapped by it, and extensions are as DOS names them. A [names] key is an
+// echo's whole tag, letters a-z folded; its name is 1 to 8 characters DOS
+// allows in a file name, none of the strip set, and no device name.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "platform/tag_selection.h"
 
@@ -31,6 +36,13 @@ struct HostSettings {
     int driveLines[DriveLetterCount];      // the line of each mapping, 0 when none
     bool lowerCaseExtensions;              // [bases] extensions = lower
     int extensionsLine;                    // the line of extensions, 0 when none
+    // [names]: the base name chosen for an echo, by its tag folded a-z.
+    struct ChosenName {
+        std::string tag;  // as the line gives it
+        std::string name;
+        int line;
+    };
+    std::unordered_map<std::string, ChosenName> names;
     TagSelection selection;                // [select]
 };
 
@@ -55,6 +67,12 @@ const HostSettings& HostSettingsInForce();
 // The host directory drive (upper case A to Z) maps to: ZOVEK_DRIVE_X when it
 // is set and not empty, otherwise the settings in force; null when neither.
 const char* DriveHostDirectory(char drive);
+// The base name [names] of the settings in force gives the echo of this
+// whole tag (compared a-z folded); null when it gives none.
+const std::string* ChosenBaseName(const std::string& tag);
+// A tag folded a-z, as [names] keys are compared.
+std::string FoldedTag(const std::string& tag);
+
 // ZOVEK_DRIVE_X's value, null when it is unset or empty.
 const char* DriveVariableValue(char drive);
 

@@ -7,15 +7,18 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/opening.h"
+#include "host/host_output.h"
 #include "host/host_text.h"
 #include "host/termination.h"
 #include "journal/journal.h"
+#include "journal/journal_tags.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
 #include "msgbase/settings_in_force.h"
@@ -56,9 +59,16 @@ constexpr char FailurePrefix[] = "zovek: ";
 // The arguments that ask for the usage text or the version instead of a run.
 constexpr const char* HelpArguments[] = {"--help", "-h", "-?", "/?"};
 constexpr char VersionArgument[] = "--version";
+// The arguments that ask for the activity lines as text when no display shows them.
+constexpr const char* VerboseArguments[] = {"--verbose", "-v"};
+constexpr char SkippedLead[] = "Skipped ";
+constexpr char AddedLead[] = "Added ";
+constexpr char ReasonSeparator[] = ": ";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
+// --verbose was given and no display shows the activity lines.
+bool verboseLines;
 
 void PrintBanner() {
     ConsoleSetTextColour(ColourYellow);
@@ -85,6 +95,35 @@ void PrintUsage(bool invalid) {
 bool IsHelpArgument(const char* argument) {
     return std::any_of(std::begin(HelpArguments), std::end(HelpArguments),
                        [argument](const char* help) { return std::strcmp(argument, help) == 0; });
+}
+
+bool IsVerboseArgument(const char* argument) {
+    return std::any_of(
+        std::begin(VerboseArguments), std::end(VerboseArguments),
+        [argument](const char* verbose) { return std::strcmp(argument, verbose) == 0; });
+}
+
+// The command line less --verbose: what is left, in order.
+std::vector<char*> WithoutVerbose(int argc, char** argv, bool* verbose) {
+    std::vector<char*> left;
+    *verbose = false;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && IsVerboseArgument(argv[i])) {
+            *verbose = true;
+        } else {
+            left.push_back(argv[i]);
+        }
+    }
+    return left;
+}
+
+// An activity line of the display as a line of text on standard output, with
+// --verbose when no display shows it.
+void VerboseLine(const std::string& line) {
+    if (verboseLines) {
+        const std::string text = line + "\n";
+        HostLineOutput(LineChannel::StandardOutput, text.data(), text.size(), 0);
+    }
 }
 
 void ReportProgress(const char* line) {
@@ -180,7 +219,7 @@ std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const Echo
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
-    area.tag = entry.tag;
+    area.tag = entry.wholeTag;
     area.baseName = entry.baseName;
     area.basePath = entry.basePath;
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
@@ -195,6 +234,34 @@ std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const Echo
         return JournalFailure(ActionWriteJournal, failure);
     }
     return std::nullopt;
+}
+
+// The skip line of a skipped entry; what failed when it cannot be written
+// (the run stops there, as at an area line), or nothing.
+std::optional<RunFailure> JournalEntrySkipped(const EchoEntry& entry, EntryVerdict verdict,
+                                              const std::string& reason) {
+    if (!JournalActive()) {
+        return std::nullopt;
+    }
+    const JournalLine line =
+        SkipLine(JournalRunId(), entry.wholeTag, entry.baseName, SkipCode(verdict), reason);
+    FileFailure failure{};
+    if (!JournalWrite(line, &failure)) {
+        return JournalFailure(ActionWriteJournal, failure);
+    }
+    return std::nullopt;
+}
+
+// A skipped entry on the display, in the journal and in the verbose lines;
+// what failed when its journal line cannot be written, or nothing.
+std::optional<RunFailure> ReportSkip(const EchoEntry& entry, EntryVerdict verdict) {
+    WriteActivityPair(AttrActivity, SkippedLead, entry.displayText);
+    if (!verboseLines && !JournalActive()) {
+        return std::nullopt;  // nobody reads the reason: it is not built
+    }
+    const std::string reason = SkipReasonText(verdict, HolderOfName(entry, verdict));
+    VerboseLine(SkippedLead + std::string(entry.displayText) + ReasonSeparator + reason);
+    return JournalEntrySkipped(entry, verdict, reason);
 }
 
 // The end line, on disk; what failed when it cannot be written, or nothing.
@@ -382,8 +449,10 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             continue;
         }
         if (verdict != EntryVerdict::Add) {
-            WriteActivityPair(AttrActivity, "Skipped ", entry.displayText);
             ++counts.skipped;
+            if (const auto unjournalled = ReportSkip(entry, verdict)) {
+                return {LoopEnd::Failure, 0, *unjournalled};
+            }
         } else {
             const AppendOutcome appended =
                 AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
@@ -398,15 +467,18 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
+            NoteAddedTag(entry.baseName, entry.wholeTag);
             BaseCreationReport base{};
             const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
             const auto unjournalled =
                 JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
-            WriteActivityPair(AttrActivity, "Added ", entry.displayText);
+            WriteActivityPair(AttrActivity, AddedLead, entry.displayText);
+            VerboseLine(AddedLead + std::string(entry.displayText));
             if (created == BaseOutcome::Failed) {
                 ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
+                VerboseLine("Error creating message base " + std::string(entry.basePath) + "!");
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
             if (unjournalled) {
@@ -453,9 +525,15 @@ int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& 
     return EndWithSummary(counts, outcome.end, startTime);
 }
 
-int ZovekMain(int argc, char** argv) {
+int ZovekMain(int argumentCount, char** arguments) {
     InstallTerminationHandlers();
     StartTerminalBridge();
+    bool verbose = false;
+    std::vector<char*> left = WithoutVerbose(argumentCount, arguments, &verbose);
+    const int argc = static_cast<int>(left.size());
+    char** const argv = left.data();
+    verboseLines = verbose && !TerminalShowsDisplay();
+    SetEarlierTagLookup(JournalTagOfBase);
     PrintBanner();
     if (argc < 2) {
         PrintUsage(true);

@@ -210,3 +210,22 @@ TEST(EchoEntryTest, TrimsAndRemovals) {
 }
 
 }  // namespace
+
+// The bytes DOS refuses in a name that the strip set leaves in, and a few
+// names around them: 80h and above are DOS's own characters.
+TEST(EchoEntryTest, BytesDosRefusesInABaseName) {
+    std::string refused;
+    for (int byte = 1; byte <= 0x20; ++byte) {
+        refused += static_cast<char>(byte);
+    }
+    refused += "\",?\x7F";
+    for (int byte = 1; byte < 256; ++byte) {
+        const char name[] = {'A', static_cast<char>(byte), 'B', '\0'};
+        const bool expected = refused.find(static_cast<char>(byte)) != std::string::npos;
+        EXPECT_EQ(HoldsDosRefusedByte(name), expected) << "byte " << byte;
+    }
+    EXPECT_FALSE(HoldsDosRefusedByte(""));
+    EXPECT_FALSE(HoldsDosRefusedByte("CAF\x82"));
+    EXPECT_FALSE(HoldsDosRefusedByte("!#$'()-@"));
+    EXPECT_TRUE(HoldsDosRefusedByte("WHAT?"));
+}

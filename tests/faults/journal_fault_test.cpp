@@ -36,16 +36,18 @@ struct JournalFault {
 };
 
 TEST(JournalFaults, AJournalLineThatCannotBeWrittenStopsTheRun) {
-    // The writes of ZOVEK.LOG are one a line: 1 the run line, 2 to 4 the
-    // areas, 5 the end line; its fsyncs are the run line's and the end line's.
+    // The writes of ZOVEK.LOG are one a line: 1 the run line, 2, 4 and 6 the
+    // areas, 3 and 5 the skipped entries between them, 7 the end line; its
+    // fsyncs are the run line's and the end line's.
     const JournalFault faults[] = {
         {"run line, disk full", IoOperation::Write, 1, ENOSPC, 0, false, 0, 0, ActionWrite},
         {"run line, half written", IoOperation::Write, 1, ENOSPC, 40, false, 0, 0, ActionWrite},
         {"run line, not on disk", IoOperation::FlushFile, 1, EIO, 0, false, 0, 0, ActionWrite},
         {"torn line, not cut off", IoOperation::Truncate, 1, EIO, 0, true, 0, 0, ActionCutBack},
         {"first area line", IoOperation::Write, 2, ENOSPC, 30, false, 1, 1, ActionWrite},
-        {"last area line", IoOperation::Write, 4, EIO, 0, false, 3, 3, ActionWrite},
-        {"end line", IoOperation::Write, 5, ENOSPC, 10, false, 3, 4, ActionWrite},
+        {"last area line", IoOperation::Write, 6, EIO, 0, false, 3, 3, ActionWrite},
+        {"a skip line", IoOperation::Write, 3, ENOSPC, 0, false, 1, 2, ActionWrite},
+        {"end line", IoOperation::Write, 7, ENOSPC, 10, false, 3, 4, ActionWrite},
         {"end line, not on disk", IoOperation::FlushFile, 2, EIO, 0, false, 3, 4, ActionWrite},
     };
     const std::string earlier = RunStartLine("1", 0, "OLD.NA", "M", "/m", 0).Text() +

@@ -47,6 +47,25 @@ TEST(HostSettings, AFileThatIsUnderstood) {
     EXPECT_EQ(settings.drives['C' - 'A'], "");
 }
 
+// [names]: a tag's chosen base name, found by the whole tag a-z folded; bytes
+// 80h and above are names DOS allows.
+TEST(HostSettings, ChosenNamesByTheWholeTag) {
+    const std::string text =
+        "[names]\n"
+        "Fido.Sysop.Help = fidhelp ; the second FIDO.SYSOP\n"
+        "LONG.TAG.WITH.A.LONG.TAIL.BEYOND.THIRTY.NINE.CHARACTERS.X = LONG01\n"
+        "CAFE = CAF\x82\n";
+    HostSettings settings{};
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
+    ASSERT_EQ(settings.names.size(), 3u);
+    const HostSettings::ChosenName& help = settings.names.at("FIDO.SYSOP.HELP");
+    EXPECT_EQ(help.tag, "Fido.Sysop.Help");
+    EXPECT_EQ(help.name, "fidhelp");
+    EXPECT_EQ(help.line, 2);
+    EXPECT_EQ(settings.names.at("CAFE").name, "CAF\x82");
+}
+
 TEST(HostSettings, LinesThatCannotBeUnderstood) {
     const std::string longLine = "C = /" + std::string(200, 'x');
     struct Case {
@@ -57,10 +76,11 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[bases]\n\n; x\nextension = lower\n",
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
-         "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases] and "
-         "[select])"},
+         "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases], "
+         "[names] and [select])"},
         {"C = /x\n",
-         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases] or [select])"},
+         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names] or "
+         "[select])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -84,6 +104,32 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 2: is not a [section], a NAME = VALUE line or a comment"},
         {"[drives]\n" + longLine + "\n", "zovek.ini line 2: is longer than 197 characters"},
         {std::string("[drives]\nC = /x\0y\n", 18), "zovek.ini line 2: holds a zero byte"},
+        // [names]: a name the run could not file an area under.
+        {"[names]\nA.B =\n", "zovek.ini line 2: the name \"\" of \"A.B\" is empty"},
+        {"[names]\nA.B = ABCDEFGHI\n",
+         "zovek.ini line 2: the name \"ABCDEFGHI\" of \"A.B\" is longer than 8 characters"},
+        {"[names]\nA.B = A.B\n",
+         "zovek.ini line 2: the name \"A.B\" of \"A.B\" holds \".\", which a base name cannot "
+         "hold"},
+        {"[names]\nA.B = A*\n",
+         "zovek.ini line 2: the name \"A*\" of \"A.B\" holds \"*\", which a base name cannot "
+         "hold"},
+        {"[names]\nA.B = WHAT?\n",
+         "zovek.ini line 2: the name \"WHAT?\" of \"A.B\" holds a character DOS does not allow in "
+         "a file name"},
+        {"[names]\nA.B = A\"B\n",
+         "zovek.ini line 2: the name \"A\"B\" of \"A.B\" holds a character DOS does not allow in "
+         "a file name"},
+        {"[names]\nA.B = A B\n",
+         "zovek.ini line 2: the name \"A B\" of \"A.B\" holds a character DOS does not allow in "
+         "a file name"},
+        {"[names]\nA.B = A\x01\n",
+         "zovek.ini line 2: the name \"A\x01\" of \"A.B\" holds a character DOS does not allow in "
+         "a file name"},
+        {"[names]\nA.B = com1\n",
+         "zovek.ini line 2: the name \"com1\" of \"A.B\" is a DOS device name"},
+        {"[names]\nfido.chat = FIDO01\n; x\nFIDO.CHAT = FIDO02\n",
+         "zovek.ini line 4: the tag \"FIDO.CHAT\" is given twice in [names] (first on line 2)"},
         {"[select]\nonly = FIDO*\n\nall = *\n",
          "zovek.ini line 4: unknown key \"all\" in [select] (the keys are only and except)"},
         {"[select]\nonly = ; nothing\n", "zovek.ini line 2: only has no pattern"},

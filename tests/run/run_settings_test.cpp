@@ -66,6 +66,9 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
          "zovek: zovek.ini line 2: unknown key \"extension\" in [bases]\n"},
         {"; drives\n[drives]\nC = /srv\nthis is no setting\n",
          "zovek: zovek.ini line 4: is not a [section], a NAME = VALUE line or a comment\n"},
+        {"[names]\nFIDONET = FIDO.NET\n",
+         "zovek: zovek.ini line 2: the name \"FIDO.NET\" of \"FIDONET\" holds \".\", which a base "
+         "name cannot hold\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

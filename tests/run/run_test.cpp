@@ -393,6 +393,23 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
     RemoveTree(inst.root);
 }
 
+// Redirected, --verbose writes the activity lines as the display shows them,
+// the base that could not be made under its area's line.
+TEST(RunTest, VerboseLinesFollowTheDisplay) {
+    InstallationOptions options;
+    options.echolist = "FIDONET news\nSECOND more\n";
+    Installation inst = MakeInstallation("verbose", options);
+    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na", "-v"}, [] {
+        InjectIoFault(IoOperation::Open, ".JDT", 1, ENOSPC);
+    });
+    EXPECT_EQ(run.exitCode, ExitBasesNotMade);
+    EXPECT_NE(run.out.find("\nAdded FIDONET: news\nError creating message base " +
+                           inst.baseDirectory + "FIDONET!\nAdded SECOND: more\n"),
+              std::string::npos)
+        << run.out;
+    RemoveTree(inst.root);
+}
+
 // Every failure names the file as configured, the host path and the reason on
 // standard error, also without a terminal; the program's own message and the
 // exit code stay.

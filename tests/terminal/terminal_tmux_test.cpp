@@ -139,13 +139,16 @@ struct PaneRun {
     // A marker line, then the program (with environment settings before it)
     // and its exit code after it. The program writes its process id first, so
     // that a test can signal it.
-    void Run(const std::string& echolist, const std::string& environment = "") {
+    // An option (option, not empty) goes before the echolist.
+    void Run(const std::string& echolist, const std::string& environment = "",
+             const std::string& option = "") {
         std::string capture;
         TypeLine(session, "echo BEFORE-RUN");
         WaitForText(session, "\nBEFORE-RUN", ShortWait, capture);
         TypeLine(session, environment + " sh -c 'echo $$ > zovek.pid; exec \"$0\" \"$@\"' " +
-                              ShellQuote(ProgramPath()) + " " + ShellQuote(echolist) +
-                              "; echo EXIT=$?");
+                              ShellQuote(ProgramPath()) + " " +
+                              (option.empty() ? "" : ShellQuote(option) + " ") +
+                              ShellQuote(echolist) + "; echo EXIT=$?");
     }
 
     // The shell's line after the run: EXIT= and a digit at the start of a row
@@ -345,6 +348,23 @@ TEST(TerminalTmux, DisplayShowsTheRunThenThePreRunScreenComesBack) {
     EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
     ExpectPreRunScreenBack(capture);
     EXPECT_EQ(pane.AreaFileSize(), 21 * RecordSize);
+}
+
+// On a terminal the display shows the activity lines: --verbose adds none to
+// the screen the run gives back.
+TEST(TerminalTmux, VerboseChangesNothingOnATerminal) {
+    REQUIRE_TMUX();
+    PaneRun pane("tmverb", BasicOptions(3));
+    ASSERT_TRUE(pane.ready);
+    pane.Run("echoes.na", "", "--verbose");
+    std::string capture;
+    std::string coloured;
+    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added " + EchoTag(3), capture, coloured)) << capture;
+    ASSERT_TRUE(pane.WaitForExit(capture)) << capture;
+    EXPECT_NE(capture.find("EXIT=0"), std::string::npos) << capture;
+    ExpectPreRunScreenBack(capture);
+    EXPECT_EQ(capture.find("Added "), std::string::npos) << capture;
+    EXPECT_EQ(pane.AreaFileSize(), 4 * RecordSize);
 }
 
 TEST(TerminalTmux, EscapeEndsTheRunAndThePreRunScreenComesBack) {
@@ -588,14 +608,15 @@ TEST(TerminalTmux, ControlBytesInTheEcholistShowAsGlyphs) {
 
     std::string capture;
     std::string coloured;
-    ASSERT_TRUE(pane.WaitForFinishedDisplay("Added CSI", capture, coloured)) << capture;
+    // Both base names keep an ESC byte, which DOS refuses: the entries are skipped.
+    ASSERT_TRUE(pane.WaitForFinishedDisplay("Skipped CSI", capture, coloured)) << capture;
     const std::vector<std::string> rows = PaneLines(capture);
     ASSERT_GE(rows.size(), 25u);
     EXPECT_EQ(rows[0].rfind("\u250C\u2500", 0), 0u) << capture;  // nothing cleared the screen
-    EXPECT_NE(capture.find("Added CLEAR\u2190[2J\u2190[H: desc\u2190]2;PWNED\u2022\u263A\u2302"),
+    EXPECT_NE(capture.find("Skipped CLEAR\u2190[2J\u2190[H: desc\u2190]2;PWNED\u2022\u263A\u2302"),
               std::string::npos)
         << capture;
-    EXPECT_NE(capture.find("Added CSI\u00A22J\u2190c: \u2190[31mRED\u2190[5n\u266B\u2190(0lqk"),
+    EXPECT_NE(capture.find("Skipped CSI\u00A22J\u2190c: \u2190[31mRED\u2190[5n\u266B\u2190(0lqk"),
               std::string::npos)
         << capture;
     EXPECT_EQ(PaneFormat(pane.session, "#{pane_title}"), titleBefore);

@@ -69,6 +69,7 @@ struct AgreeCase {
     // What the preview must say, in order: "add" or the skip code.
     std::vector<std::string> actions;
     long comments;
+    std::string zovekIni = {};  // written beside zovek.dat when not empty
 };
 
 TEST(PreviewTest, NamesWhatTheRunThenDoes) {
@@ -114,6 +115,27 @@ TEST(PreviewTest, NamesWhatTheRunThenDoes) {
          {},
          {"add"},
          3},
+        {"base names DOS cannot use",
+         "WHAT? a\nA\"B b\nA,B c\nCTRL\x01X d\nDEL\x7F e\nA.? f\nFINE! g\n",
+         nullptr,
+         {},
+         {"dosName", "dosName", "dosName", "dosName", "dosName", "dosName", "add"},
+         0},
+        {"names chosen in zovek.ini",
+         "FIDONET.SYSOP.CHAT a\nFIDONET.SYSOP.HELP b\nfidonet.sysop.echo c\nINDEXED d\n",
+         [](InstallationOptions& o) { o.indexNames = {"INDEXED"}; },
+         {},
+         {"add", "add", "add", "add"},
+         0,
+         "[names]\nFidonet.Sysop.Help = fidhelp\nFIDONET.SYSOP.ECHO = FIDECHO\n"
+         "INDEXED = INDEX2\n"},
+        {"a chosen name that is taken",
+         "FIDONET.SYSOP.CHAT a\nFIDONET.SYSOP.HELP b\n",
+         nullptr,
+         {},
+         {"add", "addedEarlier"},
+         0,
+         "[names]\nFIDONET.SYSOP.HELP = fidonet\n"},
         {"existing JAM base files",
          "OLDBASE kept\nNEWBASE made\n",
          nullptr,
@@ -146,6 +168,9 @@ TEST(PreviewTest, NamesWhatTheRunThenDoes) {
             c.prepare(options);
         }
         Installation inst = MakeInstallation("agree", options);
+        if (!c.zovekIni.empty()) {
+            WriteFile(inst.root + "zovek.ini", c.zovekIni);
+        }
         for (const std::string& file : c.existingFiles) {
             WriteFile(inst.root + file, "mine");
         }

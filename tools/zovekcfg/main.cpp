@@ -16,6 +16,7 @@
 #include "tools/zovekcfg/export_command.h"
 #include "tools/zovekcfg/help_command.h"
 #include "tools/zovekcfg/init_command.h"
+#include "tools/zovekcfg/names_command.h"
 #include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/select_command.h"
 #include "tools/zovekcfg/set_command.h"
@@ -48,6 +49,7 @@ const char* const MainHelp =
     "                        --like takes default.dat's fields from an area\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
+    "  names ECHOLIST        free base names for echoes whose names others hold\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  select [only|except PATTERN...]\n"
@@ -72,6 +74,7 @@ const Command Commands[] = {
     SetCommand,
     AreasCommand,
     PreviewCommand,
+    NamesCommand,
     DemoCommand,
     {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
     SelectCommand,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "echoes/preview.h"
+#include "journal/journal_tags.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/area_listing.h"
@@ -27,10 +28,12 @@ constexpr char PreviewHelp[] =
     "Show what 'zovek ECHOLIST' would do here, entry by entry, without doing any\n"
     "of it: for each echo its tag, base name, base path (DOS and host) and whether\n"
     "it would be added or skipped, and why (listed in MAREAS.IDX, already in\n"
-    "MAREAS.DAT, added earlier in this list, a DOS device name, an empty base\n"
-    "name, not selected by zovek.ini's [select]); the message bases that exist\n"
-    "already and would be left as they are; the patterns of [select]; the totals\n"
-    "and the comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
+    "MAREAS.DAT as area N, added earlier in this list by which echo, a DOS device\n"
+    "name, an empty base name, a base name DOS cannot use, not selected by\n"
+    "zovek.ini's [select]; and, where the run journal knows it, the echo an\n"
+    "earlier run added the name for); the message bases that exist already and\n"
+    "would be left as they are; the patterns of [select]; the totals and the\n"
+    "comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
     "and MAREAS.DAT is not held, so a run may go on meanwhile (a note says when\n"
     "one holds it: only its whole records are read then).\n"
@@ -62,7 +65,7 @@ std::string ExistingNames(const RunPreview& preview, const PreviewEntry& entry) 
 
 std::string Note(const RunPreview& preview, const PreviewEntry& entry) {
     if (entry.verdict != EntryVerdict::Add) {
-        return SkipReason(entry.verdict);
+        return entry.reason;
     }
     if (!entry.existingFiles.empty()) {
         return "its base exists (" + ExistingNames(preview, entry) + ") and is left as it is";
@@ -203,6 +206,37 @@ JsonDocument PathJson(const std::string& dosPath, const std::string& hostPath) {
             {"host", hostPath.empty() ? JsonDocument() : JsonDocument(HostTextToUtf8(hostPath))}};
 }
 
+// What holds the name of a skipped entry: the index, an area of MAREAS.DAT or
+// an echo earlier in the list, and the tag the journal knows for it; null for
+// the skips no name holder causes.
+JsonDocument HolderJson(const PreviewEntry& entry) {
+    if (entry.holder == nullptr) {
+        return JsonDocument();
+    }
+    const NameHolder& holder = *entry.holder;
+    JsonDocument held;
+    switch (entry.verdict) {
+        case EntryVerdict::SkipIndexed:
+            held = {{"file", "MAREAS.IDX"}};
+            break;
+        case EntryVerdict::SkipInAreasFile:
+            held = {{"file", "MAREAS.DAT"},
+                    {"area", holder.areaNumber},
+                    {"description", Cp437ToUtf8Text(holder.description)}};
+            break;
+        case EntryVerdict::SkipAddedEarlier:
+            held = {{"tag", Cp437ToUtf8Text(holder.earlierTag)}};
+            break;
+        default:
+            return JsonDocument();
+    }
+    if (holder.journalKnows) {
+        held["journalTag"] = Cp437ToUtf8Text(holder.journalTag);
+        held["sameEcho"] = holder.sameEcho;
+    }
+    return held;
+}
+
 JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
     const bool add = entry.verdict == EntryVerdict::Add;
     JsonDocument shown = {
@@ -224,7 +258,11 @@ JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
         shown["existingFiles"] = existing;
     } else {
         shown["skip"] = SkipCode(entry.verdict);
-        shown["reason"] = SkipReason(entry.verdict);
+        shown["reason"] = Cp437ToUtf8Text(entry.reason);
+        const JsonDocument heldBy = HolderJson(entry);
+        if (!heldBy.is_null()) {
+            shown["heldBy"] = heldBy;
+        }
     }
     return shown;
 }
@@ -290,6 +328,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
     if (!LoadDriveMappings(&settingsError)) {
         return Failure(CommandName, settingsError);
     }
+    SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
     const bool through = PreviewRun(options.echolist.c_str(), &preview);
     if (preview.runAddingAreas) {
