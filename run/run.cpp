@@ -535,7 +535,8 @@ int ZovekMain(int argumentCount, char** arguments) {
     verboseLines = verbose && !TerminalShowsDisplay();
     SetEarlierTagLookup(JournalTagOfBase);
     PrintBanner();
-    if (argc < 2) {
+    // An empty argument names no file: it is no echolist, as a missing one.
+    if (argc < 2 || argv[1][0] == '\0') {
         PrintUsage(true);
         return ExitUsage;
     }

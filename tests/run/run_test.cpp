@@ -130,17 +130,25 @@ TEST(RunTest, NormalRunOutputRecordsAndBases) {
     RemoveTree(inst.root);
 }
 
-TEST(RunTest, UsageWithoutAnArgument) {
+// No argument, and an empty one (which names no file), are both a command
+// line without an echolist.
+TEST(RunTest, UsageWithoutAnEcholist) {
     Installation inst = MakeInstallation("usage");
-    ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Invalid command line!  Proper usage:\n\n");
-    EXPECT_EQ(run.out, Banner +
-                           "ZOVEK <echolist>\n\n"
-                           "<echolist> should be the listing of areas to add to Telegard, in a "
-                           "BACKBONE.NA\n"
-                           "format.  The BACKBONE.NA format is just like this:\n\n"
-                           "AREATAG   Description\n");
+    const std::vector<std::vector<std::string>> commandLines = {{}, {""}};
+    for (const std::vector<std::string>& arguments : commandLines) {
+        ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, arguments);
+        const std::string context = arguments.empty() ? "no argument" : "an empty argument";
+        EXPECT_EQ(run.exitCode, 1) << context;
+        EXPECT_EQ(run.err, "Invalid command line!  Proper usage:\n\n") << context;
+        EXPECT_EQ(run.out, Banner +
+                               "ZOVEK <echolist>\n\n"
+                               "<echolist> should be the listing of areas to add to Telegard, in a "
+                               "BACKBONE.NA\n"
+                               "format.  The BACKBONE.NA format is just like this:\n\n"
+                               "AREATAG   Description\n")
+            << context;
+    }
+    EXPECT_FALSE(FileExists(inst.root + "ZOVEK.LOG"));
     RemoveTree(inst.root);
 }
 
