@@ -31,7 +31,8 @@ PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
 
 // The entries, judged as the run judges them; an added area's name is noted
 // as the append notes it, so a later entry of the same name is skipped.
-void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
+void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview,
+                  const std::function<void(const PreviewEntry&)>& each) {
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
     while (ReadEchoEntry(echolist, entry)) {
@@ -58,8 +59,9 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
                 shown.holder = std::make_shared<const NameHolder>(holder);
             }
             ++preview->skipped;
+            preview->notSelected += verdict == EntryVerdict::SkipNotSelected ? 1 : 0;
         }
-        preview->entries.push_back(std::move(shown));
+        each(shown);
     }
 }
 
@@ -67,6 +69,14 @@ void JudgeEntries(DosFile* echolist, DosFile* index, RunPreview* preview) {
 
 bool PreviewRun(const char* echolistPath, RunPreview* preview,
                 const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
+    return PreviewEach(
+        echolistPath, preview,
+        [preview](const PreviewEntry& entry) { preview->entries.push_back(entry); }, whileLoaded);
+}
+
+bool PreviewEach(const char* echolistPath, RunPreview* preview,
+                 const std::function<void(const PreviewEntry&)>& each,
+                 const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
@@ -107,7 +117,7 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview,
         preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
-        JudgeEntries(echolist.stream, index.stream, preview);
+        JudgeEntries(echolist.stream, index.stream, preview, each);
         if (whileLoaded) {
             DosFile* const indexStream = index.stream;
             whileLoaded(*preview, [indexStream](const char* baseName) {

@@ -45,9 +45,12 @@ struct RunPreview {
     const BaseFormatInfo* baseFormat;  // the base each added area gets; null for none
     uint16_t createBases;
     uint16_t configuredFormat;          // default.dat's baseFormat as it stands
-    std::vector<PreviewEntry> entries;  // in echolist order, comment lines left out
+    // In echolist order, comment lines left out; empty when PreviewRun gives
+    // them to a callback instead.
+    std::vector<PreviewEntry> entries;
     long added;
     long skipped;
+    long notSelected;  // of the skipped: those zovek.ini's [select] leaves out
     long comments;
     // What would end the run before its first entry, in the order the run
     // meets them: it stops at the first. Empty when the run would go through.
@@ -66,4 +69,10 @@ struct RunPreview {
 using NameTakenCheck = std::function<bool(const char* baseName)>;
 bool PreviewRun(
     const char* echolistPath, RunPreview* preview,
+    const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded = {});
+// The same with each entry given to each as it is judged (with *preview
+// filled but for its entries and the totals so far) and held nowhere, so that
+// a preview of any length holds no more than the run holds.
+bool PreviewEach(
+    const char* echolistPath, RunPreview* preview, const std::function<void(const PreviewEntry&)>& each,
     const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded = {});

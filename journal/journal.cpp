@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <ctime>
 #include <string_view>
 
@@ -33,6 +34,7 @@ constexpr char KindRun[] = "run";
 constexpr char KindArea[] = "area";
 constexpr char KindEnd[] = "end";
 constexpr char KindUndone[] = "undone";
+constexpr char KindUndoing[] = "undoing";
 constexpr char KindSkip[] = "skip";
 constexpr char KeySkip[] = "skip";
 constexpr char KeyId[] = "id";
@@ -54,6 +56,9 @@ constexpr char KeySkipped[] = "skipped";
 constexpr char KeySignal[] = "signal";
 constexpr char KeyReason[] = "reason";
 constexpr char KeyAt[] = "at";
+constexpr char KeyRecords[] = "records";
+constexpr char KeyKeep[] = "keep";
+constexpr char SequenceSeparator = ',';
 constexpr char KeyMade[] = "made";
 constexpr char KeyNotMade[] = "notmade";
 constexpr char BaseNotMadeValue[] = "no";
@@ -152,7 +157,12 @@ bool ParseNumber(const std::string& text, int base, unsigned long long* value) {
         if (digit < 0 || digit >= base) {
             return false;
         }
-        result = result * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        const auto next = static_cast<unsigned long long>(digit);
+        if (result > (std::numeric_limits<unsigned long long>::max() - next) /
+                         static_cast<unsigned>(base)) {
+            return false;  // more than 64 bits: a damaged number
+        }
+        result = result * static_cast<unsigned>(base) + next;
     }
     *value = result;
     return true;
@@ -168,10 +178,42 @@ bool ParseFiles(const std::string& text, std::vector<BaseFileMade>* files) {
         unsigned long long size = 0;
         unsigned long long hash = 0;
         if (parts.size() != 3 || parts[0].empty() || !ParseNumber(parts[1], 10, &size) ||
-            !ParseNumber(parts[2], HexBase, &hash)) {
+            size > std::numeric_limits<uint32_t>::max() || !ParseNumber(parts[2], HexBase, &hash)) {
             return false;
         }
         files->push_back({parts[0], static_cast<uint32_t>(size), hash});
+    }
+    return true;
+}
+
+std::string SequenceList(const std::vector<uint32_t>& sequences) {
+    std::string text;
+    for (const uint32_t sequence : sequences) {
+        text += (text.empty() ? "" : std::string(1, SequenceSeparator)) + std::to_string(sequence);
+    }
+    return text;
+}
+
+bool ParseSequence(const std::string& text, uint32_t* sequence) {
+    unsigned long long value = 0;
+    if (!ParseNumber(text, 10, &value) || value > std::numeric_limits<uint32_t>::max()) {
+        return false;
+    }
+    *sequence = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ParseSequenceList(const std::string& text, std::vector<uint32_t>* sequences) {
+    sequences->clear();
+    if (text.empty()) {
+        return true;
+    }
+    for (const std::string& item : Split(text, SequenceSeparator)) {
+        uint32_t sequence = 0;
+        if (!ParseSequence(item, &sequence)) {
+            return false;
+        }
+        sequences->push_back(sequence);
     }
     return true;
 }
@@ -402,8 +444,17 @@ void NoteBasesNotMade(JournalLine& endLine, long count) {
     }
 }
 
-JournalLine UndoneLine(const std::string& runId, int32_t at) {
-    return {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
+JournalLine UndoneLine(const std::string& runId, int32_t at, const std::vector<uint32_t>& kept) {
+    JournalLine line = {KindUndone, {{KeyRun, runId}, {KeyAt, JournalTime(at)}}};
+    if (!kept.empty()) {
+        line.fields.emplace_back(KeyKeep, SequenceList(kept));
+    }
+    return line;
+}
+
+JournalLine UndoingLine(const std::string& runId, long records, const std::vector<uint32_t>& kept) {
+    return {KindUndoing,
+            {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
 }
 
 JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure) {
@@ -517,12 +568,16 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         run.echolist = Field(line, KeyEcholist);
         run.areasPath = Field(line, KeyAreas);
         run.areasHost = Field(line, KeyHost);
+        if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            return fail("a run line's size is out of range");
+        }
         run.areasSizeBefore = static_cast<long>(size);
         reading->byId[run.id] = runs.size();
         runs.push_back(run);
         return true;
     }
-    if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone) {
+    if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
+        line.kind != KindUndoing) {
         return true;  // a kind of a later version
     }
     const auto found = reading->byId.find(Field(line, KeyRun));
@@ -534,24 +589,44 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
     JournalRun& run = runs[found->second];
     if (line.kind == KindArea) {
         JournalArea area;
-        unsigned long long sequence = 0;
-        if (!ParseNumber(Field(line, KeySequence), 10, &sequence) ||
+        if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
             !ParseFiles(Field(line, KeyFiles), &area.files)) {
             return fail("an area line needs a sequence number and well-formed files");
         }
-        area.sequence = static_cast<uint32_t>(sequence);
+        area.line = number;
         area.tag = Field(line, KeyTag);
         area.baseName = Field(line, KeyBase);
         area.basePath = Field(line, KeyPath);
         area.baseHost = Field(line, KeyHost);
         area.format = Field(line, KeyFormat);
         area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
-        run.areas.push_back(area);
+        ++run.areaCount;
+        run.lastSequence = area.sequence;
+        const JournalAreaSink* sink = reading->sink;
+        if (sink == nullptr) {
+            run.areas.push_back(area);
+        } else if (sink->visit && run.id == sink->runId) {
+            return sink->visit(area, error);
+        } else if (sink->visitAny) {
+            return sink->visitAny(run.id, area, error);
+        }
     } else if (line.kind == KindEnd) {
         run.ended = true;
         run.how = Field(line, KeyHow);
+    } else if (line.kind == KindUndoing) {
+        unsigned long long records = 0;
+        if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
+            records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
+            !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+            return fail("an undoing line needs a count of records and well-formed keep");
+        }
+        run.undoing = true;
+        run.plannedRecords = static_cast<long>(records);
     } else {
         run.undone = true;
+        if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+            return fail("an undone line's keep is not a list of sequence numbers");
+        }
     }
     return true;
 }
@@ -573,6 +648,67 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
         *skipped = std::move(reading.skipped);
     }
     return read;
+}
+
+namespace {
+
+constexpr size_t ReadChunk = size_t{64} << 10;
+constexpr int MebibyteShift = 20;
+
+bool TooLong(const std::string& line, size_t number, std::string* error) {
+    if (line.size() <= JournalLineMost) {
+        return false;
+    }
+    *error = "line " + std::to_string(number) + ": longer than " +
+             std::to_string(JournalLineMost >> MebibyteShift) + " MiB, not a journal line";
+    return true;
+}
+
+}  // namespace
+
+bool ReadJournal(JournalReading* reading, std::string* error) {
+    DosFile* stream = DosOpen(JournalFileName, "rb");
+    if (stream == nullptr) {
+        *error = FileFailureReason(DosLastOpenFailure());
+        return false;
+    }
+    std::string pending;
+    std::vector<char> chunk(ReadChunk);
+    bool good = true;
+    for (;;) {
+        const size_t got = DosRead(chunk.data(), 1, chunk.size(), stream);
+        size_t start = 0;
+        for (size_t i = 0; i < got && good; ++i) {
+            if (chunk[i] != LineEnd) {
+                continue;
+            }
+            pending.append(chunk.data() + start, i - start);
+            start = i + 1;
+            good = !TooLong(pending, reading->lines + 1, error) &&
+                   ReadJournalLine(reading, std::move(pending), true, error);
+            pending.clear();
+        }
+        if (!good) {
+            break;
+        }
+        pending.append(chunk.data() + start, got - start);
+        if (TooLong(pending, reading->lines + 1, error)) {
+            good = false;
+            break;
+        }
+        if (got < chunk.size()) {
+            break;
+        }
+    }
+    if (good && DosError(stream)) {
+        *error = FileFailureReason(DosStreamFailure(stream));
+        good = false;
+    }
+    if (good && !pending.empty()) {
+        good = ReadJournalLine(reading, std::move(pending), false, error);
+    }
+    DosClose(stream);
+    return good;
 }
 
 void ResetJournal() {

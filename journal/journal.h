@@ -10,11 +10,16 @@
 //   area    run seq tag base path host format files [made]   it appended one area
 //   skip    run tag base skip reason                 it skipped one entry
 //   end     run how added skipped [signal] [reason] [notmade]   how it ended
-//   undone  run at                                  zovekcfg took it back
+//   undoing run records keep                        zovekcfg's plan to take it back
+//   undone  run at [keep]                           zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
 // made=no marks an area whose message base could not be made; notmade counts
 // those areas of the run (both only when there are any).
+// The plan of an undo: records is how many records at the end of MAREAS.DAT
+// (after the run's size before it) it takes back, keep the sequence numbers,
+// comma-separated, of the run's areas it leaves in place with their bases
+// (empty when none); every other file the run's area lines list goes.
 // Readers skip kinds and keys they do not know.
 //
 // Every line ends with its check, crc=XXXXXXXX: the CRC-32 of the line's bytes
@@ -28,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,8 +90,12 @@ void MarkBaseNotMade(JournalLine& areaLine);
 // Adds to an end line the count of the run's areas whose base was not made
 // (nothing when there are none).
 void NoteBasesNotMade(JournalLine& endLine, long count);
-// The undone line zovekcfg writes when it took the run back, at seconds since 1970.
-JournalLine UndoneLine(const std::string& runId, int32_t at);
+// The undone line zovekcfg writes when it took the run back, at seconds since
+// 1970, with the areas it kept (their sequence numbers; none: no keep field).
+JournalLine UndoneLine(const std::string& runId, int32_t at,
+                       const std::vector<uint32_t>& kept = {});
+// The undoing line zovekcfg writes before it changes anything.
+JournalLine UndoingLine(const std::string& runId, long records, const std::vector<uint32_t>& kept);
 
 // ---- Writing, for the run -------------------------------------------------
 
@@ -122,6 +132,7 @@ struct JournalArea {
     std::string format;  // jam, squish or none
     std::vector<BaseFileMade> files;
     bool baseMade = true;  // false: its line says the base could not be made
+    size_t line = 0;       // its line number in the journal
 };
 
 struct JournalRun {
@@ -136,6 +147,14 @@ struct JournalRun {
     bool ended = false;
     std::string how;  // with ended
     bool undone = false;
+    // An undoing line: the plan of an undo, which a later undo finishes.
+    bool undoing = false;
+    long plannedRecords = 0;
+    std::vector<uint32_t> kept;  // the plan's, or the undone line's
+    // Its area lines, counted also when they are not held, and the sequence
+    // number of the last.
+    size_t areaCount = 0;
+    uint32_t lastSequence = 0;
 };
 
 // A line the reading left out: its number, from 1, and why.
@@ -151,11 +170,15 @@ std::string JournalSkipText(const JournalSkip& skip);
 // CR before the LF is dropped and blank lines are passed over. Lines whose
 // check fails, the last bytes without an LF, and the lines of a run whose own
 // line was left out are left out and named in skipped.
+struct JournalAreaSink;
 struct JournalReading {
     std::vector<JournalRun> runs;  // in order
     std::vector<JournalSkip> skipped;
     size_t lines = 0;                    // read so far
     std::map<std::string, size_t> byId;  // each run's place in runs
+    // Set: no area line is held, each only counted in its run, and those of
+    // the sink's run are given to it.
+    const JournalAreaSink* sink = nullptr;
 };
 // The next line; false with *error ("line N: ...") for a line that cannot be
 // understood.
@@ -165,6 +188,26 @@ bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std:
 // the lines left out go into *skipped when it is given.
 bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::string* error,
                   std::vector<JournalSkip>* skipped = nullptr);
+
+// The longest journal line read: every line zovek and zovekcfg write is far
+// shorter, and a longer one is refused rather than read whole.
+inline constexpr size_t JournalLineMost = size_t{16} << 20;
+
+// Where ReadJournal gives the area lines of the run runId, one by one, and
+// those of every run, with its id, to visitAny; each gives false, with
+// *error, to stop the reading.
+struct JournalAreaSink {
+    std::string runId;
+    std::function<bool(const JournalArea& area, std::string* error)> visit;
+    std::function<bool(const std::string& runId, const JournalArea& area, std::string* error)>
+        visitAny;
+};
+
+// The journal in the current directory read into *reading (its sink set or
+// not) as ParseJournal reads a text, line by line and never whole. False with
+// *error ("line N: ...", or what the sink said) when it cannot be read or
+// understood.
+bool ReadJournal(JournalReading* reading, std::string* error);
 
 // ---- Appending, for zovekcfg ----------------------------------------------
 

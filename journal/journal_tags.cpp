@@ -1,15 +1,13 @@
 #include "journal/journal_tags.h"
 
 #include <unordered_map>
-#include <vector>
+#include <unordered_set>
 
 #include "journal/journal.h"
 #include "platform/dos.h"
 #include "platform/host_settings.h"
 
 namespace {
-
-constexpr size_t ReadBlockSize = 65536;
 
 struct JournalTags {
     bool read = false;
@@ -18,35 +16,34 @@ struct JournalTags {
 
 JournalTags tags;
 
-std::string JournalText() {
-    std::string text;
-    DosFile* stream = DosOpen(JournalFileName, "rb");
-    if (stream == nullptr) {
-        return text;
-    }
-    std::vector<char> block(ReadBlockSize);
-    size_t count = 0;
-    while ((count = DosRead(block.data(), 1, block.size(), stream)) > 0) {
-        text.append(block.data(), count);
-    }
-    DosClose(stream);
-    return text;
-}
-
+// Read line by line, twice (the runs taken back, then the areas of the
+// others), so that a journal of any length is never held.
 void ReadTags() {
     tags.read = true;
-    std::vector<JournalRun> runs;
+    const JournalAreaSink countOnly;
+    JournalReading runs;
+    runs.sink = &countOnly;
     std::string error;
-    if (!ParseJournal(JournalText(), &runs, &error)) {
-        return;  // a journal that cannot be understood tells nothing
+    if (!ReadJournal(&runs, &error)) {
+        return;  // a journal that cannot be read or understood tells nothing
     }
-    for (const JournalRun& run : runs) {
+    std::unordered_set<std::string> undone;
+    for (const JournalRun& run : runs.runs) {
         if (run.undone) {
-            continue;
+            undone.insert(run.id);
         }
-        for (const JournalArea& area : run.areas) {
+    }
+    JournalAreaSink sink;
+    sink.visitAny = [&undone](const std::string& runId, const JournalArea& area, std::string*) {
+        if (undone.count(runId) == 0) {
             tags.byBase[FoldedTag(area.baseName)] = area.tag;
         }
+        return true;
+    };
+    JournalReading areas;
+    areas.sink = &sink;
+    if (!ReadJournal(&areas, &error)) {
+        tags.byBase.clear();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "host/io_faults.h"
 #include "platform/pc.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
 
 namespace {
@@ -428,3 +429,55 @@ TEST(RunJournal, TheCutBackReachesTheLastLineEndAndUndoSeesWhatIsLeftOut) {
 }
 
 }  // namespace
+
+// The journal read line by line, as lines fall across the reader's chunks:
+// the same runs as the whole text gives, the chosen run's areas given one by
+// one in order and none held.
+TEST(RunJournalReader, ReadsLineByLineAsTheWholeTextReads) {
+    Installation inst = MakeInstallation("journalrd", InstallationOptions{});
+    std::string text = RunStartLine("1", FixedClockTime, "A.NA", "MAREAS.DAT", "/m", 0).Text() +
+                       RunStartLine("2", FixedClockTime, "B.NA", "MAREAS.DAT", "/m", 0).Text();
+    for (uint32_t i = 0; i < 3000; ++i) {
+        JournalArea area;
+        area.sequence = i + 1;
+        area.tag = "TAG" + std::to_string(i) + std::string(i % 97, 'x');
+        area.baseName = "B" + std::to_string(i);
+        area.files = {{".JDT", 0, 1}, {".JHR", 1024, 2}};
+        text += AreaAddedLine(i % 3 == 0 ? "1" : "2", area).Text();
+    }
+    text += RunEndLine("2", JournalEndFinished, 2000, 0, 0, nullptr).Text();
+    WriteFile(inst.root + JournalFileName, text);
+    std::vector<JournalRun> whole;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(text, &whole, &error)) << error;
+
+    const std::string previous = ChangeDirectory(inst.root);
+    ResetProgramState();
+    std::vector<JournalArea> visited;
+    JournalAreaSink sink;
+    sink.runId = "2";
+    sink.visit = [&visited](const JournalArea& area, std::string*) {
+        visited.push_back(area);
+        return true;
+    };
+    JournalReading reading;
+    reading.sink = &sink;
+    const bool read = ReadJournal(&reading, &error);
+    const std::vector<JournalRun>& runs = reading.runs;
+    ResetProgramState();
+    ChangeDirectory(previous);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(runs.size(), 2u);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_TRUE(runs[i].areas.empty());
+        EXPECT_EQ(runs[i].areaCount, whole[i].areas.size());
+        EXPECT_EQ(runs[i].lastSequence, whole[i].areas.back().sequence);
+        EXPECT_EQ(runs[i].ended, whole[i].ended);
+    }
+    ASSERT_EQ(visited.size(), whole[1].areas.size());
+    for (size_t i = 0; i < visited.size(); ++i) {
+        EXPECT_EQ(visited[i].tag, whole[1].areas[i].tag);
+        EXPECT_EQ(visited[i].line, whole[1].areas[i].line);
+    }
+    RemoveTree(inst.root);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,15 @@ void ExpectContains(const std::string& text, const std::vector<std::string>& par
     }
 }
 
+// A second undo is a no-op that says so.
+void ExpectNothingLeftToUndo(const Installation& inst) {
+    const ChildResult none = Undo(inst);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err,
+              "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
+              "already\n");
+}
+
 TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
     const Installation inst = UndoInstallation("undo2", "ALPHA first\nBETA second\n");
     WriteFile(inst.root + "LATER.NA", "GAMMA third\n");
@@ -121,11 +131,7 @@ TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
     for (const JournalRun& run : Journal(inst)) {
         EXPECT_TRUE(run.undone) << run.echolist;
     }
-    const ChildResult none = Undo(inst);
-    EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.err,
-              "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
-              "already\n");
+    ExpectNothingLeftToUndo(inst);
     RemoveTree(inst.root);
 }
 
@@ -138,16 +144,6 @@ TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
         std::vector<std::string> named;
     };
     const Case cases[] = {
-        {"a message tossed into a base",
-         [](const Installation& inst) { WriteFile(inst.baseDirectory + "BETA.JDT", "x"); },
-         {"BETA.JDT is not as the run made it: it holds 1 bytes, the run made 0"}},
-        {"a base file changed in place",
-         [](const Installation& inst) {
-             std::string msi = ReadFile(inst.baseDirectory + "ALPHA.MSI");
-             msi[0] = static_cast<char>(msi[0] ^ 1);
-             WriteFile(inst.baseDirectory + "ALPHA.MSI", msi);
-         },
-         {"ALPHA.MSI is not as the run made it: its bytes differ"}},
         {"a base file removed",
          [](const Installation& inst) {
              ASSERT_EQ(unlink((inst.baseDirectory + "ALPHA.JHR").c_str()), 0);
@@ -177,6 +173,14 @@ TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
                        ReadFile(inst.areasFile).substr(0, 3 * MessageAreaRecordSize));
          },
          {"holds 3 records, fewer than the 4 the run left"}},
+        // MAREAS.DAT back at its size before the run is no run taken back
+        // already.
+        {"the two older areas deleted in Telegard",
+         [](const Installation& inst) {
+             WriteFile(inst.areasFile,
+                       ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize));
+         },
+         {"holds 2 records, fewer than the 4 the run left"}},
         {"a damaged MAREAS.DAT",
          [](const Installation& inst) {
              WriteFile(inst.areasFile, ReadFile(inst.areasFile) + "z");
@@ -318,6 +322,24 @@ TEST(Undo, TakesBackAKilledRunAndLeavesTheFilesItNeverJournalled) {
         RemoveTree(inst.root);
     }
 
+    // A record a sysop added by hand after a killed run, numbered and dated as
+    // the run's next would be, is not the run's: its bytes are not the
+    // template's.
+    {
+        const Installation inst = UndoInstallation("undohm", "ALPHA first\nBETA second\nGAMMA t\n");
+        ASSERT_EQ(RunKilledAt(inst, {false, "MAREAS.DAT", 3}).signal, SIGKILL);
+        MessageAreaRecord hand = MakeAreaRecord("By hand", "HAND", 9);
+        hand.creationTime = static_cast<uint32_t>(std::time(nullptr));
+        WriteFile(inst.areasFile, ReadFile(inst.areasFile) + RecordBytes(hand));
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        const ChildResult undo = Undo(inst);
+        EXPECT_EQ(undo.exitCode, 1);
+        ExpectContains(undo.err, {"record 5 (sequence 9, base HAND) of",
+                                  "follows the records the run journalled and is not the run's"});
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+        RemoveTree(inst.root);
+    }
+
     // A record after the one the killed run was adding is not the run's.
     const Installation inst = UndoInstallation("undokr", "ALPHA first\nBETA second\nGAMMA t\n");
     ASSERT_EQ(RunKilledAt(inst, {true, "GAMMA.JDX", 1}).signal, SIGKILL);
@@ -355,34 +377,49 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
     struct Case {
         IoOperation operation;
         const char* fileName;
+        int nth;
         std::vector<std::string> said;
         std::string finishing;  // what the second undo says it found done
     };
+    // The steps in order: the plan noted, the files moved aside and removed,
+    // MAREAS.DAT cut and flushed, the undone line noted.
+    const std::string again = "; run zovekcfg undo again to finish";
     const Case cases[] = {
-        {IoOperation::Truncate,
-         "MAREAS.DAT",
-         {"cannot cut ", "; nothing was changed"},
-         "Removed 10 files:\n"},
-        {IoOperation::FlushFile,
-         "MAREAS.DAT",
-         {"cannot flush ",
-          " to disk after cutting it back to 760 bytes: Input/output error; run "
-          "zovekcfg undo again to finish"},
-         "Removed 10 files:\n"},
-        {IoOperation::Unlink,
-         "ALPHA.JDX",
-         {"cannot remove ",
-          "ALPHA.JDX: Input/output error; MAREAS.DAT is cut back already; run "
-          "zovekcfg undo again to finish"},
-         "ALPHA.JDT (gone already)\n"},
         {IoOperation::Write,
          "ZOVEK.LOG",
+         1,
+         {"cannot note in ZOVEK.LOG what undo is about to do: ", "; nothing was changed"},
+         "Removed 10 files:\n"},
+        {IoOperation::Rename,
+         "BETA.JDX",
+         1,
+         {"cannot move ", "BETA.JDX aside to remove it: Input/output error" + again},
+         "ALPHA.JDT (gone already)\n"},
+        {IoOperation::Unlink,
+         "ALPHA.JDX",
+         1,
+         {"cannot remove ", "ALPHA.JDX (moved aside as ", "): Input/output error" + again},
+         "Removed 10 files:\n"},
+        {IoOperation::Truncate,
+         "MAREAS.DAT",
+         1,
+         {"cannot cut ", " back to 760 bytes: Input/output error" + again},
+         "ALPHA.JDT (gone already)\n"},
+        {IoOperation::FlushFile,
+         "MAREAS.DAT",
+         1,
+         {"cannot flush ", " to disk after cutting it back to 760 bytes: Input/output error" +
+                               again},
+         "is cut back (to 760 bytes) already\n"},
+        {IoOperation::Write,
+         "ZOVEK.LOG",
+         2,
          {"cannot note in ZOVEK.LOG that the run is taken back: ",
-          "; MAREAS.DAT is cut back and the files are removed; run zovekcfg undo again"},
-         "is at its size before the run (760 bytes) already\n"},
+          "; MAREAS.DAT is cut back and the files are removed" + again},
+         "is cut back (to 760 bytes) already\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fileName);
+        SCOPED_TRACE(std::string(c.fileName) + " #" + std::to_string(c.nth));
         const Installation inst = UndoInstallation("undoin", "ALPHA first\nBETA second\n");
         const std::string originalAreas = ReadFile(inst.areasFile);
         const TreeSnapshot beforeRun = FilesOf(inst);
@@ -391,17 +428,17 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
 
         const std::string previous = ChangeDirectory(inst.root);
         ResetProgramState();
-        InjectIoFault(c.operation, c.fileName, 1, EIO);
+        InjectIoFault(c.operation, c.fileName, c.nth, EIO);
         UndoPlan plan;
         std::string why;
         ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
             << why;
-        EXPECT_FALSE(CarryOutUndo(plan, &why));
+        EXPECT_FALSE(CarryOutUndo(&plan, &why));
         DosReleaseHold();
         ResetProgramState();
         ChangeDirectory(previous);
         ExpectContains(why, c.said);
-        if (c.operation == IoOperation::Truncate) {
+        if (c.nth == 1 && c.operation == IoOperation::Write) {
             EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
         }
         const bool alphaGone = !FileExists(inst.baseDirectory + "ALPHA.JDT");
@@ -421,8 +458,398 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         EXPECT_TRUE(runs[0].undone);
         const std::string journal = ReadFile(inst.root + JournalFileName);
         EXPECT_EQ(journal.find("undone\t"), journal.rfind("undone\t"));  // noted once
+        EXPECT_EQ(journal.find("undoing\t"), journal.rfind("undoing\t"));
         RemoveTree(inst.root);
     }
+}
+
+// The journal with one field of one line replaced (lines numbered from 1),
+// and the line's check taken off.
+void EditJournal(const Installation& inst, size_t lineNumber, const std::string& key,
+                 const std::string& value) {
+    std::string text = ReadFile(inst.root + JournalFileName);
+    size_t start = 0;
+    for (size_t i = 1; i < lineNumber; ++i) {
+        start = text.find('\n', start) + 1;
+    }
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    const size_t field = line.find("\t" + key + "=");
+    ASSERT_NE(field, std::string::npos) << line;
+    const size_t valueStart = field + key.size() + 2;
+    const size_t valueEnd = std::min(line.find('\t', valueStart), line.size());
+    line.replace(valueStart, valueEnd - valueStart, value);
+    // Its check goes with the edit, as a hand would take it off (or work it
+    // out anew: a CRC proves no author).
+    const size_t check = line.find("\tcrc=");
+    if (check != std::string::npos) {
+        line.erase(check);
+    }
+    text.replace(start, end - start, line);
+    WriteFile(inst.root + JournalFileName, text);
+}
+
+// A journal line edited to name a file outside the message base directory,
+// or one that is no base file of its area, refuses the whole undo with its
+// line number, and nothing anywhere is removed: the empty files outside match
+// the hash of the empty files the run made.
+TEST(Undo, RefusesJournalLinesThatNameOtherFiles) {
+    struct Case {
+        const char* what;
+        const char* key;  // of ALPHA's area line, the journal's second
+        std::string value;
+        std::string named;
+    };
+    const Installation inst = UndoInstallation("undohl", "ALPHA first\nBETA second\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string outside = inst.root + "outside/";
+    std::filesystem::create_directory(outside);
+    for (const char* extension : JamExtensions) {
+        std::filesystem::copy_file(inst.baseDirectory + "ALPHA" + extension,
+                                   outside + "ALPHA" + extension);
+    }
+    WriteFile(outside + "x.lock", "");
+    std::filesystem::create_directory_symlink(outside, inst.baseDirectory + "link");
+    const std::string journal = ReadFile(inst.root + JournalFileName);
+    const std::string notHere = " is not base ALPHA in the message base directory ";
+    const Case cases[] = {
+        {"a directory outside", "host", outside + "ALPHA", outside + "ALPHA" + notHere},
+        {"a path through ..", "host", inst.baseDirectory + "../outside/ALPHA", notHere},
+        {"a link out of the directory", "host", inst.baseDirectory + "link/ALPHA", notHere},
+        {"another area's base", "host", inst.baseDirectory + "BETA", notHere},
+        {"a file of no base", "files", "x.lock:0:cbf29ce484222325",
+         "'x.lock' is no file of a JAM base"},
+        {"a path for an extension", "files", "/../../outside/x.lock:0:cbf29ce484222325",
+         "is no file of a JAM base"},
+        {"a file listed twice", "files", ".JDT:0:cbf29ce484222325,.jdt:0:cbf29ce484222325",
+         "'.jdt' is no file of a JAM base, or one it lists twice"},
+        {"a path for a base name", "base", "../outside/ALPHA",
+         "'../outside/ALPHA' is no base name of an area"},
+        {"another format", "format", "squish", "'.JDT' is no file of a Squish base"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(inst.root + JournalFileName, journal);
+        EditJournal(inst, 2, c.key, c.value);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        const ChildResult undo = Undo(inst);
+        EXPECT_EQ(undo.exitCode, 1) << undo.out;
+        ExpectContains(undo.err, {"zovekcfg: undo: ZOVEK.LOG line 2: ", c.named,
+                                  "; nothing was changed\n"});
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+    }
+    RemoveTree(inst.root);
+}
+
+// Numbers of the journal at and past their limits are damaged lines or
+// refused against MAREAS.DAT, never a read outside the file.
+TEST(Undo, RefusesJournalNumbersOutOfRange) {
+    struct Case {
+        size_t line;  // 1: the run line, 2: ALPHA's area line
+        const char* key;
+        const char* value;
+        std::string named;
+    };
+    const std::string notRecords = "bytes before the run, not a whole number of 380-byte records "
+                                   "within its 1520; nothing was changed";
+    const Case cases[] = {
+        {1, "size", "18446744073709551236", "line 1: a run line's size is out of range"},
+        {1, "size", "18446744069909551616", "line 1: a run line's size is out of range"},
+        {1, "size", "18446744073709551616", "line 1: a run line needs an id and a size"},
+        {1, "size", "9223372036854775600", "held 9223372036854775600 " + notRecords},
+        {1, "size", "379", "held 379 " + notRecords},
+        {1, "size", "1140", "holds 4 records, fewer than the 5 the run left"},
+        {2, "seq", "4294967296", "line 2: an area line needs a sequence number"},
+        {2, "seq", "4294967303", "line 2: an area line needs a sequence number"},
+        {2, "seq", "4294967295",
+         "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
+        {2, "files", ".JDT:4294967296:cbf29ce484222325",
+         "line 2: an area line needs a sequence number and well-formed files"},
+    };
+    const Installation inst = UndoInstallation("undonr", "ALPHA first\nBETA second\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string journal = ReadFile(inst.root + JournalFileName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        WriteFile(inst.root + JournalFileName, journal);
+        EditJournal(inst, c.line, c.key, c.value);
+        const TreeSnapshot before = SnapshotTree(inst.root);
+        const ChildResult undo = Undo(inst);
+        EXPECT_EQ(undo.exitCode, 1) << undo.out;
+        ExpectContains(undo.err, {c.named, "; nothing was changed\n"});
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+    }
+    RemoveTree(inst.root);
+}
+
+std::string KeptLine(size_t count) {
+    return count == 1 ? "Kept 1 area, its record and its whole base, as its base changed since "
+                        "the run (an area whose base holds mail stays):\n"
+                      : "Kept " + std::to_string(count) + " areas";
+}
+
+// A base that changed since the run stays whole, and so does its area's
+// record, moved down over the run's others; the rest is taken back, and a
+// second undo finds nothing left to do.
+TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
+    struct Case {
+        const char* what;
+        const char* kept;   // the base kept
+        const char* other;  // the base taken back
+        const char* file;   // changed, in the kept base
+        size_t position;    // the kept area's record, as the run left MAREAS.DAT
+        uint32_t sequence;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a message tossed into the second area", "BETA", "ALPHA", "BETA.JDT", 4, 8,
+         "BETA.JDT is not as the run made it: it holds 4 bytes, the run made 0"},
+        {"the first area's base changed in place", "ALPHA", "BETA", "ALPHA.MSI", 3, 7,
+         "ALPHA.MSI is not as the run made it: its bytes differ from those the run wrote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Installation inst = UndoInstallation("undokp", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const std::string keptRecord =
+            ReadFile(inst.areasFile).substr((c.position - 1) * MessageAreaRecordSize,
+                                            MessageAreaRecordSize);
+        std::string changed = ReadFile(inst.baseDirectory + c.file);
+        if (changed.empty()) {
+            changed = "mail";
+        } else {
+            changed[0] = static_cast<char>(changed[0] ^ 1);
+        }
+        WriteFile(inst.baseDirectory + c.file, changed);
+
+        const ChildResult undo = Undo(inst);
+        EXPECT_EQ(undo.exitCode, 0) << undo.err;
+        ExpectContains(undo.out, {"taking off 1 record:\n", KeptLine(1),
+                                  "  sequence " + std::to_string(c.sequence) + ", base " + c.kept +
+                                      ": " + inst.baseDirectory,
+                                  c.named, "Removed 5 files:\n",
+                                  "The run is taken back but for the areas kept.\n"});
+        EXPECT_EQ(ReadFile(inst.areasFile), original + keptRecord);
+        EXPECT_EQ(ReadFile(inst.baseDirectory + c.file), changed);
+        for (const char* extension : JamExtensions) {
+            EXPECT_TRUE(FileExists(inst.baseDirectory + c.kept + extension)) << extension;
+            EXPECT_FALSE(FileExists(inst.baseDirectory + c.other + extension)) << extension;
+        }
+        const std::vector<JournalRun> runs = Journal(inst);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].undone);
+        EXPECT_EQ(runs[0].kept, std::vector<uint32_t>{c.sequence});
+
+        ExpectNothingLeftToUndo(inst);
+        RemoveTree(inst.root);
+    }
+}
+
+// A message tossed in after the check, as undo moves the file aside: the
+// file is found changed there, goes back under its name with the rest of its
+// base, and the area is kept; the rest is taken back.
+HostIo tossingIo;
+int TossingRename(const char* fromPath, const char* toPath) {
+    const std::string from = fromPath;
+    const std::string tail = "BETA.JDT";
+    if (from.size() >= tail.size() && from.compare(from.size() - tail.size(), tail.size(), tail) == 0 &&
+        std::strstr(toPath, ".zovek-undo-") != nullptr) {
+        WriteFile(from, "mail");
+    }
+    return PosixHostIo().rename(fromPath, toPath);
+}
+
+TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
+    const Installation inst = UndoInstallation("undots", "ALPHA first\nBETA second\n");
+    const std::string original = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string betaRecord =
+        ReadFile(inst.areasFile).substr(3 * MessageAreaRecordSize, MessageAreaRecordSize);
+
+    const std::string previous = ChangeDirectory(inst.root);
+    ResetProgramState();
+    tossingIo = PosixHostIo();
+    tossingIo.rename = TossingRename;
+    SetHostIo(&tossingIo);
+    UndoPlan plan;
+    std::string why;
+    ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
+        << why;
+    const bool done = CarryOutUndo(&plan, &why);
+    SetHostIo(nullptr);
+    std::string said;
+    const bool described = DescribeUndo(
+        plan, false, [&said](const std::string& line) { said += line + "\n"; }, &why);
+    DosReleaseHold();
+    ResetProgramState();
+    ChangeDirectory(previous);
+    ASSERT_TRUE(done && described) << why;
+
+    ExpectContains(said, {KeptLine(1), "BETA.JDT is not as the run made it: it holds 4 bytes, the "
+                                       "run made 0 (a message tossed into base BETA changes it), "
+                                       "found as undo went to remove it\n",
+                          "Removed 5 files:\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
+    EXPECT_EQ(ReadFile(inst.baseDirectory + "BETA.JDT"), "mail");
+    for (const char* extension : JamExtensions) {
+        EXPECT_TRUE(FileExists(inst.baseDirectory + "BETA" + extension)) << extension;
+        EXPECT_FALSE(FileExists(inst.baseDirectory + "ALPHA" + extension)) << extension;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(inst.baseDirectory)) {
+        EXPECT_EQ(entry.path().filename().string().find(".zovek-undo-"), std::string::npos);
+    }
+    ExpectNothingLeftToUndo(inst);
+    RemoveTree(inst.root);
+}
+
+// An undo killed at a chosen host call once its plan is noted.
+struct UndoKill {
+    IoOperation operation;  // Rename (on the new name), Unlink, Truncate or Write
+    const char* fileName;
+    int nth;
+    size_t tornBytes = 0;  // of a write: what reached the file
+};
+UndoKill undoKill;
+int undoKillSeen;
+HostIo undoKillingIo;
+
+bool UndoKillsHere(IoOperation operation, const char* hostPath) {
+    const std::string path = hostPath;
+    const std::string tail = undoKill.fileName;
+    return operation == undoKill.operation && path.size() >= tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
+           ++undoKillSeen == undoKill.nth;
+}
+int UndoKillingRename(const char* fromPath, const char* toPath) {
+    if (UndoKillsHere(IoOperation::Rename, toPath)) {
+        raise(SIGKILL);
+    }
+    return PosixHostIo().rename(fromPath, toPath);
+}
+int UndoKillingUnlink(const char* hostPath) {
+    if (UndoKillsHere(IoOperation::Unlink, hostPath)) {
+        raise(SIGKILL);
+    }
+    return PosixHostIo().unlink(hostPath);
+}
+int UndoKillingTruncate(int fd, const char* hostPath, off_t length) {
+    if (UndoKillsHere(IoOperation::Truncate, hostPath)) {
+        raise(SIGKILL);
+    }
+    return PosixHostIo().truncate(fd, hostPath, length);
+}
+ssize_t UndoKillingWrite(int fd, const char* hostPath, const void* bytes, size_t length) {
+    if (UndoKillsHere(IoOperation::Write, hostPath)) {
+        if (undoKill.tornBytes != 0) {
+            PosixHostIo().write(fd, hostPath, bytes, std::min(length, undoKill.tornBytes));
+        }
+        raise(SIGKILL);
+    }
+    return PosixHostIo().write(fd, hostPath, bytes, length);
+}
+
+// The signal that ended the undo, in a child; 0 when it was not killed.
+int UndoKilledAt(const Installation& inst, UndoKill kill) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(inst.root.c_str()) != 0) {
+            _exit(1);
+        }
+        ResetProgramState();
+        undoKill = kill;
+        undoKillSeen = 0;
+        undoKillingIo = PosixHostIo();
+        undoKillingIo.rename = UndoKillingRename;
+        undoKillingIo.unlink = UndoKillingUnlink;
+        undoKillingIo.truncate = UndoKillingTruncate;
+        undoKillingIo.write = UndoKillingWrite;
+        SetHostIo(&undoKillingIo);
+        UndoPlan plan;
+        std::string why;
+        if (PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why) == UndoVerdict::Ready) {
+            CarryOutUndo(&plan, &why);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// An undo killed anywhere after its plan is finished by the next, which
+// carries out the plan: the same files gone, the same record kept.
+TEST(Undo, AnUndoKilledAfterItsPlanIsFinishedByTheNext) {
+    struct Case {
+        const char* what;
+        UndoKill kill;
+    };
+    const Case cases[] = {
+        {"killed moving the first file aside", {IoOperation::Rename, "ALPHA.JDT", 1}},
+        {"killed moving ALPHA's third file aside", {IoOperation::Rename, "ALPHA.MSI", 1}},
+        {"killed between ALPHA's removals", {IoOperation::Unlink, "ALPHA.MSI", 1}},
+        {"killed moving the kept record down",
+         {IoOperation::Write, "MAREAS.DAT", 1, 100}},
+        {"killed cutting MAREAS.DAT", {IoOperation::Truncate, "MAREAS.DAT", 1}},
+        {"killed noting the undone line", {IoOperation::Write, "ZOVEK.LOG", 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // GAMMA is kept (a message tossed in), its record moved down to 3.
+        const Installation inst =
+            UndoInstallation("undokp", "ALPHA first\nBETA second\nGAMMA third\n");
+        const std::string original = ReadFile(inst.areasFile);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const std::string gammaRecord =
+            ReadFile(inst.areasFile).substr(4 * MessageAreaRecordSize, MessageAreaRecordSize);
+        WriteFile(inst.baseDirectory + "GAMMA.JDT", "mail");
+        const TreeSnapshot gammaBase = SnapshotTree(inst.baseDirectory);
+
+        ASSERT_EQ(UndoKilledAt(inst, c.kill), SIGKILL);
+        const std::string journal = ReadFile(inst.root + JournalFileName);
+        ASSERT_NE(journal.find("undoing\t"), std::string::npos);
+
+        const ChildResult finish = Undo(inst);
+        EXPECT_EQ(finish.exitCode, 0) << finish.err;
+        ExpectContains(finish.out, {"  sequence 9, base GAMMA: ", "The run is taken back but for"});
+        EXPECT_EQ(ReadFile(inst.areasFile), original + gammaRecord);
+        TreeSnapshot expected;
+        for (const auto& [name, entry] : gammaBase) {
+            if (name.rfind("GAMMA", 0) == 0 || name == "NOTES.TXT") {
+                expected[name] = entry;
+            }
+        }
+        EXPECT_EQ(TreeDifferences(expected, SnapshotTree(inst.baseDirectory)),
+                  std::vector<std::string>{});
+        const std::vector<JournalRun> runs = Journal(inst);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].undone);
+        EXPECT_EQ(runs[0].kept, std::vector<uint32_t>{9});
+        RemoveTree(inst.root);
+    }
+}
+
+// Other names of a base file: the one in the other letter case beside it (a
+// link some installations add for native tossers) goes with it; one
+// elsewhere keeps the bytes and is named.
+TEST(Undo, RemovesTheOtherCaseLinkOfAFileAndNamesLinksElsewhere) {
+    const Installation inst = UndoInstallation("undoln", "ALPHA first\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string file = inst.baseDirectory + "ALPHA.JHR";
+    ASSERT_EQ(link(file.c_str(), (inst.baseDirectory + "alpha.jhr").c_str()), 0);
+    ASSERT_EQ(link(file.c_str(), (inst.root + "kept.jhr").c_str()), 0);
+    const std::string bytes = ReadFile(file);
+
+    const ChildResult undo = Undo(inst);
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    ExpectContains(undo.out, {"Removed 6 files:\n", "  " + file + "\n  " + inst.baseDirectory +
+                                                        "alpha.jhr (another name of ALPHA.JHR)\n"
+                                                        "  (1 more names of ALPHA.JHR elsewhere "
+                                                        "keep its bytes)\n"});
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "alpha.jhr"));
+    EXPECT_EQ(ReadFile(inst.root + "kept.jhr"), bytes);
+    RemoveTree(inst.root);
 }
 
 TEST(Undo, NothingToUndoAndBadUse) {
@@ -459,6 +886,12 @@ TEST(Undo, NothingToUndoAndBadUse) {
         EXPECT_EQ(undo.exitCode, c.exitCode);
         ExpectContains(c.exitCode == 0 ? undo.out : undo.err, {c.said});
     }
+    // A line longer than any the programs write is refused, not read whole.
+    WriteFile(inst.root + JournalFileName, std::string(JournalLineMost + 1, 'x'));
+    const ChildResult endless = Undo(inst);
+    EXPECT_EQ(endless.exitCode, 1);
+    ExpectContains(endless.err, {"ZOVEK.LOG: line 1: longer than 16 MiB, not a journal line; "
+                                 "nothing was changed\n"});
     RemoveTree(inst.root);
 }
 

@@ -60,3 +60,34 @@ std::string JsonText(const JsonDocument& document) {
     }
     return text + "\n}\n";
 }
+
+void JsonObjectStream::Key(const std::string& key) {
+    std::fputs(anyMember_ ? ",\n" : "{\n", out_);
+    anyMember_ = true;
+    std::fputs((MemberIndent + Scalar(JsonDocument(key)) + ": ").c_str(), out_);
+}
+
+void JsonObjectStream::Member(const std::string& key, const JsonDocument& value) {
+    Key(key);
+    std::fputs(MemberValue(value).c_str(), out_);
+}
+
+void JsonObjectStream::BeginArray(const std::string& key) {
+    Key(key);
+    std::fputs("[", out_);
+    anyElement_ = false;
+}
+
+void JsonObjectStream::Element(const JsonDocument& value) {
+    std::fputs(anyElement_ ? ",\n" : "\n", out_);
+    anyElement_ = true;
+    std::fputs((ElementIndent + Inline(value)).c_str(), out_);
+}
+
+void JsonObjectStream::EndArray() {
+    std::fputs(anyElement_ ? (std::string("\n") + MemberIndent + "]").c_str() : "]", out_);
+}
+
+void JsonObjectStream::End() {
+    std::fputs(anyMember_ ? "\n}\n" : "{}\n", out_);
+}

@@ -106,43 +106,41 @@ std::string PadLeft(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string EntryTable(const RunPreview& preview) {
-    using Cells = std::vector<std::string>;
+using Cells = std::vector<std::string>;
+
+const Cells TableHeader = {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"};
+
+Cells EntryCells(const RunPreview& preview, size_t number, const PreviewEntry& entry) {
+    const bool add = entry.verdict == EntryVerdict::Add;
+    return {std::to_string(number),
+            add ? ActionAdd : ActionSkip,
+            Cp437ForTerminal(entry.tag),
+            Cp437ForTerminal(entry.baseName),
+            add ? std::to_string(entry.sequenceNumber) : "",
+            Cp437ForTerminal(entry.basePath),
+            entry.baseHost.empty() ? "(drive not mapped)" : Utf8ForTerminal(entry.baseHost),
+            Cp437ForTerminal(Note(preview, entry))};
+}
+
+void Widen(const Cells& cells, std::vector<size_t>* widths) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        (*widths)[i] = std::max((*widths)[i], Utf8Width(cells[i]));
+    }
+}
+
+std::string TableLine(const Cells& cells, const std::vector<size_t>& widths) {
     // Which columns are numbers, aligned to the right.
     const bool rightAligned[] = {true, false, false, false, true, false, false, false};
-    std::vector<Cells> lines = {
-        {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"}};
-    size_t number = 0;
-    for (const PreviewEntry& entry : preview.entries) {
-        const bool add = entry.verdict == EntryVerdict::Add;
-        lines.push_back(
-            {std::to_string(++number), add ? ActionAdd : ActionSkip, Cp437ForTerminal(entry.tag),
-             Cp437ForTerminal(entry.baseName), add ? std::to_string(entry.sequenceNumber) : "",
-             Cp437ForTerminal(entry.basePath),
-             entry.baseHost.empty() ? "(drive not mapped)" : Utf8ForTerminal(entry.baseHost),
-             Cp437ForTerminal(Note(preview, entry))});
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const bool last = i + 1 == cells.size();
+        line += last ? cells[i]
+                     : (rightAligned[i] ? PadLeft(cells[i], widths[i])
+                                        : PadRight(cells[i], widths[i])) +
+                           ColumnGap;
     }
-    const size_t columns = lines.front().size();
-    std::vector<size_t> widths(columns, 0);
-    for (const Cells& cells : lines) {
-        for (size_t i = 0; i < columns; ++i) {
-            widths[i] = std::max(widths[i], Utf8Width(cells[i]));
-        }
-    }
-    std::string table;
-    for (const Cells& cells : lines) {
-        std::string line;
-        for (size_t i = 0; i < columns; ++i) {
-            const bool last = i + 1 == columns;
-            line += last ? cells[i]
-                         : (rightAligned[i] ? PadLeft(cells[i], widths[i])
-                                            : PadRight(cells[i], widths[i])) +
-                               ColumnGap;
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        table += line + "\n";
-    }
-    return table;
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + "\n";
 }
 
 // "only FIDO* LINUX; except *.TEST"
@@ -164,41 +162,62 @@ std::string SelectionText(const TagSelection& selection) {
     return text;
 }
 
-long NotSelected(const RunPreview& preview) {
-    return static_cast<long>(
-        std::count_if(preview.entries.begin(), preview.entries.end(), [](const PreviewEntry& e) {
-            return e.verdict == EntryVerdict::SkipNotSelected;
-        }));
-}
-
 std::string Plural(long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void PrintText(const RunPreview& preview) {
-    std::printf("Echolist       %s\n", BothPaths(preview.echolist, preview.echolistHost).c_str());
-    if (!preview.configured) {
-        return;
+// Said on standard error before the preview's output when a run holds
+// MAREAS.DAT meanwhile.
+void NoteRunAdding(const RunPreview& preview) {
+    if (preview.runAddingAreas) {
+        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
+                     Utf8ForTerminal(RunAddingNote(preview.areasHost)).c_str());
+        std::fflush(stderr);
     }
-    std::printf("Areas file     %s\n", BothPaths(preview.areasFile, preview.areasHost).c_str());
-    std::printf("Areas index    %s\n", BothPaths(preview.areaIndex, preview.indexHost).c_str());
-    std::printf("Message bases  %s\n", BasesText(preview).c_str());
+}
+
+// The preview as text: the table's columns as wide as their widest cell, so
+// the echolist is previewed twice, first for the widths, then for the lines,
+// and no entry is held.
+bool PrintText(const char* echolist, RunPreview* preview) {
+    std::vector<size_t> widths(TableHeader.size(), 0);
+    Widen(TableHeader, &widths);
+    size_t count = 0;
+    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
+        Widen(EntryCells(*preview, ++count, entry), &widths);
+    });
+    NoteRunAdding(*preview);
+    std::printf("Echolist       %s\n", BothPaths(preview->echolist, preview->echolistHost).c_str());
+    if (!preview->configured) {
+        return through;
+    }
+    std::printf("Areas file     %s\n", BothPaths(preview->areasFile, preview->areasHost).c_str());
+    std::printf("Areas index    %s\n", BothPaths(preview->areaIndex, preview->indexHost).c_str());
+    std::printf("Message bases  %s\n", BasesText(*preview).c_str());
     const TagSelection& selection = HostSettingsInForce().selection;
     const bool narrows = SelectionNarrows(selection);
     if (narrows) {
         std::printf("Selection      %s\n", SelectionText(selection).c_str());
     }
-    if (!preview.problems.empty()) {
-        return;
+    if (!preview->problems.empty()) {
+        return through;
     }
-    if (!preview.entries.empty()) {
-        std::printf("\n%s", EntryTable(preview).c_str());
+    if (count != 0) {
+        std::printf("\n%s", TableLine(TableHeader, widths).c_str());
+        size_t number = 0;
+        RunPreview again;
+        PreviewEach(echolist, &again, [&](const PreviewEntry& entry) {
+            if (number < count) {
+                std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(), stdout);
+            }
+        });
     }
     const std::string notSelected =
-        narrows ? " (" + std::to_string(NotSelected(preview)) + " not selected)" : "";
-    std::printf("\n%ld to add, %ld to skip%s, %s\n", preview.added, preview.skipped,
+        narrows ? " (" + std::to_string(preview->notSelected) + " not selected)" : "";
+    std::printf("\n%ld to add, %ld to skip%s, %s\n", preview->added, preview->skipped,
                 notSelected.c_str(),
-                Plural(preview.comments, "comment line", "comment lines").c_str());
+                Plural(preview->comments, "comment line", "comment lines").c_str());
+    return through;
 }
 
 JsonDocument PathJson(const std::string& dosPath, const std::string& hostPath) {
@@ -267,17 +286,8 @@ JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
     return shown;
 }
 
-JsonDocument PreviewJson(const RunPreview& preview) {
-    JsonDocument entries = JsonDocument::array();
-    size_t number = 0;
-    for (const PreviewEntry& entry : preview.entries) {
-        entries.push_back(EntryJson(++number, entry));
-    }
-    JsonDocument problems = JsonDocument::array();
-    for (const RunFailure& problem : preview.problems) {
-        problems.push_back({{"message", Cp437ToUtf8Text(MessageText(problem))},
-                            {"detail", HostTextToUtf8(DosProblemText(problem))}});
-    }
+// The members before the entries: the files the preview found.
+JsonDocument PreviewHead(const RunPreview& preview) {
     JsonDocument bases;
     JsonDocument areasFile;
     JsonDocument areaIndex;
@@ -288,7 +298,7 @@ JsonDocument PreviewJson(const RunPreview& preview) {
         bases["format"] =
             preview.baseFormat != nullptr ? preview.baseFormat->name : BaseFormatNoneName;
     }
-    JsonDocument shown = {
+    return {
         {"echolist",
          {{"path", HostTextToUtf8(preview.echolist)},
           {"host", preview.echolistHost.empty()
@@ -297,14 +307,24 @@ JsonDocument PreviewJson(const RunPreview& preview) {
         {"areasFile", areasFile},
         {"areaIndex", areaIndex},
         {"bases", bases},
-        {"entries", entries},
+    };
+}
+
+// The members after the entries: the totals and the problems.
+JsonDocument PreviewTail(const RunPreview& preview) {
+    JsonDocument problems = JsonDocument::array();
+    for (const RunFailure& problem : preview.problems) {
+        problems.push_back({{"message", Cp437ToUtf8Text(MessageText(problem))},
+                            {"detail", HostTextToUtf8(DosProblemText(problem))}});
+    }
+    JsonDocument shown = {
         {"selection",
          {{"only", HostSettingsInForce().selection.only},
           {"except", HostSettingsInForce().selection.except}}},
         {"totals",
          {{"added", preview.added},
           {"skipped", preview.skipped},
-          {"notSelected", NotSelected(preview)},
+          {"notSelected", preview.notSelected},
           {"comments", preview.comments}}},
         {"problems", problems},
         {"runWouldSucceed", preview.problems.empty()},
@@ -313,6 +333,37 @@ JsonDocument PreviewJson(const RunPreview& preview) {
         shown["runAddingAreas"] = true;  // only then, as zovekcfg areas has it
     }
     return shown;
+}
+
+// The preview as one JSON object, its entries written as they are judged.
+bool PrintJson(const char* echolist, RunPreview* preview) {
+    JsonObjectStream json(stdout);
+    bool begun = false;
+    auto begin = [&] {
+        if (begun) {
+            return;
+        }
+        NoteRunAdding(*preview);
+        const JsonDocument head = PreviewHead(*preview);
+        for (auto member = head.begin(); member != head.end(); ++member) {
+            json.Member(member.key(), member.value());
+        }
+        json.BeginArray("entries");
+        begun = true;
+    };
+    size_t number = 0;
+    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
+        begin();
+        json.Element(EntryJson(++number, entry));
+    });
+    begin();
+    json.EndArray();
+    const JsonDocument tail = PreviewTail(*preview);
+    for (auto member = tail.begin(); member != tail.end(); ++member) {
+        json.Member(member.key(), member.value());
+    }
+    json.End();
+    return through;
 }
 
 struct PreviewOptions {
@@ -330,16 +381,8 @@ int RunPreviewCommand(const PreviewOptions& options) {
     }
     SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
-    const bool through = PreviewRun(options.echolist.c_str(), &preview);
-    if (preview.runAddingAreas) {
-        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
-                     Utf8ForTerminal(RunAddingNote(preview.areasHost)).c_str());
-    }
-    if (options.json) {
-        std::fputs(JsonText(PreviewJson(preview)).c_str(), stdout);
-    } else {
-        PrintText(preview);
-    }
+    const bool through = options.json ? PrintJson(options.echolist.c_str(), &preview)
+                                      : PrintText(options.echolist.c_str(), &preview);
     if (through) {
         return CfgExitSuccess;
     }

@@ -1,19 +1,27 @@
 // Taking back the last run of the journal (ZOVEK.LOG in the current
 // directory): with MAREAS.DAT held as a run holds it, the records at its end
-// and the base files are checked against what the journal says the run made;
-// only when all of it is as the run left it is MAREAS.DAT cut back and are the
-// files removed, and the journal gets an undone line.
+// and the base files are checked against what the journal says the run made,
+// and only what the run made is taken back.
 //
-// The steps, in this order: check everything; cut MAREAS.DAT back to its size
-// before the run; remove the base files; write the undone line. An undo that
-// stops part-way is finished by the next: MAREAS.DAT already at its size
-// before the run, and a journalled file already gone, are taken as the work
-// of the undo that stopped.
+// The steps, in this order: check everything (a journal line that names a
+// file outside the message base directory, or a file that is no base file of
+// its area, refuses the whole undo); write the plan to the journal (an
+// undoing line); remove the base files, each moved aside and checked once
+// more before it goes; cut MAREAS.DAT back, the records of the areas kept
+// moved down over the run's others; write the undone line. A base with a file
+// that changed since the run (a message tossed in) is kept whole, and so is
+// its area's record: an area whose base holds mail stays where Telegard shows
+// it. An undo that stops part-way is finished by the next, which carries out
+// the plan its undoing line records.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journal/journal.h"
@@ -22,8 +30,7 @@ struct UndoSetting {
     // MAREAS.DAT on the host, as the configuration leads to it.
     std::string areasHost;
     // The message base directory on the host as default.dat names it now ("":
-    // unknown): where to look for files of an area the journal does not list
-    // when no listed area names the directory.
+    // unknown). Undo removes files in it alone.
     std::string baseHostDirectory;
 };
 
@@ -37,24 +44,59 @@ struct UndoRecord {
     bool journalled;
 };
 
-// A file the journal says the run made.
-struct UndoFile {
-    std::string host;
-    bool present;  // false: an undo that stopped part-way removed it already
-    BaseFileMade made;  // its size and hash as the run made it
+// Where undo finds a file the journal says the run made.
+enum class UndoFileState {
+    Present,  // under its own name
+    Aside,    // moved aside by an undo that stopped before removing it
+    Gone,     // removed by an undo that stopped part-way
 };
 
+struct UndoFile {
+    std::string host;   // in the message base directory, every link resolved
+    std::string aside;  // the name it is moved to before it is removed
+    UndoFileState state;
+    BaseFileMade made;  // its size and hash as the run made it
+    // Other names of the same file in its directory (the lower-case links
+    // some installations add for native tossers): removed with it.
+    std::vector<std::string> links;
+    // Names of it elsewhere, which keep its bytes after the removal.
+    nlink_t elsewhere = 0;
+};
+
+// An area the journal lists, its base files and whether it stays.
+struct UndoArea {
+    size_t position;  // its record, 1-based, as the run left MAREAS.DAT
+    uint32_t sequence;
+    std::string baseName;
+    std::vector<UndoFile> files;
+    // Why the area stays, its record and its whole base: "" when it goes.
+    std::string keptWhy;
+};
+
+// What undo does. The run's areas are read from the journal again for each
+// step, one at a time, so that the plan holds only what is kept or unusual.
 struct UndoPlan {
-    JournalRun run;
+    JournalRun run;  // its areas counted, not held
     std::vector<JournalSkip> skipped;  // the journal's lines left out, each named
     std::string areasHost;  // MAREAS.DAT as the configuration leads to it
+    std::string baseDirectory;  // the message base directory, every link resolved
     long sizeNow = 0;
-    bool alreadyCut = false;  // MAREAS.DAT is at its size before the run already
+    // An undo that stopped part-way wrote this plan: the next carries it on.
+    bool resumed = false;
     // The bytes of a record a killed run was writing when it stopped: the host
     // cuts a write that SIGKILL interrupts at a page boundary.
     long tornBytes = 0;
-    std::vector<UndoRecord> records;
-    std::vector<UndoFile> files;
+    // The record a killed run appended but never journalled.
+    bool unjournalled = false;
+    UndoRecord extra{};
+    // The kept areas, in the order of their records.
+    std::vector<UndoArea> kept;
+    // The files of all the run's areas, and of those which ones were gone
+    // already (in journal order).
+    size_t fileCount = 0;
+    std::vector<bool> goneBefore;
+    // The files with other names (by their place in journal order).
+    std::vector<std::pair<size_t, UndoFile>> linked;
     // Files of an area the journal does not list: never removed, only named.
     std::vector<std::string> leftInPlace;
     // MAREAS.IDX changed since the run started: it may list the areas taken back.
@@ -72,9 +114,13 @@ enum class UndoVerdict {
 // Refused, *why says why; nothing is changed.
 UndoVerdict PlanUndo(const UndoSetting& setting, UndoPlan* plan, std::string* why);
 
-// Carries out a Ready plan. False with *why: what failed, what is done
-// already, and that a second undo finishes.
-bool CarryOutUndo(const UndoPlan& plan, std::string* why);
+// Carries out a Ready plan; an area whose base changed while it ran is kept,
+// and the plan says so. False with *why: what failed, and that a second undo
+// finishes.
+bool CarryOutUndo(UndoPlan* plan, std::string* why);
 
-// What the plan does (done, or with dryRun what it would do), a line each.
-std::vector<std::string> DescribeUndo(const UndoPlan& plan, bool dryRun);
+// What the plan does (done, or with dryRun what it would do), a line each
+// given to line as it is made. False with *why when the journal cannot be
+// read again.
+bool DescribeUndo(const UndoPlan& plan, bool dryRun,
+                  const std::function<void(const std::string& line)>& line, std::string* why);

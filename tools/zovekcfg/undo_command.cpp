@@ -25,13 +25,16 @@ const char* const UndoHelp =
     "journals and that is not taken back yet: cut MAREAS.DAT back to its size\n"
     "before the run and remove the message base files the run created. With\n"
     "MAREAS.DAT held as a run holds it, everything is checked first: MAREAS.DAT\n"
-    "must end with exactly the run's records (sequence numbers and base names\n"
-    "as journalled), and every file the run created must hold what it was\n"
-    "created with. Otherwise nothing is changed and the record or file that\n"
-    "differs is named. A run that was stopped part-way may have appended one\n"
-    "more record it never journalled: that record is cut too, and the files of\n"
-    "its base are named and left in place. An undo that stopped part-way is\n"
-    "finished by running it again.\n"
+    "must end with exactly the run's records (sequence numbers, base names and\n"
+    "the template's bytes), and only files in the message base directory, named\n"
+    "as the area's base files and holding what they were created with, are\n"
+    "removed. Otherwise nothing is changed and the record, file or journal line\n"
+    "is named. A base that changed since the run (a message tossed in) is kept\n"
+    "whole with its area's record, and the rest is taken back. A run that was\n"
+    "stopped part-way may have appended one more record it never journalled:\n"
+    "that record is cut too, and the files of its base are named and left in\n"
+    "place. Undo notes its plan in ZOVEK.LOG first; one that stopped part-way\n"
+    "is finished by running it again.\n"
     "\n"
     "  --dry-run   show the records that would be cut and the files that would\n"
     "              be removed; change nothing\n"
@@ -89,12 +92,15 @@ int RunUndo(const UndoOptions& options) {
     if (verdict != UndoVerdict::Ready) {
         return Failure("undo", why);
     }
-    if (!options.dryRun && !CarryOutUndo(plan, &why)) {
+    if (!options.dryRun && !CarryOutUndo(&plan, &why)) {
         return Failure("undo", why);
     }
     DosReleaseHold();
-    for (const std::string& line : DescribeUndo(plan, options.dryRun)) {
-        std::printf("%s\n", Utf8ForTerminal(line).c_str());
+    const bool described = DescribeUndo(
+        plan, options.dryRun,
+        [](const std::string& line) { std::printf("%s\n", Utf8ForTerminal(line).c_str()); }, &why);
+    if (!described) {
+        return Failure("undo", why);
     }
     if (plan.remindIndex) {
         std::fputs(IndexRebuildReminder, stdout);
