@@ -135,6 +135,36 @@ TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
     RemoveTree(inst.root);
 }
 
+// Run twice, the second run adds nothing: undo takes back that empty run
+// first and says whose the areas are, so the sysop is not left believing them
+// gone; the next undo takes them back.
+TEST(Undo, ARunThatAddedNothingNamesTheRunWhoseAreasStay) {
+    const Installation inst = UndoInstallation("undoempty", "ALPHA first\nBETA second\n");
+    const std::string originalAreas = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string afterFirstAreas = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"}).exitCode, 0);
+    ASSERT_EQ(ReadFile(inst.areasFile), afterFirstAreas);
+    const std::vector<JournalRun> runs = Journal(inst);
+    ASSERT_EQ(runs.size(), 2u);
+
+    const std::string note = "  it added no areas to " + inst.areasFile +
+                             "\n  (the areas are the earlier run's, of " + runs[0].started +
+                             " on ECHOES.NA, which added 2 areas: they stay; run zovekcfg undo "
+                             "again to take them back)\n";
+    const ChildResult empty = Undo(inst);
+    EXPECT_EQ(empty.exitCode, 0) << empty.err;
+    ExpectContains(empty.out, {note, "The run is taken back.\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), afterFirstAreas);
+
+    const ChildResult first = Undo(inst);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out.find("the areas are the earlier run's"), std::string::npos) << first.out;
+    EXPECT_EQ(ReadFile(inst.areasFile), originalAreas);
+    ExpectNothingLeftToUndo(inst);
+    RemoveTree(inst.root);
+}
+
 // Whatever is not as the run left it is named, and nothing changes: not
 // MAREAS.DAT, no file, not the journal.
 TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {

@@ -105,6 +105,12 @@ UndoVerdict ChooseRun(UndoPlan* plan, std::string* why) {
     for (size_t i = runs.size(); i > 0; --i) {
         if (!runs[i - 1].undone) {
             plan->run = runs[i - 1];
+            for (size_t j = i - 1; j > 0; --j) {
+                if (!runs[j - 1].undone) {
+                    plan->earlier = runs[j - 1];
+                    break;
+                }
+            }
             return UndoVerdict::Ready;
         }
     }
@@ -943,6 +949,13 @@ bool DescribeUndo(const UndoPlan& plan, bool dryRun,
     const bool cutting = plan.sizeNow > target;
     if (records == 0 && plan.sizeNow == run.areasSizeBefore) {
         line("  it added no areas to " + plan.areasHost);
+        if (plan.earlier && plan.earlier->areaCount != 0) {
+            const JournalRun& earlier = *plan.earlier;
+            line("  (the areas are the earlier run's, of " + earlier.started + " on " +
+                 earlier.echolist + ", which added " + std::to_string(earlier.areaCount) +
+                 (earlier.areaCount == 1 ? " area" : " areas") +
+                 ": they stay; run zovekcfg undo again to take them back)");
+        }
     } else if (!cutting) {
         line("  " + plan.areasHost + " is cut back (to " + std::to_string(target) +
              " bytes) already");

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,10 @@ struct UndoPlan {
     std::vector<std::string> leftInPlace;
     // MAREAS.IDX changed since the run started: it may list the areas taken back.
     bool remindIndex = false;
+    // The run before this one that is not taken back either (its areas counted,
+    // not held), when there is one: a run that added nothing is often the
+    // second run of the same echolist, and the areas are that earlier run's.
+    std::optional<JournalRun> earlier;
 };
 
 enum class UndoVerdict {
