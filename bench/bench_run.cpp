@@ -1,5 +1,10 @@
 #include "bench/bench_run.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +27,7 @@
 namespace {
 
 constexpr char EcholistName[] = "ECHOES.NA";
+constexpr double KilobytesPerMegabyte = 1024.0;
 
 void NoPause(unsigned) {}
 void IgnoreProgress(const char*) {}
@@ -133,4 +139,42 @@ void CloseBenchStreams(const RunStreams& streams) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
+}
+
+// program with args in directory root, its output thrown away.
+BenchPeak RunMeasured(const std::filesystem::path& root, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(root.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        std::perror("wait4");
+        std::exit(1);
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+void ReportPeak(const char* what, const BenchPeak& measured) {
+    std::printf("%-36s exit %d, peak %8.1f MB\n", what, measured.exitCode,
+                static_cast<double>(measured.peakKilobytes) / KilobytesPerMegabyte);
+    std::fflush(stdout);
 }

@@ -31,3 +31,14 @@ bool PrepareBenchRun(std::string* error);
 // as the run reads it; false with the reason in *error.
 bool OpenBenchStreams(RunStreams* streams, std::string* error);
 void CloseBenchStreams(const RunStreams& streams);
+
+// What a program run by RunMeasured did: its exit code (-1: killed) and its
+// peak memory (ru_maxrss as wait4 gives it for that child alone).
+struct BenchPeak {
+    int exitCode;
+    long peakKilobytes;
+};
+// The program args[0] with args in directory root, its output thrown away.
+BenchPeak RunMeasured(const std::filesystem::path& root, const std::vector<std::string>& args);
+// "what  exit N, peak M MB" on a line of standard output.
+void ReportPeak(const char* what, const BenchPeak& peak);

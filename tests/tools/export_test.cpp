@@ -502,6 +502,64 @@ TEST_F(ExportTest, TheLowerCaseHintNamesTheFormatsFiles) {
         << result.err;
 }
 
+// A record is found wherever it stands in MAREAS.DAT, as Telegard may have
+// moved it: after the records of later areas, behind a record with the same
+// sequence number and another base name, and the last of two alike wins.
+TEST_F(ExportTest, RecordsFoundWhereverTheyStand) {
+    WriteFile(dir + "MAREAS.DAT", AreaFileBytes({
+                                      RecordWithLimits("Third", "THIRD", 9, 30, 3),
+                                      RecordWithLimits("Moved first", "FIRST", 7, 10, 1),
+                                      RecordWithLimits("Not the second", "OTHER", 8, 99, 9),
+                                      RecordWithLimits("Second", "SECOND", 8, 20, 2),
+                                      RecordWithLimits("First", "FIRST", 7, 11, 1),
+                                  }));
+    WriteJournal(RunLineWithAreas("1", dir + "MAREAS.DAT") +
+                 AreaLineAt("FIRST", 7, "FIRST", "C:\\M\\FIRST", "/m/FIRST", "jam") +
+                 AreaLineAt("SECOND", 8, "SECOND", "C:\\M\\SECOND", "/m/SECOND", "jam") +
+                 AreaLineAt("THIRD", 9, "THIRD", "C:\\M\\THIRD", "/m/THIRD", "jam") +
+                 AreaLineAt("FOURTH", 10, "FOURTH", "C:\\M\\FOURTH", "/m/FOURTH", "jam"));
+    ExpectExport(dir, {"--tosser", "fidoconfig", "--uplink", "2:2/0"},
+                 "EchoArea FIRST /m/FIRST -b Jam -d \"First\" -$m 11 -p 1 2:2/0\n"
+                 "EchoArea SECOND /m/SECOND -b Jam -d \"Second\" -$m 20 -p 2 2:2/0\n"
+                 "EchoArea THIRD /m/THIRD -b Jam -d \"Third\" -$m 30 -p 3 2:2/0\n"
+                 "EchoArea FOURTH /m/FOURTH -b Jam 2:2/0\n",
+                 {"'FOURTH' is exported without description and limits: " + dir +
+                  "MAREAS.DAT has no record with its sequence number 10"});
+}
+
+// A run line that repeats an earlier run's id takes the area lines after it:
+// each run's areas are its own, exported once.
+TEST_F(ExportTest, ARepeatedRunIdKeepsEachRunsAreas) {
+    WriteJournal(RunLine("1") + AreaLine("1", "FIRST", "/m/FIRST", "jam", "") + EndLine("1") +
+                 RunLine("1") + AreaLine("1", "SECOND", "/m/SECOND", "jam", "") + EndLine("1"));
+    const RunResult last = Zovekcfg(dir, {"export", "--tosser", "areasbbs"});
+    EXPECT_EQ(last.out, "!/m/SECOND SECOND\n") << last.err;
+    const RunResult all = Zovekcfg(dir, {"export", "--tosser", "areasbbs", "--all"});
+    EXPECT_EQ(all.out, "!/m/FIRST FIRST\n!/m/SECOND SECOND\n") << all.err;
+    EXPECT_EQ(all.err.find("left out"), std::string::npos) << all.err;
+}
+
+// A journal line longer than the reader takes is refused with its number,
+// not read whole, by each command that reads the journal's areas.
+TEST_F(ExportTest, ALineOverTheCapIsRefusedWithItsNumber) {
+    const std::string tooLong(JournalLineMost + 1, 'x');
+    WriteJournal(RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", "") + tooLong + "\n" +
+                 EndLine("1"));
+    const std::vector<std::string> commands[] = {
+        {"export", "--tosser", "areasbbs"},
+        {"areafix", "--uplink", "2:2/0", "--from", "2:2/1", "--text"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const RunResult result = Zovekcfg(dir, command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(JournalFileName + std::string(": line 3: longer than 16 MiB")),
+                  std::string::npos)
+            << result.err;
+    }
+}
+
 // Lines appended to a configuration file on a full disk: the failed write is
 // an error, not a success with lines missing.
 TEST_F(ExportTest, AFailedWriteOfTheLinesIsAFailure) {

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "journal/journal.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
@@ -185,10 +185,9 @@ bool ReadPassword(const AreafixOptions& options, Password* password, std::string
     return true;
 }
 
-// The tags to request, in journal order, each once; false with why.
-bool RequestedTags(const AreafixOptions& options, const std::vector<JournalRun>& runs,
-                   std::vector<std::string>* tags, std::string* why) {
-    std::vector<const JournalRun*> chosen;
+// The runs to request the echoes of, by their place in runs; false with why.
+bool ChosenRuns(const AreafixOptions& options, const std::vector<JournalRun>& runs,
+                std::vector<size_t>* chosen, std::string* why) {
     if (!options.run.empty()) {
         char* end = nullptr;
         errno = 0;
@@ -204,11 +203,11 @@ bool RequestedTags(const AreafixOptions& options, const std::vector<JournalRun>&
             *why = "run " + options.run + " (started " + run.started + ") was taken back";
             return false;
         }
-        chosen.push_back(&run);
+        chosen->push_back(number - 1);
     } else if (options.all) {
-        for (const JournalRun& run : runs) {
-            if (!run.undone) {
-                chosen.push_back(&run);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (!runs[i].undone) {
+                chosen->push_back(i);
             }
         }
     } else {
@@ -217,17 +216,13 @@ bool RequestedTags(const AreafixOptions& options, const std::vector<JournalRun>&
                    ") was taken back (--all requests the echoes of every run that was not)";
             return false;
         }
-        chosen.push_back(&runs.back());
+        chosen->push_back(runs.size() - 1);
     }
-    std::set<std::string> seen;
-    for (const JournalRun* run : chosen) {
-        for (const JournalArea& area : run->areas) {
-            if (seen.insert(AsciiUpperCopy(area.tag)).second) {
-                tags->push_back(area.tag);
-            }
-        }
+    size_t areas = 0;
+    for (const size_t i : *chosen) {
+        areas += runs[i].areaCount;
     }
-    if (tags->empty()) {
+    if (areas == 0) {
         *why = !options.run.empty() ? "nothing to request: run " + options.run + " added no area"
                : options.all ? std::string("nothing to request: no run of ") + JournalFileName +
                                    " added an area"
@@ -249,24 +244,76 @@ bool RequestableTag(const std::string& tag) {
     return !tag.empty();
 }
 
-std::vector<Netmail> RequestMessages(const AreafixOptions& options,
-                                     const std::vector<std::string>& tags,
-                                     const std::string& subject, uint32_t firstSerial) {
-    std::vector<Netmail> messages;
-    for (size_t i = 0; i < tags.size(); i += RequestsPerMessage) {
-        Netmail message{options.to,
-                        FromName,
-                        subject,
-                        firstSerial + static_cast<uint32_t>(messages.size()),
-                        {}};
-        for (size_t j = i; j < tags.size() && j < i + RequestsPerMessage; ++j) {
-            message.lines.push_back("+" + tags[j]);
+// The request messages, made as the tags come, RequestsPerMessage to a
+// message: printed as each is full (--text) or kept for the packet.
+class Requests {
+  public:
+    Requests(const AreafixOptions& options, const std::string& subject, uint32_t firstSerial)
+        : options_(options), subject_(subject), serial_(firstSerial) {}
+
+    // A tag of the journal, in journal order: requested once, and left out
+    // with a note when an AreaFix cannot read it.
+    void Add(const std::string& tag) {
+        if (!seen_.Insert(tag)) {
+            return;
         }
-        message.lines.push_back(TearLine);
-        messages.push_back(message);
+        if (!RequestableTag(tag)) {
+            std::fprintf(stderr,
+                         "zovekcfg: %s: note: %s left out: an AreaFix reads a tag with a blank "
+                         "or a control character as something else\n",
+                         CommandName, Cp437ForTerminal(Quoted(tag)).c_str());
+            return;
+        }
+        pending_.push_back("+" + tag);
+        ++tags_;
+        if (pending_.size() == RequestsPerMessage) {
+            Flush();
+        }
     }
-    return messages;
-}
+    // The last message, with the requests that did not fill one.
+    void Finish() {
+        if (!pending_.empty()) {
+            Flush();
+        }
+    }
+
+    size_t tags() const { return tags_; }
+    size_t messageCount() const { return messageCount_; }
+    const std::vector<Netmail>& messages() const { return messages_; }
+
+  private:
+    void Flush() {
+        Netmail message{options_.to, FromName, subject_,
+                        serial_ + static_cast<uint32_t>(messageCount_), std::move(pending_)};
+        pending_.clear();
+        message.lines.push_back(TearLine);
+        if (options_.text) {
+            Print(message);
+        } else {
+            messages_.push_back(std::move(message));
+        }
+        ++messageCount_;
+    }
+    void Print(const Netmail& message) const {
+        if (messageCount_ != 0) {
+            std::fputc('\n', stdout);
+        }
+        std::printf("To: %s, %s\nFrom: %s\nSubject: %s\n\n", Utf8ForTerminal(options_.to).c_str(),
+                    options_.uplink.c_str(), options_.from.c_str(), PasswordPlaceholder);
+        for (const std::string& line : message.lines) {
+            std::printf("%s\n", Cp437ForTerminal(line).c_str());
+        }
+    }
+
+    const AreafixOptions& options_;
+    const std::string& subject_;
+    const uint32_t serial_;
+    TagSet seen_;
+    std::vector<std::string> pending_;
+    std::vector<Netmail> messages_;
+    size_t tags_ = 0;
+    size_t messageCount_ = 0;
+};
 
 PacketTime LocalPacketTime() {
     const std::time_t now = std::time(nullptr);
@@ -364,19 +411,6 @@ bool WritePacket(const std::string& directory, const std::string& bytes, std::st
     return false;
 }
 
-void PrintText(const AreafixOptions& options, const std::vector<Netmail>& messages) {
-    for (size_t i = 0; i < messages.size(); ++i) {
-        if (i != 0) {
-            std::fputc('\n', stdout);
-        }
-        std::printf("To: %s, %s\nFrom: %s\nSubject: %s\n\n", Utf8ForTerminal(options.to).c_str(),
-                    options.uplink.c_str(), options.from.c_str(), PasswordPlaceholder);
-        for (const std::string& line : messages[i].lines) {
-            std::printf("%s\n", Cp437ForTerminal(line).c_str());
-        }
-    }
-}
-
 int CheckOptions(const AreafixOptions& options) {
     for (const auto& [name, value] :
          {std::pair<const char*, const std::string*>{"--uplink", &options.uplink},
@@ -416,12 +450,14 @@ int RunAreafix(const AreafixOptions& options) {
     if (!options.text && !ReadPassword(options, &password, &error)) {
         return UsageError(CommandName, error);
     }
-    std::vector<JournalRun> runs;
-    std::vector<JournalSkip> skipped;
-    if (!ReadJournalHere(&runs, &error, &skipped)) {
+    // First the runs, their areas only counted; then the tags of the runs
+    // chosen, read from the journal one by one.
+    JournalReading reading;
+    if (!ReadJournalRunsHere(&reading, &error)) {
         return Failure(CommandName, error);
     }
-    for (const JournalSkip& skip : skipped) {
+    const std::vector<JournalRun>& runs = reading.runs;
+    for (const JournalSkip& skip : reading.skipped) {
         std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
@@ -429,41 +465,38 @@ int RunAreafix(const AreafixOptions& options) {
         return Failure(CommandName,
                        std::string("nothing to request: ") + JournalFileName + " holds no run");
     }
-    std::vector<std::string> journalled;
-    if (!RequestedTags(options, runs, &journalled, &error)) {
+    std::vector<size_t> chosen;
+    if (!ChosenRuns(options, runs, &chosen, &error)) {
         return Failure(CommandName, error);
     }
-    std::vector<std::string> tags;
-    for (const std::string& tag : journalled) {
-        if (RequestableTag(tag)) {
-            tags.push_back(tag);
-        } else {
-            std::fprintf(stderr,
-                         "zovekcfg: %s: note: %s left out: an AreaFix reads a tag with a blank "
-                         "or a control character as something else\n",
-                         CommandName, Cp437ForTerminal(Quoted(tag)).c_str());
+    std::random_device random;
+    const std::string placeholder = PasswordPlaceholder;
+    Requests requests(options, options.text ? placeholder : password.text,
+                      options.text ? 0 : static_cast<uint32_t>(random()));
+    for (const size_t i : chosen) {
+        if (!ForEachAreaHere(
+                runs, i, [&](const JournalArea& area) { requests.Add(area.tag); }, &error)) {
+            return Failure(CommandName, error);
         }
     }
-    if (tags.empty()) {
+    requests.Finish();
+    if (requests.tags() == 0) {
         return Failure(CommandName, "nothing to request: every tag was left out");
     }
-    std::random_device random;
     if (options.text) {
-        PrintText(options, RequestMessages(options, tags, PasswordPlaceholder, 0));
         return CfgExitSuccess;
     }
-    const std::vector<Netmail> messages =
-        RequestMessages(options, tags, password.text, static_cast<uint32_t>(random()));
     Password packet{NetmailPacket(ParseFidoAddress(options.from), ParseFidoAddress(options.uplink),
-                                  LocalPacketTime(), messages)};
+                                  LocalPacketTime(), requests.messages())};
     std::string written;
     if (!WritePacket(options.packet, packet.text, &written, &error)) {
         return Failure(CommandName, error);
     }
-    std::printf("Wrote %s: %zu %s for %s at %s in %zu %s.\n", written.c_str(), tags.size(),
-                tags.size() == 1 ? "request" : "requests", Utf8ForTerminal(options.to).c_str(),
-                options.uplink.c_str(), messages.size(),
-                messages.size() == 1 ? "message" : "messages");
+    const size_t tags = requests.tags();
+    const size_t messages = requests.messageCount();
+    std::printf("Wrote %s: %zu %s for %s at %s in %zu %s.\n", written.c_str(), tags,
+                tags == 1 ? "request" : "requests", Utf8ForTerminal(options.to).c_str(),
+                options.uplink.c_str(), messages, messages == 1 ? "message" : "messages");
     return CfgExitSuccess;
 }
 

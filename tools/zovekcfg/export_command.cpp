@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "msgbase/base_formats.h"
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
@@ -86,12 +86,13 @@ struct RecordFacts {
     uint16_t maxDays = 0;
 };
 
-// What export prints: the lines for standard output, and notes and warnings
-// for standard error, in the order they arose.
+// What export has printed, as it goes: the lines on standard output, and
+// notes on standard error as they arise; the warnings that sum up the lines
+// follow them.
 struct ExportResult {
-    std::vector<std::string> lines;
-    std::vector<std::string> notes;
+    size_t lines = 0;
     size_t areasSeen = 0;
+    TagSet tags;  // of the lines printed
     // Of the exported areas' bases made with upper-case extensions, per
     // format: the first as PATH.EXT, and how many there are.
     std::map<std::string, std::string> upperCaseExample;
@@ -198,51 +199,106 @@ std::string LengthPrefixedField(const char* field, size_t size) {
     return std::string(field + 1, length);
 }
 
-// The records of MAREAS.DAT (at host) that the areas name, by sequence
-// number, each checked against its base name: the file is read a record at
-// a time, so its size does not matter. False with why when it cannot be
-// read.
-bool FindRecords(const std::string& host, const std::vector<JournalArea>& areas,
-                 std::map<uint32_t, RecordFacts>* found, std::string* why) {
-    std::map<uint32_t, std::string> wanted;  // sequence number -> base name
-    for (const JournalArea& area : areas) {
-        wanted[area.sequence] = TagKey(area.baseName);
-    }
-    std::ifstream file(host, std::ios::binary);
-    if (!file) {
-        *why = host + ": " + std::strerror(errno);
-        return false;
-    }
-    MessageAreaRecord record;
-    while (file.read(reinterpret_cast<char*>(&record), sizeof record)) {
-        // Copied out: the packed field is not aligned for a reference.
-        const uint32_t sequence = record.sequenceNumber;
-        const auto want = wanted.find(sequence);
-        if (want == wanted.end() ||
-            TagKey(LengthPrefixedField(record.baseName, sizeof record.baseName)) != want->second) {
-            continue;
+// The records of MAREAS.DAT (at host), found by the sequence number and base
+// name an area line gives: the file is read a record at a time, once to learn
+// where each sequence number stands and then for each area, so its size does
+// not matter.
+class AreaRecords {
+  public:
+    // False with why when the file cannot be read.
+    bool Open(const std::string& host, std::string* why) {
+        file_.open(host, std::ios::binary);
+        if (!file_) {
+            *why = host + ": " + std::strerror(errno);
+            return false;
         }
-        (*found)[sequence] = {LengthPrefixedField(record.description, sizeof record.description),
-                              record.maxMessages, record.maxDays};
+        MessageAreaRecord record;
+        uint32_t place = 0;
+        while (ReadRecord(&record)) {
+            // Copied out: the packed field is not aligned for a reference.
+            const uint32_t sequence = record.sequenceNumber;
+            bySequence_.emplace_back(sequence, place++);
+        }
+        if (file_.bad()) {
+            *why = host + ": read error";
+            return false;
+        }
+        // In file order among equal numbers, so the last record is found first.
+        std::sort(bySequence_.begin(), bySequence_.end());
+        Lose();
+        return true;
     }
-    if (file.bad()) {
-        *why = host + ": read error";
+
+    // What the last record with the area's sequence number and base name
+    // says; false when there is none (or it cannot be read again).
+    bool Find(const JournalArea& area, RecordFacts* facts) {
+        const auto [first, last] = std::equal_range(bySequence_.begin(), bySequence_.end(),
+                                                    Place{area.sequence, 0}, BySequence);
+        const std::string name = TagKey(area.baseName);
+        for (auto at = last; at != first;) {
+            --at;
+            MessageAreaRecord record;
+            if (!Seek(at->second) || !ReadRecord(&record)) {
+                Lose();
+                return false;
+            }
+            if (TagKey(LengthPrefixedField(record.baseName, sizeof record.baseName)) == name) {
+                *facts = {LengthPrefixedField(record.description, sizeof record.description),
+                          record.maxMessages, record.maxDays};
+                return true;
+            }
+        }
         return false;
     }
-    return true;
+
+  private:
+    using Place = std::pair<uint32_t, uint32_t>;  // sequence number, place in the file
+    static bool BySequence(const Place& a, const Place& b) { return a.first < b.first; }
+
+    bool ReadRecord(MessageAreaRecord* record) {
+        if (!file_.read(reinterpret_cast<char*>(record), sizeof *record)) {
+            return false;
+        }
+        ++next_;
+        return true;
+    }
+    // The stream's state cleared and its place forgotten: the next read seeks.
+    void Lose() {
+        file_.clear();
+        known_ = false;
+    }
+    // Records are mostly looked up in file order: the file reads on without
+    // a seek where it can.
+    bool Seek(uint32_t place) {
+        if (!known_ || place != next_) {
+            file_.seekg(static_cast<std::streamoff>(place) *
+                        static_cast<std::streamoff>(sizeof(MessageAreaRecord)));
+            next_ = place;
+            known_ = true;
+        }
+        return static_cast<bool>(file_);
+    }
+
+    std::ifstream file_;
+    std::vector<Place> bySequence_;
+    uint32_t next_ = 0;  // the place of the record the file reads next
+    bool known_ = false;
+};
+
+void Note(const std::string& text) {
+    std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
 }
 
 void ExportArea(const Tosser& tosser, const ExportOptions& options, const JournalArea& area,
-                const RecordFacts* facts, std::set<std::string>* tags, ExportResult* result) {
+                const RecordFacts* facts, ExportResult* result) {
     ++result->areasSeen;
     const std::string tag = Quoted(area.tag);
     if (FindBaseFormat(area.format) == nullptr) {
-        result->notes.push_back(tag + " left out: the run made no message base for it");
+        Note(tag + " left out: the run made no message base for it");
         return;
     }
-    const std::string key = TagKey(area.tag);
-    if (tags->count(key) != 0) {
-        result->notes.push_back(tag + " left out: a line above declares its tag already");
+    if (result->tags.Contains(area.tag)) {
+        Note(tag + " left out: a line above declares its tag already");
         return;
     }
     const bool dos = options.paths == PathsDos;
@@ -250,13 +306,12 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
     std::string reason;
     if (dos) {
         if (!DosBasePath(area.basePath, &declared.basePath, &reason)) {
-            result->notes.push_back(tag + " left out: " + reason);
+            Note(tag + " left out: " + reason);
             return;
         }
         if (declared.basePath.size() > DosPathMost) {
-            result->notes.push_back(
-                tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
-                " characters, and a DOS path holds " + std::to_string(DosPathMost));
+            Note(tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
+                 " characters, and a DOS path holds " + std::to_string(DosPathMost));
             return;
         }
     } else {
@@ -272,14 +327,15 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
     const TosserSetting setting = {options.aka, options.uplinks};
     TosserLines lines;
     if (!DeclareArea(tosser, declared, setting, &lines, &reason)) {
-        result->notes.push_back(tag + " left out: " + reason);
+        Note(tag + " left out: " + reason);
         return;
     }
     if (!lines.leftOut.empty()) {
-        result->notes.push_back(tag + ": description left out: " + lines.leftOut);
+        Note(tag + ": description left out: " + lines.leftOut);
     }
-    result->lines.push_back(lines.text);
-    tags->insert(key);
+    std::fwrite(lines.text.data(), 1, lines.text.size(), stdout);
+    ++result->lines;
+    result->tags.Insert(area.tag);
     const std::string upper = UpperCaseExtension(area);
     if (!upper.empty() && !dos) {
         if (result->upperCaseExample.count(area.format) == 0) {
@@ -289,35 +345,35 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
     }
 }
 
-// The areas of one run, with what their records say where MAREAS.DAT, as the
-// run line names it, can be read.
-void ExportRun(const Tosser& tosser, const ExportOptions& options, const JournalRun& run,
-               std::set<std::string>* tags, ExportResult* result) {
-    std::map<uint32_t, RecordFacts> records;
+// The areas of runs[index], read from the journal one by one, with what
+// their records say where MAREAS.DAT, as the run line names it, can be read.
+bool ExportRun(const Tosser& tosser, const ExportOptions& options,
+               const std::vector<JournalRun>& runs, size_t index, ExportResult* result,
+               std::string* error) {
+    const JournalRun& run = runs[index];
+    AreaRecords records;
     bool read = false;
-    if (tosser.describes && !run.areasHost.empty() && !run.areas.empty()) {
+    if (tosser.describes && !run.areasHost.empty() && run.areaCount != 0) {
         std::string why;
-        read = FindRecords(run.areasHost, run.areas, &records, &why);
+        read = records.Open(run.areasHost, &why);
         if (!read) {
-            result->notes.push_back("the areas of the run started " + run.started +
-                                    " are exported without descriptions and limits: " + why);
+            Note("the areas of the run started " + run.started +
+                 " are exported without descriptions and limits: " + why);
         }
     }
-    for (const JournalArea& area : run.areas) {
-        const auto facts = records.find(area.sequence);
-        if (read && facts == records.end() && FindBaseFormat(area.format) != nullptr) {
-            result->notes.push_back(Quoted(area.tag) + " is exported without description and " +
-                                    "limits: " + run.areasHost + " has no record with its " +
-                                    "sequence number " + std::to_string(area.sequence) +
-                                    " and base name " + area.baseName);
-        }
-        ExportArea(tosser, options, area, facts == records.end() ? nullptr : &facts->second, tags,
-                   result);
-    }
-}
-
-void Note(const std::string& text) {
-    std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
+    return ForEachAreaHere(
+        runs, index,
+        [&](const JournalArea& area) {
+            RecordFacts facts;
+            const bool found = read && records.Find(area, &facts);
+            if (read && !found && FindBaseFormat(area.format) != nullptr) {
+                Note(Quoted(area.tag) + " is exported without description and " +
+                     "limits: " + run.areasHost + " has no record with its sequence number " +
+                     std::to_string(area.sequence) + " and base name " + area.baseName);
+            }
+            ExportArea(tosser, options, area, found ? &facts : nullptr, result);
+        },
+        error);
 }
 
 void Warning(const std::string& text) {
@@ -429,13 +485,15 @@ int RunExport(const ExportOptions& options) {
     if (const int status = CheckOptions(options, tosser); status != CfgExitSuccess) {
         return status;
     }
-    std::vector<JournalRun> runs;
+    // First the runs, their areas only counted; then the areas of the runs
+    // exported, each printed as its line is read.
+    JournalReading reading;
     std::string error;
-    std::vector<JournalSkip> skipped;
-    if (!ReadJournalHere(&runs, &error, &skipped)) {
+    if (!ReadJournalRunsHere(&reading, &error)) {
         return Failure(CommandName, error);
     }
-    for (const JournalSkip& skip : skipped) {
+    const std::vector<JournalRun>& runs = reading.runs;
+    for (const JournalSkip& skip : reading.skipped) {
         Note(JournalSkipText(skip));
     }
     if (runs.empty()) {
@@ -448,16 +506,13 @@ int RunExport(const ExportOptions& options) {
                                         ") was taken back (--all exports every run that was not)");
     }
     ExportResult result;
-    std::set<std::string> tags;
     for (size_t i = options.all ? 0 : runs.size() - 1; i < runs.size(); ++i) {
-        if (!runs[i].undone) {
-            ExportRun(*tosser, options, runs[i], &tags, &result);
+        if (!runs[i].undone && runs[i].areaCount != 0 &&
+            !ExportRun(*tosser, options, runs, i, &result, &error)) {
+            return Failure(CommandName, error);
         }
     }
-    for (const std::string& note : result.notes) {
-        Note(note);
-    }
-    if (result.lines.empty()) {
+    if (result.lines == 0) {
         return Failure(
             CommandName,
             result.areasSeen != 0
@@ -476,9 +531,6 @@ int RunExport(const ExportOptions& options) {
     if (options.paths == PathsHost) {
         WarnOfUpperCase(*tosser, result);
         WarnOfExtensionSetting(*tosser);
-    }
-    for (const std::string& line : result.lines) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
     }
     // The lines are often appended to a configuration file: a short write
     // must not pass for a whole one.

@@ -84,8 +84,7 @@ bool ReadHostFile(const std::string& path, std::string* bytes, std::string* erro
     return true;
 }
 
-bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
-                     std::vector<JournalSkip>* skipped) {
+bool ReadJournalHere(JournalReading* reading, std::string* error) {
     std::string path;
     if (!ResolveHostPath(JournalFileName, &path, error)) {
         return false;
@@ -96,15 +95,37 @@ bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
                  " in the current directory (zovek writes it beside zovek.dat when it runs)";
         return false;
     }
-    std::string text;
-    if (!ReadHostFile(path, &text, error)) {
-        return false;
-    }
-    if (!ParseJournal(text, runs, error, skipped)) {
+    if (!ReadJournal(reading, error)) {
         *error = path + ": " + *error;
         return false;
     }
     return true;
+}
+
+bool ReadJournalRunsHere(JournalReading* reading, std::string* error) {
+    const JournalAreaSink countOnly;
+    reading->sink = &countOnly;
+    const bool read = ReadJournalHere(reading, error);
+    reading->sink = nullptr;
+    return read;
+}
+
+bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
+                     const std::function<void(const JournalArea&)>& visit, std::string* error) {
+    JournalReading reading;
+    const std::string& id = runs[index].id;
+    // A run line that repeats an id takes the lines after it: only those
+    // that reach this run are its own.
+    JournalAreaSink sink;
+    sink.runId = id;
+    sink.visit = [&](const JournalArea& area, std::string*) {
+        if (reading.byId[id] == index) {
+            visit(area);
+        }
+        return true;
+    };
+    reading.sink = &sink;
+    return ReadJournalHere(&reading, error);
 }
 
 bool StageFile(const std::string& target, const std::string& bytes, StagedFile* staged,

@@ -2,6 +2,7 @@
 // files read, and files replaced atomically through a temporary file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,18 @@ bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::str
 // drive that no variable maps, which variable to set.
 std::string DosProblemText(const RunFailure& failure);
 
-// Every run of the journal ZOVEK.LOG in the current directory, or false with
-// why (no journal, a line that cannot be understood); the lines that are not
-// whole, left out, in *skipped.
-bool ReadJournalHere(std::vector<JournalRun>* runs, std::string* error,
-                     std::vector<JournalSkip>* skipped);
+// The journal ZOVEK.LOG in the current directory read into *reading (its
+// sink set or not) line by line, never whole, or false with why (no journal,
+// a line that cannot be understood or is too long); the lines that are not
+// whole are left out and named in reading->skipped.
+bool ReadJournalHere(JournalReading* reading, std::string* error);
+// The runs of the journal in the current directory, each with its area lines
+// counted but not held.
+bool ReadJournalRunsHere(JournalReading* reading, std::string* error);
+// Each area line of runs[index] (runs as ReadJournalRunsHere read them), in
+// journal order, read again from the journal and given to visit one by one.
+bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
+                     const std::function<void(const JournalArea&)>& visit, std::string* error);
 
 // The whole file, or false with "PATH: reason" in error.
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);
