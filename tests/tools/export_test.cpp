@@ -231,6 +231,7 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
     const std::string noArea = RunLine("1") + EndLine("1");
     const std::string damaged = RunLine("1") + "area\tseq=1\n";
     const std::string good = RunLine("1") + AreaLine("1", "ECHO", "/m/ECHO", "jam", "");
+    const std::string takenBack = good + EndLine("1") + UndoneLine("1");
     const Case cases[] = {
         {"no journal", nullptr, {"--tosser", "areasbbs"}, 1, "no run journal ZOVEK.LOG"},
         {"no area",
@@ -240,6 +241,11 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          "nothing to export: the last run (started 2026-12-24T06:20:00Z) added no area; --all "
          "exports the areas of every run that was not taken back"},
         {"no base", noBase.c_str(), {"--tosser", "areasbbs"}, 1, "every area was left out"},
+        {"all taken back",
+         takenBack.c_str(),
+         {"--tosser", "areasbbs", "--all"},
+         1,
+         "nothing to export: every run of ZOVEK.LOG that added areas was taken back"},
         {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "line 2: "},
         {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
         {"unknown tosser", good.c_str(), {"--tosser", "fastecho"}, 2, "'fastecho' is not one of"},

@@ -480,6 +480,13 @@ int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
     return CfgExitSuccess;
 }
 
+// Whether a run that added areas was taken back: then "no run added an area"
+// would be untrue.
+bool AnyAreasTakenBack(const std::vector<JournalRun>& runs) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const JournalRun& run) { return run.undone && run.areaCount != 0; });
+}
+
 int RunExport(const ExportOptions& options) {
     const Tosser* tosser = FindTosser(options.tosser);
     if (const int status = CheckOptions(options, tosser); status != CfgExitSuccess) {
@@ -517,6 +524,9 @@ int RunExport(const ExportOptions& options) {
             CommandName,
             result.areasSeen != 0
                 ? std::string("nothing to export for ") + tosser->name + ": every area was left out"
+            : options.all && AnyAreasTakenBack(runs)
+                ? std::string("nothing to export: every run of ") + JournalFileName +
+                      " that added areas was taken back"
             : options.all
                 ? std::string("nothing to export: no run of ") + JournalFileName + " added an area"
                 : "nothing to export: the last run (started " + runs.back().started +
