@@ -23,6 +23,7 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipDosName, "dosName", "a base name DOS cannot use"},
     {EntryVerdict::SkipOutsideCodePage, "notCodePage437",
      "its tag holds a character code page 437 lacks"},
+    {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
 };
 
 EarlierTagLookup earlierTagLookup;
@@ -38,11 +39,16 @@ const SkipText* FindSkipText(EntryVerdict verdict) {
 
 }  // namespace
 
-EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory) {
+EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
+                        const TagSelection& selection) {
     if (IsCommentEntry(entry)) {
         return EntryVerdict::Comment;
     }
     DeriveEntryNames(entry, messageBaseDirectory);
+    if (!IsTagSelected(selection, entry.tag)) {
+        UpperCaseBaseName(entry);
+        return EntryVerdict::SkipNotSelected;
+    }
     // Both checks always run, the device check on the record's upper-case name.
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
     UpperCaseBaseName(entry);

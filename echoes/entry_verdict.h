@@ -7,6 +7,7 @@
 
 #include "echoes/echo_entry.h"
 #include "msgbase/base_formats.h"
+#include "platform/tag_selection.h"
 
 struct DosFile;
 
@@ -20,12 +21,16 @@ enum class EntryVerdict {
     SkipNoBaseName,    // the tag leaves no base name
     SkipDosName,       // its base name holds a byte DOS does not allow in a file name
     SkipOutsideCodePage,  // a character of the tag (UTF-8) that code page 437 lacks
+    SkipNotSelected,   // zovek.ini's [select] does not want the tag
 };
 
-// Judge the entry ReadEchoEntry just gave: derive its names (comments aside)
-// and run both checks, the index first, as the run always does; the device
-// check is made on the base name upper-cased for the record.
-EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory);
+// Judge the entry ReadEchoEntry just gave: derive its names (comments aside);
+// an entry the selection does not want is skipped before its name is looked
+// at, so that it holds no name for a later entry. Then both checks, the index
+// first, as the run always does; the device check is made on the base name
+// upper-cased for the record.
+EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
+                        const TagSelection& selection);
 
 // True for the skips of a base name that something holds: SkipIndexed,
 // SkipInAreasFile, SkipAddedEarlier.

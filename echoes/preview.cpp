@@ -8,6 +8,7 @@
 #include "echoes/opening.h"
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
+#include "platform/host_settings.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(index, entry, MessageBaseDirectory());
+        const EntryVerdict verdict =
+            JudgeEntry(index, entry, MessageBaseDirectory(), HostSettingsInForce().selection);
         if (verdict == EntryVerdict::Comment) {
             ++preview->comments;
             continue;
@@ -57,6 +59,7 @@ void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
                 shown.holder = std::make_shared<const NameHolder>(holder);
             }
             ++preview->skipped;
+            preview->notSelected += verdict == EntryVerdict::SkipNotSelected ? 1 : 0;
         }
         each(shown);
     }

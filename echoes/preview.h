@@ -50,6 +50,7 @@ struct RunPreview {
     std::vector<PreviewEntry> entries;
     long added;
     long skipped;
+    long notSelected;  // of the skipped: those zovek.ini's [select] leaves out
     long comments;
     // What would end the run before its first entry, in the order the run
     // meets them: it stops at the first. Empty when the run would go through.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "host/ascii.h"
@@ -36,6 +38,10 @@ constexpr EncodingName EncodingNames[] = {
     {"cp437", EcholistEncoding::Cp437},
     {"utf-8", EcholistEncoding::Utf8},
 };
+constexpr char SectionSelect[] = "select";
+constexpr char KeyOnly[] = "only";
+constexpr char KeyExcept[] = "except";
+constexpr char PatternBlanks[] = " \t";
 constexpr char InlineCommentPrefixes[] = ";";
 constexpr char StartCommentPrefixes[] = ";#";
 // The characters a line end may take beyond a line's own (CR, LF) and the
@@ -226,7 +232,42 @@ int TakeName(Parse& parse, const char* tag, const char* value) {
     return HandlerGoOn;
 }
 
-// The sections and what takes each one's lines.
+// [select]: only = PATTERN ... and except = PATTERN ..., each on as many
+// lines as the sysop likes. A pattern is printable ASCII, as tags are, so
+// that it compares with them byte for byte whatever the echolist's encoding.
+int TakeSelect(Parse& parse, const char* name, const char* value) {
+    TagSelection& selection = parse.settings->selection;
+    const bool only = SameIgnoringCase(name, KeyOnly);
+    if (!only && !SameIgnoringCase(name, KeyExcept)) {
+        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionSelect +
+                               "] (the keys are " + KeyOnly + " and " + KeyExcept + ")");
+    }
+    const char* key = only ? KeyOnly : KeyExcept;
+    PatternLine line{parse.line, !only, {}};
+    const std::string text = value;
+    size_t start = text.find_first_not_of(PatternBlanks);
+    while (start != std::string::npos) {
+        const size_t end = text.find_first_of(PatternBlanks, start);
+        const std::string pattern = text.substr(start, end - start);
+        for (char c : pattern) {
+            if (static_cast<unsigned char>(c) > AsciiDelete || IsControlByte(c)) {
+                return Stop(parse, std::string(key) + " pattern " + Quoted(pattern.c_str()) +
+                                       " holds a character that is not printable ASCII");
+            }
+        }
+        line.patterns.push_back(pattern);
+        start = text.find_first_not_of(PatternBlanks, end);
+    }
+    if (line.patterns.empty()) {
+        return Stop(parse, std::string(key) + " has no pattern");
+    }
+    std::vector<std::string>& patterns = only ? selection.only : selection.except;
+    patterns.insert(patterns.end(), line.patterns.begin(), line.patterns.end());
+    selection.lines.push_back(std::move(line));
+    return HandlerGoOn;
+}
+
+// Each section and what takes its lines.
 struct Section {
     const char* name;
     int (*take)(Parse& parse, const char* name, const char* value);
@@ -235,10 +276,12 @@ constexpr Section Sections[] = {
     {SectionDrives, TakeDrive},
     {SectionBases, TakeBases},
     {SectionNames, TakeName},
+    {SectionSelect, TakeSelect},
     {SectionEcholist, TakeEcholist},
 };
 
-// "[drives], [bases], [names] or [echolist]", with "and" or "or" before the last.
+// "[drives], [bases], [names], [select] or [echolist]", with "and" or "or"
+// before the last.
 std::string SectionList(const char* lastJoin) {
     std::vector<std::string> names;
     for (const Section& section : Sections) {
@@ -250,7 +293,8 @@ std::string SectionList(const char* lastJoin) {
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
-        return Stop(parse, "key " + Quoted(name) + " outside a section (" + SectionList("or") + ")");
+        return Stop(parse,
+                    "key " + Quoted(name) + " outside a section (" + SectionList("or") + ")");
     }
     for (const Section& known : Sections) {
         if (SameIgnoringCase(section, known.name)) {

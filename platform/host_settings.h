@@ -1,6 +1,7 @@
 // The host's own settings, in zovek.ini in the current directory beside
 // zovek.dat: which host directory each DOS drive is, and the letter case of
-// new message base files' extensions. Both zovek and zovekcfg read it here.
+// new message base files' extensions, the echoes the sysop wants. Both zovek
+// and zovekcfg read it here.
 //
 //   ; comments start with ; or # (an inline one with whitespace and ;)
 //   [drives]
@@ -9,6 +10,9 @@
 //   extensions = dos             ; or lower
 //   [names]
 //   FIDONET.SYSOP.HELP = FIDONE01  ; the base name of that echo's area
+//   [select]                     ; see platform/tag_selection.h
+//   only = FIDO*
+//   except = *.TEST
 //   [echolist]
 //   encoding = auto              ; or cp437, or utf-8
 //
@@ -26,6 +30,8 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+
+#include "platform/tag_selection.h"
 
 inline constexpr char HostSettingsFileName[] = "zovek.ini";
 inline constexpr size_t HostSettingsMaxSize = size_t{1} << 20;  // 1 MiB
@@ -51,6 +57,7 @@ struct HostSettings {
         int line;
     };
     std::unordered_map<std::string, ChosenName> names;
+    TagSelection selection;                // [select]
 };
 
 // What makes the file unusable is said as one text, "zovek.ini line 4:

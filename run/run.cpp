@@ -445,7 +445,8 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
     const BaseLimits baseLimits = ConfiguredBaseLimits();
     Echolist echolist(streams.echolist, streams.echolistText);
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory());
+        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory(),
+                                                 HostSettingsInForce().selection);
         if (verdict == EntryVerdict::Comment) {
             continue;
         }

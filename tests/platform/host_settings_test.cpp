@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
@@ -92,10 +93,10 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
          "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases], "
-         "[names] and [echolist])"},
+         "[names], [select] and [echolist])"},
         {"C = /x\n",
-         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names] or "
-         "[echolist])"},
+         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names], [select] "
+         "or [echolist])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -152,6 +153,12 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 2: the name \"com1\" of \"A.B\" is a DOS device name"},
         {"[names]\nfido.chat = FIDO01\n; x\nFIDO.CHAT = FIDO02\n",
          "zovek.ini line 4: the tag \"FIDO.CHAT\" is given twice in [names] (first on line 2)"},
+        {"[select]\nonly = FIDO*\n\nall = *\n",
+         "zovek.ini line 4: unknown key \"all\" in [select] (the keys are only and except)"},
+        {"[select]\nonly = ; nothing\n", "zovek.ini line 2: only has no pattern"},
+        {"[select]\nonly = FIDO* caf\xC3\xA9\n",
+         "zovek.ini line 2: only pattern \"caf\xC3\xA9\" holds a character that is not "
+         "printable ASCII"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -161,6 +168,66 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         EXPECT_EQ(problem, c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
+}
+
+// [select]: which tags a selection wants, pattern by pattern.
+TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
+    struct Case {
+        const char* select;  // the lines of [select]
+        const char* tag;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"", "ANYTHING", true},
+        {"only = FIDONEWS\n", "FIDONEWS", true},
+        {"only = FIDONEWS\n", "FIDONEWS2", false},  // the whole tag
+        {"only = FIDONEWS\n", "XFIDONEWS", false},
+        {"only = fidonews\n", "FidoNews", true},  // a to z folded
+        {"only = FIDO* LINUX\n", "LINUX", true},  // any pattern of the list
+        {"only = FIDO* LINUX\n", "LINUXNET", false},
+        {"only = FIDO*\n", "FIDO", true},  // '*' stands for none too
+        {"only = *.SYSOP.*\n", "FIDONET.SYSOP.CHAT", true},
+        {"only = *.SYSOP.*\n", "SYSOP.CHAT", false},
+        {"only = A*B*C\n", "AXXBXXBXC", true},       // a '*' that must reach further
+        {"only = A*B*C\n", "AXXBXXCXB", false},
+        {"only = ?\n", "X", true},
+        {"only = ?\n", "XY", false},
+        {"only = ?\n", "", false},
+        {"only = C_?CHO\n", "C_ECHO", true},
+        {"only = C_?CHO\n", "C_CHO", false},
+        {"only = \xC3*\n", "\xC3\x89", false},     // refused: see the bad lines
+        {"except = *.TEST\n", "LINUX.TEST", false},
+        {"except = *.TEST\n", "LINUX", true},        // no only: every tag but these
+        {"only = FIDO*\nexcept = FIDOTEST\n", "FIDONEWS", true},
+        {"only = FIDO*\nexcept = FIDOTEST\n", "fidotest", false},  // except wins
+        {"only = FIDO*\nexcept = FIDOTEST\n", "LINUX", false},
+        {"except = ?*\n", "A", false},
+        {"only = **\n", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.select) + " / " + c.tag);
+        HostSettings settings{};
+        std::string problem;
+        if (!ParseHostSettings(std::string("[select]\n") + c.select, &settings, &problem)) {
+            EXPECT_FALSE(c.selected) << problem;
+            continue;
+        }
+        EXPECT_EQ(IsTagSelected(settings.selection, c.tag), c.selected);
+        EXPECT_EQ(SelectionNarrows(settings.selection), c.select[0] != '\0');
+    }
+    HostSettings settings{};
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(
+        "[select]\n; mine\nonly =  A*\tB?  ; the net\nExcept = X\nONLY = C*\n", &settings,
+        &problem));
+    // Each line adds its patterns.
+    EXPECT_EQ(settings.selection.only, (std::vector<std::string>{"A*", "B?", "C*"}));
+    EXPECT_EQ(settings.selection.except, (std::vector<std::string>{"X"}));
+    ASSERT_EQ(settings.selection.lines.size(), 3u);
+    EXPECT_EQ(settings.selection.lines[0].line, 3);
+    EXPECT_EQ(settings.selection.lines[1].line, 4);
+    EXPECT_TRUE(settings.selection.lines[1].except);
+    EXPECT_EQ(settings.selection.lines[2].patterns, (std::vector<std::string>{"C*"}));
 }
 
 class HostSettingsFile : public TempDirTest {

@@ -226,6 +226,9 @@ Installation MakeInstallation(const std::string& label, const InstallationOption
                                               ? *options.indexFileBytes
                                               : IndexBytes(options.indexNames));
     }
+    if (options.hostSettings.has_value()) {
+        WriteFile(installation.root + "zovek.ini", *options.hostSettings);
+    }
     if (options.echolist.has_value()) {
         WriteFile(installation.echolistPath, *options.echolist);
     }

@@ -116,6 +116,8 @@ struct InstallationOptions {
     std::optional<std::string> indexFileBytes;
     // Written to root + "ECHOES.NA" when set.
     std::optional<std::string> echolist;
+    // Written to root + "zovek.ini" when set.
+    std::optional<std::string> hostSettings;
     // Directories in the files relative to the root ("tg/", "tg/data/", "msgbase/").
     bool relativeDirectories = false;
     bool writeMainConfig = true;      // root zovek.dat

@@ -175,6 +175,16 @@ TEST(PreviewTest, NamesWhatTheRunThenDoes) {
          {"msgbase/OLDSQ.SQD"},
          {"add", "add"},
          0},
+        // A name an unselected entry would have taken is free for the next.
+        {"selected by [select]",
+         "FIDONEWS a\nLINUX b\nFIDOTEST c\nFidoChat d\n; x\nFIDONEWS2 e\nLINUX.TEST f\n"
+         "FIDOTESTX g\nSYSOP h\n",
+         [](InstallationOptions& o) {
+             o.hostSettings = "[select]\nonly = fido* LINUX*\nexcept = *TEST ; not these\n";
+         },
+         {},
+         {"add", "add", "notSelected", "add", "addedEarlier", "notSelected", "add", "notSelected"},
+         1},
     };
     for (const AgreeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +329,32 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
         expected.replace(at, unique.size(), inst.root.substr(inst.root.size() - unique.size()));
     }
     EXPECT_EQ(text.out, expected);
+    RemoveTree(inst.root);
+}
+
+// The selection in force is named above the table, and the totals say how
+// many entries it leaves out.
+TEST(PreviewTest, ShowsTheSelectionAndWhatItLeavesOut) {
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.echolist = "ASM_CODE a\nBBS_ADS b\nC_ECHO c\n";
+    options.hostSettings = "[select]\nexcept = B* C?ECHO\n";
+    Installation inst = MakeInstallation("selection", options);
+    ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("\nSelection      except B* C?ECHO\n\n#"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("3  skip    C_ECHO    C_ECHO  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("not selected\n\n1 to add, 2 to skip (2 not selected), 0 comment "
+                            "lines\n"),
+              std::string::npos)
+        << text.out;
+
+    const Json shown = PreviewJson(Zovekcfg(inst, {"preview", "echoes.na", "--json"}));
+    EXPECT_EQ(shown["selection"],
+              Json({{"only", Json::array()}, {"except", Json::array({"B*", "C?ECHO"})}}));
+    EXPECT_EQ(shown["totals"]["notSelected"], 2);
+    EXPECT_EQ(shown["entries"][1]["reason"], "not selected");
     RemoveTree(inst.root);
 }
 

@@ -104,6 +104,52 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
               "text100 = \ntext141 = \ntext182 = \ntext223 = \ntext274 = \n");
 }
 
+// init sets the case of new bases' extensions in zovek.ini, with the reason
+// beside it: lower unless told dos; in a zovek.ini that is there it sets
+// only that line, and one that says otherwise only with --force.
+TEST_F(ZovekcfgTest, InitSetsTheExtensionsOfNewBasesInZovekIni) {
+    const std::string lower =
+        "[bases]\n"
+        "; Native tossers and readers (crashmail, Husky's tools, jamnntpd) open a\n"
+        "; message base's files by lower-case names only (NAME.jhr); a DOS emulator\n"
+        "; finds lower-case host files under their DOS names all the same.\n"
+        "extensions = lower\n";
+    ASSERT_EQ(Zovekcfg(Here(), {"init"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), lower);
+    RunResult dos = Zovekcfg(Here(), {"init", "--force", "--extensions", "dos"});
+    ASSERT_EQ(dos.status, 0) << dos.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"),
+              "[bases]\n"
+              "; Message base files as DOS names them (NAME.JHR). Native tossers and\n"
+              "; readers (crashmail, Husky's tools, jamnntpd) open lower-case names only:\n"
+              "; extensions = lower makes those.\n"
+              "extensions = dos\n");
+
+    const std::string drives = "[drives]\r\nC = /c   ; the BBS\r\n";
+    WriteFile(dir + "zovek.ini", drives);
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--force"}).status, 0);
+    std::string crlf = lower;
+    for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+        crlf.replace(at, 1, "\r\n");
+    }
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), drives + "\r\n" + crlf);
+
+    const std::string mine = "[bases]\nextensions = dos ; mine\n";
+    WriteFile(dir + "zovek.ini", mine);
+    RemoveTree(dir + "zovek.dat");
+    RemoveTree(dir + "default.dat");
+    RunResult refused = Zovekcfg(Here(), {"init"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(
+        refused.err,
+        "zovekcfg: init: zovek.ini line 2 sets extensions = dos; add --force to replace it\n");
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), mine);
+    EXPECT_FALSE(FileExists(dir + "zovek.dat"));
+    ASSERT_EQ(Zovekcfg(Here(), {"init", "--extensions", "dos"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), mine);
+    EXPECT_EQ(Zovekcfg(Here(), {"init", "--force", "--extensions", "upper"}).status, 2);
+}
+
 TEST_F(ZovekcfgTest, InitWithFormatNoneCreatesNoBases) {
     ASSERT_EQ(Zovekcfg(Here(), {"init", "--format", BaseFormatNoneName}).status, 0);
     EXPECT_EQ(+RecordFromBytes<MainConfig>(ReadFile(dir + "zovek.dat")).createBases, 0);
@@ -473,6 +519,69 @@ TEST_F(ZovekcfgTest, DriveRefusesAndWritesNothing) {
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
         EXPECT_EQ(ReadFile(dir + "zovek.ini"), c.file);
     }
+}
+
+// select edits [select] line by line: a key's last line takes new patterns
+// while they fit, then a new line follows; a line left without patterns
+// goes; comments, other sections and order stay.
+TEST_F(ZovekcfgTest, SelectListsAddsAndRemovesKeepingTheRestOfTheFile) {
+    EXPECT_EQ(Zovekcfg(Here(), {"select"}).out,
+              "Every echo is selected: zovek.ini has no pattern in [select].\n");
+    ASSERT_EQ(Zovekcfg(Here(), {"select", "only", "FIDO*"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), "[select]\nonly = FIDO*\n");
+
+    const std::string head = "; mine\r\n[drives]\r\nC = /x ; c\r\n[select]\r\n";
+    const std::string tail = "\r\n[bases]\r\nextensions = lower\r\n";
+    WriteFile(dir + "zovek.ini", head + "except = X* ; never these\r\n" + tail);
+    const std::string longer(40, 'L');
+    RunResult added = Zovekcfg(Here(), {"select", "only", "A?", longer + "1", "a?", longer + "2"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.err, "zovekcfg: select: note: 'a?' is in only already\n");
+    ASSERT_EQ(Zovekcfg(Here(), {"select", "except", "*.TEST"}).status, 0);
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"), head + "except = X* *.TEST ; never these\r\n" +
+                                               "only = A? " + longer + "1\r\n" + "only = " +
+                                               longer + "2\r\n" + tail);
+    EXPECT_EQ(Zovekcfg(Here(), {"select"}).out,
+              "except = X* *.TEST  (zovek.ini line 5)\n"
+              "only = A? " + longer + "1  (zovek.ini line 6)\n"
+              "only = " + longer + "2  (zovek.ini line 7)\n");
+
+    // Case-blind, from every line that holds the pattern.
+    RunResult removed = Zovekcfg(Here(), {"select", "--remove", "x*", longer + "2", "a?"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(ReadFile(dir + "zovek.ini"),
+              head + "except = *.TEST ; never these\r\n" + "only = " + longer + "1\r\n" + tail);
+}
+
+TEST_F(ZovekcfgTest, SelectRefusesAndWritesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string file = "[select]\nonly = A*\n";
+    const Case cases[] = {
+        {{"select", "--remove", "B*", "A*"}, 1, "has no pattern 'B*'; nothing was written"},
+        {{"select", "all", "A*"}, 2, "'all' is neither only nor except"},
+        {{"select", "only"}, 2, "only needs at least one PATTERN"},
+        {{"select", "--remove"}, 2, "--remove needs at least one PATTERN"},
+        {{"select", "only", ";X"}, 2, "';X' begins with ';'"},
+        {{"select", "except", "caf\xC3\xA9"}, 2, "is not printable ASCII"},
+        {{"select", "except", "A B"}, 2, "is not printable ASCII (or a blank)"},
+        {{"select", "except", std::string(200, 'X')}, 2, "is longer than 197 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        WriteFile(dir + "zovek.ini", file);
+        RunResult result = Zovekcfg(Here(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(dir + "zovek.ini"), file);
+    }
+    WriteFile(dir + "zovek.ini", "[select]\nonly =\n");
+    RunResult broken = Zovekcfg(Here(), {"select", "only", "B*"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err, "zovekcfg: select: zovek.ini line 2: only has no pattern\n");
 }
 
 // A data directory in CONFIG.TG with an escape sequence and a byte that is

@@ -215,6 +215,14 @@ std::string FieldValueText(const ConfigImage& image, const ConfigField& field) {
     return std::to_string(ReadInteger(bytes, field));
 }
 
+void StoreFieldNumber(ConfigImage* image, const ConfigField& field, long value) {
+    WriteInteger(&ConfigBytes(image, field.file), field, value);
+}
+
+void StoreFieldText(ConfigImage* image, const ConfigField& field, const std::string& text) {
+    WriteText(&ConfigBytes(image, field.file), field, text);
+}
+
 bool CheckDirectory(const std::string& directory, std::string* error) {
     if (directory.size() > DirectoryMaxLength) {
         *error = Quoted(Cp437ForTerminal(directory)) + " has " + std::to_string(directory.size()) +

@@ -68,6 +68,12 @@ std::string ZeroTerminatedText(const std::string& bytes, size_t offset, size_t s
 bool SetFieldValue(ConfigImage* image, const ConfigField& field, const std::string& value,
                    std::string* error);
 
+// Stores a value as it is, with no check: a number in the field's 16 bits,
+// a text of code page 437 bytes cut to the field's characters. For values
+// that come from a file of the installation, not from the sysop's typing.
+void StoreFieldNumber(ConfigImage* image, const ConfigField& field, long value);
+void StoreFieldText(ConfigImage* image, const ConfigField& field, const std::string& text);
+
 // Checks a directory in code page 437: at most 40 characters, and empty or
 // ending with '\' or '/'.
 bool CheckDirectory(const std::string& directory, std::string* error);

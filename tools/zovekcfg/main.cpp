@@ -18,6 +18,7 @@
 #include "tools/zovekcfg/init_command.h"
 #include "tools/zovekcfg/names_command.h"
 #include "tools/zovekcfg/preview_command.h"
+#include "tools/zovekcfg/select_command.h"
 #include "tools/zovekcfg/set_command.h"
 #include "tools/zovekcfg/show_command.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -37,15 +38,22 @@ const char* const MainHelp =
     "a run would do, declare its areas to a tosser and take a run back.\n"
     "\n"
     "Commands:\n"
-    "  init [--system DIR] [--bases DIR] [--format jam|squish|none] [--force]\n"
-    "                        write zovek.dat and default.dat with sensible defaults\n"
-    "  show                  print every field of both files, one per line\n"
-    "  set NAME=VALUE...     change fields; each value is checked against its field\n"
+    "  init [--system DIR] [--bases DIR] [--format jam|squish|none] [--like AREA]\n"
+    "       [--extensions lower|dos] [--force]\n"
+    "                        write zovek.dat and default.dat with sensible defaults,\n"
+    "                        and the extensions of new bases in zovek.ini\n"
+    "  show [--area AREA]    print every field of both files, one per line, or of\n"
+    "                        an area under default.dat's names\n"
+    "  set [--like AREA] NAME=VALUE...\n"
+    "                        change fields, each value checked against its field;\n"
+    "                        --like takes default.dat's fields from an area\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
     "  names ECHOLIST        free base names for echoes whose names others hold\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
+    "  select [only|except PATTERN...]\n"
+    "                        list, add or --remove the patterns of the echoes to add\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
     "  areafix --uplink ADDRESS --from ADDRESS (--packet DIR | --text)\n"
     "                        the AreaFix request for the echoes of the last run\n"
@@ -69,6 +77,7 @@ const Command Commands[] = {
     NamesCommand,
     DemoCommand,
     {.name = "drive", .help = DriveHelp, .surplus = DriveSurplus, .define = DefineDrive},
+    SelectCommand,
     {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
     AreafixCommand,
     {.name = "undo", .help = UndoHelp, .surplus = UndoSurplus, .define = DefineUndo},

@@ -9,6 +9,7 @@
 #include "echoes/preview.h"
 #include "journal/journal_tags.h"
 #include "platform/dos_path.h"
+#include "platform/host_settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
@@ -28,9 +29,10 @@ constexpr char PreviewHelp[] =
     "of it: for each echo its tag, base name, base path (DOS and host) and whether\n"
     "it would be added or skipped, and why (listed in MAREAS.IDX, already in\n"
     "MAREAS.DAT as area N, added earlier in this list by which echo, a DOS device\n"
-    "name, an empty base name, a base name DOS cannot use; and, where the run\n"
-    "journal knows it, the echo an earlier run added the name for); the message\n"
-    "bases that exist already and would be left as they are; the totals and the\n"
+    "name, an empty base name, a base name DOS cannot use, not selected by\n"
+    "zovek.ini's [select]; and, where the run journal knows it, the echo an\n"
+    "earlier run added the name for); the message bases that exist already and\n"
+    "would be left as they are; the patterns of [select]; the totals and the\n"
     "comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
     "and MAREAS.DAT is not held, so a run may go on meanwhile (a note says when\n"
@@ -141,6 +143,25 @@ std::string TableLine(const Cells& cells, const std::vector<size_t>& widths) {
     return line + "\n";
 }
 
+// "only FIDO* LINUX; except *.TEST"
+std::string SelectionText(const TagSelection& selection) {
+    auto list = [](const char* key, const std::vector<std::string>& patterns) {
+        std::string text = key;
+        for (const std::string& pattern : patterns) {
+            text += " " + pattern;
+        }
+        return text;
+    };
+    std::string text;
+    if (!selection.only.empty()) {
+        text = list("only", selection.only);
+    }
+    if (!selection.except.empty()) {
+        text += (text.empty() ? "" : "; ") + list("except", selection.except);
+    }
+    return text;
+}
+
 std::string Plural(long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -173,6 +194,11 @@ bool PrintText(const char* echolist, RunPreview* preview) {
     std::printf("Areas file     %s\n", BothPaths(preview->areasFile, preview->areasHost).c_str());
     std::printf("Areas index    %s\n", BothPaths(preview->areaIndex, preview->indexHost).c_str());
     std::printf("Message bases  %s\n", BasesText(*preview).c_str());
+    const TagSelection& selection = HostSettingsInForce().selection;
+    const bool narrows = SelectionNarrows(selection);
+    if (narrows) {
+        std::printf("Selection      %s\n", SelectionText(selection).c_str());
+    }
     if (!preview->problems.empty()) {
         return through;
     }
@@ -186,7 +212,10 @@ bool PrintText(const char* echolist, RunPreview* preview) {
             }
         });
     }
-    std::printf("\n%ld to add, %ld to skip, %s\n", preview->added, preview->skipped,
+    const std::string notSelected =
+        narrows ? " (" + std::to_string(preview->notSelected) + " not selected)" : "";
+    std::printf("\n%ld to add, %ld to skip%s, %s\n", preview->added, preview->skipped,
+                notSelected.c_str(),
                 Plural(preview->comments, "comment line", "comment lines").c_str());
     return through;
 }
@@ -289,8 +318,14 @@ JsonDocument PreviewTail(const RunPreview& preview) {
                             {"detail", HostTextToUtf8(DosProblemText(problem))}});
     }
     JsonDocument shown = {
+        {"selection",
+         {{"only", HostSettingsInForce().selection.only},
+          {"except", HostSettingsInForce().selection.except}}},
         {"totals",
-         {{"added", preview.added}, {"skipped", preview.skipped}, {"comments", preview.comments}}},
+         {{"added", preview.added},
+          {"skipped", preview.skipped},
+          {"notSelected", preview.notSelected},
+          {"comments", preview.comments}}},
         {"problems", problems},
         {"runWouldSucceed", preview.problems.empty()},
     };

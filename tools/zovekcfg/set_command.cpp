@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zovekcfg/area_like.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/config_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -13,9 +14,16 @@ namespace {
 
 constexpr const char* SetHelp =
     "Usage: zovekcfg set NAME=VALUE...\n"
+    "       zovekcfg set --like AREA [NAME=VALUE...]\n"
     "\n"
     "Change fields of zovek.dat and default.dat. Every value is checked first;\n"
     "when any is wrong, each problem is named and nothing is written.\n"
+    "\n"
+    "  --like AREA   default.dat takes every field it has from the record of\n"
+    "                MAREAS.DAT that AREA names: a record number (as zovekcfg\n"
+    "                areas lists them) or a base name. The next run's areas are\n"
+    "                then like that area; what default.dat cannot carry is named.\n"
+    "                NAME=VALUE given too is set after it.\n"
     "\n"
     "  systemDirectory, baseDirectory   a directory: at most 40 characters,\n"
     "                                   empty or ending with \\ or /\n"
@@ -32,8 +40,18 @@ constexpr const char* SetHelp =
     "Texts are typed in UTF-8 and stored in code page 437; a character the code\n"
     "page lacks, or a control character, is refused.\n";
 
-int RunSet(const std::vector<std::string>& args) {
-    if (args.empty()) {
+struct SetOptions {
+    std::vector<std::string> assignments;
+    std::string like;
+    bool liking = false;
+};
+
+int RunSet(const SetOptions& options) {
+    const std::vector<std::string>& args = options.assignments;
+    if (options.liking && options.like.empty()) {
+        return UsageError("set", "--like needs an area: a record number or a base name");
+    }
+    if (args.empty() && !options.liking) {
         return UsageError("set", "needs at least one NAME=VALUE");
     }
     struct Assignment {
@@ -70,8 +88,17 @@ int RunSet(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zovekcfg: set: nothing was written\n");
         return CfgExitUsage;
     }
+    NamedArea area{};
+    std::string error;
+    if (options.liking && !FindNamedArea(options.like, nullptr, &area, &error)) {
+        return Failure("set", error);
+    }
     std::vector<ConfigFileId> files;
     for (ConfigFileId file : {ConfigMain, ConfigDefaults}) {
+        if (options.liking && file == ConfigDefaults) {
+            files.push_back(file);
+            continue;
+        }
         for (const Assignment& assignment : assignments) {
             if (assignment.field->file == file) {
                 files.push_back(file);
@@ -80,25 +107,30 @@ int RunSet(const std::vector<std::string>& args) {
         }
     }
     ConfigImage image;
-    std::string error;
     for (ConfigFileId file : files) {
         if (!LoadConfigFile(file, &image, &error)) {
             return Failure("set", error);
         }
     }
+    const std::string taken = options.liking ? TakeAreaIntoDefaults(area, {}, &image, "set") : "";
     for (const Assignment& assignment : assignments) {
         SetFieldValue(&image, *assignment.field, assignment.value, &error);
     }
     if (!WriteConfigFiles(&image, files, &error)) {
         return Failure("set", error);
     }
+    std::fputs(taken.c_str(), stdout);
     return CfgExitSuccess;
 }
 
 CommandAction DefineSet(CLI::App* parser) {
-    auto assignments = std::make_shared<std::vector<std::string>>();
-    parser->add_option("NAME=VALUE", *assignments);
-    return [assignments] { return RunSet(*assignments); };
+    auto options = std::make_shared<SetOptions>();
+    parser->add_option("NAME=VALUE", options->assignments);
+    AddValueOption(parser, "--like", &options->like, "an area: a record number or a base name");
+    return [options, parser] {
+        options->liking = parser->get_option("--like")->count() > 0;
+        return RunSet(*options);
+    };
 }
 
 }  // namespace

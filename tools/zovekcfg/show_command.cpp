@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "tools/zovekcfg/area_like.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/config_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -11,13 +13,35 @@
 namespace {
 
 constexpr const char* ShowHelp =
-    "Usage: zovekcfg show\n"
+    "Usage: zovekcfg show [--area AREA]\n"
     "\n"
     "Print every field of zovek.dat and default.dat, one per line, as\n"
     "'name = value', in the order of the files. Texts are shown in code page 437;\n"
-    "a control byte is shown as \\xNN.\n";
+    "a control byte is shown as \\xNN.\n"
+    "\n"
+    "  --area AREA   the fields of a record of MAREAS.DAT instead, under\n"
+    "                default.dat's names, and then those default.dat has no place\n"
+    "                for; AREA is a record number (as zovekcfg areas lists them)\n"
+    "                or a base name\n";
 
-int RunShow() {
+struct ShowOptions {
+    std::string area;
+    bool named = false;
+};
+
+int RunShow(const ShowOptions& options) {
+    if (options.named) {
+        if (options.area.empty()) {
+            return UsageError("show", "--area needs an area: a record number or a base name");
+        }
+        NamedArea area{};
+        std::string error;
+        if (!FindNamedArea(options.area, nullptr, &area, &error)) {
+            return Failure("show", error);
+        }
+        PrintArea(area);
+        return CfgExitSuccess;
+    }
     ConfigImage image;
     std::string error;
     if (!LoadConfigFile(ConfigMain, &image, &error) ||
@@ -31,8 +55,13 @@ int RunShow() {
     return CfgExitSuccess;
 }
 
-CommandAction DefineShow(CLI::App* /*parser*/) {
-    return RunShow;
+CommandAction DefineShow(CLI::App* parser) {
+    auto options = std::make_shared<ShowOptions>();
+    AddValueOption(parser, "--area", &options->area, "an area: a record number or a base name");
+    return [options, parser] {
+        options->named = parser->get_option("--area")->count() > 0;
+        return RunShow(*options);
+    };
 }
 
 }  // namespace
