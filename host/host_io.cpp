@@ -105,6 +105,10 @@ int PosixFlushFile(int fd, const char*) {
     return fsync(fd);
 }
 
+int PosixChangeMode(int fd, const char*, mode_t permissions) {
+    return fchmod(fd, permissions);
+}
+
 int PosixCheckWritable(const char* hostPath, bool directory) {
     return access(hostPath, directory ? W_OK | X_OK : W_OK);
 }
@@ -128,6 +132,7 @@ constexpr HostIo Posix = {
     .flushFileSystem = PosixFlushFileSystem,
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
+    .changeMode = PosixChangeMode,
     .checkWritable = PosixCheckWritable,
 };
 
@@ -215,6 +220,10 @@ int HostFlushFile(int fd, const char* hostPath) {
     return current->flushFile(fd, hostPath);
 }
 
+int HostChangeMode(int fd, const char* hostPath, mode_t permissions) {
+    return current->changeMode(fd, hostPath, permissions);
+}
+
 int HostCheckWritable(const char* hostPath, bool directory) {
     return current->checkWritable(hostPath, directory);
 }
@@ -253,8 +262,7 @@ bool HostReadAll(int fd, const char* hostPath, std::string* bytes, size_t limit)
     char block[ReadBlockSize];
     size_t taken = 0;
     while (taken < limit) {
-        const ssize_t count =
-            HostRead(fd, hostPath, block, std::min(sizeof block, limit - taken));
+        const ssize_t count = HostRead(fd, hostPath, block, std::min(sizeof block, limit - taken));
         if (count < 0 && errno == EINTR) {
             continue;
         }
