@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "host/ascii.h"
 #include "platform/code_page.h"
@@ -67,11 +68,15 @@ constexpr int Unrepresentable = 0x200;
 constexpr char StandIn = '?';
 constexpr char32_t ByteOrderMark = 0xFEFF;
 constexpr int FirstBeyondAscii = 0x80;
+constexpr size_t Utf8SequenceMaxLength = 4;
 constexpr int ByteBits = 0xFF;
 
 class CharacterReader {
   public:
     explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
+
+    // In UTF-8, the bytes of the echolist the last character was read from.
+    std::string_view LastBytes() const { return {raw_, rawLength_}; }
 
     int Next() {
         if (echolist_.lineTooLong) {
@@ -95,11 +100,14 @@ class CharacterReader {
     }
     int NextUtf8() {
         for (;;) {
+            rawLength_ = 0;
             const int byte = NextByte();
             if (byte == EndOfText || byte < FirstBeyondAscii) {
                 echolist_.begun = true;
+                Keep(byte);
                 return byte;
             }
+            Keep(byte);
             Utf8Decoder decoder{};
             char32_t character = 0;
             Utf8Step step = Utf8Feed(decoder, static_cast<uint8_t>(byte), &character);
@@ -112,6 +120,8 @@ class CharacterReader {
                 if (step == Utf8Step::Broken) {
                     DosUngetc(next, echolist_.stream);
                     --lineLength_;
+                } else {
+                    Keep(next);
                 }
             }
             const bool first = !echolist_.begun;
@@ -127,8 +137,16 @@ class CharacterReader {
         }
     }
 
+    void Keep(int byte) {
+        if (byte != EndOfText && rawLength_ < sizeof raw_) {
+            raw_[rawLength_++] = static_cast<char>(byte);
+        }
+    }
+
     Echolist& echolist_;
     size_t lineLength_ = 0;
+    char raw_[Utf8SequenceMaxLength];
+    size_t rawLength_ = 0;
 };
 
 bool IsBlank(int character) {
@@ -189,6 +207,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.description[0] = 0;
     entry.tagOutsideCodePage = false;
     entry.wholeTag.clear();
+    entry.givenTag.clear();
     CharacterReader reader(echolist);
     int c = reader.Next();
     while (IsBlank(c)) {
@@ -203,6 +222,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     // as its text reads).
     size_t length = 0;
     bool zeroInTag = false;
+    bool given = false;  // a character beyond ASCII of a UTF-8 echolist: givenTag is kept
     for (; c != EndOfText && !IsBlank(c); c = reader.Next()) {
         entry.tagOutsideCodePage = entry.tagOutsideCodePage || c == Unrepresentable;
         const char byte = ByteOf(c);
@@ -214,7 +234,14 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
             }
         }
         if (entry.wholeTag.size() < WholeTagMaxLength) {
+            if (!given && c >= GlyphMark) {
+                given = true;
+                entry.givenTag = entry.wholeTag;  // ASCII so far: the same bytes
+            }
             entry.wholeTag += byte;
+            if (given) {
+                entry.givenTag += reader.LastBytes();
+            }
         }
     }
     entry.tag[length] = 0;
@@ -267,6 +294,10 @@ bool IsCommentEntry(const EchoEntry& entry) {
     return entry.tag[0] == CommentMark;
 }
 
+const std::string& NamesKeyTag(const EchoEntry& entry) {
+    return entry.tagOutsideCodePage ? entry.givenTag : entry.wholeTag;
+}
+
 // The texts are joined by hand, as "%s: %s" and "%s%s" would join them, cut at
 // their fields: this runs for every echo.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
@@ -274,7 +305,7 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
     length = AppendCut(entry.displayText, length, DisplaySeparator, DisplayTextMaxLength);
     length = AppendCut(entry.displayText, length, entry.description, DisplayTextMaxLength);
     entry.displayText[length] = 0;
-    const std::string* chosen = ChosenBaseName(entry.wholeTag);
+    const std::string* chosen = ChosenBaseName(NamesKeyTag(entry));
     CopyCut(entry.baseName, chosen != nullptr ? chosen->c_str() : entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
     RemoveMarked(entry.baseName, BaseNameStripMarks.marked);  // RemoveCharacters with the strip set

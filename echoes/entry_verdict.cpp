@@ -53,8 +53,9 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
     UpperCaseBaseName(entry);
     const bool reserved = IsReservedDeviceName(entry.baseName);
-    // A tag that is not the echo's own (a '?' stands in it) names no area.
-    if (entry.tagOutsideCodePage) {
+    // A tag that is not the echo's own (a '?' stands in it) names no area,
+    // unless [names] gives the echo, by its own tag, the base name to go by.
+    if (entry.tagOutsideCodePage && ChosenBaseName(NamesKeyTag(entry)) == nullptr) {
         return EntryVerdict::SkipOutsideCodePage;
     }
     // A name no DOS program could open is no name to check at all.
@@ -106,7 +107,12 @@ NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict) {
     }
     if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &holder.journalTag)) {
         holder.journalKnows = true;
-        holder.sameEcho = FoldedTag(holder.journalTag) == FoldedTag(entry.wholeTag);
+        // A journal that holds a tag with '?' for the characters code page 437
+        // lacks cannot tell two such echoes apart: it is taken as this one,
+        // so that nobody is led to add the echo under a second name.
+        const std::string folded = FoldedTag(holder.journalTag);
+        holder.sameEcho = folded == FoldedTag(NamesKeyTag(entry)) ||
+                          (entry.tagOutsideCodePage && folded == FoldedTag(entry.wholeTag));
     }
     return holder;
 }

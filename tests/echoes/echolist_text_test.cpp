@@ -22,6 +22,7 @@ struct Read {
     std::string description;
     bool outside;
     std::string wholeTag{};  // compared only where a case gives it
+    std::string givenTag{};
 };
 
 struct Reading {
@@ -36,8 +37,8 @@ Reading ReadStream(DosFile* file, EcholistEncoding encoding) {
     Echolist echolist(file, reading.text);
     EchoEntry entry{};
     while (ReadEchoEntry(echolist, entry) && reading.entries.size() < 100) {
-        reading.entries.push_back(
-            {entry.tag, entry.description, entry.tagOutsideCodePage, entry.wholeTag});
+        reading.entries.push_back({entry.tag, entry.description, entry.tagOutsideCodePage,
+                                   entry.wholeTag, entry.givenTag});
     }
     reading.lineTooLong = echolist.lineTooLong;
     return reading;
@@ -177,6 +178,35 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
                     << c.name << " entry " << i;
             }
         }
+    }
+}
+
+// The tag in the echolist's own bytes, which zovek.ini's [names] knows an
+// echo by when its tag holds a character code page 437 lacks: kept where it
+// differs from the whole tag, the bytes of a broken sequence as they are.
+TEST(EcholistText, KeepsTheTagInTheEcholistsOwnBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        EcholistEncoding encoding;
+        std::string givenTag;
+    };
+    const Case cases[] = {
+        {"a character code page 437 lacks", "RU.\xD0\x9F\xD0\xA0 x\n", EcholistEncoding::Auto,
+         "RU.\xD0\x9F\xD0\xA0"},
+        {"one it has", "CAF\xC3\x89 x\n", EcholistEncoding::Auto, "CAF\xC3\x89"},
+        {"ASCII in a UTF-8 echolist: the same bytes", "PLAIN \xC3\xA9\n", EcholistEncoding::Auto,
+         ""},
+        {"a byte order mark is no part of it", "\xEF\xBB\xBF\xC3\x89T x\n", EcholistEncoding::Auto,
+         "\xC3\x89T"},
+        {"forced UTF-8, broken sequences", "A\xE2\x82Z\xFF x\n", EcholistEncoding::Utf8,
+         "A\xE2\x82Z\xFF"},
+        {"code page 437: the same bytes", "CAF\x90 x\n", EcholistEncoding::Cp437, ""},
+    };
+    for (const Case& c : cases) {
+        const Reading reading = ReadEcholist(c.bytes, c.encoding);
+        ASSERT_EQ(reading.entries.size(), 1u) << c.name;
+        EXPECT_EQ(reading.entries[0].givenTag, c.givenTag) << c.name;
     }
 }
 
