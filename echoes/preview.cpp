@@ -40,7 +40,7 @@ class BaseHostPaths {
 };
 
 PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
-                     const BaseHostPaths& hosts) {
+                     const BaseHostPaths& hosts, PreviewNotes notes) {
     const EchoEntry& entry = judged.entry;
     PreviewEntry shown{};
     shown.verdict = judged.verdict;
@@ -50,6 +50,9 @@ PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
     shown.basePath = entry.basePath;
     shown.baseHost = hosts.Of(entry.basePath);
     shown.sequenceNumber = judged.sequenceNumber;
+    if (notes == PreviewNotes::Without) {
+        return shown;
+    }
     if (judged.verdict == EntryVerdict::Add) {
         if (preview.baseFormat != nullptr) {
             shown.existingFiles =
@@ -103,11 +106,12 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded
 
 bool PreviewEach(const char* echolistPath, RunPreview* preview,
                  const std::function<void(const PreviewEntry&)>& each,
-                 const WhileLoaded& whileLoaded) {
+                 const WhileLoaded& whileLoaded, PreviewNotes notes) {
     const BaseHostPaths hosts;
     return PreviewJudged(
         echolistPath, preview,
-        [&](const JudgedEntry& judged) { each(Preview(judged, *preview, hosts)); }, whileLoaded);
+        [&](const JudgedEntry& judged) { each(Preview(judged, *preview, hosts, notes)); },
+        whileLoaded);
 }
 
 bool PreviewJudged(const char* echolistPath, RunPreview* preview,

@@ -72,10 +72,13 @@ using WhileLoaded = std::function<void(const RunPreview&, const NameTakenCheck&)
 bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded& whileLoaded = {});
 // The same with each entry given to each as it is judged (with *preview
 // filled but for its entries and the totals so far) and held nowhere, so that
-// a preview of any length holds no more than the run holds.
+// a preview of any length holds no more than the run holds. Without notes
+// an entry has no reason, holder or existing files (what a table's last
+// column shows), and costs none of their look-ups.
+enum class PreviewNotes { With, Without };
 bool PreviewEach(const char* echolistPath, RunPreview* preview,
                  const std::function<void(const PreviewEntry&)>& each,
-                 const WhileLoaded& whileLoaded = {});
+                 const WhileLoaded& whileLoaded = {}, PreviewNotes notes = PreviewNotes::With);
 
 // An entry as the run judges it, before anything is made of it for a person:
 // its names derived, and with Add the sequence number its record would get.

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr unsigned char FirstHighByte = 0x80;
+constexpr unsigned char FirstPrintableByte = 0x20;
+constexpr unsigned char LastPrintableByte = 0x7E;
 constexpr unsigned TwoByteLead = 0xC0;       // 110xxxxx
 constexpr unsigned ContinuationMark = 0x80;  // 10xxxxxx
 constexpr unsigned ContinuationBits = 0x3F;
@@ -86,9 +88,24 @@ bool DecodeUtf8(const std::string& text, size_t* at, char32_t* codePoint) {
     return true;
 }
 
+// Printable ASCII only: the same text in code page 437, UTF-8 and on a
+// terminal (most tags, names and paths are, and a table shows many).
+bool PrintableAscii(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < FirstPrintableByte || byte > LastPrintableByte) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string Cp437ForTerminal(const std::string& bytes) {
+    if (PrintableAscii(bytes)) {
+        return bytes;
+    }
     std::string out;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
@@ -102,6 +119,9 @@ std::string Cp437ForTerminal(const std::string& bytes) {
 }
 
 std::string Utf8ForTerminal(const std::string& text) {
+    if (PrintableAscii(text)) {
+        return text;
+    }
     std::string out;
     size_t at = 0;
     while (at < text.size()) {
