@@ -207,7 +207,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.description[0] = 0;
     entry.tagOutsideCodePage = false;
     entry.wholeTag.clear();
-    entry.givenTag.clear();
+    entry.listTag.clear();
     CharacterReader reader(echolist);
     int c = reader.Next();
     while (IsBlank(c)) {
@@ -222,7 +222,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     // as its text reads).
     size_t length = 0;
     bool zeroInTag = false;
-    bool given = false;  // a character beyond ASCII of a UTF-8 echolist: givenTag is kept
+    bool given = false;  // a character beyond ASCII of a UTF-8 echolist: listTag differs
     for (; c != EndOfText && !IsBlank(c); c = reader.Next()) {
         entry.tagOutsideCodePage = entry.tagOutsideCodePage || c == Unrepresentable;
         const char byte = ByteOf(c);
@@ -236,15 +236,18 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         if (entry.wholeTag.size() < WholeTagMaxLength) {
             if (!given && c >= GlyphMark) {
                 given = true;
-                entry.givenTag = entry.wholeTag;  // ASCII so far: the same bytes
+                entry.listTag = entry.wholeTag;  // ASCII so far: the same bytes
             }
             entry.wholeTag += byte;
             if (given) {
-                entry.givenTag += reader.LastBytes();
+                entry.listTag += reader.LastBytes();
             }
         }
     }
     entry.tag[length] = 0;
+    if (!given) {
+        entry.listTag = entry.wholeTag;
+    }
     if (IsCommentEntry(entry) && c != LineFeed) {
         SkipRestOfLine(reader);
     }
@@ -295,7 +298,7 @@ bool IsCommentEntry(const EchoEntry& entry) {
 }
 
 const std::string& NamesKeyTag(const EchoEntry& entry) {
-    return entry.tagOutsideCodePage ? entry.givenTag : entry.wholeTag;
+    return entry.tagOutsideCodePage ? entry.listTag : entry.wholeTag;
 }
 
 // The texts are joined by hand, as "%s: %s" and "%s%s" would join them, cut at

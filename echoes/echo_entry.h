@@ -40,10 +40,9 @@ struct EchoEntry {
     // A character of the tag (anywhere in its word, the part cut off too) that
     // code page 437 lacks; the tag holds a '?' for it.
     bool tagOutsideCodePage;
-    // The whole tag in the echolist's own bytes where they differ from
-    // wholeTag's (a UTF-8 echolist's characters beyond ASCII); empty where
-    // they do not.
-    std::string givenTag;
+    // The whole tag in the echolist's own bytes (those of wholeTag but for a
+    // UTF-8 echolist's characters beyond ASCII).
+    std::string listTag;
 };
 
 // An echolist open for reading and how its text is read (DecideEcholistText);

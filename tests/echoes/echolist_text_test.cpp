@@ -22,7 +22,7 @@ struct Read {
     std::string description;
     bool outside;
     std::string wholeTag{};  // compared only where a case gives it
-    std::string givenTag{};
+    std::string listTag{};
 };
 
 struct Reading {
@@ -38,7 +38,7 @@ Reading ReadStream(DosFile* file, EcholistEncoding encoding) {
     EchoEntry entry{};
     while (ReadEchoEntry(echolist, entry) && reading.entries.size() < 100) {
         reading.entries.push_back({entry.tag, entry.description, entry.tagOutsideCodePage,
-                                   entry.wholeTag, entry.givenTag});
+                                   entry.wholeTag, entry.listTag});
     }
     reading.lineTooLong = echolist.lineTooLong;
     return reading;
@@ -182,31 +182,30 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
 }
 
 // The tag in the echolist's own bytes, which zovek.ini's [names] knows an
-// echo by when its tag holds a character code page 437 lacks: kept where it
-// differs from the whole tag, the bytes of a broken sequence as they are.
+// echo by when its tag holds a character code page 437 lacks: the bytes of a
+// broken sequence as they are, a byte order mark left out.
 TEST(EcholistText, KeepsTheTagInTheEcholistsOwnBytes) {
     struct Case {
         const char* name;
         std::string bytes;
         EcholistEncoding encoding;
-        std::string givenTag;
+        std::string listTag;
     };
     const Case cases[] = {
         {"a character code page 437 lacks", "RU.\xD0\x9F\xD0\xA0 x\n", EcholistEncoding::Auto,
          "RU.\xD0\x9F\xD0\xA0"},
         {"one it has", "CAF\xC3\x89 x\n", EcholistEncoding::Auto, "CAF\xC3\x89"},
-        {"ASCII in a UTF-8 echolist: the same bytes", "PLAIN \xC3\xA9\n", EcholistEncoding::Auto,
-         ""},
+        {"ASCII in a UTF-8 echolist", "PLAIN \xC3\xA9\n", EcholistEncoding::Auto, "PLAIN"},
         {"a byte order mark is no part of it", "\xEF\xBB\xBF\xC3\x89T x\n", EcholistEncoding::Auto,
          "\xC3\x89T"},
         {"forced UTF-8, broken sequences", "A\xE2\x82Z\xFF x\n", EcholistEncoding::Utf8,
          "A\xE2\x82Z\xFF"},
-        {"code page 437: the same bytes", "CAF\x90 x\n", EcholistEncoding::Cp437, ""},
+        {"code page 437", "CAF\x90 x\n", EcholistEncoding::Cp437, "CAF\x90"},
     };
     for (const Case& c : cases) {
         const Reading reading = ReadEcholist(c.bytes, c.encoding);
         ASSERT_EQ(reading.entries.size(), 1u) << c.name;
-        EXPECT_EQ(reading.entries[0].givenTag, c.givenTag) << c.name;
+        EXPECT_EQ(reading.entries[0].listTag, c.listTag) << c.name;
     }
 }
 

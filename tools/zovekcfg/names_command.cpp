@@ -350,7 +350,7 @@ EchoEntry EntryOf(const NeedingEchoes& needing, const NeedingEchoes::Echo& echo)
     entry.wholeTag = needing.Whole(echo);
     entry.tagOutsideCodePage = echo.outside;
     if (entry.tagOutsideCodePage) {
-        entry.givenTag = needing.Key(echo);
+        entry.listTag = needing.Key(echo);
     }
     return entry;
 }
