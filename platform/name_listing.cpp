@@ -9,9 +9,6 @@ namespace {
 
 constexpr size_t MinimumSlots = 64;
 constexpr size_t SlotsPerName = 4;
-// FNV-1a, 64 bits.
-constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
-constexpr uint64_t FnvPrime = 0x100000001B3ULL;
 
 }  // namespace
 
@@ -30,11 +27,7 @@ std::string_view NameListing::NameAt(uint32_t slot) const {
 // The hash of the folded name picks the first slot; equal folded names lie
 // on the same run of slots before a free one.
 size_t NameListing::FirstSlot(std::string_view name) const {
-    uint64_t hash = FnvOffsetBasis;
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * FnvPrime;
-    }
-    return static_cast<size_t>(hash) & (slots_.size() - 1);
+    return static_cast<size_t>(CaseBlindHash(name)) & (slots_.size() - 1);
 }
 
 // A power of two of slots, at least four for each name kept (twice what the

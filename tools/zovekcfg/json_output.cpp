@@ -2,12 +2,13 @@
 
 #include <cstdint>
 
+#include "host/ascii.h"
+
 namespace {
 
 constexpr const char* MemberIndent = "  ";
 constexpr const char* ElementIndent = "    ";
-constexpr unsigned char FirstPlainByte = 0x20;
-constexpr unsigned char LastPlainByte = 0x7E;
+constexpr unsigned char FirstHighByte = 0x80;
 
 // A string that JSON writes as it is between its quotes: printable ASCII
 // without a quote or a backslash (the common case, written without the
@@ -15,7 +16,7 @@ constexpr unsigned char LastPlainByte = 0x7E;
 bool PlainString(const std::string& text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < FirstPlainByte || byte > LastPlainByte || c == '"' || c == '\\') {
+        if (byte >= FirstHighByte || IsControlByte(byte) || c == '"' || c == '\\') {
             return false;
         }
     }

@@ -39,9 +39,6 @@ constexpr size_t FlatMinimumSlots = 64;
 constexpr unsigned MixShift = 33;
 constexpr uint64_t MixFirstFactor = 0xFF51AFD7ED558CCDULL;
 constexpr uint64_t MixSecondFactor = 0xC4CEB9FE1A85EC53ULL;
-// FNV-1a, 64 bits.
-constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
-constexpr uint64_t FnvPrime = 0x100000001B3ULL;
 constexpr int DecimalBase = 10;
 // The characters a [names] key cannot hold, or begin with, and still read
 // back as the tag it is.
@@ -300,18 +297,10 @@ class NeedingEchoes {
     std::string_view KeyView(const Echo& echo) const {
         return std::string_view(text_).substr(echo.keyAt, echo.keyLength);
     }
-    // FNV-1a of the key folded a-z.
-    uint64_t Hash(uint32_t index) const {
-        uint64_t hash = FnvOffsetBasis;
-        for (const char c : KeyView(echoes_[index])) {
-            hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * FnvPrime;
-        }
-        return hash;
-    }
     // The slot of the echo with index's key, or the free one where it goes.
     size_t Find(uint32_t index) const {
         const size_t mask = slots_.size() - 1;
-        size_t slot = Hash(index) & mask;
+        size_t slot = static_cast<size_t>(CaseBlindHash(KeyView(echoes_[index]))) & mask;
         while (slots_[slot] != 0 &&
                !SameIgnoringCase(KeyView(echoes_[slots_[slot] - 1]), KeyView(echoes_[index]))) {
             slot = (slot + 1) & mask;

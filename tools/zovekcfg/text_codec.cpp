@@ -9,8 +9,6 @@
 namespace {
 
 constexpr unsigned char FirstHighByte = 0x80;
-constexpr unsigned char FirstPrintableByte = 0x20;
-constexpr unsigned char LastPrintableByte = 0x7E;
 constexpr unsigned TwoByteLead = 0xC0;       // 110xxxxx
 constexpr unsigned ContinuationMark = 0x80;  // 10xxxxxx
 constexpr unsigned ContinuationBits = 0x3F;
@@ -93,7 +91,7 @@ bool DecodeUtf8(const std::string& text, size_t* at, char32_t* codePoint) {
 bool PrintableAscii(const std::string& text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < FirstPrintableByte || byte > LastPrintableByte) {
+        if (byte >= FirstHighByte || IsControlByte(byte)) {
             return false;
         }
     }
