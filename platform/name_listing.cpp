@@ -13,15 +13,32 @@ constexpr size_t SlotsPerName = 4;
 }  // namespace
 
 void NameListing::Clear() {
-    text_.clear();
+    blocks_.clear();
+    used_ = 0;
     slots_.clear();
     taken_ = 0;
     removed_ = 0;
 }
 
 std::string_view NameListing::NameAt(uint32_t slot) const {
-    const char* name = text_.data() + (slot - 1);
+    const size_t place = slot - 1;
+    const char* name = blocks_[place / BlockSize].get() + place % BlockSize;
     return std::string_view(name, std::strlen(name));
+}
+
+uint32_t NameListing::Keep(std::string_view name) {
+    if (used_ % BlockSize + name.size() + 1 > BlockSize) {
+        used_ += BlockSize - used_ % BlockSize;  // on into the next block
+    }
+    if (used_ / BlockSize == blocks_.size()) {
+        blocks_.push_back(std::make_unique<char[]>(BlockSize));
+    }
+    char* at = blocks_[used_ / BlockSize].get() + used_ % BlockSize;
+    std::memcpy(at, name.data(), name.size());
+    at[name.size()] = '\0';
+    const auto slot = static_cast<uint32_t>(used_ + 1);
+    used_ += name.size() + 1;
+    return slot;
 }
 
 // The hash of the folded name picks the first slot; equal folded names lie
@@ -31,7 +48,8 @@ size_t NameListing::FirstSlot(std::string_view name) const {
 }
 
 // A power of two of slots, at least four for each name kept (twice what the
-// table grows at), the removed names' bytes dropped.
+// table grows at); the names' bytes are copied only to drop those of removed
+// names.
 void NameListing::Grow() {
     size_t count = MinimumSlots;
     while (count < SlotsPerName * taken_) {
@@ -39,20 +57,35 @@ void NameListing::Grow() {
     }
     std::vector<uint32_t> old(count, Free);
     old.swap(slots_);
-    std::string text;
-    text.swap(text_);
+    const size_t mask = slots_.size() - 1;
+    if (removed_ == 0) {
+        for (const uint32_t slot : old) {
+            if (slot != Free) {
+                size_t at = FirstSlot(NameAt(slot));
+                while (slots_[at] != Free) {
+                    at = (at + 1) & mask;
+                }
+                slots_[at] = slot;
+            }
+        }
+        return;
+    }
+    std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.swap(blocks_);
+    used_ = 0;
     taken_ = 0;
     removed_ = 0;
     for (const uint32_t slot : old) {
         if (slot != Free && slot != Removed) {
-            const char* name = text.data() + (slot - 1);
+            const size_t place = slot - 1;
+            const char* name = blocks[place / BlockSize].get() + place % BlockSize;
             Add(std::string_view(name, std::strlen(name)));
         }
     }
 }
 
 bool NameListing::Add(std::string_view name) {
-    if (text_.size() + name.size() + 1 > MaxBytes) {
+    if (name.size() >= BlockSize || used_ + BlockSize > MaxBytes) {
         return false;
     }
     if (2 * (taken_ + removed_ + 1) > slots_.size()) {
@@ -72,9 +105,7 @@ bool NameListing::Add(std::string_view name) {
         at = reuse;
         --removed_;
     }
-    slots_[at] = static_cast<uint32_t>(text_.size() + 1);
-    text_.append(name);
-    text_ += '\0';
+    slots_[at] = Keep(name);
     ++taken_;
     return true;
 }

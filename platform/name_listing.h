@@ -7,25 +7,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class NameListing {
   public:
-    // The buffer's offsets are 32-bit: a listing holds names of at most this
-    // many bytes in all (with a zero byte each).
-    static constexpr size_t MaxBytes = UINT32_MAX - 1;
+    // The names lie in blocks of this many bytes, each name in one with its
+    // zero byte; their places are 32-bit, so a listing holds names of at
+    // most MaxBytes in all.
+    static constexpr size_t BlockSize = size_t{1} << 16;
+    static constexpr size_t MaxBytes = UINT32_MAX - BlockSize;
 
     void Clear();
-    // False, with nothing added, when the names would pass MaxBytes.
+    // False, with nothing added, when the names would pass MaxBytes (or the
+    // name a block).
     bool Add(std::string_view name);
     void Remove(std::string_view name);
     // The name itself when the listing has it as given, else its first
     // case-blind match in byte order; empty when none (CaseBlindPick's
     // answer for the listing's names).
     std::string Pick(std::string_view name) const;
-    size_t Bytes() const { return text_.size(); }
+    // The bytes the names take up, from the start of the first block.
+    size_t Bytes() const { return used_; }
 
   private:
     static constexpr uint32_t Free = 0;
@@ -33,10 +38,15 @@ class NameListing {
 
     std::string_view NameAt(uint32_t slot) const;
     size_t FirstSlot(std::string_view name) const;
+    // The name copied into the blocks: its place and 1.
+    uint32_t Keep(std::string_view name);
     void Grow();
 
-    std::string text_;             // the names, each followed by a zero byte
-    std::vector<uint32_t> slots_;  // a name's offset and 1; Free or Removed
+    // The names' bytes, in blocks that never move: the buffer grows without
+    // a copy of what it holds.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+    std::vector<uint32_t> slots_;  // a name's place and 1; Free or Removed
     size_t taken_ = 0;             // the slots that are neither Free nor Removed
     size_t removed_ = 0;
 };

@@ -47,4 +47,27 @@ TEST(NameListing, PicksAsTheCaseBlindPickOfItsNames) {
     EXPECT_EQ(listing.Bytes(), 0u);
 }
 
+// Names enough to fill many blocks and grow the table many times, every
+// third removed: each is found, in another case too, and none removed is.
+TEST(NameListing, KeepsManyNamesAcrossItsBlocks) {
+    NameListing listing;
+    auto name = [](int i) {
+        return "Base" + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'x') + ".jhr";
+    };
+    constexpr int Count = 50000;
+    for (int i = 0; i < Count; ++i) {
+        ASSERT_TRUE(listing.Add(name(i)));
+    }
+    EXPECT_GT(listing.Bytes(), 10 * NameListing::BlockSize);
+    for (int i = 0; i < Count; i += 3) {
+        listing.Remove(name(i));
+    }
+    for (int i = 0; i < Count; ++i) {
+        const std::string expected = i % 3 == 0 ? "" : name(i);
+        ASSERT_EQ(listing.Pick(name(i)), expected) << i;
+        ASSERT_EQ(listing.Pick(AsciiUpperCopy(name(i))), expected) << i;
+    }
+    EXPECT_FALSE(listing.Add(std::string(NameListing::BlockSize, 'n')));
+}
+
 }  // namespace
