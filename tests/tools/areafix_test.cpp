@@ -163,23 +163,40 @@ class AreafixTest : public ::testing::Test {
 };
 
 // From a file's first line, from standard input, or from the environment:
-// the password is the subject of the packet's message and appears in no
-// output, no journal and no other file; the packet has a new name of its
-// own, readable by its owner alone.
-TEST_F(AreafixTest, ThePasswordGoesIntoThePacketAlone) {
+// the AreaFix password is the subject of the packet's message, the packet
+// password (when there is one) is zero-padded at 1Ah of its header, and
+// neither appears in any output, the journal or another file; the packet
+// has a new name of its own, readable by its owner alone.
+TEST_F(AreafixTest, ThePasswordsGoIntoThePacketAlone) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string environment;
         std::string input;
+        std::string packetPassword;  // as the header holds it
     };
     WriteFile(dir + "pw.txt", std::string(Secret) + "\r\nthe second line is not read\n");
+    WriteFile(dir + "pkt.txt", "Pk7\n");
     const std::vector<std::string> common = {"areafix",     "--uplink", "2:200/100", "--from",
                                              "2:200/108.7", "--packet", "out"};
+    const std::string none(8, '\0');
     const Case cases[] = {
-        {"file", {"--password-file", "pw.txt"}, "ZOVEK_AREAFIX_PASSWORD=wrong", ""},
-        {"standard input", {"--password-file", "-"}, "", std::string(Secret) + "\n"},
-        {"environment", {}, std::string("ZOVEK_AREAFIX_PASSWORD='") + Secret + "'", ""},
+        {"file",
+         {"--password-file", "pw.txt", "--packet-password-file", "pkt.txt"},
+         "ZOVEK_AREAFIX_PASSWORD=wrong ZOVEK_PACKET_PASSWORD=wrong",
+         "",
+         std::string("Pk7\0\0\0\0\0", 8)},
+        {"standard input", {"--password-file", "-"}, "", std::string(Secret) + "\n", none},
+        {"packet password from standard input",
+         {"--password-file", "pw.txt", "--packet-password-file", "-"},
+         "",
+         "Full8chr\n",
+         "Full8chr"},
+        {"environment",
+         {},
+         std::string("ZOVEK_AREAFIX_PASSWORD='") + Secret + "' ZOVEK_PACKET_PASSWORD=Pk7",
+         "",
+         std::string("Pk7\0\0\0\0\0", 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +209,7 @@ TEST_F(AreafixTest, ThePasswordGoesIntoThePacketAlone) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.find(Secret), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Pk7"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("2 requests for AreaFix at 2:200/100 in 1 message"),
                   std::string::npos)
             << result.out;
@@ -201,12 +219,151 @@ TEST_F(AreafixTest, ThePasswordGoesIntoThePacketAlone) {
         const std::string packet = ReadFile(dir + "out/" + packets[0]);
         EXPECT_NE(packet.find(std::string("AreaFix\0Zovek\0", 14) + Secret + '\0'),
                   std::string::npos);
+        EXPECT_EQ(packet.substr(0x1A, 8), c.packetPassword);
         EXPECT_NE(packet.find(std::string("+SOME.ECHO\r+fidonet\r\0", 20)), std::string::npos);
         struct stat info;
         ASSERT_EQ(stat((dir + "out/" + packets[0]).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_EQ(ReadFile(dir + JournalFileName), journal);
     }
+}
+
+// The mailer's outbound (FTS-5005): the uplink's netmail packet under its
+// node's name, in the zone's directory (DIR.ZZZ for another zone than the
+// default one) or the boss node's .pnt, with the flavour's extension; the
+// busy flag is gone afterwards.
+TEST_F(AreafixTest, IntoTheMailersOutbound) {
+    struct Case {
+        std::string uplink;
+        std::vector<std::string> args;
+        const char* packet;  // under dir
+    };
+    const Case cases[] = {
+        {"2:200/100", {}, "out/00c80064.out"},
+        {"2:200/100", {"--flavour", "crash"}, "out/00c80064.cut"},
+        {"2:200/100", {"--flavour", "hold"}, "out/00c80064.hut"},
+        {"2:200/100", {"--flavour", "direct"}, "out/00c80064.dut"},
+        {"2:200/100", {"--flavour", "normal"}, "out/00c80064.out"},
+        {"2:5020/4095.17", {}, "out/139c0fff.pnt/00000011.out"},
+        {"1:2/3", {}, "out.001/00020003.out"},
+        {"255:2/3.1", {}, "out.0ff/00020003.pnt/00000001.out"},
+        {"1:2/3", {"--default-zone", "1"}, "out/00020003.out"},
+        {"2:200/100", {"--default-zone", "1"}, "out.002/00c80064.out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packet);
+        RemoveTree(dir + "out");
+        RemoveTree(dir + "out.001");
+        RemoveTree(dir + "out.002");
+        RemoveTree(dir + "out.0ff");
+        fs::create_directory(dir + "out");
+        std::vector<std::string> args = {"areafix",     "--uplink",   c.uplink, "--from",
+                                         "2:200/108.7", "--outbound", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult result = Zovekcfg(dir, args, "ZOVEK_AREAFIX_PASSWORD=PW");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "Wrote " + std::string(c.packet) + ": 2 requests for AreaFix at " +
+                                  c.uplink + " in 1 message.\n");
+        const std::string packet = ReadFile(dir + c.packet);
+        EXPECT_NE(packet.find(std::string("+SOME.ECHO\r+fidonet\r\0", 20)), std::string::npos);
+        struct stat info;
+        ASSERT_EQ(stat((dir + c.packet).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // Nothing but the packet: the busy flag is gone.
+        size_t files = 0;
+        for (const char* zone : {"out", "out.001", "out.002", "out.0ff"}) {
+            if (fs::exists(dir + zone)) {
+                for (const auto& entry : fs::recursive_directory_iterator(dir + zone)) {
+                    files += entry.is_regular_file() ? 1u : 0u;
+                }
+            }
+        }
+        EXPECT_EQ(files, 1u);
+    }
+}
+
+// A packet for the uplink waits in the outbound already: it is never
+// replaced nor lost. With the same sender, receiver and packet password in
+// its header, our messages join it (the packet then holds both requests,
+// whole); with another header, or bytes that are no whole packet, it stays
+// byte for byte and ours goes beside it, named in the node's flow file. A
+// busy flag of the uplink leaves the outbound untouched: exit 1.
+TEST_F(AreafixTest, APacketWaitingInTheOutbound) {
+    const std::vector<std::string> request = {"areafix",     "--uplink",   "2:200/100", "--from",
+                                              "2:200/108.7", "--outbound", "out"};
+    const std::string waitingPath = dir + "out/00c80064.out";
+    const std::string message = std::string("AreaFix\0Zovek\0PW\0", 17);
+    const auto countOf = [](const std::string& text, const std::string& what) {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+
+    // The same header: appended, and the result is one whole packet.
+    RunResult first = Zovekcfg(dir, request, "ZOVEK_AREAFIX_PASSWORD=PW ZOVEK_PACKET_PASSWORD=K");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string alone = ReadFile(waitingPath);
+    RunResult second = Zovekcfg(dir, request, "ZOVEK_AREAFIX_PASSWORD=PW ZOVEK_PACKET_PASSWORD=K");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out,
+              "Added to the packet waiting in out/00c80064.out: 2 requests for AreaFix at "
+              "2:200/100 in 1 message.\n");
+    const std::string both = ReadFile(waitingPath);
+    EXPECT_EQ(both.substr(0, alone.size() - 2), alone.substr(0, alone.size() - 2));
+    EXPECT_EQ(countOf(both, message), 2u);
+    EXPECT_EQ(PacketEndOffset(SecretText(both)), both.size() - 2);
+    EXPECT_EQ(Packets(), std::vector<std::string>{"00c80064.out"});
+
+    struct Case {
+        const char* name;
+        std::string waiting;  // the bytes of 00c80064.out
+        const char* environment;
+    };
+    const Case cases[] = {
+        {"another packet password", alone, "ZOVEK_AREAFIX_PASSWORD=PW ZOVEK_PACKET_PASSWORD=L"},
+        {"no packet password", alone, "ZOVEK_AREAFIX_PASSWORD=PW"},
+        {"a packet cut short", alone.substr(0, alone.size() - 5),
+         "ZOVEK_AREAFIX_PASSWORD=PW ZOVEK_PACKET_PASSWORD=K"},
+        {"no packet", "not a packet", "ZOVEK_AREAFIX_PASSWORD=PW ZOVEK_PACKET_PASSWORD=K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(dir + "out");
+        fs::create_directory(dir + "out");
+        WriteFile(waitingPath, c.waiting);
+        RunResult result = Zovekcfg(dir, request, c.environment);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadFile(waitingPath), c.waiting);
+        std::vector<std::string> names = Packets();
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_EQ(names[0], "00c80064.flo");
+        EXPECT_EQ(names[1], "00c80064.out");
+        EXPECT_TRUE(std::regex_match(names[2], std::regex("[0-9a-f]{8}\\.pkt"))) << names[2];
+        const std::string beside = fs::canonical(dir + "out/" + names[2]).string();
+        EXPECT_EQ(ReadFile(dir + "out/00c80064.flo"), "^" + beside + "\n");
+        EXPECT_EQ(countOf(ReadFile(beside), message), 1u);
+        EXPECT_EQ(result.out, "Wrote out/" + names[2] +
+                                  " beside the packet waiting for 2:200/100, named in "
+                                  "out/00c80064.flo: 2 requests for AreaFix at 2:200/100 in 1 "
+                                  "message.\n");
+    }
+
+    // The busy flag: nothing is touched, and the flag stays the mailer's.
+    RemoveTree(dir + "out");
+    fs::create_directory(dir + "out");
+    WriteFile(dir + "out/00c80064.bsy", "4242\n");
+    RunResult busy = Zovekcfg(dir, request, "ZOVEK_AREAFIX_PASSWORD=PW");
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("--outbound: 2:200/100 is busy: out/00c80064.bsy is there: a mailer "
+                            "is in a session with the node; nothing was written"),
+              std::string::npos)
+        << busy.err;
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(Packets(), std::vector<std::string>{"00c80064.bsy"});
+    EXPECT_EQ(ReadFile(dir + "out/00c80064.bsy"), "4242\n");
 }
 
 // Which echoes: the last run's by default, every run's but those taken back

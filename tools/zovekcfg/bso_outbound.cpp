@@ -17,15 +17,15 @@ namespace {
 struct FlavourName {
     Flavour flavour;
     const char* name;
-    char letter;  // the first letter of the extensions: .?ut, .?lo
+    const char* packetExtension;  // of the netmail packet
+    const char* flowExtension;    // of the flow file that names files to send
 };
-// FTS-5005's flavours of netmail packets (.out .cut .hut .dut) and of flow
-// files (.flo .clo .hlo .dlo).
+// FTS-5005's flavours.
 constexpr FlavourName Flavours[] = {
-    {Flavour::Normal, "normal", 'o'},
-    {Flavour::Crash, "crash", 'c'},
-    {Flavour::Hold, "hold", 'h'},
-    {Flavour::Direct, "direct", 'd'},
+    {Flavour::Normal, "normal", ".out", ".flo"},
+    {Flavour::Crash, "crash", ".cut", ".clo"},
+    {Flavour::Hold, "hold", ".hut", ".hlo"},
+    {Flavour::Direct, "direct", ".dut", ".dlo"},
 };
 
 // FTS-5005: another zone's outbound is the default one's name with the zone
@@ -43,13 +43,13 @@ constexpr mode_t DirectoryPermissions = 0755;
 constexpr mode_t FlowFilePermissions = 0600;
 constexpr size_t ReadChunk = 4096;
 
-char FlavourLetter(Flavour flavour) {
+const FlavourName& NamesOf(Flavour flavour) {
     for (const FlavourName& known : Flavours) {
         if (known.flavour == flavour) {
-            return known.letter;
+            return known;
         }
     }
-    return Flavours[0].letter;
+    return Flavours[0];
 }
 
 std::string Hex(unsigned value, int digits) {
@@ -172,7 +172,7 @@ Placement PlaceBeside(const OutboundPlace& place, Flavour flavour, SecretFile* f
         HostUnlink(placement.packet.c_str());
         return placement;
     }
-    placement.flowFile = place.directory + place.stem + "." + FlavourLetter(flavour) + "lo";
+    placement.flowFile = place.directory + place.stem + NamesOf(flavour).flowExtension;
     const std::string line = SendAndRemove + absolute + "\n";
     const int fd = HostOpen(placement.flowFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                             FlowFilePermissions);
@@ -249,8 +249,7 @@ Placement PlaceInOutbound(const OutboundPlace& place, Flavour flavour, const Sec
                             : "cannot make " + busyPath + ": " + Reason(errno);
         return placement;
     }
-    const std::string packetPath =
-        place.directory + place.stem + "." + FlavourLetter(flavour) + "ut";
+    const std::string packetPath = place.directory + place.stem + NamesOf(flavour).packetExtension;
     SecretFile file;
     if (!file.Create(place.directory) || !file.Write(packet)) {
         *error = "cannot write the packet in " + place.directory + ": " + Reason(errno);
