@@ -32,8 +32,9 @@ constexpr uint16_t YearsInCentury = 100;
 
 // FSC-0048: a point's packet names its boss node with origNet 0xFFFF and
 // the boss's net in auxNet. A reader of FTS-0001 alone then sees a sender
-// of net 65535, never the boss node itself; a reader of FSC-0039 or FSC-0048
-// takes the net from auxNet and the point from origPoint.
+// of net 65535, never the boss node itself (FSC-0039's layout, the point's
+// net in origNet, reads as the boss); a reader of FSC-0048, as crashmail
+// is, takes the net from auxNet and the point from origPoint.
 constexpr uint16_t PointOrigNet = 0xFFFF;
 
 uint16_t Swapped(uint16_t word) {
@@ -122,8 +123,7 @@ std::string Kludges(const FidoAddress& orig, const FidoAddress& dest, uint32_t s
     return text;
 }
 
-}  // namespace
-
+// The messages alone, packed one after another as they follow the header.
 SecretText PackedNetmail(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
                          const std::vector<Netmail>& messages) {
     SecretText bytes;
@@ -148,6 +148,8 @@ SecretText PackedNetmail(const FidoAddress& orig, const FidoAddress& dest, const
     }
     return bytes;
 }
+
+}  // namespace
 
 SecretText NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
                          const SecretText& password, const std::vector<Netmail>& messages) {

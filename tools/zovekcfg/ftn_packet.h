@@ -142,11 +142,6 @@ struct Netmail {
 SecretText NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
                          const SecretText& password, const std::vector<Netmail>& messages);
 
-// The messages alone, packed one after another, as they follow the header
-// of a packet from orig to dest (for a packet that waits for them).
-SecretText PackedNetmail(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
-                         const std::vector<Netmail>& messages);
-
 // The two zero bytes that end a packet.
 inline constexpr size_t PacketEndSize = 2;
 
