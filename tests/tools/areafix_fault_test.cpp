@@ -109,8 +109,7 @@ void WriteShiftedLine(const std::string& path, std::string_view shifted) {
 }
 
 // Whether any readable mapping of this process holds either password in a
-// page that is in memory (a page never touched is zero, and so is one of
-// the sanitizers' shadow that nothing wrote): read through
+// page that is in memory (a page never touched is all zero): read through
 // /proc/self/mem, which no sanitizer's poisoning of freed memory stops,
 // into a buffer of its own mapping, which is left out.
 bool MemoryHoldsAPassword() {
