@@ -213,11 +213,13 @@ class BinkdServer {
 };
 
 // One outgoing session of ours to the uplink (binkd -p -P: poll it, exit
-// when done), then the uplink's word that the session is over: its n-th
-// "done" line for us.
+// when done; ended by timeout(1) should it hang), then the uplink's word
+// that the session is over: its n-th "done" line for us.
 std::string Session(const Node& ours, const Node& uplink, size_t n) {
-    const std::string output = RunCapturing(
-        Binkd() + " -p -q -P " + UplinkAddress + " " + ours.binkdConfig, ours.root + "session.out");
+    const std::string output =
+        RunCapturing("timeout " + std::to_string(EventLimit.count()) + " " + Binkd() +
+                         " -p -q -P " + UplinkAddress + " " + ours.binkdConfig,
+                     ours.root + "session.out");
     const std::string done = std::string("done (from ") + OurAddress + "@fidonet";
     EXPECT_TRUE(WaitFor([&] { return CountOf(ReadFile(uplink.binkdLog), done) >= n; }))
         << ReadFile(uplink.binkdLog) << ReadFile(ours.binkdLog) << output;
