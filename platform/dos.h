@@ -17,7 +17,9 @@ inline constexpr char DosCtrlZ = 0x1A;
 // mode: "rt" (text: every CR byte dropped, a Ctrl-Z byte ends the file),
 // "rb" (read), "ab" (write, every write at the end), "wb" (create, emptying a
 // file that exists), "wbx" (create a file that must not exist yet, never
-// following a symbolic link). Gives null when the file cannot be opened.
+// following a symbolic link); "n" after any of them (a link under the name
+// is never followed and only a regular file opens: "rbn", "a+bn"). Gives null
+// when the file cannot be opened.
 // A path on a drive that neither ZOVEK_DRIVE_X nor zovek.ini maps does not
 // open, and the program's unmapped-drive handler hears of the drive
 // (dos_path.h). Also accepted: "r", "w", "a" with "+", and "t" for text ("wt"
@@ -29,6 +31,9 @@ DosFile* DosOpenShared(const char* path, const char* mode);
 
 // The last DosOpen that gave null: which file, and why.
 FileFailure DosLastOpenFailure();
+// Why an "n" open refused what stands under the name.
+inline constexpr char DosSymbolicLinkReason[] = "it is a symbolic link, which is not followed";
+inline constexpr char DosNotRegularFileReason[] = "it is not a regular file";
 // The stream's file and the reason of its last failed read, write, flush,
 // truncate or close (0 when none failed). Still answers after DosClose.
 FileFailure DosStreamFailure(DosFile* file);
@@ -100,12 +105,23 @@ int DosCommitWrites();
 
 // Hold the file at path against every other program that asks to hold it,
 // as DOS's default sharing mode keeps a second opener out: an exclusive
-// advisory lock on the whole file, taken without waiting, that stays until
-// DosReleaseHold and that the kernel drops with the process however it ends.
-// Gives 0, or -1 with DosLastOpenFailure saying why (EWOULDBLOCK: another
-// program holds it). One hold at a time.
-int DosHoldExclusive(const char* path);
+// advisory lock on the whole file that stays until DosReleaseHold and that
+// the kernel drops with the process however it ends. A reader's shared lock
+// (DosHeldElsewhere's, held for a moment) is waited for, at most 5 seconds;
+// another hold is not: the hold fails at once. Gives 0, or -1 with
+// DosLastOpenFailure saying why (EWOULDBLOCK: another program holds it). One
+// hold at a time. With Append the hold's open file can also take the appends
+// (DosOpenHeld), so nothing is written to another file that comes to stand
+// under the name meanwhile.
+enum class DosHoldAccess { ReadOnly, Append };
+int DosHoldExclusive(const char* path, DosHoldAccess access = DosHoldAccess::ReadOnly);
 void DosReleaseHold();
+// A stream on the file the hold holds, through the hold's own open file
+// (whatever name stands at its path now): "rb" reads it from its start, "ab"
+// appends to it (a hold taken with Append only). Closing the stream keeps the
+// hold; DosReleaseHold closes it first. Null, with DosLastOpenFailure saying
+// why, when there is no hold or the file does not let this program write it.
+DosFile* DosOpenHeld(const char* mode);
 // 1 when another program holds the file at path as DosHoldExclusive holds it,
 // 0 when none does or the file cannot be opened. It asks with a shared lock,
 // taken without waiting and given back at once: readers that ask at the same

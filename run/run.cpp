@@ -291,7 +291,7 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     streams->echolistText = opened.text;
     WriteMessageLine(MessageAdding);
     *startTime = DosTime();
-    streams->areaFile = DosOpen(AreasFilePath(), "ab");
+    streams->areaFile = DosOpenHeld("ab");
     if (streams->areaFile == nullptr) {
         return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
     }

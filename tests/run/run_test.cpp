@@ -225,8 +225,9 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         const std::string areasBefore = ReadFile(inst.areasFile);
         ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&] {
             if (c.refuseAppendOpen) {
-                // The hold and the read at load time come first.
-                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 3, EACCES);
+                // The hold's open for appending: refused, the hold reads the
+                // file and the append through it fails.
+                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 1, EACCES);
             }
         });
         EXPECT_EQ(run.exitCode, 2) << c.name;
