@@ -303,11 +303,11 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     return std::nullopt;
 }
 
-// After the loop came to the end of the list or to Escape, the streams are
-// closed and what the run wrote is flushed to disk: the loop's outcome, or
-// the failure of either. MAREAS.DAT stays held.
+// After the loop came to the end of the list, to Escape or to a stop signal,
+// the streams are closed and what the run wrote is flushed to disk: the
+// loop's outcome, or the failure of either. MAREAS.DAT stays held.
 LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
-    if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
+    if (outcome.end == LoopEnd::Failure) {
         return outcome;
     }
     DosClose(streams.echolist);
@@ -342,6 +342,14 @@ const char* JournalEndOf(LoopEnd end) {
     return JournalEndFailed;
 }
 
+// A pause for a person reading the display; nobody reads it when it is shown
+// on no terminal (a run from cron or a script), and the run goes on at once.
+void PauseForReader(unsigned seconds) {
+    if (TerminalShowsDisplay()) {
+        DosPause(seconds);
+    }
+}
+
 // The display taken down, the console back where the user's screen was.
 void BackToLineMode() {
     CloseRunDisplay();
@@ -367,15 +375,14 @@ void PrintStoppedBySignal(int signal) {
     }
 }
 
-// A signal ended the run after the entry in hand: the display goes, and the
-// summary says what was done and why the run stopped.
-int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) {
-    DosClose(streams.echolist);
-    DosClose(streams.areaFile);
-    DosClose(streams.areaIndex);
+// A signal ended the run after the entry in hand, its streams closed and on
+// disk: the display goes, the summary says what was done and why the run
+// stopped, and the INDEX reminder follows, for the areas it added.
+int EndOnSignal(const RunCounts& counts, int signal) {
     BackToLineMode();
     PrintSummary(counts);
     PrintStoppedBySignal(signal);
+    DosPrintf("\n%s", IndexRebuildReminder);
     return ExitSignalBase + signal;
 }
 
@@ -385,7 +392,7 @@ int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) 
 int EndWithSummary(const RunCounts& counts, LoopEnd end, int32_t startTime) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
-    DosPause(PauseShort);
+    PauseForReader(PauseShort);
     BackToLineMode();
     PrintSummary(counts);
     const int signal = PendingTermination();
@@ -424,11 +431,7 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 
 int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
-    // The pause is for a person reading the display; nobody reads it when it
-    // is shown on no terminal.
-    if (TerminalShowsDisplay()) {
-        DosPause(PauseFatal);
-    }
+    PauseForReader(PauseFatal);
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -520,7 +523,7 @@ int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& 
     }
     switch (outcome.end) {
         case LoopEnd::Signal:
-            return EndOnSignal(streams, counts, outcome.signal);
+            return EndOnSignal(counts, outcome.signal);
         case LoopEnd::Failure:
             return FatalOnDisplay(outcome.failure);
         case LoopEnd::EndOfList:

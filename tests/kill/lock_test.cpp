@@ -18,7 +18,6 @@
 #include <sys/file.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -261,6 +260,42 @@ size_t SharedTries() {
     return static_cast<size_t>(std::count(notes.begin(), notes.end(), '\n'));
 }
 
+// A process holding MAREAS.DAT with a flock lock of its own until the run has
+// met the hold (with releaseOnMeet: a reader's moment) or until Stop.
+struct Holder {
+    pid_t pid = -1;
+    std::string stopFile;
+
+    Holder(const Installation& inst, int lock, bool releaseOnMeet)
+        : stopFile(inst.root + "holder.stop") {
+        const std::string heldFile = inst.root + "holder.held";
+        pid = fork();
+        if (pid == 0) {
+            const int fd = open(inst.areasFile.c_str(), O_RDONLY);
+            if (fd < 0 || flock(fd, lock | LOCK_NB) != 0) {
+                _exit(120);
+            }
+            WriteFile(heldFile, "");
+            while (!FileExists(stopFile) && !(releaseOnMeet && SharedTries() > 0)) {
+                std::this_thread::sleep_for(PollStep);
+            }
+            _exit(0);  // the lock goes with the process
+        }
+        const auto limit = std::chrono::steady_clock::now() + WaitLimit;
+        while (!FileExists(heldFile) && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(PollStep);
+        }
+        EXPECT_TRUE(FileExists(heldFile));
+    }
+
+    ~Holder() {
+        WriteFile(stopFile, "");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
 // A reader holds MAREAS.DAT (a shared lock, as zovekcfg's readers take it for
 // a moment) when the run starts and lets it go once the run has met it: the
 // run waits and goes through. Another run's hold (an exclusive lock) ends the
@@ -281,23 +316,11 @@ TEST(RunLock, ARunWaitsForAReaderAndNotForAnotherRun) {
         const Installation inst = LockInstallation("lockrdr");
         WriteFile(inst.echolistPath, "AFTER after the reader\n");
         sharedTriesFile = inst.root + "shared.tries";
-        const int holder = open(inst.areasFile.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_EQ(flock(holder, c.lock | LOCK_NB), 0);
-        // The hold goes once the run has met it (the child shares this
-        // descriptor, so the lock is given back, not the descriptor closed).
-        std::atomic<bool> runDone{false};
-        std::thread release([&] {
-            while (SharedTries() == 0 && !runDone) {
-                std::this_thread::sleep_for(PollStep);
-            }
-            if (c.lock == LOCK_SH) {
-                flock(holder, LOCK_UN);
-            }
-        });
-        const ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, PutSeamInFront);
-        runDone = true;
-        release.join();
-        close(holder);
+        ChildResult run;
+        {
+            const Holder holder(inst, c.lock, c.lock == LOCK_SH);
+            run = RunZovekInProcess(inst.root, {"echoes.na"}, PutSeamInFront);
+        }
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_GE(SharedTries(), 1u);
         if (c.lock == LOCK_EX) {

@@ -46,11 +46,7 @@ Json PreviewJson(const ChildResult& preview) {
 // screen the run shows before it ends.
 std::vector<std::string> ActivityLines(const ChildResult& run) {
     std::vector<std::string> lines;
-    if (run.pauses.empty()) {
-        ADD_FAILURE() << "the run never paused";
-        return lines;
-    }
-    const ScreenShot& shot = run.pauses.back();
+    const ScreenShot& shot = run.closingScreen;
     bool opened = false;
     for (int row = ActivityTopRow; row <= ActivityLineRow; ++row) {
         const std::string line = shot.Line(row);
