@@ -139,11 +139,14 @@ int DosRemove(const char* path);  // 0 or -1
 
 // What a writable check of a path expects to find there.
 enum class DosEntryKind { File, Directory };
+// How a failure names the current directory, which an empty directory is.
+inline constexpr char DosCurrentDirectoryName[] = ".";
 // Whether this program could write the file at path now (append to it) or,
-// for a directory, make files in it: 0, or -1 with *failure naming the path
-// and why (ENOENT missing, ENOTDIR no directory, EISDIR a directory, or the
-// system's reason it may not be written); its action stays as it is. Nothing
-// is opened or written.
+// for a directory, make files in it (an empty directory path is the current
+// directory): 0, or -1 with *failure naming the path and why (ENOENT
+// missing, ENOTDIR no directory, EISDIR a directory, or the system's reason
+// it may not be written); its action stays as it is. Nothing is opened or
+// written.
 int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure);
 
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).
@@ -152,7 +155,7 @@ int32_t DosTime();
 // what tells one run from the next.
 int64_t HostClockNanoseconds();
 // The absolute host path a DOS path resolves to now (empty on a drive nothing
-// maps).
+// maps; the current directory for an empty path).
 std::string DosHostPath(const char* dosPath);
 // Pause a whole number of seconds (the display is shown first); signals that
 // interrupt the sleep do not shorten it.

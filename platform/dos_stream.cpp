@@ -786,11 +786,14 @@ int DosRemove(const char* path) {
 }
 
 int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) {
-    failure->dosPath = path;
+    const bool directory = kind == DosEntryKind::Directory;
+    // An empty directory is the current one, where DOS finds a bare file name.
+    const bool current = directory && path[0] == '\0';
+    failure->dosPath = current ? DosCurrentDirectoryName : path;
     failure->hostPath.clear();
     failure->error = 0;
     std::string host;
-    if (!ResolveDosPathForUse(path, host)) {
+    if (!current && !ResolveDosPathForUse(path, host)) {
         failure->error = ENOENT;
         return -1;
     }
@@ -799,14 +802,13 @@ int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) 
     while (host.size() > 1 && host.back() == '/') {
         host.pop_back();
     }
-    failure->hostPath = AbsoluteHostPath(host.empty() ? std::string(".") : host);
+    failure->hostPath = host.empty() ? HostCurrentDirectory() : AbsoluteHostPath(host);
     const char* checked = host.empty() ? "." : host.c_str();
     struct stat info;
     if (HostPathStatus(checked, &info, true) != 0) {
         failure->error = errno;
         return -1;
     }
-    const bool directory = kind == DosEntryKind::Directory;
     if (directory != S_ISDIR(info.st_mode)) {
         failure->error = directory ? ENOTDIR : EISDIR;
         return -1;
@@ -820,5 +822,9 @@ int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) 
 
 std::string DosHostPath(const char* dosPath) {
     const ResolvedDosPath resolved = ResolveDosPath(dosPath);
-    return resolved.mapped ? AbsoluteHostPath(resolved.host) : std::string();
+    if (!resolved.mapped) {
+        return std::string();
+    }
+    // An empty path (a directory field left empty) is the current directory.
+    return resolved.host.empty() ? HostCurrentDirectory() : AbsoluteHostPath(resolved.host);
 }
