@@ -54,6 +54,8 @@ constexpr char ActionWriteJournal[] = "cannot write run journal";
 constexpr char ActionCutBackJournal[] =
     "cannot cut back (a partial line is left at the end of) run journal";
 constexpr char JournalErrorMessage[] = "Error writing run journal!";
+constexpr char ActionSizeForJournal[] =
+    "cannot tell the run journal the size of Telegard areas file";
 constexpr char FailurePrefix[] = "zovek: ";
 
 // The arguments that ask for the usage text or the version instead of a run.
@@ -183,9 +185,18 @@ std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t star
     if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
         journal->baseHostDirectory += '/';
     }
+    // The size the run starts from is what undo cuts MAREAS.DAT back to: a
+    // run that cannot tell it journals nothing and appends nothing.
+    errno = 0;
+    const long areasSize = DosTell(areaFile);
+    if (areasSize < 0) {
+        RunFailure failure = StreamFailure(JournalErrorMessage, ActionSizeForJournal, areaFile);
+        failure.file.error = errno != 0 ? errno : EIO;
+        return failure;
+    }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
-                     AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
+                     AreasFilePath(), DosHostPath(AreasFilePath()), areasSize);
     FileFailure failure{};
     const JournalStart start = JournalBegin(line, &failure);
     if (start != JournalStart::Begun) {
