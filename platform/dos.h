@@ -73,6 +73,10 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file);
 // are the file's own (a text stream's CRs and Ctrl-Z included). Gives their
 // number (0 at the end of the file or after a failed read) and sets *bytes.
 size_t DosPeek(DosFile* file, const uint8_t** bytes);
+// From now on the text stream gives each CR byte as a line end (an LF) where
+// it drops it otherwise: for a text whose lines end in CR alone, which DOS's
+// text streams know nothing of (its reader tells such a text).
+void DosTextCrEndsLines(DosFile* file);
 // 1 when the stream reads from a pipe, a FIFO or a device (it cannot be read
 // twice, and a read may wait for its writer); 0 for a regular file.
 int DosStreamMayBlock(DosFile* file);

@@ -30,6 +30,7 @@ struct DosFile {
     bool failed;
     bool readFailed;  // a read of the file failed: nothing more is read until a rewind
     bool ctrlZSeen;   // text: a Ctrl-Z ended the file, nothing after it is read
+    bool crLineEnds;  // text: each CR byte is given as a line end, not dropped
     bool mayBlock;    // a pipe or a device: a read can wait for its writer
     bool created;     // the open made the file: its directory entry is new
     bool onHold;      // DosOpenHeld's: fd shares the hold's open file, and goes with the hold

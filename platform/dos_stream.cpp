@@ -172,6 +172,9 @@ int NextByteSlowly(DosFile* file) {
         }
         const uint8_t byte = file->buffer[file->readBegin++];
         if (file->text && byte == CarriageReturn) {
+            if (file->crLineEnds) {
+                return LineFeed;
+            }
             continue;
         }
         if (file->text && byte == DosCtrlZ) {
@@ -321,6 +324,7 @@ void SetUpStream(DosFile* file, int fd, const OpenMode& parsed, const struct sta
     file->writable = parsed.writable;
     file->append = parsed.append;
     file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
+    file->crLineEnds = false;
     file->mayBlock = !S_ISREG(info.st_mode);
     file->created = created;
     file->onHold = false;
@@ -660,6 +664,10 @@ size_t DosPeek(DosFile* file, const uint8_t** bytes) {
 
 int DosStreamMayBlock(DosFile* file) {
     return file->mayBlock ? 1 : 0;
+}
+
+void DosTextCrEndsLines(DosFile* file) {
+    file->crLineEnds = file->text;
 }
 
 int DosRewind(DosFile* file) {
