@@ -1,5 +1,6 @@
 #include "echoes/echolist_text.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/dos.h"
@@ -142,4 +143,33 @@ EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured) 
     }
     DosRewind(echolist);
     return Verdict(judgement);
+}
+
+bool EcholistEndsLinesAtCr(DosFile* echolist) {
+    const uint8_t* waiting = nullptr;
+    const size_t peeked = DosPeek(echolist, &waiting);
+    const uint8_t* const end = std::find(waiting, waiting + peeked, DosCtrlZ);
+    if (std::find(waiting, end, LineFeedByte) != end) {
+        return false;
+    }
+    if (DosStreamMayBlock(echolist) != 0) {
+        return std::find(waiting, end, CarriageReturnByte) != end;
+    }
+    if (end != waiting + peeked || peeked == 0) {
+        return true;  // the text ends in what was looked at
+    }
+    // No LF in the first block of a regular file: look on (the stream gives
+    // the text, CRs dropped, up to a Ctrl-Z).
+    std::vector<uint8_t> block(JudgeBlockSize);
+    bool lineFeed = false;
+    for (;;) {
+        const size_t length = DosRead(block.data(), 1, block.size(), echolist);
+        lineFeed = std::find(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(length),
+                             LineFeedByte) != block.begin() + static_cast<std::ptrdiff_t>(length);
+        if (lineFeed || length < block.size()) {
+            break;
+        }
+    }
+    DosRewind(echolist);
+    return !lineFeed;
 }

@@ -43,3 +43,12 @@ Utf8Step Utf8Feed(Utf8Decoder& decoder, uint8_t byte, char32_t* character);
 // by the bytes its first read gives (up to 4 KiB), none of which is lost, a
 // sequence cut at their end counting as valid.
 EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured);
+
+// Whether echolist, opened as text and not yet read, ends its lines in CR
+// alone: a text with no LF at all (up to its end or a Ctrl-Z), which the text
+// stream, dropping CRs, would read as one line. A regular file is read up to
+// its first LF, nothing lost (the first block is only looked at; a file with
+// no LF in it is read on and rewound). A pipe, a FIFO or a device is judged,
+// as the encoding is, by the bytes its first read gives: a CR among them and
+// no LF.
+bool EcholistEndsLinesAtCr(DosFile* echolist);

@@ -109,6 +109,10 @@ int PosixCheckWritable(const char* hostPath, bool directory) {
     return access(hostPath, directory ? W_OK | X_OK : W_OK);
 }
 
+int PosixDuplicate(int fd, const char*) {
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 constexpr HostIo Posix = {
     .open = PosixOpen,
     .read = PosixRead,
@@ -129,6 +133,7 @@ constexpr HostIo Posix = {
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
     .checkWritable = PosixCheckWritable,
+    .duplicate = PosixDuplicate,
 };
 
 const HostIo* current = &Posix;
@@ -217,6 +222,10 @@ int HostFlushFile(int fd, const char* hostPath) {
 
 int HostCheckWritable(const char* hostPath, bool directory) {
     return current->checkWritable(hostPath, directory);
+}
+
+int HostDuplicate(int fd, const char* hostPath) {
+    return current->duplicate(fd, hostPath);
 }
 
 namespace {

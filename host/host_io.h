@@ -47,6 +47,9 @@ struct HostIo {
     // access(2) W_OK, and X_OK for a directory (files are made in it): 0 when
     // this process may write the file or make files in the directory.
     int (*checkWritable)(const char* hostPath, bool directory);
+    // fcntl(2) F_DUPFD_CLOEXEC: a second descriptor of the same open file (its
+    // position, its flags and its flock lock shared), closed on exec.
+    int (*duplicate)(int fd, const char* hostPath);
 };
 
 // The host's own calls.
@@ -74,6 +77,7 @@ int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);
 int HostCheckWritable(const char* hostPath, bool directory);
+int HostDuplicate(int fd, const char* hostPath);
 
 // Every byte to fd through io's write, across short writes and interrupted
 // calls: true when all went; false when a write failed (errno tells) or took

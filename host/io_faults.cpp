@@ -26,7 +26,7 @@ struct IoFault {
 inline constexpr const char* OperationNames[IoOperationKinds] = {
     "open",     "read",  "write",  "seek",   "fstat",        "ftruncate",
     "close",    "stat",  "unlink", "rename", "mkdir",        "directory listing",
-    "realpath", "flock", "fsync",  "access", "shared flock",
+    "realpath", "flock", "fsync",  "access", "shared flock", "dup",
 };
 
 IoFault faults[FaultCapacity];
@@ -221,6 +221,13 @@ int FaultyCheckWritable(const char* hostPath, bool directory) {
     return Host().checkWritable(hostPath, directory);
 }
 
+int FaultyDuplicate(int fd, const char* hostPath) {
+    if (NoteOperation(IoOperation::Duplicate, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().duplicate(fd, hostPath);
+}
+
 constexpr HostIo Faulty = {
     .open = FaultyOpen,
     .read = FaultyRead,
@@ -241,6 +248,7 @@ constexpr HostIo Faulty = {
     .flushAllFileSystems = FaultyFlushAllFileSystems,
     .flushFile = FaultyFlushFile,
     .checkWritable = FaultyCheckWritable,
+    .duplicate = FaultyDuplicate,
 };
 
 void Arm() {

@@ -21,8 +21,9 @@ enum class IoOperation {
     FlushFile,
     CheckWritable,
     LockShared,
+    Duplicate,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockShared) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::Duplicate) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 

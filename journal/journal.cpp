@@ -78,7 +78,10 @@ Writer writer;
 constexpr char SkipNoLineEnd[] =
     "it has no line end (it was cut short, or a run is writing it now)";
 constexpr char SkipCheckFails[] = "its check does not match: the line is damaged";
+constexpr char SkipCheckMissing[] =
+    "it has no check, where a line before it has one: the line is damaged";
 constexpr char SkipRunLeftOut[] = "it belongs to a run whose own line is left out";
+constexpr char SkipUnknownRun[] = "it names a run the journal does not have";
 
 uint32_t LineCheck(std::string_view bytes) {
     return static_cast<uint32_t>(
@@ -294,7 +297,9 @@ bool CutBackTornLine(DosFile* stream, long* size) {
 // Open the journal in the current directory for appending, its torn last
 // line cut off; null with *failure and *start saying what failed.
 DosFile* OpenJournal(long* size, FileFailure* failure, JournalStart* start) {
-    DosFile* stream = DosOpen(JournalFileName, "a+b");
+    // Never through a link, and only a regular file: a torn line is cut off
+    // this very file, and nothing else is written.
+    DosFile* stream = DosOpen(JournalFileName, "a+bn");
     if (stream == nullptr) {
         *failure = DosLastOpenFailure();
         *start = JournalStart::CannotWrite;
@@ -346,9 +351,13 @@ std::string JournalLine::Text() const {
     for (const auto& [name, value] : fields) {
         text += FieldSeparator + name + KeyValueSeparator + Escape(value);
     }
+    return WithJournalCheck(text);
+}
+
+std::string WithJournalCheck(const std::string& body) {
     char check[CheckDigits + 1];
-    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(text)));
-    return text + CheckField + check + LineEnd;
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(body)));
+    return body + CheckField + check + LineEnd;
 }
 
 std::string JournalTime(int32_t seconds) {
@@ -531,7 +540,7 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
     const size_t number = ++reading->lines;
     std::vector<JournalRun>& runs = reading->runs;
     const std::vector<JournalSkip>& skipped = reading->skipped;
-    auto leaveOut = [&](const char* why) {
+    auto leaveOut = [&](const std::string& why) {
         reading->skipped.push_back({number, why});
         return true;
     };
@@ -545,32 +554,45 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         return true;
     }
     std::string body;
-    if (CheckOf(raw, &body) == Check::Bad) {
+    const Check check = CheckOf(raw, &body);
+    if (check == Check::Bad) {
         return leaveOut(SkipCheckFails);
     }
+    // Lines before there were checks have none; once a line has one, every
+    // later line has one too, so a line without is one whose check field
+    // itself was damaged.
+    if (check == Check::None && reading->checked) {
+        return leaveOut(SkipCheckMissing);
+    }
+    reading->checked = reading->checked || check == Check::Good;
+    // A line that cannot be understood is left out as a damaged one, and so
+    // are the lines of a run whose own line it was; the rest is read.
     JournalLine line;
-    auto fail = [&](const std::string& problem) {
-        *error = "line " + std::to_string(number) + ": " + problem;
-        return false;
-    };
     if (!ParseLine(body, &line)) {
-        return fail("not a journal line");
+        return leaveOut("it is not a journal line");
     }
     if (line.kind == KindRun) {
         JournalRun run;
         run.line = number;
         run.id = Field(line, KeyId);
         unsigned long long size = 0;
-        if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
-            return fail("a run line needs an id and a size");
+        const bool sized = ParseNumber(Field(line, KeySize), 10, &size);
+        const char* problem = nullptr;
+        if (run.id.empty() || !sized) {
+            problem = "a run line needs an id and a size";
+        } else if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            problem = "a run line's size is out of range";
+        }
+        if (problem != nullptr) {
+            if (!run.id.empty()) {
+                reading->leftOutRuns.insert(run.id);
+            }
+            return leaveOut(problem);
         }
         run.started = Field(line, KeyStarted);
         run.echolist = Field(line, KeyEcholist);
         run.areasPath = Field(line, KeyAreas);
         run.areasHost = Field(line, KeyHost);
-        if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
-            return fail("a run line's size is out of range");
-        }
         run.areasSizeBefore = static_cast<long>(size);
         reading->byId[run.id] = runs.size();
         runs.push_back(run);
@@ -580,18 +602,19 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         line.kind != KindUndoing) {
         return true;  // a kind of a later version
     }
-    const auto found = reading->byId.find(Field(line, KeyRun));
+    const std::string runId = Field(line, KeyRun);
+    const auto found = reading->byId.find(runId);
     if (found == reading->byId.end()) {
         // With a line left out before it, that may have been its run's.
-        return !skipped.empty() ? leaveOut(SkipRunLeftOut)
-                                : fail("names a run the journal does not have");
+        const bool runLeftOut = reading->leftOutRuns.count(runId) != 0 || !skipped.empty();
+        return leaveOut(runLeftOut ? SkipRunLeftOut : SkipUnknownRun);
     }
     JournalRun& run = runs[found->second];
     if (line.kind == KindArea) {
         JournalArea area;
         if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
             !ParseFiles(Field(line, KeyFiles), &area.files)) {
-            return fail("an area line needs a sequence number and well-formed files");
+            return leaveOut("an area line needs a sequence number and well-formed files");
         }
         area.line = number;
         area.tag = Field(line, KeyTag);
@@ -615,18 +638,22 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         run.how = Field(line, KeyHow);
     } else if (line.kind == KindUndoing) {
         unsigned long long records = 0;
+        std::vector<uint32_t> kept;
         if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
             records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
-            !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
-            return fail("an undoing line needs a count of records and well-formed keep");
+            !ParseSequenceList(Field(line, KeyKeep), &kept)) {
+            return leaveOut("an undoing line needs a count of records and well-formed keep");
         }
+        run.kept = kept;
         run.undoing = true;
         run.plannedRecords = static_cast<long>(records);
     } else {
-        run.undone = true;
-        if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
-            return fail("an undone line's keep is not a list of sequence numbers");
+        std::vector<uint32_t> kept;
+        if (!ParseSequenceList(Field(line, KeyKeep), &kept)) {
+            return leaveOut("an undone line's keep is not a list of sequence numbers");
         }
+        run.kept = kept;
+        run.undone = true;
     }
     return true;
 }
@@ -667,7 +694,7 @@ bool TooLong(const std::string& line, size_t number, std::string* error) {
 }  // namespace
 
 bool ReadJournal(JournalReading* reading, std::string* error) {
-    DosFile* stream = DosOpen(JournalFileName, "rb");
+    DosFile* stream = DosOpen(JournalFileName, "rbn");
     if (stream == nullptr) {
         *error = FileFailureReason(DosLastOpenFailure());
         return false;

@@ -28,13 +28,17 @@
 // line that has no LF (cut by a full disk or a kill, or still being written).
 // A run that opens a journal whose last byte is not an LF cuts it back to its
 // last LF first, so a torn line is never glued to the next. Lines written
-// before there were checks have none and are read as they were.
+// before there were checks have none and are read as they were; after a line
+// that has one, a line without one is damaged (its check field was). The
+// journal is opened only as the regular file ZOVEK.LOG, never through a
+// symbolic link.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,9 @@ struct JournalLine {
     const std::string* Find(const std::string& key) const;
     std::string Text() const;  // the line as it stands in the file, with its LF
 };
+// A line's text as it stands before its check (kind and fields, escaped),
+// with its check and LF after it, as every line is written.
+std::string WithJournalCheck(const std::string& body);
 
 // "2026-12-24T06:20:00Z" for seconds since 1970; and back, false for a text
 // that is not such a time.
@@ -168,20 +175,26 @@ std::string JournalSkipText(const JournalSkip& skip);
 // A journal read line by line, as a file gives them: each line without its
 // LF, and whether an LF ended it (only the file's last bytes can lack one). A
 // CR before the LF is dropped and blank lines are passed over. Lines whose
-// check fails, the last bytes without an LF, and the lines of a run whose own
-// line was left out are left out and named in skipped.
+// check fails, lines without a check after one that has one, lines that
+// cannot be understood (a run line without a size, an area line without a
+// sequence number, ...), the last bytes without an LF, and the lines of a run
+// whose own line was left out are left out and named in skipped; the others
+// are read.
 struct JournalAreaSink;
 struct JournalReading {
     std::vector<JournalRun> runs;  // in order
     std::vector<JournalSkip> skipped;
     size_t lines = 0;                    // read so far
     std::map<std::string, size_t> byId;  // each run's place in runs
+    // A line with a good check was read: a later line without one is damaged.
+    bool checked = false;
+    // The ids of runs whose own line was left out as damaged.
+    std::set<std::string> leftOutRuns;
     // Set: no area line is held, each only counted in its run, and those of
     // the sink's run are given to it.
     const JournalAreaSink* sink = nullptr;
 };
-// The next line; false with *error ("line N: ...") for a line that cannot be
-// understood.
+// The next line; false only when the sink said to stop (*error says why).
 bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std::string* error);
 
 // Every run of the journal text, in order, read as ReadJournalLine reads it;
@@ -205,8 +218,8 @@ struct JournalAreaSink {
 
 // The journal in the current directory read into *reading (its sink set or
 // not) as ParseJournal reads a text, line by line and never whole. False with
-// *error ("line N: ...", or what the sink said) when it cannot be read or
-// understood.
+// *error when it cannot be read (not a regular file, a link, a read error), a
+// line is longer than JournalLineMost ("line N: ..."), or the sink said to stop.
 bool ReadJournal(JournalReading* reading, std::string* error);
 
 // ---- Appending, for zovekcfg ----------------------------------------------

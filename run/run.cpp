@@ -54,6 +54,8 @@ constexpr char ActionWriteJournal[] = "cannot write run journal";
 constexpr char ActionCutBackJournal[] =
     "cannot cut back (a partial line is left at the end of) run journal";
 constexpr char JournalErrorMessage[] = "Error writing run journal!";
+constexpr char ActionSizeForJournal[] =
+    "cannot tell the run journal the size of Telegard areas file";
 constexpr char FailurePrefix[] = "zovek: ";
 
 // The arguments that ask for the usage text or the version instead of a run.
@@ -183,9 +185,18 @@ std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t star
     if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
         journal->baseHostDirectory += '/';
     }
+    // The size the run starts from is what undo cuts MAREAS.DAT back to: a
+    // run that cannot tell it journals nothing and appends nothing.
+    errno = 0;
+    const long areasSize = DosTell(areaFile);
+    if (areasSize < 0) {
+        RunFailure failure = StreamFailure(JournalErrorMessage, ActionSizeForJournal, areaFile);
+        failure.file.error = errno != 0 ? errno : EIO;
+        return failure;
+    }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
-                     AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
+                     AreasFilePath(), DosHostPath(AreasFilePath()), areasSize);
     FileFailure failure{};
     const JournalStart start = JournalBegin(line, &failure);
     if (start != JournalStart::Begun) {
@@ -291,7 +302,7 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     streams->echolistText = opened.text;
     WriteMessageLine(MessageAdding);
     *startTime = DosTime();
-    streams->areaFile = DosOpen(AreasFilePath(), "ab");
+    streams->areaFile = DosOpenHeld("ab");
     if (streams->areaFile == nullptr) {
         return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
     }
@@ -303,11 +314,11 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     return std::nullopt;
 }
 
-// After the loop came to the end of the list or to Escape, the streams are
-// closed and what the run wrote is flushed to disk: the loop's outcome, or
-// the failure of either. MAREAS.DAT stays held.
+// After the loop came to the end of the list, to Escape or to a stop signal,
+// the streams are closed and what the run wrote is flushed to disk: the
+// loop's outcome, or the failure of either. MAREAS.DAT stays held.
 LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
-    if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
+    if (outcome.end == LoopEnd::Failure) {
         return outcome;
     }
     DosClose(streams.echolist);
@@ -342,6 +353,14 @@ const char* JournalEndOf(LoopEnd end) {
     return JournalEndFailed;
 }
 
+// A pause for a person reading the display; nobody reads it when it is shown
+// on no terminal (a run from cron or a script), and the run goes on at once.
+void PauseForReader(unsigned seconds) {
+    if (TerminalShowsDisplay()) {
+        DosPause(seconds);
+    }
+}
+
 // The display taken down, the console back where the user's screen was.
 void BackToLineMode() {
     CloseRunDisplay();
@@ -367,15 +386,14 @@ void PrintStoppedBySignal(int signal) {
     }
 }
 
-// A signal ended the run after the entry in hand: the display goes, and the
-// summary says what was done and why the run stopped.
-int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) {
-    DosClose(streams.echolist);
-    DosClose(streams.areaFile);
-    DosClose(streams.areaIndex);
+// A signal ended the run after the entry in hand, its streams closed and on
+// disk: the display goes, the summary says what was done and why the run
+// stopped, and the INDEX reminder follows, for the areas it added.
+int EndOnSignal(const RunCounts& counts, int signal) {
     BackToLineMode();
     PrintSummary(counts);
     PrintStoppedBySignal(signal);
+    DosPrintf("\n%s", IndexRebuildReminder);
     return ExitSignalBase + signal;
 }
 
@@ -385,7 +403,7 @@ int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) 
 int EndWithSummary(const RunCounts& counts, LoopEnd end, int32_t startTime) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
-    DosPause(PauseShort);
+    PauseForReader(PauseShort);
     BackToLineMode();
     PrintSummary(counts);
     const int signal = PendingTermination();
@@ -424,11 +442,7 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 
 int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
-    // The pause is for a person reading the display; nobody reads it when it
-    // is shown on no terminal.
-    if (TerminalShowsDisplay()) {
-        DosPause(PauseFatal);
-    }
+    PauseForReader(PauseFatal);
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -520,7 +534,7 @@ int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& 
     }
     switch (outcome.end) {
         case LoopEnd::Signal:
-            return EndOnSignal(streams, counts, outcome.signal);
+            return EndOnSignal(counts, outcome.signal);
         case LoopEnd::Failure:
             return FatalOnDisplay(outcome.failure);
         case LoopEnd::EndOfList:

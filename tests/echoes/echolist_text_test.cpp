@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "echoes/echo_entry.h"
+#include "echoes/opening.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "tests/support/fixtures.h"
@@ -205,6 +206,78 @@ TEST(EcholistText, AFifoIsJudgedByItsFirstReadAndLosesNothing) {
     }
     EXPECT_EQ(read, (std::vector<std::string>{"ONE|Caf\x82", "TWO|\x01"}));
     DosClose(file);
+    RemoveTree(dir);
+}
+
+// The entries of an echolist opened as the run opens it, tag|description.
+std::vector<std::string> EntriesOpened(const std::string& path) {
+    std::vector<std::string> read;
+    const OpenedEcholist opened = OpenEcholist(path);
+    EXPECT_NE(opened.stream, nullptr);
+    if (opened.stream == nullptr) {
+        return read;
+    }
+    Echolist echolist(opened.stream, opened.text);
+    EchoEntry entry{};
+    while (ReadEchoEntry(echolist, entry)) {
+        read.push_back(std::string(entry.tag) + "|" + entry.description);
+    }
+    DosClose(opened.stream);
+    return read;
+}
+
+// An echolist whose lines end in CR alone (no LF anywhere) has its lines end
+// there, however far its first CR is; one with LFs drops its CRs, as DOS's
+// text streams do. A pipe is judged by what its first read gives.
+TEST(EcholistText, LinesEndAtCrInATextWithoutLineFeeds) {
+    const std::string farDescription(5000, 'd');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"CR alone",
+         "ONE first\rTWO second\rTHREE third",
+         {"ONE|first", "TWO|second", "THREE|third"}},
+        {"CR alone, UTF-8", "ONE Caf\xC3\xA9\rTWO \xE2\x98\xBA\r", {"ONE|Caf\x82", "TWO|\x01"}},
+        {"CR alone, then a Ctrl-Z and an LF",
+         "ONE first\rTWO second\r\x1A\nNOT read\n",
+         {"ONE|first", "TWO|second"}},
+        {"the first CR beyond the first block",
+         "ONE " + farDescription + "\rTWO second\r",
+         {"ONE|" + farDescription.substr(0, DescriptionMaxLength), "TWO|second"}},
+        {"CR LF", "ONE first\r\nTWO second\r\n", {"ONE|first", "TWO|second"}},
+        {"an LF far down",
+         "ONE first\rstill one\r" + std::string(5000, ' ') + "\nTWO second\n",
+         {"ONE|firststill one", "TWO|second"}},
+    };
+    ResetPc();
+    const std::string dir = MakeTempDir("crlines");
+    const std::string path = dir + "ECHOES.NA";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(EntriesOpened(path), c.entries);
+    }
+    // A FIFO, its first bytes written before it is opened.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string bytes = "ONE first\rTWO second\r";
+    ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const OpenedEcholist opened = OpenEcholist(path);
+    ASSERT_NE(opened.stream, nullptr);
+    close(writer);
+    Echolist echolist(opened.stream, opened.text);
+    EchoEntry entry{};
+    std::vector<std::string> read;
+    while (ReadEchoEntry(echolist, entry)) {
+        read.push_back(std::string(entry.tag) + "|" + entry.description);
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"ONE|first", "TWO|second"}));
+    DosClose(opened.stream);
     RemoveTree(dir);
 }
 

@@ -135,20 +135,24 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
     EXPECT_EQ(runs[0].areas[0].basePath, "C:\\TG\\MSGS\\A B");
     EXPECT_FALSE(runs[0].ended);
 
+    // A line that cannot be understood is left out and named; the rest reads.
     const struct {
         const char* text;
-        const char* error;
+        size_t line;
+        const char* why;
     } bad[] = {
-        {"run\tsize=1\n", "line 1: a run line needs an id and a size"},
-        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n",
-         "line 2: names a run the journal does not have"},
-        {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n",
-         "line 2: an area line needs a sequence number and well-formed files"},
-        {"run\tid=%G1\tsize=0\n", "line 1: not a journal line"},
+        {"run\tsize=1\n", 1, "a run line needs an id and a size"},
+        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n", 2, "it names a run the journal does not have"},
+        {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n", 2,
+         "an area line needs a sequence number and well-formed files"},
+        {"run\tid=%G1\tsize=0\n", 1, "it is not a journal line"},
     };
     for (const auto& c : bad) {
-        EXPECT_FALSE(ParseJournal(c.text, &runs, &error)) << c.text;
-        EXPECT_EQ(error, c.error);
+        std::vector<JournalSkip> skipped;
+        EXPECT_TRUE(ParseJournal(c.text, &runs, &error, &skipped)) << c.text;
+        ASSERT_EQ(skipped.size(), 1u) << c.text;
+        EXPECT_EQ(skipped[0].line, c.line);
+        EXPECT_EQ(skipped[0].why, c.why);
     }
 }
 
@@ -247,9 +251,9 @@ struct ReadCase {
     std::vector<JournalSkip> skipped;
 };
 
-// Lines that are not whole are left out and named, the rest read; an editor's
-// CR LF and blank lines, and lines written before there were checks, read as
-// ever.
+// Lines that are not whole or not understood are left out and named, the
+// rest read; an editor's CR LF and blank lines, and lines written before
+// there were checks, read as ever.
 TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
     const JournalArea area{1, "ONE", "ONE", "C:\\MSGS\\ONE", "/bbs/msgs/ONE", "jam", {}};
     const std::string run = RunStartLine("1", 0, "ECHOES.NA", "MAREAS.DAT", "/m", 0).Text();
@@ -259,7 +263,14 @@ TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
         return line.replace(line.find(from), from.size(), to);
     };
     auto crlf = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
-    const std::string noCheck = added.substr(0, added.rfind("\tcrc=")) + "\n";
+    auto unchecked = [](const std::string& line) {
+        return line.substr(0, line.rfind("\tcrc=")) + "\n";
+    };
+    const std::string run2 = RunStartLine("2", 0, "ECHOES.NA", "MAREAS.DAT", "/m", 0).Text();
+    const std::string added2 = AreaAddedLine("2", area).Text();
+    const std::string end2 = RunEndLine("2", JournalEndFinished, 1, 0, 0, nullptr).Text();
+    const std::string sizeless = RunStartLine("0", 0, "ECHOES.NA", "MAREAS.DAT", "/m", -1).Text();
+    const char* missing = "it has no check, where a line before it has one: the line is damaged";
     const char* check = "its check does not match: the line is damaged";
     const char* torn = "it has no line end (it was cut short, or a run is writing it now)";
     const char* orphan = "it belongs to a run whose own line is left out";
@@ -280,7 +291,47 @@ TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
          0,
          false,
          {{1, check}, {2, orphan}, {3, orphan}}},
-        {"no check, as before checks", run + noCheck + end, 1, 1, true, {}},
+        {"no check, as before checks",
+         unchecked(run) + unchecked(added) + unchecked(end),
+         1,
+         1,
+         true,
+         {}},
+        {"runs before checks, then a checked one",
+         unchecked(run) + unchecked(end) + run2 + added2 + end2,
+         2,
+         0,
+         true,
+         {}},
+        // Once a line has a check, a line without one had its check field damaged.
+        {"check field damaged",
+         run + flipped(added, "\tcrc=", "\tcrx=") + end,
+         1,
+         0,
+         true,
+         {{2, missing}}},
+        {"check field gone", run + unchecked(added) + end, 1, 0, true, {{2, missing}}},
+        // A line checked but not understood (a run line whose size the run
+        // could not tell) is left out with its run's lines; the others read.
+        {"run line without a size",
+         sizeless + AreaAddedLine("0", area).Text() +
+             RunEndLine("0", JournalEndFinished, 1, 0, 0, nullptr).Text() + run + added + end,
+         1,
+         1,
+         true,
+         {{1, "a run line needs an id and a size"}, {2, orphan}, {3, orphan}}},
+        {"area line without a sequence number",
+         run + WithJournalCheck("area\trun=1\tseq=x") + added + end,
+         1,
+         1,
+         true,
+         {{2, "an area line needs a sequence number and well-formed files"}}},
+        {"a line of no run",
+         run + AreaAddedLine("9", area).Text() + end,
+         1,
+         0,
+         true,
+         {{2, "it names a run the journal does not have"}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -246,7 +246,7 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          {"--tosser", "areasbbs", "--all"},
          1,
          "nothing to export: every run of ZOVEK.LOG that added areas was taken back"},
-        {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "line 2: "},
+        {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "ZOVEK.LOG line 2 is left out: "},
         {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
         {"unknown tosser", good.c_str(), {"--tosser", "fastecho"}, 2, "'fastecho' is not one of"},
         {"no aka", good.c_str(), {"--tosser", "crashmail"}, 2, "crashmail needs --aka"},

@@ -508,13 +508,16 @@ void EditJournal(const Installation& inst, size_t lineNumber, const std::string&
     ASSERT_NE(field, std::string::npos) << line;
     const size_t valueStart = field + key.size() + 2;
     const size_t valueEnd = std::min(line.find('\t', valueStart), line.size());
-    line.replace(valueStart, valueEnd - valueStart, value);
-    // Its check goes with the edit, as a hand would take it off (or work it
-    // out anew: a CRC proves no author).
+    // Its check is worked out anew, as a hand that knows the format would (a
+    // CRC proves no author; without one, after the checked lines before it,
+    // the line reads as damaged).
     const size_t check = line.find("\tcrc=");
     if (check != std::string::npos) {
         line.erase(check);
     }
+    line.replace(valueStart, valueEnd - valueStart, value);
+    line = WithJournalCheck(line);
+    line.pop_back();  // its LF
     text.replace(start, end - start, line);
     WriteFile(inst.root + JournalFileName, text);
 }
@@ -571,8 +574,9 @@ TEST(Undo, RefusesJournalLinesThatNameOtherFiles) {
     RemoveTree(inst.root);
 }
 
-// Numbers of the journal at and past their limits are damaged lines or
-// refused against MAREAS.DAT, never a read outside the file.
+// Numbers of the journal at and past their limits are damaged lines, left
+// out (and the lines of their run with them), or refused against MAREAS.DAT,
+// never a read outside the file.
 TEST(Undo, RefusesJournalNumbersOutOfRange) {
     struct Case {
         size_t line;  // 1: the run line, 2: ALPHA's area line
@@ -583,18 +587,20 @@ TEST(Undo, RefusesJournalNumbersOutOfRange) {
     const std::string notRecords = "bytes before the run, not a whole number of 380-byte records "
                                    "within its 1520; nothing was changed";
     const Case cases[] = {
-        {1, "size", "18446744073709551236", "line 1: a run line's size is out of range"},
-        {1, "size", "18446744069909551616", "line 1: a run line's size is out of range"},
-        {1, "size", "18446744073709551616", "line 1: a run line needs an id and a size"},
+        {1, "size", "18446744073709551236",
+         "line 1 is left out: a run line's size is out of range"},
+        {1, "size", "18446744069909551616",
+         "line 1 is left out: a run line's size is out of range"},
+        {1, "size", "18446744073709551616",
+         "line 1 is left out: a run line needs an id and a size"},
         {1, "size", "9223372036854775600", "held 9223372036854775600 " + notRecords},
         {1, "size", "379", "held 379 " + notRecords},
         {1, "size", "1140", "holds 4 records, fewer than the 5 the run left"},
-        {2, "seq", "4294967296", "line 2: an area line needs a sequence number"},
-        {2, "seq", "4294967303", "line 2: an area line needs a sequence number"},
-        {2, "seq", "4294967295",
-         "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
+        {2, "seq", "4294967296", "line 2 is left out: an area line needs a sequence number"},
+        {2, "seq", "4294967303", "line 2 is left out: an area line needs a sequence number"},
+        {2, "seq", "4294967295", "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
         {2, "files", ".JDT:4294967296:cbf29ce484222325",
-         "line 2: an area line needs a sequence number and well-formed files"},
+         "line 2 is left out: an area line needs a sequence number and well-formed files"},
     };
     const Installation inst = UndoInstallation("undonr", "ALPHA first\nBETA second\n");
     ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
@@ -882,6 +888,57 @@ TEST(Undo, RemovesTheOtherCaseLinkOfAFileAndNamesLinksElsewhere) {
     RemoveTree(inst.root);
 }
 
+// The readers never follow a ZOVEK.LOG that is a link, and undo appends
+// nothing through one: each refuses it, and the journal it names is left as
+// it is.
+TEST(Undo, ReadersRefuseAJournalThatIsALink) {
+    const Installation inst = UndoInstallation("undolink", "ALPHA first\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string journal = inst.root + JournalFileName;
+    ASSERT_EQ(rename(journal.c_str(), (inst.root + "real.log").c_str()), 0);
+    ASSERT_EQ(symlink("real.log", journal.c_str()), 0);
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    const std::vector<std::vector<std::string>> readers = {
+        {"undo"},
+        {"undo", "--dry-run"},
+        {"export", "--tosser", "areasbbs"},
+        {"areafix", "--uplink", "2:2/0", "--from", "2:2/1", "--text"},
+    };
+    for (const std::vector<std::string>& reader : readers) {
+        SCOPED_TRACE(reader[0] + (reader.size() > 1 ? " " + reader[1] : ""));
+        const ChildResult read = RunZovekBinary(ZOVEKCFG_BINARY, inst.root, reader);
+        EXPECT_EQ(read.exitCode, 1) << read.out;
+        ExpectContains(read.err, {DosSymbolicLinkReason});
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+    }
+    RemoveTree(inst.root);
+}
+
+// A run line the readers cannot understand (a run that wrote no size, as an
+// older zovek did after a failed seek) is left out with the lines of its
+// run, each named; the runs after it are read and taken back as ever.
+TEST(Undo, ADamagedRunIsLeftOutAndTheNextRunTakenBack) {
+    const Installation inst = UndoInstallation("undodmg", "ALPHA first\n");
+    const std::string damaged =
+        RunStartLine("1", 0, "OLD.NA", "tg/data/MAREAS.DAT", inst.areasFile, -1).Text() +
+        RunEndLine("1", JournalEndFinished, 0, 0, 0, nullptr).Text();
+    WriteFile(inst.root + JournalFileName, damaged);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const ChildResult exported =
+        RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"export", "--tosser", "areasbbs"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.out.find("ALPHA"), std::string::npos) << exported.out;
+    ExpectContains(exported.err,
+                   {"ZOVEK.LOG line 1 is left out: a run line needs an id and a size\n",
+                    "ZOVEK.LOG line 2 is left out: it belongs to a run whose own line is left "
+                    "out\n"});
+    const ChildResult undo = Undo(inst);
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "ALPHA.JHR"));
+    RemoveTree(inst.root);
+}
+
 TEST(Undo, NothingToUndoAndBadUse) {
     const Installation inst = UndoInstallation("undobu", "ALPHA first\n");
     struct Case {
@@ -899,7 +956,7 @@ TEST(Undo, NothingToUndoAndBadUse) {
         {"run\tsize=1\n",
          {},
          1,
-         "ZOVEK.LOG: line 1: a run line needs an id and a size; "
+         "ZOVEK.LOG line 1 is left out: a run line needs an id and a size; "
          "nothing was changed\n"},
         {nullptr, {"extra"}, 2, "zovekcfg: undo: takes no arguments ('extra')\n"},
         {nullptr, {"--dry-run=yes"}, 2, "zovekcfg: undo: --dry-run takes no value\n"},
