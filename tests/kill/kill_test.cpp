@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/termination.h"
 #include "journal/journal.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr size_t EchoCount = 3000;
 constexpr uint16_t FormatJam = 1;
 constexpr uint16_t FormatSquish = 2;
-constexpr int ExitSignalBase = 128;
 constexpr auto PollStep = std::chrono::microseconds(200);
 constexpr auto RunLimit = std::chrono::seconds(60);
 // Entries held back until the signal: two, so a stop signal that meets the

@@ -661,7 +661,7 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     // system, flushed once with both records in MAREAS.DAT.
     EXPECT_EQ(run.note, std::to_string(2 * MessageAreaRecordSize) + " ");
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(run.exitCode, ExitSignalBase + SIGTERM);
     std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(ReadFile(inst.areasFile).size(), 2 * MessageAreaRecordSize);

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -302,29 +303,27 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
 
     ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    // The installation's directory as MakeTempDir names it, XXXXXX standing
-    // for the characters that make it unique.
-    std::string expected =
-        "Echolist       ECHOES.NA (/tmp/zvk-existing-XXXXXX/ECHOES.NA)\n"
-        "Areas file     tg/data/MAREAS.DAT (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.DAT)\n"
-        "Areas index    tg/data/MAREAS.IDX (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.IDX)\n"
-        "Message bases  JAM, created in msgbase/ (/tmp/zvk-existing-XXXXXX/msgbase/)\n"
-        "\n"
-        "#  Action  Tag      Base     Seq  Base path        "
-        "Host path                                 Note\n"
-        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  "
-        "/tmp/zvk-existing-XXXXXX/msgbase/OLDBASE  "
-        "its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n"
-        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  "
-        "/tmp/zvk-existing-XXXXXX/msgbase/NEWBASE\n"
-        "\n"
+    // The host paths are the installation's, wherever MakeTempDir put it; the
+    // column of host paths is as wide as the longest of them.
+    const std::string root = inst.root;
+    const std::string oldHost = root + "msgbase/OLDBASE";
+    const std::string hostHeading = "Host path";
+    const size_t hostWidth = std::max(hostHeading.size(), oldHost.size());
+    auto padded = [hostWidth](const std::string& cell) {
+        return cell + std::string(hostWidth - cell.size(), ' ');
+    };
+    const std::string expected =
+        "Echolist       ECHOES.NA (" + root + "ECHOES.NA)\n" +
+        "Areas file     tg/data/MAREAS.DAT (" + root + "tg/data/MAREAS.DAT)\n" +
+        "Areas index    tg/data/MAREAS.IDX (" + root + "tg/data/MAREAS.IDX)\n" +
+        "Message bases  JAM, created in msgbase/ (" + root + "msgbase/)\n" +
+        "\n" +
+        "#  Action  Tag      Base     Seq  Base path        " + padded(hostHeading) + "  Note\n" +
+        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " + padded(oldHost) +
+        "  its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n" +
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + root + "msgbase/NEWBASE\n" +
+        "\n" +
         "2 to add, 0 to skip, 0 comment lines\n";
-    const std::string unique = "XXXXXX/";
-    ASSERT_EQ(inst.root.rfind("/tmp/zvk-existing-", 0), 0u) << inst.root;
-    ASSERT_EQ(inst.root.size(), std::string("/tmp/zvk-existing-").size() + unique.size());
-    for (size_t at = expected.find(unique); at != std::string::npos; at = expected.find(unique)) {
-        expected.replace(at, unique.size(), inst.root.substr(inst.root.size() - unique.size()));
-    }
     EXPECT_EQ(text.out, expected);
     RemoveTree(inst.root);
 }
