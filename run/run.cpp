@@ -219,7 +219,10 @@ std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const Echo
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
-    area.tag = entry.wholeTag;
+    area.tag = entry.listTag;
+    area.description = entry.listDescription;
+    area.described = true;
+    area.utf8 = entry.listText == EcholistText::Utf8;
     area.baseName = entry.baseName;
     area.basePath = entry.basePath;
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
@@ -244,7 +247,8 @@ std::optional<RunFailure> JournalEntrySkipped(const EchoEntry& entry, EntryVerdi
         return std::nullopt;
     }
     const JournalLine line =
-        SkipLine(JournalRunId(), entry.wholeTag, entry.baseName, SkipCode(verdict), reason);
+        SkipLine(JournalRunId(), entry.listTag, entry.baseName, SkipCode(verdict), reason,
+                 entry.listText == EcholistText::Utf8);
     FileFailure failure{};
     if (!JournalWrite(line, &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
