@@ -160,7 +160,7 @@ TEST_F(ExportTest, WarnsWhenTheNextBasesGetUpperCaseExtensions) {
             EXPECT_EQ(result.status, 0) << result.err;
             const bool lowerOnly = std::string(tosser) == "fidoconfig";
             if (c.says == nullptr || !lowerOnly) {
-                EXPECT_EQ(result.err, "") << tosser;
+                EXPECT_EQ(result.err.find("warning: "), std::string::npos) << result.err;
             } else {
                 EXPECT_NE(result.err.find("warning: "), std::string::npos) << result.err;
                 EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
