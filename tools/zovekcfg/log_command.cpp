@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -276,6 +277,11 @@ int RunLog(const LogOptions& options) {
     std::string journal;
     if (!ResolveHostPath(JournalFileName, &journal, &error)) {
         return Failure(CommandName, error);
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(journal, ec);
+    if (!ec) {
+        journal = absolute.lexically_normal().string();
     }
     const int status =
         options.json ? ShowJson(options, journal, runs, chosen) : ShowText(options, runs, chosen);
