@@ -217,6 +217,16 @@ bool FindBaseOnDisk(const std::string& dosPath, const BaseFormatInfo& format, Ba
     return !base->extensions.empty();
 }
 
+// Whether DOS takes the two paths for one: letters in either case, '/' and
+// '\' alike.
+bool SameDosPath(const std::string& a, const std::string& b) {
+    std::string left = AsciiUpperCopy(a);
+    std::string right = AsciiUpperCopy(b);
+    std::replace(left.begin(), left.end(), '/', '\\');
+    std::replace(right.begin(), right.end(), '/', '\\');
+    return left == right;
+}
+
 // The area's base in the installation now: under the message base directory
 // default.dat names now; where its files are not there but are at the DOS
 // path the run journalled (the directory was changed for the bases of later
@@ -225,8 +235,7 @@ BaseNow LocateBaseNow(const InstallationNow& now, const JournalArea& area,
                       const BaseFormatInfo& format) {
     BaseNow configured;
     const std::string dosNow = now.baseDirectory + BaseFileStem(area);
-    if (FindBaseOnDisk(dosNow, format, &configured) ||
-        AsciiUpperCopy(dosNow) == AsciiUpperCopy(area.basePath)) {
+    if (FindBaseOnDisk(dosNow, format, &configured) || SameDosPath(dosNow, area.basePath)) {
         return configured;
     }
     BaseNow journalled;
@@ -397,7 +406,7 @@ std::string TagInNote(const JournalArea& area) {
 // differ, a note says so.
 void NoteIfMoved(const std::string& journalled, const std::string& now, bool dos,
                  ExportResult* result) {
-    const bool same = dos ? AsciiUpperCopy(journalled) == AsciiUpperCopy(now)
+    const bool same = dos ? SameDosPath(journalled, now)
                           : std::filesystem::path(journalled).lexically_normal() ==
                                 std::filesystem::path(now).lexically_normal();
     if (result->movedNoted || journalled.empty() || same) {
