@@ -196,23 +196,31 @@ bool FindBaseOnDisk(const std::string& dosPath, const BaseFormatInfo& format, Ba
     base->dosPath = dosPath;
     base->hostPath.clear();
     base->extensions.clear();
+    std::string asGiven;  // the host path of a base none of whose files is there
     for (size_t i = 0; i < format.fileCount; ++i) {
         // Looked for by the lower-case name the host's tossers open: a file
-        // of that very name is found before one of another case.
+        // of that very name is found before one of another case. The
+        // directory's listing is read once for all the bases in it.
         const std::string extension = AsciiLowerCopy(format.files[i].extension);
-        const ResolvedDosPath file = ResolveDosPath((dosPath + extension).c_str());
-        if (!file.mapped || !file.exists || file.host.size() < extension.size()) {
+        const ResolvedDosPath file =
+            ResolveDosPath((dosPath + extension).c_str(), DosLookup::Recent);
+        if (!file.mapped || file.host.size() < extension.size()) {
             continue;
         }
         const size_t stemEnd = file.host.size() - extension.size();
+        if (asGiven.empty()) {
+            asGiven = file.host.substr(0, stemEnd);
+        }
+        if (!file.exists) {
+            continue;
+        }
         base->extensions.push_back(file.host.substr(stemEnd));
         if (base->hostPath.empty() && format.files[i].role != BaseFileRole::Msi) {
             base->hostPath = file.host.substr(0, stemEnd);
         }
     }
     if (base->hostPath.empty()) {
-        const ResolvedDosPath path = ResolveDosPath(dosPath.c_str());
-        base->hostPath = path.mapped ? path.host : std::string();
+        base->hostPath = asGiven;
     }
     return !base->extensions.empty();
 }
