@@ -259,14 +259,10 @@ int RunLog(const LogOptions& options) {
     }
     JournalReading reading;
     std::string error;
-    if (!ReadJournalRunsHere(&reading, &error)) {
+    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    for (const JournalSkip& skip : reading.skipped) {
-        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
-                     Utf8ForTerminal(JournalSkipText(skip)).c_str());
-    }
     if (runs.empty()) {
         return Failure(CommandName, std::string(JournalFileName) + " holds no run");
     }
