@@ -111,7 +111,7 @@ void PrintRun(const std::vector<JournalRun>& runs, size_t index) {
     };
     std::printf("Run %zu of %zu\n", index + 1, runs.size());
     line("Started:", TimeForPerson(run.started));
-    line("Echolist:", Cp437ForTerminal(run.echolist));
+    line("Echolist:", Utf8ForTerminal(run.echolist));  // as typed on the host
     line("Areas added:", std::to_string(run.areaCount));
     line("Skipped:", std::to_string(SkippedOf(run)));
     line("Bases not made:", std::to_string(run.basesNotMade));
@@ -136,7 +136,7 @@ JsonDocument RunJson(const std::vector<JournalRun>& runs, size_t index) {
         {"number", index + 1},
         {"id", HostTextToUtf8(run.id)},
         {"started", HostTextToUtf8(run.started)},
-        {"echolist", Cp437ToUtf8Text(run.echolist)},
+        {"echolist", HostTextToUtf8(run.echolist)},
         {"added", run.areaCount},
         {"skipped", SkippedOf(run)},
         {"basesNotMade", run.basesNotMade},
