@@ -74,6 +74,7 @@ class CharacterReader {
     explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
 
     int Next() {
+        raw_.clear();
         if (echolist_.lineTooLong) {
             return EndOfText;
         }
@@ -82,19 +83,28 @@ class CharacterReader {
             lineLength_ = 0;
         } else if (lineLength_ > EcholistLineMaxLength) {
             echolist_.lineTooLong = true;
+            raw_.clear();
             return EndOfText;
         }
         return character;
     }
 
+    // The bytes the echolist holds for the character Next gave last.
+    const std::string& Raw() const { return raw_; }
+
   private:
     int NextByte() {
         const int byte = DosGetc(echolist_.stream);
-        lineLength_ += byte != DosEndOfFile ? 1 : 0;
-        return byte == DosEndOfFile ? EndOfText : byte;
+        if (byte == DosEndOfFile) {
+            return EndOfText;
+        }
+        ++lineLength_;
+        raw_ += static_cast<char>(byte);
+        return byte;
     }
     int NextUtf8() {
         for (;;) {
+            raw_.clear();
             const int byte = NextByte();
             if (byte == EndOfText || byte < FirstBeyondAscii) {
                 echolist_.begun = true;
@@ -112,6 +122,7 @@ class CharacterReader {
                 if (step == Utf8Step::Broken) {
                     DosUngetc(next, echolist_.stream);
                     --lineLength_;
+                    raw_.pop_back();
                 }
             }
             const bool first = !echolist_.begun;
@@ -129,6 +140,7 @@ class CharacterReader {
 
     Echolist& echolist_;
     size_t lineLength_ = 0;
+    std::string raw_;
 };
 
 bool IsBlank(int character) {
@@ -143,6 +155,21 @@ char ByteOf(int character) {
 void SkipRestOfLine(CharacterReader& reader) {
     for (int c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
     }
+}
+
+// The rest of the line as its own bytes: up to its first zero byte, the
+// blanks at both ends trimmed (a blank is ASCII in either text).
+void TrimListText(std::string* text) {
+    text->resize(std::min(text->size(), text->find('\0')));
+    size_t end = text->size();
+    while (end > 0 && IsTextWhitespace(static_cast<unsigned char>((*text)[end - 1]))) {
+        --end;
+    }
+    size_t start = 0;
+    while (start < end && IsTextWhitespace(static_cast<unsigned char>((*text)[start]))) {
+        ++start;
+    }
+    *text = text->substr(start, end - start);
 }
 
 }  // namespace
@@ -189,6 +216,9 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.description[0] = 0;
     entry.tagOutsideCodePage = false;
     entry.wholeTag.clear();
+    entry.listTag.clear();
+    entry.listDescription.clear();
+    entry.listText = echolist.text;
     CharacterReader reader(echolist);
     int c = reader.Next();
     while (IsBlank(c)) {
@@ -215,6 +245,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         }
         if (entry.wholeTag.size() < WholeTagMaxLength) {
             entry.wholeTag += byte;
+            entry.listTag += reader.Raw();
         }
     }
     entry.tag[length] = 0;
@@ -240,17 +271,25 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         blank[restLength] = IsBlank(c);
         ++restLength;
         lineEnded = c == LineFeed;
-        if (lineEnded || restLength == LineRestMaxLength) {
+        if (lineEnded) {
+            break;
+        }
+        entry.listDescription += reader.Raw();
+        if (restLength == LineRestMaxLength) {
             break;
         }
         c = reader.Next();
     }
     if (!lineEnded && restLength == LineRestMaxLength) {
-        SkipRestOfLine(reader);
+        // The record keeps what the buffer holds; the journal the whole line.
+        for (c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
+            entry.listDescription += reader.Raw();
+        }
     }
     if (echolist.lineTooLong) {
         return false;
     }
+    TrimListText(&entry.listDescription);
     size_t end = strnlen(rest, restLength);
     while (end > 0 && blank[end - 1]) {
         --end;

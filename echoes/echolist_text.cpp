@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -172,4 +173,33 @@ bool EcholistEndsLinesAtCr(DosFile* echolist) {
     }
     DosRewind(echolist);
     return !lineFeed;
+}
+
+std::string Cp437OfUtf8Text(const std::string& text) {
+    constexpr char StandIn = '?';
+    std::string bytes;
+    Utf8Decoder decoder{};
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t character = 0;
+        switch (Utf8Feed(decoder, static_cast<uint8_t>(text[i]), &character)) {
+            case Utf8Step::More:
+                break;
+            case Utf8Step::Character: {
+                const int byte = CodePage437Byte(character);
+                bytes += byte < 0 ? StandIn : static_cast<char>(byte);
+                break;
+            }
+            case Utf8Step::Invalid:
+                bytes += StandIn;
+                break;
+            case Utf8Step::Broken:
+                bytes += StandIn;
+                --i;  // the byte starts afresh
+                break;
+        }
+    }
+    if (decoder.pending > 0) {
+        bytes += StandIn;
+    }
+    return bytes;
 }

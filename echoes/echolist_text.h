@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/host_settings.h"
 
@@ -52,3 +53,8 @@ EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured);
 // as the encoding is, by the bytes its first read gives: a CR among them and
 // no LF.
 bool EcholistEndsLinesAtCr(DosFile* echolist);
+
+// A UTF-8 text (a tag the journal kept as a UTF-8 echolist gave it) as code
+// page 437 bytes, as the run reads such an echolist: each character its byte,
+// '?' for one the code page lacks and for each invalid sequence.
+std::string Cp437OfUtf8Text(const std::string& text);

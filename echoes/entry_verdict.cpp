@@ -104,9 +104,15 @@ NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict) {
         holder.areaNumber = area.number;
         holder.description = area.description;
     }
-    if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &holder.journalTag)) {
+    std::string listed;
+    bool utf8 = false;
+    if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &listed, &utf8)) {
         holder.journalKnows = true;
-        holder.sameEcho = FoldedTag(holder.journalTag) == FoldedTag(entry.wholeTag);
+        holder.journalTag = utf8 ? Cp437OfUtf8Text(listed) : listed;
+        // Tags of the same text are compared as the lists give them.
+        holder.sameEcho = utf8 == (entry.listText == EcholistText::Utf8)
+                              ? FoldedTag(listed) == FoldedTag(entry.listTag)
+                              : FoldedTag(holder.journalTag) == FoldedTag(entry.wholeTag);
     }
     return holder;
 }

@@ -59,6 +59,11 @@ constexpr char KeyAt[] = "at";
 constexpr char KeyRecords[] = "records";
 constexpr char KeyKeep[] = "keep";
 constexpr char SequenceSeparator = ',';
+constexpr char KeyDescription[] = "desc";
+// The tag and description of a line with text=utf-8 are the UTF-8 of the
+// echolist that gave them; of one without it, code page 437 bytes.
+constexpr char KeyText[] = "text";
+constexpr char Utf8TextValue[] = "utf-8";
 constexpr char KeyMade[] = "made";
 constexpr char KeyNotMade[] = "notmade";
 constexpr char BaseNotMadeValue[] = "no";
@@ -406,25 +411,36 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
 }
 
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
-    return {KindArea,
-            {{KeyRun, runId},
-             {KeySequence, std::to_string(area.sequence)},
-             {KeyTag, area.tag},
-             {KeyBase, area.baseName},
-             {KeyPath, area.basePath},
-             {KeyHost, area.baseHost},
-             {KeyFormat, area.format},
-             {KeyFiles, JournalFiles(area.files)}}};
+    JournalLine line = {KindArea,
+                        {{KeyRun, runId},
+                         {KeySequence, std::to_string(area.sequence)},
+                         {KeyTag, area.tag},
+                         {KeyBase, area.baseName},
+                         {KeyPath, area.basePath},
+                         {KeyHost, area.baseHost},
+                         {KeyFormat, area.format},
+                         {KeyFiles, JournalFiles(area.files)}}};
+    if (area.described) {
+        line.fields.emplace_back(KeyDescription, area.description);
+    }
+    if (area.utf8) {
+        line.fields.emplace_back(KeyText, Utf8TextValue);
+    }
+    return line;
 }
 
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
-                     const std::string& code, const std::string& reason) {
-    return {KindSkip,
-            {{KeyRun, runId},
-             {KeyTag, tag},
-             {KeyBase, baseName},
-             {KeySkip, code},
-             {KeyReason, reason}}};
+                     const std::string& code, const std::string& reason, bool utf8) {
+    JournalLine line = {KindSkip,
+                        {{KeyRun, runId},
+                         {KeyTag, tag},
+                         {KeyBase, baseName},
+                         {KeySkip, code},
+                         {KeyReason, reason}}};
+    if (utf8) {
+        line.fields.emplace_back(KeyText, Utf8TextValue);
+    }
+    return line;
 }
 
 void MarkBaseNotMade(JournalLine& areaLine) {
@@ -598,8 +614,8 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         runs.push_back(run);
         return true;
     }
-    if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
-        line.kind != KindUndoing) {
+    if (line.kind != KindArea && line.kind != KindSkip && line.kind != KindEnd &&
+        line.kind != KindUndone && line.kind != KindUndoing) {
         return true;  // a kind of a later version
     }
     const std::string runId = Field(line, KeyRun);
@@ -623,7 +639,12 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         area.baseHost = Field(line, KeyHost);
         area.format = Field(line, KeyFormat);
         area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
+        const std::string* description = line.Find(KeyDescription);
+        area.described = description != nullptr;
+        area.description = area.described ? *description : std::string();
+        area.utf8 = Field(line, KeyText) == Utf8TextValue;
         ++run.areaCount;
+        run.basesNotMade += area.baseMade ? 0 : 1;
         run.lastSequence = area.sequence;
         const JournalAreaSink* sink = reading->sink;
         if (sink == nullptr) {
@@ -633,9 +654,33 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         } else if (sink->visitAny) {
             return sink->visitAny(run.id, area, error);
         }
+    } else if (line.kind == KindSkip) {
+        ++run.skipCount;
+        const JournalAreaSink* sink = reading->sink;
+        if (sink != nullptr && sink->visitSkip) {
+            const JournalSkipped skip = {Field(line, KeyTag),
+                                         Field(line, KeyBase),
+                                         Field(line, KeySkip),
+                                         Field(line, KeyReason),
+                                         Field(line, KeyText) == Utf8TextValue,
+                                         number};
+            return sink->visitSkip(run.id, skip, error);
+        }
     } else if (line.kind == KindEnd) {
         run.ended = true;
         run.how = Field(line, KeyHow);
+        unsigned long long signal = 0;
+        run.signal =
+            ParseNumber(Field(line, KeySignal), 10, &signal) &&
+                    signal <= static_cast<unsigned long long>(std::numeric_limits<int>::max())
+                ? static_cast<int>(signal)
+                : 0;
+        run.reason = Field(line, KeyReason);
+        unsigned long long skippedAtEnd = 0;
+        if (ParseNumber(Field(line, KeySkipped), 10, &skippedAtEnd) &&
+            skippedAtEnd <= static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            run.skippedAtEnd = static_cast<long>(skippedAtEnd);
+        }
     } else if (line.kind == KindUndoing) {
         unsigned long long records = 0;
         std::vector<uint32_t> kept;

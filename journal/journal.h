@@ -7,13 +7,17 @@
 // byte but TAB, LF, CR, '%' and the other control bytes, which stand as %XX
 // (hexadecimal), so DOS paths read as they are. The kinds:
 //   run     id started echolist areas host size   a run reached its loop
-//   area    run seq tag base path host format files [made]   it appended one area
-//   skip    run tag base skip reason                 it skipped one entry
+//   area    run seq tag base path host format files [desc] [text] [made]
+//                                                    it appended one area
+//   skip    run tag base skip reason [text]          it skipped one entry
 //   end     run how added skipped [signal] [reason] [notmade]   how it ended
 //   undoing run records keep                        zovekcfg's plan to take it back
 //   undone  run at [keep]                           zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
+// tag is the whole tag and desc the whole description (blanks trimmed) in the
+// echolist's own bytes: UTF-8 with text=utf-8, code page 437 without it; an
+// area line written before there was a desc has none.
 // made=no marks an area whose message base could not be made; notmade counts
 // those areas of the run (both only when there are any).
 // The plan of an undo: records is how many records at the end of MAREAS.DAT
@@ -84,10 +88,11 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
                          long areasSize);
 // The area line of one appended area of the run runId.
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
-// The skip line of one entry the run runId skipped: its whole tag, its base
-// name, the skip's word (SkipCode) and its reason as a person reads it.
+// The skip line of one entry the run runId skipped: its whole tag (UTF-8 with
+// utf8, else code page 437), its base name, the skip's word (SkipCode) and
+// its reason as a person reads it.
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
-                     const std::string& code, const std::string& reason);
+                     const std::string& code, const std::string& reason, bool utf8 = false);
 // The end line: how the run ended (JournalEnd...), its counts, the signal
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
@@ -132,7 +137,7 @@ const std::string& JournalRunId();
 
 struct JournalArea {
     uint32_t sequence = 0;
-    std::string tag;
+    std::string tag;  // whole, as the echolist gave it
     std::string baseName;
     std::string basePath;  // DOS
     std::string baseHost;
@@ -140,6 +145,22 @@ struct JournalArea {
     std::vector<BaseFileMade> files;
     bool baseMade = true;  // false: its line says the base could not be made
     size_t line = 0;       // its line number in the journal
+    // The whole description as the echolist gave it; described false for a
+    // line written before the journal kept it.
+    std::string description{};
+    bool described = false;
+    bool utf8 = false;  // tag and description are UTF-8, else code page 437
+};
+
+// A skip line: the entry's whole tag (UTF-8 with utf8, else code page 437),
+// its base name, the skip's word and its reason (code page 437).
+struct JournalSkipped {
+    std::string tag;
+    std::string baseName;
+    std::string code;
+    std::string reason;
+    bool utf8 = false;
+    size_t line = 0;
 };
 
 struct JournalRun {
@@ -152,7 +173,10 @@ struct JournalRun {
     long areasSizeBefore = 0;
     std::vector<JournalArea> areas;
     bool ended = false;
-    std::string how;  // with ended
+    std::string how;         // with ended
+    long skippedAtEnd = -1;  // ... the count of entries it skipped (-1: none given)
+    int signal = 0;          // ... the signal that ended it (0: none)
+    std::string reason;      // ... the failure that ended it ("": none)
     bool undone = false;
     // An undoing line: the plan of an undo, which a later undo finishes.
     bool undoing = false;
@@ -162,6 +186,8 @@ struct JournalRun {
     // number of the last.
     size_t areaCount = 0;
     uint32_t lastSequence = 0;
+    size_t basesNotMade = 0;  // of its area lines, those whose base was not made
+    size_t skipCount = 0;     // its skip lines
 };
 
 // A line the reading left out: its number, from 1, and why.
@@ -207,13 +233,15 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
 inline constexpr size_t JournalLineMost = size_t{16} << 20;
 
 // Where ReadJournal gives the area lines of the run runId, one by one, and
-// those of every run, with its id, to visitAny; each gives false, with
-// *error, to stop the reading.
+// those of every run, with its id, to visitAny, and the skip lines of every
+// run to visitSkip; each gives false, with *error, to stop the reading.
 struct JournalAreaSink {
     std::string runId;
     std::function<bool(const JournalArea& area, std::string* error)> visit;
     std::function<bool(const std::string& runId, const JournalArea& area, std::string* error)>
         visitAny;
+    std::function<bool(const std::string& runId, const JournalSkipped& skip, std::string* error)>
+        visitSkip;
 };
 
 // The journal in the current directory read into *reading (its sink set or

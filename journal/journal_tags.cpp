@@ -11,7 +11,11 @@ namespace {
 
 struct JournalTags {
     bool read = false;
-    std::unordered_map<std::string, std::string> byBase;  // folded base name -> tag
+    struct Tag {
+        std::string tag;
+        bool utf8;
+    };
+    std::unordered_map<std::string, Tag> byBase;  // folded base name -> tag
 };
 
 JournalTags tags;
@@ -36,7 +40,7 @@ void ReadTags() {
     JournalAreaSink sink;
     sink.visitAny = [&undone](const std::string& runId, const JournalArea& area, std::string*) {
         if (undone.count(runId) == 0) {
-            tags.byBase[FoldedTag(area.baseName)] = area.tag;
+            tags.byBase[FoldedTag(area.baseName)] = {area.tag, area.utf8};
         }
         return true;
     };
@@ -49,7 +53,7 @@ void ReadTags() {
 
 }  // namespace
 
-bool JournalTagOfBase(const char* baseName, std::string* tag) {
+bool JournalTagOfBase(const char* baseName, std::string* tag, bool* utf8) {
     if (!tags.read) {
         ReadTags();
     }
@@ -57,7 +61,8 @@ bool JournalTagOfBase(const char* baseName, std::string* tag) {
     if (found == tags.byBase.end()) {
         return false;
     }
-    *tag = found->second;
+    *tag = found->second.tag;
+    *utf8 = found->second.utf8;
     return true;
 }
 

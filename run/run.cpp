@@ -66,6 +66,8 @@ constexpr const char* VerboseArguments[] = {"--verbose", "-v"};
 constexpr char SkippedLead[] = "Skipped ";
 constexpr char AddedLead[] = "Added ";
 constexpr char ReasonSeparator[] = ": ";
+// The line after the summary of a run that skipped an entry.
+constexpr char SkipReasonsHint[] = " - Why each echo was skipped: zovekcfg log --skipped\n";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
@@ -92,6 +94,24 @@ void PrintUsage(bool invalid) {
     DosPrintf("<echolist> should be the listing of areas to add to Telegard, in a BACKBONE.NA\n");
     DosPrintf("format.  The BACKBONE.NA format is just like this:\n\n");
     DosPrintf("AREATAG   Description\n");
+}
+
+// After the usage text, for --help: the options and the exit codes.
+void PrintHelpTail() {
+    DosPrintf("\nOptions:\n");
+    DosPrintf("  --verbose, -v   with no display (no terminal), write each activity line of\n");
+    DosPrintf("                  the display to standard output as well\n");
+    DosPrintf("  --help, -h      show this text\n");
+    DosPrintf("  --version       show the banner only\n");
+    DosPrintf("\nExit codes:\n");
+    DosPrintf("  0      the run ended, also when ended by Escape; --help, --version\n");
+    DosPrintf("  1      no echolist was given\n");
+    DosPrintf("  2      a file cannot be opened, read or written (MAREAS.DAT held by\n");
+    DosPrintf("         another run too), the message base directory cannot be used,\n");
+    DosPrintf("         zovek.ini cannot be understood, or an echolist line is longer\n");
+    DosPrintf("         than 1 MiB\n");
+    DosPrintf("  3      the run went through, but message bases could not be created\n");
+    DosPrintf("  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP)\n");
 }
 
 bool IsHelpArgument(const char* argument) {
@@ -230,7 +250,10 @@ std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const Echo
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
-    area.tag = entry.wholeTag;
+    area.tag = entry.listTag;
+    area.description = entry.listDescription;
+    area.described = true;
+    area.utf8 = entry.listText == EcholistText::Utf8;
     area.baseName = entry.baseName;
     area.basePath = entry.basePath;
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
@@ -255,7 +278,8 @@ std::optional<RunFailure> JournalEntrySkipped(const EchoEntry& entry, EntryVerdi
         return std::nullopt;
     }
     const JournalLine line =
-        SkipLine(JournalRunId(), entry.wholeTag, entry.baseName, SkipCode(verdict), reason);
+        SkipLine(JournalRunId(), entry.listTag, entry.baseName, SkipCode(verdict), reason,
+                 entry.listText == EcholistText::Utf8);
     FileFailure failure{};
     if (!JournalWrite(line, &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
@@ -374,6 +398,10 @@ void PrintSummary(const RunCounts& counts) {
                   counts.skipped, counts.basesNotMade);
     } else {
         DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
+    }
+    // The journal holds why; this names the reader that shows it.
+    if (counts.skipped > 0) {
+        DosPrintf("%s", SkipReasonsHint);
     }
 }
 
@@ -561,6 +589,7 @@ int ZovekMain(int argumentCount, char** arguments) {
     }
     if (IsHelpArgument(argv[1])) {
         PrintUsage(false);
+        PrintHelpTail();
         return ExitNormal;
     }
     if (std::strcmp(argv[1], VersionArgument) == 0) {

@@ -23,6 +23,8 @@ struct Read {
     std::string description;
     bool outside;
     std::string wholeTag{};  // compared only where a case gives it
+    std::string listTag{};
+    std::string listDescription{};
 };
 
 struct Reading {
@@ -37,8 +39,8 @@ Reading ReadStream(DosFile* file, EcholistEncoding encoding) {
     Echolist echolist(file, reading.text);
     EchoEntry entry{};
     while (ReadEchoEntry(echolist, entry) && reading.entries.size() < 100) {
-        reading.entries.push_back(
-            {entry.tag, entry.description, entry.tagOutsideCodePage, entry.wholeTag});
+        reading.entries.push_back({entry.tag, entry.description, entry.tagOutsideCodePage,
+                                   entry.wholeTag, entry.listTag, entry.listDescription});
     }
     reading.lineTooLong = echolist.lineTooLong;
     return reading;
@@ -183,6 +185,52 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
 
 // A FIFO cannot be read twice: it is judged by what its first read gives,
 // and every entry is still read.
+// The journal's tag and description are the echolist's own bytes, whole:
+// UTF-8 as the list has it (a sequence that is no character too), the
+// description past the 99 characters the record reads, its blanks trimmed
+// at both ends and cut at a zero byte; code page 437 as it is. A byte order
+// mark is no part of the first tag.
+TEST(EcholistText, TheWholeTagAndDescriptionInTheListsOwnBytes) {
+    const std::string eAcute = "\xC3\xA9";
+    const std::string longRest = "Long " + std::string(120, 'd') + " end";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        EcholistEncoding encoding;
+        std::string listTag;
+        std::string listDescription;
+        std::string recordDescription;  // what the record reads (description)
+    };
+    const Case cases[] = {
+        {"UTF-8", "CAF" + eAcute + ".NOIR  Caf" + eAcute + " noir, tr" + "\xC3\xA8" + "s bon \t\n",
+         EcholistEncoding::Auto, "CAF" + eAcute + ".NOIR",
+         "Caf" + eAcute + " noir, tr\xC3\xA8s bon", "Caf\x82 noir, tr\x8As bon"},
+        {"UTF-8 a character code page 437 lacks", "RU.\xD0\x9F desc \xE2\x82\xAC\n",
+         EcholistEncoding::Utf8, "RU.\xD0\x9F", "desc \xE2\x82\xAC", "desc ?"},
+        {"UTF-8 with a byte that is no character", "BAD\xFF tag \xFF\n", EcholistEncoding::Utf8,
+         "BAD\xFF", "tag \xFF", "tag ?"},
+        {"a byte order mark",
+         "\xEF\xBB\xBF"
+         "FIRST " +
+             eAcute + "\n",
+         EcholistEncoding::Auto, "FIRST", eAcute, "\x82"},
+        {"code page 437, longer than the record reads", "ECHO   " + longRest + "  \n",
+         EcholistEncoding::Cp437, "ECHO", longRest, longRest.substr(0, 99 - 3)},
+        {"code page 437 bytes", "CAF\x82 Caf\x82\n", EcholistEncoding::Cp437, "CAF\x82", "Caf\x82",
+         "Caf\x82"},
+        {"a zero byte ends the description", std::string("ECHO one\0two\n", 13),
+         EcholistEncoding::Cp437, "ECHO", "one", "one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reading reading = ReadEcholist(c.bytes, c.encoding);
+        ASSERT_EQ(reading.entries.size(), 1u);
+        EXPECT_EQ(reading.entries[0].listTag, c.listTag);
+        EXPECT_EQ(reading.entries[0].listDescription, c.listDescription);
+        EXPECT_EQ(reading.entries[0].description, c.recordDescription);
+    }
+}
+
 TEST(EcholistText, AFifoIsJudgedByItsFirstReadAndLosesNothing) {
     ResetPc();
     const std::string dir = MakeTempDir("fifo");

@@ -45,11 +45,15 @@ TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     ASSERT_EQ(journalled.areas.size(), 2u);
     const char* tags[] = {"FIDONET", "Second"};
     const char* names[] = {"FIDONET", "SECOND"};
+    const char* descriptions[] = {"news", "more"};
     for (size_t i = 0; i < 2; ++i) {
         const JournalArea& area = journalled.areas[i];
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(area.sequence, 8 + i);
         EXPECT_EQ(area.tag, tags[i]);
+        EXPECT_TRUE(area.described);
+        EXPECT_EQ(area.description, descriptions[i]);
+        EXPECT_FALSE(area.utf8);
         EXPECT_EQ(area.baseName, names[i]);
         EXPECT_EQ(area.basePath, std::string("msgbase/") + tags[i]);
         EXPECT_EQ(area.baseHost, inst.baseDirectory + tags[i]);
@@ -250,6 +254,78 @@ struct ReadCase {
     bool ended;    // the first run
     std::vector<JournalSkip> skipped;
 };
+
+// The new keys of the area and skip lines as built and read back: the whole
+// description, the echolist's text, a line written before there was a
+// description (no desc: none known, not an empty one); the end line's signal,
+// reason and count of skips; and the skip lines given to a sink, counted per
+// run, those of an unknown run left out.
+TEST(RunJournal, TheListsOwnTextAndTheSkipsReadBack) {
+    JournalArea area{7, "CAF\xC3\xA9", "CAF", "C:\\M\\CAF", "/m/CAF", "jam", {}};
+    area.description = "Caf\xC3\xA9  noir ";
+    area.described = true;
+    area.utf8 = true;
+    const std::string built = AreaAddedLine("9", area).Text();
+    EXPECT_EQ(built.substr(0, built.rfind("\tcrc=")),
+              "area\trun=9\tseq=7\ttag=CAF\xC3\xA9\tbase=CAF\tpath=C:\\M\\CAF\thost=/m/CAF"
+              "\tformat=jam\tfiles=\tdesc=Caf\xC3\xA9  noir \ttext=utf-8");
+    JournalArea older = area;
+    older.described = false;
+    older.utf8 = false;
+    older.sequence = 8;
+    JournalLine unmade = AreaAddedLine("9", older);
+    MarkBaseNotMade(unmade);
+    EXPECT_EQ(unmade.Text().find("\tdesc="), std::string::npos);
+    const std::string text =
+        RunStartLine("9", 0, "E.NA", "MAREAS.DAT", "/m", 0).Text() +
+        AreaAddedLine("9", area).Text() + unmade.Text() +
+        SkipLine("9", "\xD0\x9F", "P", "notCodePage437", "its tag holds ...", true).Text() +
+        SkipLine("none", "X", "X", "indexed", "listed in MAREAS.IDX").Text() +
+        SkipLine("9", "CON", "CON", "device", "a DOS device name").Text() +
+        RunEndLine("9", JournalEndSignal, 2, 2, 15, "Stopped").Text();
+
+    std::vector<JournalRun> runs;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(text, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].areas.size(), 2u);
+    EXPECT_TRUE(runs[0].areas[0].described);
+    EXPECT_EQ(runs[0].areas[0].description, "Caf\xC3\xA9  noir ");
+    EXPECT_TRUE(runs[0].areas[0].utf8);
+    EXPECT_FALSE(runs[0].areas[1].described);
+    EXPECT_FALSE(runs[0].areas[1].utf8);
+    EXPECT_EQ(runs[0].basesNotMade, 1u);
+    EXPECT_EQ(runs[0].skipCount, 2u);
+    EXPECT_EQ(runs[0].signal, 15);
+    EXPECT_EQ(runs[0].reason, "Stopped");
+    EXPECT_EQ(runs[0].skippedAtEnd, 2);
+
+    JournalReading reading;
+    JournalAreaSink sink;
+    std::vector<JournalSkipped> skips;
+    sink.visitSkip = [&](const std::string& runId, const JournalSkipped& skip, std::string*) {
+        EXPECT_EQ(runId, "9");
+        skips.push_back(skip);
+        return true;
+    };
+    reading.sink = &sink;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        ASSERT_TRUE(ReadJournalLine(&reading, text.substr(start, end - start), true, &error))
+            << error;
+        start = end + 1;
+    }
+    ASSERT_EQ(skips.size(), 2u);
+    EXPECT_EQ(skips[0].tag, "\xD0\x9F");
+    EXPECT_TRUE(skips[0].utf8);
+    EXPECT_EQ(skips[0].code, "notCodePage437");
+    EXPECT_EQ(skips[0].line, 4u);
+    EXPECT_EQ(skips[1].tag, "CON");
+    EXPECT_FALSE(skips[1].utf8);
+    EXPECT_EQ(skips[1].reason, "a DOS device name");
+    EXPECT_EQ(skips[1].baseName, "CON");
+}
 
 // Lines that are not whole or not understood are left out and named, the
 // rest read; an editor's CR LF and blank lines, and lines written before

@@ -42,11 +42,15 @@ std::string WithoutElapsed(std::string out) {
     return out;
 }
 
+// The line that follows the counts of a run that skipped an entry.
+constexpr char SkipReasonsHint[] = " - Why each echo was skipped: zovekcfg log --skipped\n";
+
 // The closing lines after a run that added and skipped so many areas, with
 // what ended it early after the counts (empty: the end of the echolist).
 std::string NormalTail(long added, long skipped, const std::string& stopped = "") {
     return " - Areas added: " + std::to_string(added) + ", skipped: " + std::to_string(skipped) +
-           "\n" + stopped + " - Elapsed time: N seconds\n\n" + Reminder;
+           "\n" + (skipped > 0 ? SkipReasonsHint : "") + stopped +
+           " - Elapsed time: N seconds\n\n" + Reminder;
 }
 
 MessageAreaRecord LastRecord() {
@@ -545,11 +549,27 @@ TEST(RunTest, HelpAndVersion) {
         "<echolist> should be the listing of areas to add to Telegard, in a BACKBONE.NA\n"
         "format.  The BACKBONE.NA format is just like this:\n\n"
         "AREATAG   Description\n";
+    // --help goes on with the options and the exit codes.
+    const std::string options =
+        "\nOptions:\n"
+        "  --verbose, -v   with no display (no terminal), write each activity line of\n"
+        "                  the display to standard output as well\n"
+        "  --help, -h      show this text\n"
+        "  --version       show the banner only\n"
+        "\nExit codes:\n"
+        "  0      the run ended, also when ended by Escape; --help, --version\n"
+        "  1      no echolist was given\n"
+        "  2      a file cannot be opened, read or written (MAREAS.DAT held by\n"
+        "         another run too), the message base directory cannot be used,\n"
+        "         zovek.ini cannot be understood, or an echolist line is longer\n"
+        "         than 1 MiB\n"
+        "  3      the run went through, but message bases could not be created\n"
+        "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP)\n";
     const std::string root = MakeTempDir("help");
     for (const char* help : {"--help", "-h", "-?", "/?"}) {
         ChildResult run = RunZovekBinary(ZOVEK_BINARY, root, {help});
         EXPECT_EQ(run.exitCode, 0) << help;
-        EXPECT_EQ(run.out, Banner + usage) << help;
+        EXPECT_EQ(run.out, Banner + usage + options) << help;
         EXPECT_EQ(run.err, "") << help;
     }
     ChildResult version = RunZovekBinary(ZOVEK_BINARY, root, {"--version"});

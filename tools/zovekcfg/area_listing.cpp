@@ -1,6 +1,7 @@
 #include "tools/zovekcfg/area_listing.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "areas/path_chain.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
+#include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 
@@ -48,6 +50,18 @@ bool FindAreasFile(std::string* hostPath, std::string* error) {
         return false;
     }
     return ResolveHostPath(paths.areasFile, hostPath, error);
+}
+
+bool FindBaseDirectory(std::string* dosDirectory, std::string* error) {
+    std::string bytes;
+    if (!ReadHostFile(DefaultsConfigFileName, &bytes, error)) {
+        return false;
+    }
+    // A short file holds zero bytes past its end, as zovek reads it.
+    bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
+    *dosDirectory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
+                                       sizeof(DefaultsConfig::baseDirectory));
+    return true;
 }
 
 AreaListing ListAreas(const std::string& fileBytes) {

@@ -235,9 +235,10 @@ class Requests {
     Requests(const AreafixOptions& options, const SecretText& subject, uint32_t firstSerial)
         : options_(options), subject_(subject), serial_(firstSerial) {}
 
-    // A tag of the journal, in journal order: requested once, and left out
-    // with a note when an AreaFix cannot read it.
-    void Add(const std::string& tag) {
+    // A tag of the journal, in journal order, as the echolist gave it (UTF-8
+    // with utf8, else code page 437): requested once, its bytes as they are,
+    // and left out with a note when an AreaFix cannot read it.
+    void Add(const std::string& tag, bool utf8) {
         if (!seen_.Insert(tag)) {
             return;
         }
@@ -245,10 +246,11 @@ class Requests {
             std::fprintf(stderr,
                          "zovekcfg: %s: note: %s left out: an AreaFix reads a tag with a blank "
                          "or a control character as something else\n",
-                         CommandName, Cp437ForTerminal(Quoted(tag)).c_str());
+                         CommandName, TextForTerminal(Quoted(tag), utf8).c_str());
             return;
         }
         pending_.push_back("+" + tag);
+        pendingUtf8_.push_back(utf8);
         ++tags_;
         if (pending_.size() == RequestsPerMessage) {
             Flush();
@@ -272,6 +274,7 @@ class Requests {
         pending_.clear();
         if (options_.text) {
             Print(message);
+            pendingUtf8_.clear();
         } else {
             messages_.push_back(std::move(message));
         }
@@ -283,8 +286,9 @@ class Requests {
         }
         std::printf("To: %s, %s\nFrom: %s\nSubject: %s\n\n", Utf8ForTerminal(options_.to).c_str(),
                     options_.uplink.c_str(), options_.from.c_str(), PasswordPlaceholder);
-        for (const std::string& line : message.lines) {
-            std::printf("%s\n", Cp437ForTerminal(line).c_str());
+        for (size_t i = 0; i < message.lines.size(); ++i) {
+            const bool utf8 = i < pendingUtf8_.size() && pendingUtf8_[i];
+            std::printf("%s\n", TextForTerminal(message.lines[i], utf8).c_str());
         }
     }
 
@@ -293,6 +297,7 @@ class Requests {
     const uint32_t serial_;
     TagSet seen_;
     std::vector<std::string> pending_;
+    std::vector<bool> pendingUtf8_;  // --text: which of pending_ are UTF-8
     std::vector<Netmail> messages_;
     size_t tags_ = 0;
     size_t messageCount_ = 0;
@@ -487,7 +492,8 @@ int RunAreafix(const AreafixOptions& options) {
     Requests requests(options, password, options.text ? 0 : static_cast<uint32_t>(random()));
     for (const size_t i : chosen) {
         if (!ForEachAreaHere(
-                runs, i, [&](const JournalArea& area) { requests.Add(area.tag); }, &error)) {
+                runs, i, [&](const JournalArea& area) { requests.Add(area.tag, area.utf8); },
+                &error)) {
             return Failure(CommandName, error);
         }
     }

@@ -110,6 +110,17 @@ bool ReadJournalRunsHere(JournalReading* reading, std::string* error) {
     return read;
 }
 
+bool ReadJournalRunsNoted(const char* command, JournalReading* reading, std::string* error) {
+    if (!ReadJournalRunsHere(reading, error)) {
+        return false;
+    }
+    // The notes are the reader's own words and line numbers: plain ASCII.
+    for (const JournalSkip& skip : reading->skipped) {
+        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", command, JournalSkipText(skip).c_str());
+    }
+    return true;
+}
+
 bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
                      const std::function<void(const JournalArea&)>& visit, std::string* error) {
     JournalReading reading;

@@ -32,6 +32,9 @@ bool ReadJournalHere(JournalReading* reading, std::string* error);
 // The runs of the journal in the current directory, each with its area lines
 // counted but not held.
 bool ReadJournalRunsHere(JournalReading* reading, std::string* error);
+// ReadJournalRunsHere, each line left out named in a note of command on
+// standard error.
+bool ReadJournalRunsNoted(const char* command, JournalReading* reading, std::string* error);
 // Each area line of runs[index] (runs as ReadJournalRunsHere read them), in
 // journal order, read again from the journal and given to visit one by one.
 bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,

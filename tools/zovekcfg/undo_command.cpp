@@ -52,16 +52,12 @@ struct UndoOptions {
 // The message base directory default.dat names, on the host; "" when it
 // cannot be read or resolved.
 std::string ConfiguredBaseDirectory() {
-    std::string bytes;
-    std::string error;
-    if (!ReadHostFile(DefaultsConfigFileName, &bytes, &error)) {
-        return std::string();
-    }
-    bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
-    const std::string directory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
-                                                     sizeof(DefaultsConfig::baseDirectory));
+    std::string directory;
     std::string host;
-    return ResolveHostPath(directory, &host, &error) ? host : std::string();
+    std::string error;
+    return FindBaseDirectory(&directory, &error) && ResolveHostPath(directory, &host, &error)
+               ? host
+               : std::string();
 }
 
 int RunUndo(const UndoOptions& options) {
