@@ -522,6 +522,18 @@ bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     return written && closed;
 }
 
+bool JournalRun::AreaLeft(uint32_t sequence) const {
+    return !undone || std::find(kept.begin(), kept.end(), sequence) != kept.end();
+}
+
+size_t JournalRun::AreasLeft() const {
+    return undone ? std::min(kept.size(), areaCount) : areaCount;
+}
+
+bool JournalRun::TakenBack() const {
+    return AreasLeft() == 0 && undone;
+}
+
 std::string JournalSkipText(const JournalSkip& skip) {
     return std::string(JournalFileName) + " line " + std::to_string(skip.line) +
            " is left out: " + skip.why;
@@ -617,13 +629,14 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         unsigned long long records = 0;
         if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
             records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
-            !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
+            !ParseSequenceList(Field(line, KeyKeep), &run.plannedKept)) {
             return fail("an undoing line needs a count of records and well-formed keep");
         }
         run.undoing = true;
         run.plannedRecords = static_cast<long>(records);
     } else {
         run.undone = true;
+        run.undoing = false;  // that plan is carried out
         if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
             return fail("an undone line's keep is not a list of sequence numbers");
         }

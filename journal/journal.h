@@ -147,14 +147,23 @@ struct JournalRun {
     bool ended = false;
     std::string how;  // with ended
     bool undone = false;
-    // An undoing line: the plan of an undo, which a later undo finishes.
+    std::vector<uint32_t> kept;  // the last undone line's: the areas it left in place
+    // An undoing line after the last undone line: the plan of an undo that
+    // stopped part-way, which a later undo finishes.
     bool undoing = false;
     long plannedRecords = 0;
-    std::vector<uint32_t> kept;  // the plan's, or the undone line's
+    std::vector<uint32_t> plannedKept;
     // Its area lines, counted also when they are not held, and the sequence
     // number of the last.
     size_t areaCount = 0;
     uint32_t lastSequence = 0;
+
+    // An area an undo kept (its base may hold mail) stays an area of its run
+    // for every reader: the run is taken back only when none of its areas is
+    // left.
+    bool AreaLeft(uint32_t sequence) const;
+    size_t AreasLeft() const;
+    bool TakenBack() const;
 };
 
 // A line the reading left out: its number, from 1, and why.

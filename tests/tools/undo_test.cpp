@@ -25,7 +25,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
-#include "tools/zovekcfg/run_undo.h"
+#include "tools/zovekcfg/undo_plan.h"
 
 namespace {
 
@@ -81,6 +81,27 @@ void ExpectNothingLeftToUndo(const Installation& inst) {
     EXPECT_EQ(none.err,
               "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
               "already\n");
+}
+
+constexpr char KeptStay[] =
+    "Nothing was changed: every area left of the run stays, with its record and its whole "
+    "base.\n";
+
+// A later undo of a run whose kept areas hold mail, and its dry run, say the
+// same: each kept area stays; and they change nothing, the journal neither.
+void ExpectKeptAreasStay(const Installation& inst, const std::vector<std::string>& said) {
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    const ChildResult dry = Undo(inst, {"--dry-run"});
+    const ChildResult again = Undo(inst);
+    for (const ChildResult* undo : {&dry, &again}) {
+        EXPECT_EQ(undo->exitCode, 1) << undo->out << undo->err;
+        EXPECT_EQ(undo->err, "");
+        ExpectContains(undo->out, said);
+        ExpectContains(undo->out, {KeptStay});
+        EXPECT_EQ(undo->out.find("added after the run"), std::string::npos);
+    }
+    EXPECT_EQ(dry.out, again.out);
+    EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
 }
 
 TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
@@ -207,8 +228,7 @@ TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
         // already.
         {"the two older areas deleted in Telegard",
          [](const Installation& inst) {
-             WriteFile(inst.areasFile,
-                       ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize));
+             WriteFile(inst.areasFile, ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize));
          },
          {"holds 2 records, fewer than the 4 the run left"}},
         {"a damaged MAREAS.DAT",
@@ -438,8 +458,8 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         {IoOperation::FlushFile,
          "MAREAS.DAT",
          1,
-         {"cannot flush ", " to disk after cutting it back to 760 bytes: Input/output error" +
-                               again},
+         {"cannot flush ",
+          " to disk after cutting it back to 760 bytes: Input/output error" + again},
          "is cut back (to 760 bytes) already\n"},
         {IoOperation::Write,
          "ZOVEK.LOG",
@@ -460,14 +480,14 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         ResetProgramState();
         InjectIoFault(c.operation, c.fileName, c.nth, EIO);
         UndoPlan plan;
-        std::string why;
-        ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
-            << why;
-        EXPECT_FALSE(CarryOutUndo(&plan, &why));
-        DosReleaseHold();
+        UndoError error;
+        ASSERT_TRUE(CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error))
+            << UndoErrorText(error);
+        EXPECT_FALSE(ApplyUndo(&plan, &error));
+        ReleaseUndo(&plan);
         ResetProgramState();
         ChangeDirectory(previous);
-        ExpectContains(why, c.said);
+        ExpectContains(UndoErrorText(error), c.said);
         if (c.nth == 1 && c.operation == IoOperation::Write) {
             EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
         }
@@ -564,8 +584,8 @@ TEST(Undo, RefusesJournalLinesThatNameOtherFiles) {
         const TreeSnapshot before = SnapshotTree(inst.root);
         const ChildResult undo = Undo(inst);
         EXPECT_EQ(undo.exitCode, 1) << undo.out;
-        ExpectContains(undo.err, {"zovekcfg: undo: ZOVEK.LOG line 2: ", c.named,
-                                  "; nothing was changed\n"});
+        ExpectContains(undo.err,
+                       {"zovekcfg: undo: ZOVEK.LOG line 2: ", c.named, "; nothing was changed\n"});
         EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
     }
     RemoveTree(inst.root);
@@ -580,8 +600,9 @@ TEST(Undo, RefusesJournalNumbersOutOfRange) {
         const char* value;
         std::string named;
     };
-    const std::string notRecords = "bytes before the run, not a whole number of 380-byte records "
-                                   "within its 1520; nothing was changed";
+    const std::string notRecords =
+        "bytes before the run, not a whole number of 380-byte records "
+        "within its 1520; nothing was changed";
     const Case cases[] = {
         {1, "size", "18446744073709551236", "line 1: a run line's size is out of range"},
         {1, "size", "18446744069909551616", "line 1: a run line's size is out of range"},
@@ -591,8 +612,7 @@ TEST(Undo, RefusesJournalNumbersOutOfRange) {
         {1, "size", "1140", "holds 4 records, fewer than the 5 the run left"},
         {2, "seq", "4294967296", "line 2: an area line needs a sequence number"},
         {2, "seq", "4294967303", "line 2: an area line needs a sequence number"},
-        {2, "seq", "4294967295",
-         "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
+        {2, "seq", "4294967295", "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
         {2, "files", ".JDT:4294967296:cbf29ce484222325",
          "line 2: an area line needs a sequence number and well-formed files"},
     };
@@ -643,8 +663,8 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
         const std::string original = ReadFile(inst.areasFile);
         ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
         const std::string keptRecord =
-            ReadFile(inst.areasFile).substr((c.position - 1) * MessageAreaRecordSize,
-                                            MessageAreaRecordSize);
+            ReadFile(inst.areasFile)
+                .substr((c.position - 1) * MessageAreaRecordSize, MessageAreaRecordSize);
         std::string changed = ReadFile(inst.baseDirectory + c.file);
         if (changed.empty()) {
             changed = "mail";
@@ -670,8 +690,9 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_TRUE(runs[0].undone);
         EXPECT_EQ(runs[0].kept, std::vector<uint32_t>{c.sequence});
+        EXPECT_FALSE(runs[0].TakenBack());
 
-        ExpectNothingLeftToUndo(inst);
+        ExpectKeptAreasStay(inst, {KeptLine(1), c.named});
         RemoveTree(inst.root);
     }
 }
@@ -680,14 +701,11 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
 // file is found changed there, goes back under its name with the rest of its
 // base, and the area is kept; the rest is taken back.
 HostIo tossingIo;
-int TossingRename(const char* fromPath, const char* toPath) {
-    const std::string from = fromPath;
-    const std::string tail = "BETA.JDT";
-    if (from.size() >= tail.size() && from.compare(from.size() - tail.size(), tail.size(), tail) == 0 &&
-        std::strstr(toPath, ".zovek-undo-") != nullptr) {
-        WriteFile(from, "mail");
+int TossingRename(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (std::strcmp(fromName, "BETA.JDT") == 0 && std::strstr(toName, ".zovek-undo-") != nullptr) {
+        WriteFile(std::string(dirPath) + "/" + fromName, "mail");
     }
-    return PosixHostIo().rename(fromPath, toPath);
+    return PosixHostIo().renameAt(dirFd, dirPath, fromName, toName);
 }
 
 TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
@@ -700,25 +718,25 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
     const std::string previous = ChangeDirectory(inst.root);
     ResetProgramState();
     tossingIo = PosixHostIo();
-    tossingIo.rename = TossingRename;
+    tossingIo.renameAt = TossingRename;
     SetHostIo(&tossingIo);
     UndoPlan plan;
-    std::string why;
-    ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
-        << why;
-    const bool done = CarryOutUndo(&plan, &why);
+    UndoError error;
+    ASSERT_TRUE(CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error))
+        << UndoErrorText(error);
+    const bool done = ApplyUndo(&plan, &error);
     SetHostIo(nullptr);
+    ReleaseUndo(&plan);
     std::string said;
-    const bool described = DescribeUndo(
-        plan, false, [&said](const std::string& line) { said += line + "\n"; }, &why);
-    DosReleaseHold();
+    ReportUndo(plan, false, [&said](const std::string& line) { said += line + "\n"; });
     ResetProgramState();
     ChangeDirectory(previous);
-    ASSERT_TRUE(done && described) << why;
+    ASSERT_TRUE(done) << UndoErrorText(error);
 
-    ExpectContains(said, {KeptLine(1), "BETA.JDT is not as the run made it: it holds 4 bytes, the "
-                                       "run made 0 (a message tossed into base BETA changes it), "
-                                       "found as undo went to remove it\n",
+    ExpectContains(said, {KeptLine(1),
+                          "BETA.JDT is not as the run made it: it holds 4 bytes, the "
+                          "run made 0 (a message tossed into base BETA changes it), "
+                          "found as undo went to remove it\n",
                           "Removed 5 files:\n"});
     EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
     EXPECT_EQ(ReadFile(inst.baseDirectory + "BETA.JDT"), "mail");
@@ -729,7 +747,7 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
     for (const auto& entry : std::filesystem::directory_iterator(inst.baseDirectory)) {
         EXPECT_EQ(entry.path().filename().string().find(".zovek-undo-"), std::string::npos);
     }
-    ExpectNothingLeftToUndo(inst);
+    ExpectKeptAreasStay(inst, {"  sequence 8, base BETA: " + inst.baseDirectory + "BETA.JDT"});
     RemoveTree(inst.root);
 }
 
@@ -751,17 +769,17 @@ bool UndoKillsHere(IoOperation operation, const char* hostPath) {
            path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
            ++undoKillSeen == undoKill.nth;
 }
-int UndoKillingRename(const char* fromPath, const char* toPath) {
-    if (UndoKillsHere(IoOperation::Rename, toPath)) {
+int UndoKillingRename(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (UndoKillsHere(IoOperation::Rename, toName)) {
         raise(SIGKILL);
     }
-    return PosixHostIo().rename(fromPath, toPath);
+    return PosixHostIo().renameAt(dirFd, dirPath, fromName, toName);
 }
-int UndoKillingUnlink(const char* hostPath) {
-    if (UndoKillsHere(IoOperation::Unlink, hostPath)) {
+int UndoKillingUnlink(int dirFd, const char* dirPath, const char* name) {
+    if (UndoKillsHere(IoOperation::Unlink, name)) {
         raise(SIGKILL);
     }
-    return PosixHostIo().unlink(hostPath);
+    return PosixHostIo().unlinkAt(dirFd, dirPath, name);
 }
 int UndoKillingTruncate(int fd, const char* hostPath, off_t length) {
     if (UndoKillsHere(IoOperation::Truncate, hostPath)) {
@@ -790,15 +808,15 @@ int UndoKilledAt(const Installation& inst, UndoKill kill) {
         undoKill = kill;
         undoKillSeen = 0;
         undoKillingIo = PosixHostIo();
-        undoKillingIo.rename = UndoKillingRename;
-        undoKillingIo.unlink = UndoKillingUnlink;
+        undoKillingIo.renameAt = UndoKillingRename;
+        undoKillingIo.unlinkAt = UndoKillingUnlink;
         undoKillingIo.truncate = UndoKillingTruncate;
         undoKillingIo.write = UndoKillingWrite;
         SetHostIo(&undoKillingIo);
         UndoPlan plan;
-        std::string why;
-        if (PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why) == UndoVerdict::Ready) {
-            CarryOutUndo(&plan, &why);
+        UndoError error;
+        if (CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error)) {
+            ApplyUndo(&plan, &error);
         }
         _exit(0);
     }
@@ -818,8 +836,7 @@ TEST(Undo, AnUndoKilledAfterItsPlanIsFinishedByTheNext) {
         {"killed moving the first file aside", {IoOperation::Rename, "ALPHA.JDT", 1}},
         {"killed moving ALPHA's third file aside", {IoOperation::Rename, "ALPHA.MSI", 1}},
         {"killed between ALPHA's removals", {IoOperation::Unlink, "ALPHA.MSI", 1}},
-        {"killed moving the kept record down",
-         {IoOperation::Write, "MAREAS.DAT", 1, 100}},
+        {"killed moving the kept record down", {IoOperation::Write, "MAREAS.DAT", 1, 100}},
         {"killed cutting MAREAS.DAT", {IoOperation::Truncate, "MAREAS.DAT", 1}},
         {"killed noting the undone line", {IoOperation::Write, "ZOVEK.LOG", 2}},
     };

@@ -20,6 +20,7 @@
 #include "journal/journal.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -86,9 +87,8 @@ struct AreafixOptions {
     std::string from;
     std::string to = DefaultRobotName;
     std::string passwordFile;
-    std::string run;
+    RunRequest runs;
     std::string packet;
-    bool all = false;
     bool text = false;
 };
 
@@ -185,54 +185,9 @@ bool ReadPassword(const AreafixOptions& options, Password* password, std::string
     return true;
 }
 
-// The runs to request the echoes of, by their place in runs; false with why.
-bool ChosenRuns(const AreafixOptions& options, const std::vector<JournalRun>& runs,
-                std::vector<size_t>* chosen, std::string* why) {
-    if (!options.run.empty()) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long number = std::strtoul(options.run.c_str(), &end, 10);
-        if (options.run[0] == '-' || *end != '\0' || errno != 0 || number == 0 ||
-            number > runs.size()) {
-            *why = "--run: " + Quoted(options.run) + " is not a run of " + JournalFileName +
-                   " (1 to " + std::to_string(runs.size()) + ")";
-            return false;
-        }
-        const JournalRun& run = runs[number - 1];
-        if (run.undone) {
-            *why = "run " + options.run + " (started " + run.started + ") was taken back";
-            return false;
-        }
-        chosen->push_back(number - 1);
-    } else if (options.all) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (!runs[i].undone) {
-                chosen->push_back(i);
-            }
-        }
-    } else {
-        if (runs.back().undone) {
-            *why = "nothing to request: the last run (started " + runs.back().started +
-                   ") was taken back (--all requests the echoes of every run that was not)";
-            return false;
-        }
-        chosen->push_back(runs.size() - 1);
-    }
-    size_t areas = 0;
-    for (const size_t i : *chosen) {
-        areas += runs[i].areaCount;
-    }
-    if (areas == 0) {
-        *why = !options.run.empty() ? "nothing to request: run " + options.run + " added no area"
-               : options.all ? std::string("nothing to request: no run of ") + JournalFileName +
-                                   " added an area"
-                             : "nothing to request: the last run (started " + runs.back().started +
-                                   ") added no area; --all requests the echoes of every run "
-                                   "that was not taken back";
-        return false;
-    }
-    return true;
-}
+constexpr RunWords AreafixRunWords = {
+    "nothing to request", "--all requests the echoes of every run that was not",
+    "--all requests the echoes of every run that was not taken back"};
 
 // A tag an AreaFix reads as one word: no blank, no control byte.
 bool RequestableTag(const std::string& tag) {
@@ -432,8 +387,8 @@ int CheckOptions(const AreafixOptions& options) {
                                            " characters, none a control character");
     }
 
-    if (options.all && !options.run.empty()) {
-        return UsageError(CommandName, "--all and --run name different runs; give one");
+    if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
+        return UsageError(CommandName, problem);
     }
     if (options.text == !options.packet.empty()) {
         return UsageError(CommandName, "needs one of --packet DIR and --text");
@@ -461,12 +416,8 @@ int RunAreafix(const AreafixOptions& options) {
         std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
-    if (runs.empty()) {
-        return Failure(CommandName,
-                       std::string("nothing to request: ") + JournalFileName + " holds no run");
-    }
     std::vector<size_t> chosen;
-    if (!ChosenRuns(options, runs, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, AreafixRunWords, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     std::random_device random;
@@ -474,8 +425,13 @@ int RunAreafix(const AreafixOptions& options) {
     Requests requests(options, options.text ? placeholder : password.text,
                       options.text ? 0 : static_cast<uint32_t>(random()));
     for (const size_t i : chosen) {
-        if (!ForEachAreaHere(
-                runs, i, [&](const JournalArea& area) { requests.Add(area.tag); }, &error)) {
+        if (!ForEachAreaLeft(
+                runs, i,
+                [&](const JournalArea& area, std::string*) {
+                    requests.Add(area.tag);
+                    return true;
+                },
+                &error)) {
             return Failure(CommandName, error);
         }
     }
@@ -507,9 +463,9 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--to", &options->to, "a name");
     AddValueOption(parser, "--password-file", &options->passwordFile,
                    "a file, or - for standard input");
-    AddValueOption(parser, "--run", &options->run, "a run number");
+    AddValueOption(parser, "--run", &options->runs.number, "a run number");
     AddValueOption(parser, "--packet", &options->packet, "a directory");
-    AddFlag(parser, "--all", &options->all);
+    AddFlag(parser, "--all", &options->runs.all);
     AddFlag(parser, "--text", &options->text);
     return [options] { return RunAreafix(*options); };
 }

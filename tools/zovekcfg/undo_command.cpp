@@ -11,12 +11,11 @@
 #include "areas/area_records.h"
 #include "echoes/opening.h"
 #include "host/host_io.h"
-#include "platform/dos.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
-#include "tools/zovekcfg/run_undo.h"
 #include "tools/zovekcfg/text_codec.h"
+#include "tools/zovekcfg/undo_plan.h"
 
 const char* const UndoHelp =
     "Usage: zovekcfg undo [--dry-run]\n"
@@ -72,9 +71,9 @@ int RunUndo(const UndoOptions& options) {
                                    "zovek runs, beside zovek.dat and ZOVEK.LOG)");
     }
     UndoSetting setting;
-    std::string error;
-    if (!FindAreasFile(&setting.areasHost, &error)) {
-        return Failure("undo", error);
+    std::string problem;
+    if (!FindAreasFile(&setting.areasHost, &problem)) {
+        return Failure("undo", problem);
     }
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(setting.areasHost, ec);
@@ -82,30 +81,26 @@ int RunUndo(const UndoOptions& options) {
         setting.areasHost = absolute.lexically_normal().string();
     }
     setting.baseHostDirectory = ConfiguredBaseDirectory();
+    setting.dryRun = options.dryRun;
     UndoPlan plan;
-    std::string why;
-    const UndoVerdict verdict = PlanUndo(setting, &plan, &why);
+    UndoError error;
+    const bool checked = CheckUndo(setting, &plan, &error);
     for (const JournalSkip& skip : plan.skipped) {
         std::fprintf(stderr, "zovekcfg: undo: note: %s\n",
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
-    if (verdict != UndoVerdict::Ready) {
-        return Failure("undo", why);
+    const bool done = checked && (options.dryRun || plan.nothingLeft || ApplyUndo(&plan, &error));
+    ReleaseUndo(&plan);
+    if (!done) {
+        return Failure("undo", UndoErrorText(error));
     }
-    if (!options.dryRun && !CarryOutUndo(&plan, &why)) {
-        return Failure("undo", why);
-    }
-    DosReleaseHold();
-    const bool described = DescribeUndo(
-        plan, options.dryRun,
-        [](const std::string& line) { std::printf("%s\n", Utf8ForTerminal(line).c_str()); }, &why);
-    if (!described) {
-        return Failure("undo", why);
-    }
+    ReportUndo(plan, options.dryRun,
+               [](const std::string& line) { std::printf("%s\n", Utf8ForTerminal(line).c_str()); });
     if (plan.remindIndex) {
         std::fputs(IndexRebuildReminder, stdout);
     }
-    return CfgExitSuccess;
+    // Nothing to take back is no success, so that a loop of undos ends.
+    return plan.nothingLeft ? CfgExitFailure : CfgExitSuccess;
 }
 
 }  // namespace
