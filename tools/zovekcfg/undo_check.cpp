@@ -712,6 +712,9 @@ bool LookAround(UndoPlan* plan, const BaseCheck& check, UndoError* error) {
             }
         }
     }
+    for (auto& [file, links] : plan->links) {
+        std::sort(links.names.begin(), links.names.end());  // not the directory's order
+    }
     for (size_t at = 0; at < check.names.size(); ++at) {
         if (check.names[at] <= 1) {
             continue;
