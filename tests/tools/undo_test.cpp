@@ -1040,9 +1040,10 @@ TEST(Undo, AnAreaKeptForItsMailStaysAnAreaOfItsRunForEveryReader) {
                                                 "bytes, the run made 0"});
     EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
 
-    // Once the mail is gone from the base, the next undo takes the area back.
-    const std::string run = ReadFile(inst.root + JournalFileName);
+    // Once the mail is gone from the base, the next undo takes the area back,
+    // also when it is killed part-way and finished by another.
     WriteFile(inst.baseDirectory + "BETA.JDT", "");
+    ASSERT_EQ(UndoKilledAt(inst, {IoOperation::Rename, "BETA.JHR", 1}), SIGKILL);
     const ChildResult last = Undo(inst);
     EXPECT_EQ(last.exitCode, 0) << last.err;
     ExpectContains(last.out, {"taking off 1 record:\n  record 3, sequence 8, base BETA\n",

@@ -2,7 +2,6 @@
 // files read, and files replaced atomically through a temporary file.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
