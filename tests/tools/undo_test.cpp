@@ -84,6 +84,33 @@ void ExpectNothingLeftToUndo(const Installation& inst) {
               "already\n");
 }
 
+// Undo in this process, in the installation's root, with setup (faults, a
+// table of host calls) done first: whether its check and its apply went
+// through, its error, and its report once applied.
+struct UndoneHere {
+    bool checked = false;
+    bool applied = false;
+    UndoError error;
+    std::string said;
+};
+UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup) {
+    const std::string previous = ChangeDirectory(inst.root);
+    ResetProgramState();
+    setup();
+    UndoneHere result;
+    UndoPlan plan;
+    result.checked = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &result.error);
+    result.applied = result.checked && ApplyUndo(&plan, &result.error);
+    SetHostIo(nullptr);
+    ReleaseUndo(&plan);
+    if (result.applied) {
+        ReportUndo(plan, false, [&result](const std::string& line) { result.said += line + "\n"; });
+    }
+    ResetProgramState();
+    ChangeDirectory(previous);
+    return result;
+}
+
 constexpr char KeptStay[] =
     "Nothing was changed: every area left of the run stays, with its record and its whole "
     "base.\n";
@@ -477,18 +504,11 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
         const TreeSnapshot afterRun = SnapshotTree(inst.root);
 
-        const std::string previous = ChangeDirectory(inst.root);
-        ResetProgramState();
-        InjectIoFault(c.operation, c.fileName, c.nth, EIO);
-        UndoPlan plan;
-        UndoError error;
-        ASSERT_TRUE(CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error))
-            << UndoErrorText(error);
-        EXPECT_FALSE(ApplyUndo(&plan, &error));
-        ReleaseUndo(&plan);
-        ResetProgramState();
-        ChangeDirectory(previous);
-        ExpectContains(UndoErrorText(error), c.said);
+        const UndoneHere undo =
+            UndoHere(inst, [&c] { InjectIoFault(c.operation, c.fileName, c.nth, EIO); });
+        ASSERT_TRUE(undo.checked) << UndoErrorText(undo.error);
+        EXPECT_FALSE(undo.applied);
+        ExpectContains(UndoErrorText(undo.error), c.said);
         if (c.nth == 1 && c.operation == IoOperation::Write) {
             EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
         }
@@ -716,29 +736,18 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
     const std::string betaRecord =
         ReadFile(inst.areasFile).substr(3 * MessageAreaRecordSize, MessageAreaRecordSize);
 
-    const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
-    tossingIo = PosixHostIo();
-    tossingIo.renameAt = TossingRename;
-    SetHostIo(&tossingIo);
-    UndoPlan plan;
-    UndoError error;
-    ASSERT_TRUE(CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error))
-        << UndoErrorText(error);
-    const bool done = ApplyUndo(&plan, &error);
-    SetHostIo(nullptr);
-    ReleaseUndo(&plan);
-    std::string said;
-    ReportUndo(plan, false, [&said](const std::string& line) { said += line + "\n"; });
-    ResetProgramState();
-    ChangeDirectory(previous);
-    ASSERT_TRUE(done) << UndoErrorText(error);
+    const UndoneHere undo = UndoHere(inst, [] {
+        tossingIo = PosixHostIo();
+        tossingIo.renameAt = TossingRename;
+        SetHostIo(&tossingIo);
+    });
+    ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
 
-    ExpectContains(said, {KeptLine(1),
-                          "BETA.JDT is not as the run made it: it holds 4 bytes, the "
-                          "run made 0 (a message tossed into base BETA changes it), "
-                          "found as undo went to remove it\n",
-                          "Removed 5 files:\n"});
+    ExpectContains(undo.said, {KeptLine(1),
+                               "BETA.JDT is not as the run made it: it holds 4 bytes, the "
+                               "run made 0 (a message tossed into base BETA changes it), "
+                               "found as undo went to remove it\n",
+                               "Removed 5 files:\n"});
     EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
     EXPECT_EQ(ReadFile(inst.baseDirectory + "BETA.JDT"), "mail");
     for (const char* extension : JamExtensions) {
@@ -1189,33 +1198,23 @@ TEST(Undo, ATosserThatComesBetweenTheCheckAndTheRemovalFindsTheBaseWhole) {
         ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize, MessageAreaRecordSize);
     const std::string header = ReadFile(inst.baseDirectory + "ALPHA.JHR");
 
-    const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
-    leasedName = "ALPHA.JHR";
     tosser = -1;
-    leaseWatchingIo = PosixHostIo();
-    leaseWatchingIo.takeLease = WatchedLease;
-    leaseWatchingIo.renameAt = TosserComesIn;
-    SetHostIo(&leaseWatchingIo);
-    UndoPlan plan;
-    UndoError error;
-    const bool done =
-        CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error) && ApplyUndo(&plan, &error);
-    SetHostIo(nullptr);
-    ReleaseUndo(&plan);
-    std::string said;
-    ReportUndo(plan, false, [&said](const std::string& line) { said += line + "\n"; });
-    ResetProgramState();
-    ChangeDirectory(previous);
-    ASSERT_TRUE(done) << UndoErrorText(error);
+    const UndoneHere undo = UndoHere(inst, [] {
+        leasedName = "ALPHA.JHR";
+        leaseWatchingIo = PosixHostIo();
+        leaseWatchingIo.takeLease = WatchedLease;
+        leaseWatchingIo.renameAt = TosserComesIn;
+        SetHostIo(&leaseWatchingIo);
+    });
+    ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
     ASSERT_GT(tosser, 0);
     int status = 0;
     ASSERT_EQ(waitpid(tosser, &status, 0), tosser);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    ExpectContains(said, {"  sequence 7, base ALPHA: " + inst.baseDirectory +
-                          "ALPHA.JHR was opened by another program, which may toss into base "
-                          "ALPHA, found as undo went to remove it\n"});
+    ExpectContains(undo.said, {"  sequence 7, base ALPHA: " + inst.baseDirectory +
+                               "ALPHA.JHR was opened by another program, which may toss into base "
+                               "ALPHA, found as undo went to remove it\n"});
     EXPECT_EQ(ReadFile(inst.baseDirectory + "ALPHA.JHR"), header + "mail");
     EXPECT_EQ(ReadFile(inst.areasFile), original + alphaRecord);
     EXPECT_FALSE(FileExists(inst.baseDirectory + "BETA.JHR"));
@@ -1256,25 +1255,17 @@ TEST(Undo, WorksOnTheFilesItHoldsWhenTheirPathsLeadElsewhere) {
         const TreeSnapshot afterRunBases = SnapshotTree(inst.baseDirectory);
 
         std::filesystem::copy(inst.root + c.path, inst.root + c.copy);
-        const std::string previous = ChangeDirectory(inst.root);
-        ResetProgramState();
-        swap = [&] {
-            const std::string path = inst.root + c.path;
-            ASSERT_EQ(rename(path.c_str(), (inst.root + c.moved).c_str()), 0);
-            ASSERT_EQ(symlink((inst.root + c.copy).c_str(), path.c_str()), 0);
-        };
-        swappingIo = PosixHostIo();
-        swappingIo.renameAt = SwapAtFirstRename;
-        SetHostIo(&swappingIo);
-        UndoPlan plan;
-        UndoError error;
-        const bool done = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error) &&
-                          ApplyUndo(&plan, &error);
-        SetHostIo(nullptr);
-        ReleaseUndo(&plan);
-        ResetProgramState();
-        ChangeDirectory(previous);
-        EXPECT_TRUE(done) << UndoErrorText(error);
+        const UndoneHere undo = UndoHere(inst, [&] {
+            swap = [&] {
+                const std::string path = inst.root + c.path;
+                ASSERT_EQ(rename(path.c_str(), (inst.root + c.moved).c_str()), 0);
+                ASSERT_EQ(symlink((inst.root + c.copy).c_str(), path.c_str()), 0);
+            };
+            swappingIo = PosixHostIo();
+            swappingIo.renameAt = SwapAtFirstRename;
+            SetHostIo(&swappingIo);
+        });
+        EXPECT_TRUE(undo.applied) << UndoErrorText(undo.error);
         if (c.copy == "decoy") {
             EXPECT_TRUE(TreeDifferences(beforeRun, SnapshotTree(inst.root + c.moved)).empty());
             EXPECT_TRUE(TreeDifferences(afterRunBases, SnapshotTree(inst.root + c.copy)).empty());
@@ -1355,18 +1346,10 @@ TEST(Undo, AFileThatCannotBeReadStopsTheUndoAndKeepsNoArea) {
         ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
         const TreeSnapshot afterRun = SnapshotTree(inst.root);
 
-        const std::string previous = ChangeDirectory(inst.root);
-        ResetProgramState();
-        InjectIoFault(IoOperation::Read, "ALPHA.JHR", c.nth, c.error);
-        UndoPlan plan;
-        UndoError error;
-        const bool done = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error) &&
-                          ApplyUndo(&plan, &error);
-        ReleaseUndo(&plan);
-        ResetProgramState();
-        ChangeDirectory(previous);
-        EXPECT_FALSE(done);
-        ExpectContains(UndoErrorText(error), {"cannot read " + inst.baseDirectory, c.said});
+        const UndoneHere undo =
+            UndoHere(inst, [&c] { InjectIoFault(IoOperation::Read, "ALPHA.JHR", c.nth, c.error); });
+        EXPECT_FALSE(undo.applied);
+        ExpectContains(UndoErrorText(undo.error), {"cannot read " + inst.baseDirectory, c.said});
         for (const char* extension : JamExtensions) {
             EXPECT_TRUE(FileExists(inst.baseDirectory + "ALPHA" + extension)) << extension;
         }

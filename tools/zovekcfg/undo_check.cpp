@@ -507,11 +507,6 @@ struct FileIdentity {
     ino_t inode;
     bool operator==(const FileIdentity&) const = default;
 };
-struct IdentityHash {
-    size_t operator()(const FileIdentity& identity) const {
-        return std::hash<ino_t>()(identity.inode);
-    }
-};
 
 // What the checks of the bases found, for the look at the directory.
 struct BaseCheck {
@@ -725,7 +720,8 @@ bool LookAround(UndoPlan* plan, const BaseCheck& check, UndoError* error) {
         const UndoArea& owner = *(area - 1);
         UndoLinks& links =
             plan->links[{owner.sequence, static_cast<uint8_t>(at - owner.firstFile)}];
-        links.elsewhere = check.names[at] - 1 - static_cast<nlink_t>(links.names.size());
+        const nlink_t here = 1 + static_cast<nlink_t>(links.names.size());
+        links.elsewhere = check.names[at] > here ? check.names[at] - here : 0;
     }
     if (!extra.empty()) {
         std::set<std::string> seen;
