@@ -56,6 +56,12 @@ void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* hel
 std::string UndoLockedText(const UndoPlan& plan, const std::string& name, UndoLock lock,
                            const std::string& why, const std::string& baseName);
 
+// The check of every base of the plan's areas (undo_check_bases.cpp): where
+// its files are, whether each is as the run made it, and whether the base
+// may hold mail otherwise; false with *error when a file is not as the run
+// left it or cannot be read.
+bool CheckBases(UndoPlan* plan, UndoError* error);
+
 // The record at position (1-based) of MAREAS.DAT, held; false with *why.
 bool UndoReadRecord(const UndoHeld& areas, size_t position, MessageAreaRecord* record,
                     std::string* why);

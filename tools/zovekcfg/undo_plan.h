@@ -15,8 +15,9 @@
 // the areas kept moved down over the run's others, and writes the undone
 // line. An area stays, its record and its whole base, when its base may hold
 // mail: a file that changed since the run (a message tossed in), a tosser
-// holding the base's lock (or a lock that cannot be taken), or a file of the
-// base's name beside it that the run did not make. A kept area stays an area
+// holding the base's lock (or a lock that cannot be taken, or the locked file
+// open in another program), or a file of the base's name beside it that the
+// run did not make. A kept area stays an area
 // of its run for every reader, and a later undo looks at it again. An undo
 // that stops part-way is finished by the next, which carries out the plan its
 // undoing line records.
@@ -163,7 +164,9 @@ struct UndoPlan {
 // The parts, in order. Check holds MAREAS.DAT and opens the base directory
 // (both until ReleaseUndo or the program ends), reads the journal and checks
 // the last run that is not taken back; false with *error when there is
-// nothing to take back or it cannot be; nothing is changed. Apply carries out
+// nothing to take back or it cannot be; nothing is changed. With
+// plan->nothingLeft every area left of the run stays: there is nothing to
+// apply, and the report says so. Apply carries out
 // a checked plan; an area whose base turns out to hold mail as it goes is
 // kept, and the plan says so; false with *error at the step that failed.
 // Report says what the plan did (with dryRun, what it would do), a line at a
