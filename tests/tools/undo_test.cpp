@@ -1149,6 +1149,25 @@ TEST(Undo, KeepsABaseATosserHoldsAndSaysWhy) {
     }
 }
 
+// A base whose lock cannot be taken (a file system without record locks,
+// say) is kept as well: nothing tells that no tosser writes into it.
+TEST(Undo, KeepsABaseWhoseLockCannotBeTaken) {
+    const Installation inst = UndoInstallation("undonl", "ALPHA first\nBETA second\n");
+    const std::string original = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string alphaRecord =
+        ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize, MessageAreaRecordSize);
+    const UndoneHere undo =
+        UndoHere(inst, [] { InjectIoFault(IoOperation::LockRecord, "ALPHA.JHR", 1, ENOLCK); });
+    ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
+    ExpectContains(undo.said, {"  sequence 7, base ALPHA: " + inst.baseDirectory +
+                               "ALPHA.JHR cannot be locked (No locks available): a tosser may be "
+                               "writing into base ALPHA\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), original + alphaRecord);
+    EXPECT_TRUE(FileExists(inst.baseDirectory + "ALPHA.JHR"));
+    RemoveTree(inst.root);
+}
+
 // The lease of the base's lock file, as undo took it last.
 std::string leasedName;
 int leasedFd = -1;
