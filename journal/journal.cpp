@@ -547,6 +547,18 @@ bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     return written && closed;
 }
 
+bool JournalRun::AreaLeft(uint32_t sequence) const {
+    return !undone || std::find(kept.begin(), kept.end(), sequence) != kept.end();
+}
+
+size_t JournalRun::AreasLeft() const {
+    return undone ? std::min(kept.size(), areaCount) : areaCount;
+}
+
+bool JournalRun::TakenBack() const {
+    return AreasLeft() == 0 && undone;
+}
+
 std::string JournalSkipText(const JournalSkip& skip) {
     return std::string(JournalFileName) + " line " + std::to_string(skip.line) +
            " is left out: " + skip.why;
@@ -689,7 +701,7 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
             !ParseSequenceList(Field(line, KeyKeep), &kept)) {
             return leaveOut("an undoing line needs a count of records and well-formed keep");
         }
-        run.kept = kept;
+        run.plannedKept = kept;
         run.undoing = true;
         run.plannedRecords = static_cast<long>(records);
     } else {
@@ -699,6 +711,7 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         }
         run.kept = kept;
         run.undone = true;
+        run.undoing = false;  // that plan is carried out
     }
     return true;
 }

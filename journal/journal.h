@@ -178,16 +178,25 @@ struct JournalRun {
     int signal = 0;          // ... the signal that ended it (0: none)
     std::string reason;      // ... the failure that ended it ("": none)
     bool undone = false;
-    // An undoing line: the plan of an undo, which a later undo finishes.
+    std::vector<uint32_t> kept;  // the last undone line's: the areas it left in place
+    // An undoing line after the last undone line: the plan of an undo that
+    // stopped part-way, which a later undo finishes.
     bool undoing = false;
     long plannedRecords = 0;
-    std::vector<uint32_t> kept;  // the plan's, or the undone line's
+    std::vector<uint32_t> plannedKept;
     // Its area lines, counted also when they are not held, and the sequence
     // number of the last.
     size_t areaCount = 0;
     uint32_t lastSequence = 0;
     size_t basesNotMade = 0;  // of its area lines, those whose base was not made
     size_t skipCount = 0;     // its skip lines
+
+    // An area an undo kept (its base may hold mail) stays an area of its run
+    // for every reader: the run is taken back only when none of its areas is
+    // left.
+    bool AreaLeft(uint32_t sequence) const;
+    size_t AreasLeft() const;
+    bool TakenBack() const;
 };
 
 // A line the reading left out: its number, from 1, and why.

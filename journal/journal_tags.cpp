@@ -1,7 +1,6 @@
 #include "journal/journal_tags.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "journal/journal.h"
 #include "platform/dos.h"
@@ -20,8 +19,8 @@ struct JournalTags {
 
 JournalTags tags;
 
-// Read line by line, twice (the runs taken back, then the areas of the
-// others), so that a journal of any length is never held.
+// Read line by line, twice (the runs and what undo took back of them, then
+// the areas left), so that a journal of any length is never held.
 void ReadTags() {
     tags.read = true;
     const JournalAreaSink countOnly;
@@ -31,20 +30,17 @@ void ReadTags() {
     if (!ReadJournal(&runs, &error)) {
         return;  // a journal that cannot be read or understood tells nothing
     }
-    std::unordered_set<std::string> undone;
-    for (const JournalRun& run : runs.runs) {
-        if (run.undone) {
-            undone.insert(run.id);
-        }
-    }
+    JournalReading areas;
     JournalAreaSink sink;
-    sink.visitAny = [&undone](const std::string& runId, const JournalArea& area, std::string*) {
-        if (undone.count(runId) == 0) {
+    // The run of an area line is the one its id names at that line, as in
+    // the first reading.
+    sink.visitAny = [&](const std::string& runId, const JournalArea& area, std::string*) {
+        const size_t index = areas.byId.at(runId);
+        if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
             tags.byBase[FoldedTag(area.baseName)] = {area.tag, area.utf8};
         }
         return true;
     };
-    JournalReading areas;
     areas.sink = &sink;
     if (!ReadJournal(&areas, &error)) {
         tags.byBase.clear();

@@ -131,6 +131,12 @@ DosFile* DosOpenHeld(const char* mode);
 // taken without waiting and given back at once: readers that ask at the same
 // moment do not see each other.
 int DosHeldElsewhere(const char* path);
+// The hold's lock taken on a file this program has open on fd (hostPath names
+// it for the I/O table), for a holder that reads and writes the file through
+// that descriptor itself: readers are waited for as DosHoldExclusive waits
+// for them, another hold is not. 0, or -1 with errno (EWOULDBLOCK: another
+// program holds it). The lock stays until fd is closed.
+int DosLockAsHold(int fd, const char* hostPath);
 // The reason FileFailureReason gives for a file another program holds.
 inline constexpr char DosHeldElsewhereReason[] = "another program holds the file";
 

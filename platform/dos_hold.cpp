@@ -89,26 +89,39 @@ int DosHoldExclusive(const char* path, DosHoldAccess access) {
         return -1;
     }
     lastOpenFailure.hostPath = host;
+    int writeRefusal = 0;
+    const int fd = OpenForHold(host, access, &writeRefusal);
+    if (fd < 0) {
+        lastOpenFailure.error = errno;
+        return -1;
+    }
+    if (DosLockAsHold(fd, host.c_str()) != 0) {
+        lastOpenFailure.error = errno;
+        HostClose(fd, host.c_str());  // a shared lock taken to ask goes with it
+        return -1;
+    }
+    heldFd = fd;
+    heldHost = host;
+    heldDos = path;
+    heldWriteRefusal = writeRefusal;
+    return 0;
+}
+
+int DosLockAsHold(int fd, const char* hostPath) {
+    const std::string host = hostPath;
     const int64_t giveUp = HostMonotonicNanoseconds() + ReaderWaitNanoseconds;
     for (;;) {
-        int writeRefusal = 0;
-        const int fd = OpenForHold(host, access, &writeRefusal);
-        if (fd < 0) {
-            lastOpenFailure.error = errno;
-            return -1;
-        }
         const LockTry met = TryLock(fd, host);
         if (met == LockTry::Taken) {
-            heldFd = fd;
-            heldHost = host;
-            heldDos = path;
-            heldWriteRefusal = writeRefusal;
             return 0;
         }
-        const int error = met == LockTry::Failed ? errno : EWOULDBLOCK;
-        HostClose(fd, host.c_str());  // a shared lock taken to ask goes with it
-        if (met != LockTry::HeldByReaders || HostMonotonicNanoseconds() >= giveUp) {
-            lastOpenFailure.error = error;
+        if (met == LockTry::Failed) {
+            return -1;
+        }
+        // The shared lock a try took to ask is given up by the next try of
+        // the exclusive one, which flock makes of it.
+        if (met == LockTry::HeldByWriter || HostMonotonicNanoseconds() >= giveUp) {
+            errno = EWOULDBLOCK;
             return -1;
         }
         HostSleepNanoseconds(ReaderRetryNanoseconds);

@@ -211,6 +211,24 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     EXPECT_EQ(run.how, JournalEndSignal);
     EXPECT_TRUE(run.undone);
     EXPECT_TRUE(run.areas[0].baseMade);
+    EXPECT_TRUE(run.TakenBack());
+
+    // An undo that kept an area leaves it an area of the run, and a later
+    // undo's plan is told from that undone line's areas left.
+    std::vector<JournalRun> kept;
+    const std::string partly = RunStartLine("5", 0, "E.NA", "A", "/a", 0).Text() +
+                               AreaAddedLine("5", area).Text() + UndoingLine("5", 1, {7}).Text() +
+                               UndoneLine("5", 0, {7}).Text();
+    ASSERT_TRUE(ParseJournal(partly, &kept, &error)) << error;
+    EXPECT_FALSE(kept[0].undoing);
+    EXPECT_EQ(kept[0].kept, std::vector<uint32_t>{7});
+    EXPECT_TRUE(kept[0].AreaLeft(7));
+    EXPECT_FALSE(kept[0].AreaLeft(8));
+    EXPECT_FALSE(kept[0].TakenBack());
+    ASSERT_TRUE(ParseJournal(partly + UndoingLine("5", 1, {}).Text(), &kept, &error)) << error;
+    EXPECT_TRUE(kept[0].undoing);
+    EXPECT_TRUE(kept[0].plannedKept.empty());
+    EXPECT_EQ(kept[0].kept, std::vector<uint32_t>{7});
 
     // An area whose base could not be made says so, and reads back so; the
     // end line counts such areas.

@@ -343,6 +343,76 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
     RemoveTree(installation.root);
 }
 
+// A real toss into one base of three, then zovekcfg undo: the area whose
+// base holds the message stays, its base untouched, and it stays an area of
+// its run for export and areafix; a second undo says so and changes nothing.
+TEST(CrashmailPeer, UndoAfterATossKeepsTheAreaWithTheMail) {
+    REQUIRE_PEERS();
+    InstallationOptions options;
+    options.createBases = 1;
+    options.baseFormat = 1;
+    options.echolist =
+        EcholistBytes({{"FIDONET", "Fido news"}, {"LINUX", "Penguins"}, {"DOS", "Old times"}});
+    Installation installation = MakeInstallation("peerund", options);
+    WriteFile(installation.root + "zovek.ini", "[bases]\nextensions = lower\n");
+    const std::string in = "cd " + installation.root + " && ";
+    std::string run = RunCapturing(in + ZOVEK_BINARY " ECHOES.NA", installation.root + "run.out");
+    const std::string lines = RunCapturing(
+        in + ZOVEKCFG_BINARY " export --tosser crashmail --aka 2:200/108.7 --uplink 2:200/100.0",
+        installation.root + "export.out");
+    ASSERT_EQ(ExportedAreas(lines).size(), 3u) << lines << run;
+
+    std::string w = MakeTempDir("peerut");
+    for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
+        fs::create_directory(w + sub);
+    }
+    WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines.substr(0, lines.rfind("zovekcfg:")));
+    WriteFile(w + "body.txt", "Mail for the area that stays.\n");
+    RunCapturing("crashwrite DIR " + w +
+                     "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME All TOADDR "
+                     "2:200/108.7 SUBJECT Kept AREA LINUX ORIGIN check TEXT " +
+                     w + "body.txt",
+                 w + "write");
+    RunCapturing("crashmail SETTINGS " + w + "crashmail.prefs TOSSDIR " + w + "pkt", w + "toss");
+    const std::string log = ReadFile(w + "log/crashmail.log");
+    ASSERT_TRUE(std::regex_search(log, std::regex("Area LINUX -- 1 messages"))) << log;
+    RemoveTree(w);
+    const std::string base = installation.baseDirectory + "LINUX";
+    const std::string header = ReadFile(base + ".jhr");
+
+    const std::string undo = RunCapturing(in + ZOVEKCFG_BINARY " undo", installation.root + "undo");
+    EXPECT_NE(undo.find("Kept 1 area, its record and its whole base, as its base changed since "
+                        "the run (an area whose base holds mail stays):\n  sequence "),
+              std::string::npos)
+        << undo;
+    EXPECT_NE(undo.find("The run is taken back but for the areas kept.\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(base + ".jhr"), header);
+    EXPECT_FALSE(fs::exists(installation.baseDirectory + "FIDONET.jhr"));
+
+    const std::string all =
+        RunCapturing(in + ZOVEKCFG_BINARY
+                         " export --tosser crashmail --aka 2:200/108.7 --uplink 2:200/100.0 "
+                         "--all",
+                     installation.root + "all.out");
+    EXPECT_EQ(ExportedAreas(all),
+              (std::vector<std::pair<std::string, std::string>>{{"LINUX", base}}))
+        << all;
+    const std::string request = RunCapturing(
+        in + ZOVEKCFG_BINARY " areafix --uplink 2:200/100.0 --from 2:200/108.7 --text --all",
+        installation.root + "areafix.out");
+    EXPECT_NE(request.find("\n+LINUX\n"), std::string::npos) << request;
+    EXPECT_EQ(request.find("+FIDONET"), std::string::npos) << request;
+
+    const std::string again =
+        RunCapturing(in + ZOVEKCFG_BINARY " undo", installation.root + "again");
+    EXPECT_NE(again.find("Nothing was changed: every area left of the run stays"),
+              std::string::npos)
+        << again;
+    EXPECT_NE(again.find("[exit status"), std::string::npos) << again;
+    EXPECT_EQ(ReadFile(base + ".jhr"), header);
+    RemoveTree(installation.root);
+}
+
 // crashmail as the uplink with its AreaFix: a run adds the echoes, zovekcfg
 // areafix --packet puts the request into the uplink's inbound, one toss, and
 // the uplink's configuration links our node to each echo and its reply is in

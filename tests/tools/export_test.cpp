@@ -315,6 +315,16 @@ TEST_F(ExportTest, AllRunsButThoseTakenBack) {
               std::string::npos)
         << all.err;
 
+    // --run N, as areafix takes it: one run, never one taken back.
+    RunResult first = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--run", "1"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "EchoArea OLDECHO /srv/old/OLDECHO -b Jam\n"
+              "EchoArea FIDONET /srv/old/FIDONET -b Jam\n");
+    RunResult gone = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--run", "2"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.err, "zovekcfg: export: run 2 (started 2026-12-24T06:20:00Z) was taken back\n");
+
     // When the last run was taken back there is nothing to export without --all.
     WriteJournal(ReadFile(dir + JournalFileName) + UndoneLine("3"));
     RunResult undone = Zovekcfg(dir, {"export", "--tosser", "fidoconfig"});
@@ -355,6 +365,16 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          1,
          "nothing to export: every run of ZOVEK.LOG that added areas was taken back"},
         {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "ZOVEK.LOG line 2 is left out: "},
+        {"all and run",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--all", "--run", "1"},
+         2,
+         "--all and --run name different runs; give one"},
+        {"no such run",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--run", "2"},
+         1,
+         "--run: '2' is not a run of ZOVEK.LOG (1 to 1)"},
         {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
         {"unknown tosser", good.c_str(), {"--tosser", "fastecho"}, 2, "'fastecho' is not one of"},
         {"no aka", good.c_str(), {"--tosser", "crashmail"}, 2, "crashmail needs --aka"},

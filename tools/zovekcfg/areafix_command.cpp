@@ -20,6 +20,7 @@
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/secret_file.h"
 #include "tools/zovekcfg/secret_text.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -97,12 +98,11 @@ struct AreafixOptions {
     std::string to = DefaultRobotName;
     std::string passwordFile;
     std::string packetPasswordFile;
-    std::string run;
+    RunRequest runs;
     std::string packet;
     std::string outbound;
     std::string flavour;
     std::string defaultZone;
-    bool all = false;
     bool text = false;
 };
 
@@ -169,54 +169,9 @@ bool ReadPassword(const PasswordKind& kind, const std::string& file, bool requir
     return true;
 }
 
-// The runs to request the echoes of, by their place in runs; false with why.
-bool ChosenRuns(const AreafixOptions& options, const std::vector<JournalRun>& runs,
-                std::vector<size_t>* chosen, std::string* why) {
-    if (!options.run.empty()) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long number = std::strtoul(options.run.c_str(), &end, 10);
-        if (options.run[0] == '-' || *end != '\0' || errno != 0 || number == 0 ||
-            number > runs.size()) {
-            *why = "--run: " + Quoted(options.run) + " is not a run of " + JournalFileName +
-                   " (1 to " + std::to_string(runs.size()) + ")";
-            return false;
-        }
-        const JournalRun& run = runs[number - 1];
-        if (run.undone) {
-            *why = "run " + options.run + " (started " + run.started + ") was taken back";
-            return false;
-        }
-        chosen->push_back(number - 1);
-    } else if (options.all) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (!runs[i].undone) {
-                chosen->push_back(i);
-            }
-        }
-    } else {
-        if (runs.back().undone) {
-            *why = "nothing to request: the last run (started " + runs.back().started +
-                   ") was taken back (--all requests the echoes of every run that was not)";
-            return false;
-        }
-        chosen->push_back(runs.size() - 1);
-    }
-    size_t areas = 0;
-    for (const size_t i : *chosen) {
-        areas += runs[i].areaCount;
-    }
-    if (areas == 0) {
-        *why = !options.run.empty() ? "nothing to request: run " + options.run + " added no area"
-               : options.all ? std::string("nothing to request: no run of ") + JournalFileName +
-                                   " added an area"
-                             : "nothing to request: the last run (started " + runs.back().started +
-                                   ") added no area; --all requests the echoes of every run "
-                                   "that was not taken back";
-        return false;
-    }
-    return true;
-}
+constexpr RunWords AreafixRunWords = {
+    "nothing to request", "--all requests the echoes of every run that was not",
+    "--all requests the echoes of every run that was not taken back"};
 
 // A tag an AreaFix reads as one word: no blank, no control byte.
 bool RequestableTag(const std::string& tag) {
@@ -368,8 +323,8 @@ int CheckOptions(const AreafixOptions& options) {
                                            " characters, none a control character");
     }
 
-    if (options.all && !options.run.empty()) {
-        return UsageError(CommandName, "--all and --run name different runs; give one");
+    if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
+        return UsageError(CommandName, problem);
     }
     if (options.text + !options.packet.empty() + !options.outbound.empty() != 1) {
         return UsageError(CommandName, "needs one of --outbound DIR, --packet DIR and --text");
@@ -480,19 +435,19 @@ int RunAreafix(const AreafixOptions& options) {
         std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
-    if (runs.empty()) {
-        return Failure(CommandName,
-                       std::string("nothing to request: ") + JournalFileName + " holds no run");
-    }
     std::vector<size_t> chosen;
-    if (!ChosenRuns(options, runs, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, AreafixRunWords, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     std::random_device random;
     Requests requests(options, password, options.text ? 0 : static_cast<uint32_t>(random()));
     for (const size_t i : chosen) {
-        if (!ForEachAreaHere(
-                runs, i, [&](const JournalArea& area) { requests.Add(area.tag, area.utf8); },
+        if (!ForEachAreaLeft(
+                runs, i,
+                [&](const JournalArea& area, std::string*) {
+                    requests.Add(area.tag, area.utf8);
+                    return true;
+                },
                 &error)) {
             return Failure(CommandName, error);
         }
@@ -533,14 +488,14 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--to", &options->to, "a name");
     AddValueOption(parser, "--password-file", &options->passwordFile,
                    "a file, or - for standard input");
-    AddValueOption(parser, "--run", &options->run, "a run number");
+    AddValueOption(parser, "--run", &options->runs.number, "a run number");
     AddValueOption(parser, "--packet-password-file", &options->packetPasswordFile,
                    "a file, or - for standard input");
     AddValueOption(parser, "--packet", &options->packet, "a directory");
     AddValueOption(parser, "--outbound", &options->outbound, "a directory");
     AddValueOption(parser, "--flavour", &options->flavour, FlavourNames());
     AddValueOption(parser, "--default-zone", &options->defaultZone, "a zone number");
-    AddFlag(parser, "--all", &options->all);
+    AddFlag(parser, "--all", &options->runs.all);
     AddFlag(parser, "--text", &options->text);
     return [options] { return RunAreafix(*options); };
 }

@@ -24,12 +24,14 @@
 #include "platform/host_settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
 const char* const ExportHelp =
-    "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig [--all]\n"
+    "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
+    "                       [--all | --run N]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
     "                       [--paths host|dos]\n"
     "\n"
@@ -51,6 +53,7 @@ const char* const ExportHelp =
     "                  fidoconfig  Husky: EchoArea TAG PATH -b Jam|Squish -d \"TEXT\"\n"
     "                              -$m N -p N\n"
     "  --all           every run of the journal that was not taken back\n"
+    "  --run N         the N-th run of the journal (1 is the oldest)\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
     "                  crashmail; squish and fidoconfig lines get it as -p, -a\n"
     "  --uplink ADDRESS  link every area to this node (repeatable); without it\n"
@@ -87,8 +90,12 @@ struct ExportOptions {
     std::string aka;
     std::vector<std::string> uplinks;
     std::string paths = PathsHost;
-    bool all = false;
+    RunRequest runs;
 };
+
+constexpr RunWords ExportRunWords = {"nothing to export", "--all exports every run that was not",
+                                     "--all exports the areas of every run that was not taken "
+                                     "back"};
 
 // What MAREAS.DAT's record of an exported area says of it.
 struct RecordFacts {
@@ -102,7 +109,6 @@ struct RecordFacts {
 // follow them.
 struct ExportResult {
     size_t lines = 0;
-    size_t areasSeen = 0;
     TagSet tags;  // of the lines printed
     // Of the exported areas' bases made with upper-case extensions, per
     // format: the first as PATH.EXT, and how many there are.
@@ -476,7 +482,6 @@ bool BasePathOf(const ExportOptions& options, const InstallationNow& now, const 
 
 void ExportArea(const Tosser& tosser, const ExportOptions& options, const InstallationNow& now,
                 const JournalArea& area, const RecordFacts* facts, ExportResult* result) {
-    ++result->areasSeen;
     const std::string tag = TagInNote(area);
     const BaseFormatInfo* format = FindBaseFormat(area.format);
     if (format == nullptr) {
@@ -558,9 +563,9 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const Install
             NoteIfMoved(HostBasePath(run.areasHost), HostBasePath(areasFile), false, result);
         }
     }
-    return ForEachAreaHere(
+    return ForEachAreaLeft(
         runs, index,
-        [&](const JournalArea& area) {
+        [&](const JournalArea& area, std::string*) {
             RecordFacts facts;
             const bool found = read && records.Find(area, &facts);
             if (read && !found && FindBaseFormat(area.format) != nullptr) {
@@ -570,6 +575,7 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const Install
                      " and base name " + area.baseName);
             }
             ExportArea(tosser, options, now, area, found ? &facts : nullptr, result);
+            return true;
         },
         error);
 }
@@ -645,6 +651,9 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
 }
 
 int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
+    if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
+        return UsageError(CommandName, problem);
+    }
     if (options.tosser.empty()) {
         return UsageError(CommandName, "needs --tosser " + TosserNames());
     }
@@ -676,13 +685,6 @@ int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
                           std::string(tosser->file) + " lines have no address; leave out --aka");
     }
     return CfgExitSuccess;
-}
-
-// Whether a run that added areas was taken back: then "no run added an area"
-// would be untrue.
-bool AnyAreasTakenBack(const std::vector<JournalRun>& runs) {
-    return std::any_of(runs.begin(), runs.end(),
-                       [](const JournalRun& run) { return run.undone && run.areaCount != 0; });
 }
 
 // The installation now, from the configuration in the current directory;
@@ -722,39 +724,23 @@ int RunExport(const ExportOptions& options) {
     for (const JournalSkip& skip : reading.skipped) {
         Note(JournalSkipText(skip));
     }
-    if (runs.empty()) {
-        return Failure(CommandName,
-                       std::string("nothing to export: ") + JournalFileName + " holds no run");
-    }
-    if (!options.all && runs.back().undone) {
-        return Failure(CommandName, "nothing to export: the last run (started " +
-                                        runs.back().started +
-                                        ") was taken back (--all exports every run that was not)");
+    std::vector<size_t> chosen;
+    if (!ChooseRuns(runs, options.runs, ExportRunWords, &chosen, &error)) {
+        return Failure(CommandName, error);
     }
     InstallationNow now;
     if (!FindInstallationNow(&now, &error)) {
         return Failure(CommandName, error);
     }
     ExportResult result;
-    for (size_t i = options.all ? 0 : runs.size() - 1; i < runs.size(); ++i) {
-        if (!runs[i].undone && runs[i].areaCount != 0 &&
-            !ExportRun(*tosser, options, now, runs, i, &result, &error)) {
+    for (const size_t i : chosen) {
+        if (!ExportRun(*tosser, options, now, runs, i, &result, &error)) {
             return Failure(CommandName, error);
         }
     }
     if (result.lines == 0) {
-        return Failure(
-            CommandName,
-            result.areasSeen != 0
-                ? std::string("nothing to export for ") + tosser->name + ": every area was left out"
-            : options.all && AnyAreasTakenBack(runs)
-                ? std::string("nothing to export: every run of ") + JournalFileName +
-                      " that added areas was taken back"
-            : options.all
-                ? std::string("nothing to export: no run of ") + JournalFileName + " added an area"
-                : "nothing to export: the last run (started " + runs.back().started +
-                      ") added no area; --all exports the areas of every "
-                      "run that was not taken back");
+        return Failure(CommandName, std::string("nothing to export for ") + tosser->name +
+                                        ": every area was left out");
     }
     if (options.uplinks.empty()) {
         Note(std::string("no --uplink: these areas are linked to no node, so ") + tosser->name +
@@ -784,7 +770,8 @@ CommandAction DefineExport(CLI::App* parser) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1);
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
-    AddFlag(parser, "--all", &options->all);
+    AddValueOption(parser, "--run", &options->runs.number, "a run number");
+    AddFlag(parser, "--all", &options->runs.all);
     return [options] { return RunExport(*options); };
 }
 

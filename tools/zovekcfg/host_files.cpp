@@ -121,24 +121,6 @@ bool ReadJournalRunsNoted(const char* command, JournalReading* reading, std::str
     return true;
 }
 
-bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
-                     const std::function<void(const JournalArea&)>& visit, std::string* error) {
-    JournalReading reading;
-    const std::string& id = runs[index].id;
-    // A run line that repeats an id takes the lines after it: only those
-    // that reach this run are its own.
-    JournalAreaSink sink;
-    sink.runId = id;
-    sink.visit = [&](const JournalArea& area, std::string*) {
-        if (reading.byId[id] == index) {
-            visit(area);
-        }
-        return true;
-    };
-    reading.sink = &sink;
-    return ReadJournalHere(&reading, error);
-}
-
 bool StageFile(const std::string& target, const std::string& bytes, StagedFile* staged,
                std::string* error) {
     std::random_device random;
