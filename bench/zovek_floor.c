@@ -448,8 +448,10 @@ struct Format {
 
 static const char* const JamExtensions[] = FLOOR_JAM_EXTENSIONS;
 static const char* const SquishExtensions[] = FLOOR_SQUISH_EXTENSIONS;
-static const struct Format Jam = {"jam", JamExtensions, 5};
-static const struct Format Squish = {"squish", SquishExtensions, 4};
+static const struct Format Jam = {"jam", JamExtensions,
+                                  sizeof JamExtensions / sizeof JamExtensions[0]};
+static const struct Format Squish = {"squish", SquishExtensions,
+                                     sizeof SquishExtensions / sizeof SquishExtensions[0]};
 
 static uint64_t FileHash(const void* bytes, size_t size) {
     uint64_t hash = FLOOR_FNV_OFFSET_BASIS;
@@ -629,8 +631,9 @@ static void ListBaseDirectory(struct Run* run) {
     closedir(directory);
 }
 
-/* ZOVEK.LOG for appending, its torn last line cut off, and the run line on
-   stable storage before anything else is written. */
+/* ZOVEK.LOG for appending (one that ends in a torn line, which the run would
+   cut back, is refused: the benchmark's journals have none), and the run
+   line on stable storage before anything else is written. */
 static void BeginJournal(struct Run* run, const char* cwd) {
     int created = 1;
     run->journal =
