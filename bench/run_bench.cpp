@@ -1,10 +1,10 @@
 // The per-echo loop in one process, without a terminal: N echoes against an
 // index of M names, half of the echoes listed in the index, no message bases,
 // the echolist opened and its encoding judged as the run does it, with and
-// without the run journal (its run line untimed). Prints the time per echo, and apart from it the
-// time of the one read of the index. The whole programs, each a process as a
-// sysop starts it, against the floor of the work they must do, are
-// process_bench.py's.
+// without the run journal (its run line untimed). Prints the time per echo,
+// and apart from it the time of the one read of the index. The whole
+// programs, each a process as a sysop starts it, against the floor of the
+// work they must do, are process_bench.py's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
