@@ -33,10 +33,13 @@ the lowest and highest ratio of the rounds (the noise), and the peak memory
 
     bench/process_bench.py [--build DIR] [--quick] [--rounds N]
                            [--sizes N,N,...] [--base-sizes N,N,...]
-                           [--markdown FILE] [--data FILE] [--dir DIR]
+                           [--markdown FILE] [--data FILE] [--before FILE]
+                           [--dir DIR]
 
 --build is the release build (build/default by default); --quick is CI's
-short set (10,000 echoes, 3 rounds).
+short set (10,000 echoes, 3 rounds); --before bench/BEFORE.json puts the
+figures of the programs before they were brought near the floor beside the
+new ones.
 """
 import argparse
 import datetime
@@ -399,8 +402,24 @@ def spread(values):
     return "%.2f (%.2f–%.2f)" % (statistics.median(values), min(values), max(values))
 
 
-def table(cases, context):
+def case_key(case):
+    return (case["kind"], case["bases"], case["echoes"])
+
+
+def earlier(before, case, name, against):
+    """The median ratio and the peak of name in the same case of an earlier
+    run's data, as table cells; empty where it has none."""
+    old = before.get(case_key(case))
+    if old is None or name not in old["rounds"] or against not in old["rounds"]:
+        return "", ""
+    return ("%.2f" % statistics.median(ratios(old, name, against)),
+            "%.1f" % peak_mb(old, name))
+
+
+def table(cases, context, before=None):
     out = []
+    compare = before is not None
+    before = before or {}
     out.append("# Whole programs against the floor and the run")
     out.append("")
     for key, value in context.items():
@@ -413,23 +432,29 @@ def table(cases, context):
     out.append("")
     out.append("## The run against the floor")
     out.append("")
+    extra_head = " before ÷ | before MB |" if compare else ""
+    extra_rule = "---:|---:|" if compare else ""
     out.append("| list | bases | echoes | added | floor s | run s | run ÷ floor | target "
-               "| run µs/echo | floor MB | run MB | run B/echo |")
-    out.append("|---|---|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|")
+               "| run µs/echo | floor MB | run MB | run B/echo |" + extra_head)
+    out.append("|---|---|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|" + extra_rule)
     for case in cases:
         run_ratios = ratios(case, "run", "floor")
         run_peak = peak_mb(case, "run")
-        out.append("| %s | %s | %d | %d | %.3f | %.3f | %s | %s | %.2f | %.1f | %.1f | %.0f |" % (
+        per_echo = (run_peak - case["run_baseline_kib"] / 1024.0) * 1024 * 1024 / case["echoes"]
+        row = "| %s | %s | %d | %d | %.3f | %.3f | %s | %s | %.2f | %.1f | %.1f | %.0f |" % (
             case["kind"], case["bases"], case["echoes"], case["added"],
             median_seconds(case, "floor"), median_seconds(case, "run"), spread(run_ratios),
             verdict(statistics.median(run_ratios), run_target(case)),
             median_seconds(case, "run") * 1e6 / case["echoes"], peak_mb(case, "floor"),
-            run_peak, (run_peak - case["run_baseline_kib"] / 1024.0) * 1024 * 1024 / case["echoes"]))
+            run_peak, per_echo)
+        if compare:
+            row += " %s | %s |" % earlier(before, case, "run", "floor")
+        out.append(row)
     out.append("")
     out.append("## The companions against the run of the same list")
     out.append("")
-    out.append("| list | bases | echoes | program | s | ÷ run | peak MB | target |")
-    out.append("|---|---|---:|---|---:|---:|---:|---|")
+    out.append("| list | bases | echoes | program | s | ÷ run | peak MB | target |" + extra_head)
+    out.append("|---|---|---:|---|---:|---:|---:|---|" + extra_rule)
     for case in cases:
         for name in (name for name in COMPANIONS if name in case["rounds"]):
             these = ratios(case, name, "run")
@@ -439,9 +464,12 @@ def table(cases, context):
                 shown = "time " + verdict(statistics.median(these), target[1])
             elif target is not None:
                 shown = "MB " + verdict(peak_mb(case, name), target[1])
-            out.append("| %s | %s | %d | %s | %.3f | %s | %.1f | %s |" % (
+            row = "| %s | %s | %d | %s | %.3f | %s | %.1f | %s |" % (
                 case["kind"], case["bases"], case["echoes"], name, median_seconds(case, name),
-                spread(these), peak_mb(case, name), shown))
+                spread(these), peak_mb(case, name), shown)
+            if compare:
+                row += " %s | %s |" % earlier(before, case, name, "run")
+            out.append(row)
     out.append("")
     growth = {}
     for case in cases:
@@ -489,6 +517,8 @@ def main():
     parser.add_argument("--base-sizes", type=sizes_argument, help="echoes, with bases")
     parser.add_argument("--markdown", help="also write the table to this file")
     parser.add_argument("--data", help="write every round's figures to this JSON file")
+    parser.add_argument("--before", help="an earlier --data file (bench/BEFORE.json): its "
+                        "ratios and peaks beside these")
     parser.add_argument("--dir", default=None, help="where the installations are made")
     args = parser.parse_args()
 
@@ -498,6 +528,10 @@ def main():
         sys.exit("process_bench: %s is a %s build: the figures need the release build "
                  "(cmake --preset default)" % (build, build_type or "untyped"))
     programs = Programs(build)
+    before = None
+    if args.before:
+        with open(args.before) as data:
+            before = {case_key(case): case for case in json.load(data)["cases"]}
     rounds = args.rounds or (QUICK_ROUNDS if args.quick else ROUNDS)
     sizes = args.sizes if args.sizes is not None else (QUICK_SIZES if args.quick else SIZES)
     base_sizes = args.base_sizes if args.base_sizes is not None else (
@@ -523,7 +557,7 @@ def main():
     finished = datetime.datetime.now(datetime.timezone.utc)
     context = machine_context(build, build_type, rounds, started, finished, load_before,
                               os.getloadavg()[0])
-    text = table(cases, context)
+    text = table(cases, context, before)
     print(text)
     if args.markdown:
         with open(args.markdown, "w") as out:
