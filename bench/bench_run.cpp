@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include <stdlib.h>
 
@@ -72,8 +73,10 @@ std::string BenchEcholist(long echoes, long indexed) {
 
 std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& indexNames,
                                             const std::string& echolist, bool createBases) {
-    char pattern[] = "/tmp/zvk-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "zvk-bench-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::exit(1);
     }

@@ -774,6 +774,10 @@ struct Entry {
     size_t wholeTagLength;
     char tag[FloorTagMost + 1];
     char description[FloorDescriptionMost + 1];
+    /* The journal's description: the whole rest of the line up to a zero
+       byte, its blanks trimmed. */
+    const char* wholeDescription;
+    size_t wholeDescriptionLength;
 };
 
 /* The next entry from *at on; 0 at the end of the text. Comment lines are
@@ -800,6 +804,21 @@ static int NextEntry(const char** at, const char* end, struct Entry* entry) {
         /* The rest of the line, from the blank that ended the tag to its line
            end, at most LineRest bytes of it, its blanks trimmed. */
         const char* rest = c;
+        const char* lineEnd = memchr(rest, '\n', (size_t)(end - rest));
+        const char* whole = rest;
+        const char* wholeEnd = lineEnd != NULL ? lineEnd : end;
+        const char* wholeZero = memchr(whole, '\0', (size_t)(wholeEnd - whole));
+        if (wholeZero != NULL) {
+            wholeEnd = wholeZero;
+        }
+        while (wholeEnd > whole && IsBlank(wholeEnd[-1])) {
+            --wholeEnd;
+        }
+        while (whole < wholeEnd && IsBlank(*whole)) {
+            ++whole;
+        }
+        entry->wholeDescription = whole;
+        entry->wholeDescriptionLength = (size_t)(wholeEnd - whole);
         const char* restEnd = rest;
         while (restEnd < end && (size_t)(restEnd - rest) < FloorLineRestMost) {
             if (*restEnd++ == '\n') {
@@ -898,6 +917,7 @@ static void AddArea(struct Run* run, const struct Entry* entry, const char* base
     TextField(line, "host", host);
     TextField(line, "format", run->format != NULL ? run->format->name : "none");
     Field(line, "files", run->files.text != NULL ? run->files.text : "", run->files.length);
+    Field(line, "desc", entry->wholeDescription, entry->wholeDescriptionLength);
     if (!made) {
         ++run->basesNotMade;
         TextField(line, "made", "no");
