@@ -167,9 +167,13 @@ bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failur
     areaIndexPath = AreaIndexPathIn(DataPath());
 
     // One run at a time: from its first open until the run has closed its
-    // appends, MAREAS.DAT is held, so no other run appends in between. A
-    // reader that appends nothing neither waits for nor keeps out a run.
-    if (use == AreasFileUse::Append && DosHoldExclusive(areasFilePath.c_str()) != 0) {
+    // appends, MAREAS.DAT is held, so no other run appends in between; the
+    // run reads it and appends to it through the hold, so both go to the file
+    // held whatever comes to stand under its name. A reader that appends
+    // nothing does not wait for a run, and keeps one out only for the moment
+    // it asks.
+    const bool append = use == AreasFileUse::Append;
+    if (append && DosHoldExclusive(areasFilePath.c_str(), DosHoldAccess::Append) != 0) {
         *failure = ConfigFailure{ConfigStep::AreasFile, DosLastOpenFailure()};
         return false;
     }
@@ -177,7 +181,7 @@ bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failur
     // run that starts in between is seen too.
     const bool reader = use == AreasFileUse::ReadOnly;
     areasFileBeingAdded = reader && DosHeldElsewhere(areasFilePath.c_str()) == 1;
-    DosFile* file = DosOpenShared(areasFilePath.c_str(), "rb");
+    DosFile* file = append ? DosOpenHeld("rb") : DosOpenShared(areasFilePath.c_str(), "rb");
     if (file == nullptr) {
         *failure = ConfigFailure{ConfigStep::AreasFile, DosLastOpenFailure()};
         return false;

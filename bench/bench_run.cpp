@@ -9,13 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include <stdlib.h>
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "areas/area_records.h"
+#include "echoes/opening.h"
 #include "echoes/run_failure.h"
+#include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
@@ -26,7 +29,7 @@
 
 namespace {
 
-constexpr char EcholistName[] = "ECHOES.NA";
+constexpr char BenchEcholistName[] = "ECHOES.NA";
 constexpr double KilobytesPerMegabyte = 1024.0;
 
 void NoPause(unsigned) {}
@@ -70,8 +73,10 @@ std::string BenchEcholist(long echoes, long indexed) {
 
 std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& indexNames,
                                             const std::string& echolist, bool createBases) {
-    char pattern[] = "/tmp/zvk-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "zvk-bench-XXXXXX").string();
+    if (error || mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::exit(1);
     }
@@ -117,13 +122,15 @@ bool PrepareBenchRun(std::string* error) {
         *error = std::string("configuration: ") + ConfigRunFailure(failure).message;
         return false;
     }
-    OpenRunDisplay(EcholistName);
+    OpenRunDisplay(BenchEcholistName);
     return true;
 }
 
 bool OpenBenchStreams(RunStreams* streams, std::string* error) {
     *streams = RunStreams{};
-    streams->echolist = DosOpen(EcholistName, "rt");
+    const OpenedEcholist echolist = OpenEcholist(BenchEcholistName);
+    streams->echolist = echolist.stream;
+    streams->echolistText = echolist.text;
     streams->areaFile = DosOpen(AreasFilePath(), "ab");
     streams->areaIndex = DosOpenShared(AreaIndexPath(), "rb");
     if (streams->echolist == nullptr || streams->areaFile == nullptr ||
@@ -139,6 +146,24 @@ void CloseBenchStreams(const RunStreams& streams) {
     DosClose(streams.echolist);
     DosClose(streams.areaFile);
     DosClose(streams.areaIndex);
+}
+
+bool BeginBenchJournal(const RunStreams& streams, RunJournal* journal, std::string* error) {
+    journal->baseHostDirectory = DosHostPath(MessageBaseDirectory()) + "/";
+    const JournalLine line =
+        RunStartLine(std::to_string(HostClockNanoseconds()), DosTime(), BenchEcholistName,
+                     AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(streams.areaFile));
+    FileFailure failure{};
+    if (JournalBegin(line, &failure) != JournalStart::Begun) {
+        *error = "cannot begin the run journal: " + FileFailureReason(failure);
+        return false;
+    }
+    return true;
+}
+
+void EndBenchJournal() {
+    JournalClose();
+    std::filesystem::remove(JournalFileName);
 }
 
 // program with args in directory root, its output thrown away.

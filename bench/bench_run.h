@@ -1,6 +1,6 @@
-// The installations the benchmarks run in, and the run's start and end as
-// they make them, in the installation in the current directory, without a
-// terminal and without pauses.
+// The installations the in-process benchmarks run in, and the run's start
+// and end as they make them, in the installation in the current directory,
+// without a terminal and without pauses.
 #pragma once
 
 #include <filesystem>
@@ -27,10 +27,16 @@ std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& inde
 // The program state back to its start, the configuration loaded and the
 // display opened; false with the reason in *error.
 bool PrepareBenchRun(std::string* error);
-// The run's three streams opened (the echolist ECHOES.NA) and the index read
-// as the run reads it; false with the reason in *error.
+// The run's three streams opened as the run opens them (the echolist
+// ECHOES.NA, its encoding judged as zovek.ini's default, auto, judges it) and
+// the index read as the run reads it; false with the reason in *error.
 bool OpenBenchStreams(RunStreams* streams, std::string* error);
 void CloseBenchStreams(const RunStreams& streams);
+// The run journal ZOVEK.LOG begun with the run line, as the run begins it,
+// and *journal filled in for the area lines; false with the reason in *error.
+bool BeginBenchJournal(const RunStreams& streams, RunJournal* journal, std::string* error);
+// The journal closed and removed.
+void EndBenchJournal();
 
 // What a program run by RunMeasured did: its exit code (-1: killed) and its
 // peak memory (ru_maxrss as wait4 gives it for that child alone).

@@ -1,8 +1,10 @@
-// The per-echo loop without a terminal: N echoes against an index of M names,
-// half of the echoes listed in the index, no message bases, no pauses. Prints
-// the time per echo, and apart from it the time of the one read of the index.
-// Then the end of a run that adds 1,000 areas, with and without their JAM
-// bases, with and without the flush to stable storage, and the flush alone.
+// The per-echo loop in one process, without a terminal: N echoes against an
+// index of M names, half of the echoes listed in the index, no message bases,
+// the echolist opened and its encoding judged as the run does it, with and
+// without the run journal (its run line untimed). Prints the time per echo,
+// and apart from it the time of the one read of the index. The whole
+// programs, each a process as a sysop starts it, against the floor of the
+// work they must do, are process_bench.py's.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,8 +19,8 @@
 #include <vector>
 
 #include "areas/area_config.h"
-#include "bench/bench_run.h"
 #include "areas/area_file.h"
+#include "bench/bench_run.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -31,6 +33,7 @@ namespace {
 void BM_EchoLoop(benchmark::State& state) {
     const long echoes = state.range(0);
     const long indexed = state.range(1);
+    const bool journalled = state.range(2) != 0;
     const std::filesystem::path root =
         MakeBenchInstallation(BenchIndexNames(indexed), BenchEcholist(echoes, indexed), false);
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -41,17 +44,30 @@ void BM_EchoLoop(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         RunStreams streams{};
+        RunJournal journal{};
         std::string error;
-        if (!PrepareBenchRun(&error) || !OpenBenchStreams(&streams, &error)) {
+        if (!PrepareBenchRun(&error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         state.ResumeTiming();
 
+        if (!OpenBenchStreams(&streams, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        // The run line and its flush are the run's, once: not the loop's.
+        state.PauseTiming();
+        if (journalled && !BeginBenchJournal(streams, &journal, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.ResumeTiming();
         RunCounts counts{};
-        ProcessEchoes(streams, "ECHOES.NA", RunJournal{}, counts);
+        ProcessEchoes(streams, "ECHOES.NA", journal, counts);
 
         state.PauseTiming();
+        EndBenchJournal();
         CloseBenchStreams(streams);
         std::filesystem::resize_file(areasFile, areasSize);
         state.ResumeTiming();
@@ -64,111 +80,8 @@ void BM_EchoLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EchoLoop)
-    ->ArgNames({"echoes", "index"})
-    ->ArgsProduct({{1000, 10000, 100000}, {1000, 10000, 100000}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// An installation for whole runs that add N new areas, with or without a JAM
-// base for each.
-struct WholeRun {
-    std::filesystem::path root;
-    std::filesystem::path previous;
-    std::filesystem::path areasFile;
-    std::filesystem::path baseDirectory;
-    uintmax_t areasSize = 0;
-
-    WholeRun(long echoes, bool bases) {
-        std::string echolist;
-        for (long i = 0; i < echoes; ++i) {
-            const std::string tag = BenchName('E', i);
-            echolist += tag + "   Description of echo " + tag + "\n";
-        }
-        root = MakeBenchInstallation({}, echolist, bases);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-        areasFile = root / "tg" / "MAREAS.DAT";
-        baseDirectory = root / "msgbase";
-        areasSize = std::filesystem::file_size(areasFile);
-        }
-    ~WholeRun() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(root);
-    }
-    // The installation as before any run, synced so that a flush writes only
-    // what the next run writes; the run loaded and its streams open.
-    bool Start(RunStreams& streams) const {
-        std::filesystem::remove_all(baseDirectory);
-        std::filesystem::create_directories(baseDirectory);
-        std::filesystem::resize_file(areasFile, areasSize);
-        sync();
-        std::string error;
-        return PrepareBenchRun(&error) && OpenBenchStreams(&streams, &error);
-    }
-    static void Loop(const RunStreams& streams) {
-        RunCounts counts{};
-        ProcessEchoes(streams, "ECHOES.NA", RunJournal{}, counts);
-        CloseBenchStreams(streams);
-    }
-};
-
-// A run that adds N areas (with bases set, a JAM base for each): the loop, the
-// closes and, with commit set, the flush to stable storage the run makes
-// before it says it is done.
-void BM_RunEnd(benchmark::State& state) {
-    const long echoes = state.range(0);
-    const bool commit = state.range(2) != 0;
-    const WholeRun run(echoes, state.range(1) != 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        RunStreams streams;
-        if (!run.Start(streams)) {
-            state.SkipWithError("cannot open the run's streams");
-            break;
-        }
-        state.ResumeTiming();
-
-        WholeRun::Loop(streams);
-        if (commit && DosCommitWrites() != 0) {
-            state.SkipWithError("the flush failed");
-            break;
-        }
-    }
-    state.counters["per_echo"] = benchmark::Counter(
-        static_cast<double>(echoes),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-BENCHMARK(BM_RunEnd)
-    ->ArgNames({"echoes", "bases", "commit"})
-    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// The flush alone, after a run of N areas with or without their JAM bases
-// (five files each).
-void BM_CommitAfterRun(benchmark::State& state) {
-    const WholeRun run(state.range(0), state.range(1) != 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        RunStreams streams;
-        if (!run.Start(streams)) {
-            state.SkipWithError("cannot open the run's streams");
-            break;
-        }
-        WholeRun::Loop(streams);
-        state.ResumeTiming();
-
-        if (DosCommitWrites() != 0) {
-            state.SkipWithError("the flush failed");
-            break;
-        }
-    }
-}
-
-BENCHMARK(BM_CommitAfterRun)
-    ->ArgNames({"echoes", "bases"})
-    ->ArgsProduct({{1000}, {0, 1}})
+    ->ArgNames({"echoes", "index", "journal"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -4,9 +4,11 @@
 Builds two installations that differ only in how many areas the run adds
 (each added area comes with one echo the index lists), traces the program
 on both, and prints the difference per added area, by call, with and
-without new JAM bases.
+without new JAM bases; with --floor, the same for the floor program
+(zovek_floor), the least a run must call.
 
     bench/syscalls_per_area.py build/default/run/zovek [smaller larger]
+                               [--floor build/default/bench/zovek_floor]
 """
 import os
 import re
@@ -88,20 +90,32 @@ def trace(program, added, bases):
 
 
 def main():
-    if len(sys.argv) not in (2, 4):
+    arguments = sys.argv[1:]
+    floor = None
+    if "--floor" in arguments:
+        at = arguments.index("--floor")
+        if at + 1 >= len(arguments):
+            sys.exit(__doc__)
+        floor = os.path.abspath(arguments[at + 1])
+        del arguments[at:at + 2]
+    if len(arguments) not in (1, 3):
         sys.exit(__doc__)
-    program = os.path.abspath(sys.argv[1])
-    smaller, larger = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) == 4 else (1000, 2000)
-    for bases in (False, True):
-        few = trace(program, smaller, bases)
-        many = trace(program, larger, bases)
-        added = larger - smaller
-        per_call = {name: (many.get(name, 0) - few.get(name, 0)) / added
-                    for name in set(few) | set(many)}
-        shown = {name: count for name, count in per_call.items() if abs(count) >= 0.001}
-        print("%s: %.2f calls per added area (%s)" % (
-            "with JAM bases" if bases else "without bases", sum(shown.values()),
-            ", ".join("%s %.3g" % item for item in sorted(shown.items(), key=lambda i: -i[1]))))
+    programs = [("", os.path.abspath(arguments[0]))]
+    if floor is not None:
+        programs.append(("floor ", floor))
+    smaller, larger = (int(arguments[1]), int(arguments[2])) if len(arguments) == 3 else (1000, 2000)
+    for label, program in programs:
+        for bases in (False, True):
+            few = trace(program, smaller, bases)
+            many = trace(program, larger, bases)
+            added = larger - smaller
+            per_call = {name: (many.get(name, 0) - few.get(name, 0)) / added
+                        for name in set(few) | set(many)}
+            shown = {name: count for name, count in per_call.items() if abs(count) >= 0.001}
+            print("%s%s: %.2f calls per added area (%s)" % (
+                label, "with JAM bases" if bases else "without bases", sum(shown.values()),
+                ", ".join("%s %.3g" % item
+                          for item in sorted(shown.items(), key=lambda i: -i[1]))))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "host/ascii.h"
 #include "platform/code_page.h"
@@ -68,17 +67,14 @@ constexpr int Unrepresentable = 0x200;
 constexpr char StandIn = '?';
 constexpr char32_t ByteOrderMark = 0xFEFF;
 constexpr int FirstBeyondAscii = 0x80;
-constexpr size_t Utf8SequenceMaxLength = 4;
 constexpr int ByteBits = 0xFF;
 
 class CharacterReader {
   public:
     explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
 
-    // In UTF-8, the bytes of the echolist the last character was read from.
-    std::string_view LastBytes() const { return {raw_, rawLength_}; }
-
     int Next() {
+        raw_.clear();
         if (echolist_.lineTooLong) {
             return EndOfText;
         }
@@ -87,27 +83,33 @@ class CharacterReader {
             lineLength_ = 0;
         } else if (lineLength_ > EcholistLineMaxLength) {
             echolist_.lineTooLong = true;
+            raw_.clear();
             return EndOfText;
         }
         return character;
     }
 
+    // The bytes the echolist holds for the character Next gave last.
+    const std::string& Raw() const { return raw_; }
+
   private:
     int NextByte() {
         const int byte = DosGetc(echolist_.stream);
-        lineLength_ += byte != DosEndOfFile ? 1 : 0;
-        return byte == DosEndOfFile ? EndOfText : byte;
+        if (byte == DosEndOfFile) {
+            return EndOfText;
+        }
+        ++lineLength_;
+        raw_ += static_cast<char>(byte);
+        return byte;
     }
     int NextUtf8() {
         for (;;) {
-            rawLength_ = 0;
+            raw_.clear();
             const int byte = NextByte();
             if (byte == EndOfText || byte < FirstBeyondAscii) {
                 echolist_.begun = true;
-                Keep(byte);
                 return byte;
             }
-            Keep(byte);
             Utf8Decoder decoder{};
             char32_t character = 0;
             Utf8Step step = Utf8Feed(decoder, static_cast<uint8_t>(byte), &character);
@@ -120,8 +122,7 @@ class CharacterReader {
                 if (step == Utf8Step::Broken) {
                     DosUngetc(next, echolist_.stream);
                     --lineLength_;
-                } else {
-                    Keep(next);
+                    raw_.pop_back();
                 }
             }
             const bool first = !echolist_.begun;
@@ -137,16 +138,9 @@ class CharacterReader {
         }
     }
 
-    void Keep(int byte) {
-        if (byte != EndOfText && rawLength_ < sizeof raw_) {
-            raw_[rawLength_++] = static_cast<char>(byte);
-        }
-    }
-
     Echolist& echolist_;
     size_t lineLength_ = 0;
-    char raw_[Utf8SequenceMaxLength];
-    size_t rawLength_ = 0;
+    std::string raw_;
 };
 
 bool IsBlank(int character) {
@@ -161,6 +155,21 @@ char ByteOf(int character) {
 void SkipRestOfLine(CharacterReader& reader) {
     for (int c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
     }
+}
+
+// The rest of the line as its own bytes: up to its first zero byte, the
+// blanks at both ends trimmed (a blank is ASCII in either text).
+void TrimListText(std::string* text) {
+    text->resize(std::min(text->size(), text->find('\0')));
+    size_t end = text->size();
+    while (end > 0 && IsTextWhitespace(static_cast<unsigned char>((*text)[end - 1]))) {
+        --end;
+    }
+    size_t start = 0;
+    while (start < end && IsTextWhitespace(static_cast<unsigned char>((*text)[start]))) {
+        ++start;
+    }
+    *text = text->substr(start, end - start);
 }
 
 }  // namespace
@@ -208,6 +217,8 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.tagOutsideCodePage = false;
     entry.wholeTag.clear();
     entry.listTag.clear();
+    entry.listDescription.clear();
+    entry.listText = echolist.text;
     CharacterReader reader(echolist);
     int c = reader.Next();
     while (IsBlank(c)) {
@@ -222,7 +233,6 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     // as its text reads).
     size_t length = 0;
     bool zeroInTag = false;
-    bool given = false;  // a character beyond ASCII of a UTF-8 echolist: listTag differs
     for (; c != EndOfText && !IsBlank(c); c = reader.Next()) {
         entry.tagOutsideCodePage = entry.tagOutsideCodePage || c == Unrepresentable;
         const char byte = ByteOf(c);
@@ -234,20 +244,11 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
             }
         }
         if (entry.wholeTag.size() < WholeTagMaxLength) {
-            if (!given && c >= GlyphMark) {
-                given = true;
-                entry.listTag = entry.wholeTag;  // ASCII so far: the same bytes
-            }
             entry.wholeTag += byte;
-            if (given) {
-                entry.listTag += reader.LastBytes();
-            }
+            entry.listTag += reader.Raw();
         }
     }
     entry.tag[length] = 0;
-    if (!given) {
-        entry.listTag = entry.wholeTag;
-    }
     if (IsCommentEntry(entry) && c != LineFeed) {
         SkipRestOfLine(reader);
     }
@@ -270,17 +271,25 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         blank[restLength] = IsBlank(c);
         ++restLength;
         lineEnded = c == LineFeed;
-        if (lineEnded || restLength == LineRestMaxLength) {
+        if (lineEnded) {
+            break;
+        }
+        entry.listDescription += reader.Raw();
+        if (restLength == LineRestMaxLength) {
             break;
         }
         c = reader.Next();
     }
     if (!lineEnded && restLength == LineRestMaxLength) {
-        SkipRestOfLine(reader);
+        // The record keeps what the buffer holds; the journal the whole line.
+        for (c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
+            entry.listDescription += reader.Raw();
+        }
     }
     if (echolist.lineTooLong) {
         return false;
     }
+    TrimListText(&entry.listDescription);
     size_t end = strnlen(rest, restLength);
     while (end > 0 && blank[end - 1]) {
         --end;

@@ -31,7 +31,13 @@ using BaseName = char[BaseNameMaxLength + 1];
 
 struct EchoEntry {
     AreaTag tag;           // the tag cut to TagMaxLength: the display and base names
-    std::string wholeTag;  // the tag as the echolist gives it (up to WholeTagMaxLength)
+    std::string wholeTag;  // the whole tag in code page 437 (up to WholeTagMaxLength characters)
+    // The whole tag and the whole description (its blanks trimmed at both
+    // ends, up to a zero byte) in the echolist's own bytes, read as listText
+    // says: what the uplink's list holds, byte for byte, for the journal.
+    std::string listTag;
+    std::string listDescription;
+    EcholistText listText;
     char description[DescriptionMaxLength + 1];
     char displayText[DisplayTextMaxLength + 1];
     char recordDescription[RecordDescriptionMaxLength + 1];
@@ -40,9 +46,6 @@ struct EchoEntry {
     // A character of the tag (anywhere in its word, the part cut off too) that
     // code page 437 lacks; the tag holds a '?' for it.
     bool tagOutsideCodePage;
-    // The whole tag in the echolist's own bytes (those of wholeTag but for a
-    // UTF-8 echolist's characters beyond ASCII).
-    std::string listTag;
 };
 
 // An echolist open for reading and how its text is read (DecideEcholistText);
@@ -62,7 +65,9 @@ struct Echolist {
 // count characters, as they count bytes in code page 437: a tag longer than
 // TagMaxLength is cut and the rest of its word dropped; a line whose rest runs
 // past LineRestMaxLength characters keeps the first ones and the remainder is
-// dropped, but the whole tag is kept in wholeTag (up to WholeTagMaxLength).
+// dropped, but the whole tag is kept in wholeTag (up to WholeTagMaxLength),
+// and the whole tag and description as the echolist gives them in listTag and
+// listDescription.
 // A comment line (see CommentMark) is read whole and gives an entry
 // with its tag and an empty description. In UTF-8 only the line end, the
 // blanks (09h-0Dh, 20h) and a zero byte of the text itself count as such;

@@ -1,7 +1,9 @@
 #include "echoes/echolist_text.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -142,4 +144,62 @@ EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured) 
     }
     DosRewind(echolist);
     return Verdict(judgement);
+}
+
+bool EcholistEndsLinesAtCr(DosFile* echolist) {
+    const uint8_t* waiting = nullptr;
+    const size_t peeked = DosPeek(echolist, &waiting);
+    const uint8_t* const end = std::find(waiting, waiting + peeked, DosCtrlZ);
+    if (std::find(waiting, end, LineFeedByte) != end) {
+        return false;
+    }
+    if (DosStreamMayBlock(echolist) != 0) {
+        return std::find(waiting, end, CarriageReturnByte) != end;
+    }
+    if (end != waiting + peeked || peeked == 0) {
+        return true;  // the text ends in what was looked at
+    }
+    // No LF in the first block of a regular file: look on (the stream gives
+    // the text, CRs dropped, up to a Ctrl-Z).
+    std::vector<uint8_t> block(JudgeBlockSize);
+    bool lineFeed = false;
+    for (;;) {
+        const size_t length = DosRead(block.data(), 1, block.size(), echolist);
+        lineFeed = std::find(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(length),
+                             LineFeedByte) != block.begin() + static_cast<std::ptrdiff_t>(length);
+        if (lineFeed || length < block.size()) {
+            break;
+        }
+    }
+    DosRewind(echolist);
+    return !lineFeed;
+}
+
+std::string Cp437OfUtf8Text(const std::string& text) {
+    constexpr char StandIn = '?';
+    std::string bytes;
+    Utf8Decoder decoder{};
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t character = 0;
+        switch (Utf8Feed(decoder, static_cast<uint8_t>(text[i]), &character)) {
+            case Utf8Step::More:
+                break;
+            case Utf8Step::Character: {
+                const int byte = CodePage437Byte(character);
+                bytes += byte < 0 ? StandIn : static_cast<char>(byte);
+                break;
+            }
+            case Utf8Step::Invalid:
+                bytes += StandIn;
+                break;
+            case Utf8Step::Broken:
+                bytes += StandIn;
+                --i;  // the byte starts afresh
+                break;
+        }
+    }
+    if (decoder.pending > 0) {
+        bytes += StandIn;
+    }
+    return bytes;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/host_settings.h"
 
@@ -43,3 +44,17 @@ Utf8Step Utf8Feed(Utf8Decoder& decoder, uint8_t byte, char32_t* character);
 // by the bytes its first read gives (up to 4 KiB), none of which is lost, a
 // sequence cut at their end counting as valid.
 EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured);
+
+// Whether echolist, opened as text and not yet read, ends its lines in CR
+// alone: a text with no LF at all (up to its end or a Ctrl-Z), which the text
+// stream, dropping CRs, would read as one line. A regular file is read up to
+// its first LF, nothing lost (the first block is only looked at; a file with
+// no LF in it is read on and rewound). A pipe, a FIFO or a device is judged,
+// as the encoding is, by the bytes its first read gives: a CR among them and
+// no LF.
+bool EcholistEndsLinesAtCr(DosFile* echolist);
+
+// A UTF-8 text (a tag the journal kept as a UTF-8 echolist gave it) as code
+// page 437 bytes, as the run reads such an echolist: each character its byte,
+// '?' for one the code page lacks and for each invalid sequence.
+std::string Cp437OfUtf8Text(const std::string& text);

@@ -105,14 +105,15 @@ NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict) {
         holder.areaNumber = area.number;
         holder.description = area.description;
     }
-    if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &holder.journalTag)) {
+    std::string listed;
+    bool utf8 = false;
+    if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &listed, &utf8)) {
         holder.journalKnows = true;
-        // A journal that holds a tag with '?' for the characters code page 437
-        // lacks cannot tell two such echoes apart: it is taken as this one,
-        // so that nobody is led to add the echo under a second name.
-        const std::string folded = FoldedTag(holder.journalTag);
-        holder.sameEcho = folded == FoldedTag(NamesKeyTag(entry)) ||
-                          (entry.tagOutsideCodePage && folded == FoldedTag(entry.wholeTag));
+        holder.journalTag = utf8 ? Cp437OfUtf8Text(listed) : listed;
+        // Tags of the same text are compared as the lists give them.
+        holder.sameEcho = utf8 == (entry.listText == EcholistText::Utf8)
+                              ? FoldedTag(listed) == FoldedTag(entry.listTag)
+                              : FoldedTag(holder.journalTag) == FoldedTag(entry.wholeTag);
     }
     return holder;
 }

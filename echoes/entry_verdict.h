@@ -42,14 +42,14 @@ struct NameHolder {
     std::string description;    // ... and its description
     std::string earlierTag;     // SkipAddedEarlier: the echo of this list added under it
     bool journalKnows = false;  // SkipIndexed, SkipInAreasFile: an earlier run added it
-    std::string journalTag;     // ... for this echo
+    std::string journalTag;     // ... for this echo (code page 437)
     bool sameEcho = false;      // ... whose tag is the entry's, a-z folded
 };
 
 // The tag an earlier run added an area under a base name for, as the run
-// journal tells; false when it tells none. Set by the programs that read the
-// journal (null: no journal is asked).
-using EarlierTagLookup = bool (*)(const char* baseName, std::string* tag);
+// journal tells (UTF-8 with *utf8, else code page 437); false when it tells
+// none. Set by the programs that read the journal (null: no journal is asked).
+using EarlierTagLookup = bool (*)(const char* baseName, std::string* tag, bool* utf8);
 void SetEarlierTagLookup(EarlierTagLookup lookup);
 
 // What holds the name of an entry JudgeEntry skipped with verdict (empty for

@@ -70,6 +70,11 @@ OpenedEcholist OpenEcholist(const std::string& path) {
         return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist),
                 EcholistText::Cp437};
     }
+    // DOS's text stream drops CR bytes; an echolist whose lines end in CR
+    // alone has them as its line ends.
+    if (EcholistEndsLinesAtCr(stream)) {
+        DosTextCrEndsLines(stream);
+    }
     return {stream, RunFailure{},
             DecideEcholistText(stream, HostSettingsInForce().echolistEncoding)};
 }

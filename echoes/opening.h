@@ -63,7 +63,8 @@ struct OpenedEcholist {
     EcholistText text;
 };
 // The echolist for reading as text, as the run opens it: path as
-// EcholistLookupPath gives it; with how its text is read as zovek.ini's
+// EcholistLookupPath gives it; its lines ending at CR when it has no LF
+// (EcholistEndsLinesAtCr); with how its text is read as zovek.ini's
 // [echolist] encoding decides (auto reads a regular file once to judge it,
 // and rewinds it).
 OpenedEcholist OpenEcholist(const std::string& path);

@@ -71,6 +71,9 @@ constexpr size_t FlagsDefaults = 22;
 constexpr size_t FlagsRecord = 268;
 constexpr size_t FlagCount = 11;
 constexpr size_t AlwaysOnRecord[] = {272, 273};
+// text91's length byte: new areas start with it empty, whatever the last
+// record held.
+constexpr size_t EmptiedRecord = 91;
 constexpr size_t DataPathOffset = 2;
 constexpr size_t SystemDirectorySize = 41;
 
@@ -132,6 +135,7 @@ std::string ExpectedTemplate(const std::string& defaultsFile, const std::string&
     for (size_t offset : AlwaysOnRecord) {
         record[offset] = 1;
     }
+    record[EmptiedRecord] = 0;
     return record;
 }
 

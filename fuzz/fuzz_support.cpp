@@ -25,9 +25,14 @@ void FuzzCheck(bool holds, const char* property) {
 
 const std::string& FuzzScratchDirectory() {
     if (scratchDirectory.empty()) {
-        char name[] = "/tmp/zovek-fuzz-XXXXXX";
-        FuzzCheck(mkdtemp(name) != nullptr, "scratch directory created");
-        scratchDirectory = std::string(name) + "/";
+        std::error_code error;
+        std::string pattern = std::filesystem::temp_directory_path(error).string();
+        if (error || pattern.empty()) {
+            pattern = "/tmp";
+        }
+        pattern += "/zovek-fuzz-XXXXXX";
+        FuzzCheck(mkdtemp(pattern.data()) != nullptr, "scratch directory created");
+        scratchDirectory = pattern + "/";
         std::atexit(RemoveScratch);
     }
     return scratchDirectory;

@@ -2,12 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2, RENAME_NOREPLACE
 #include <cstdlib>
 
 namespace {
@@ -113,6 +114,79 @@ int PosixCheckWritable(const char* hostPath, bool directory) {
     return access(hostPath, directory ? W_OK | X_OK : W_OK);
 }
 
+int PosixDuplicate(int fd, const char*) {
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int PosixOpenAt(int dirFd, const char*, const char* name, int flags, mode_t permissions) {
+    return openat(dirFd, name, flags | O_NOFOLLOW, permissions);
+}
+
+int PosixStatAt(int dirFd, const char*, const char* name, struct stat* info) {
+    return fstatat(dirFd, name, info, AT_SYMLINK_NOFOLLOW);
+}
+
+int PosixRenameAt(int dirFd, const char*, const char* fromName, const char* toName) {
+    const int renamed = renameat2(dirFd, fromName, dirFd, toName, RENAME_NOREPLACE);
+    if (renamed == 0 || errno != EINVAL) {
+        return renamed;
+    }
+    struct stat info;
+    if (fstatat(dirFd, toName, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return renameat(dirFd, fromName, dirFd, toName);
+}
+
+int PosixUnlinkAt(int dirFd, const char*, const char* name) {
+    return unlinkat(dirFd, name, 0);
+}
+
+int PosixListDirectoryAt(int dirFd, const char*,
+                         const std::function<void(const char* name, ino_t inode)>& visit) {
+    // A descriptor of its own, so that the listing leaves dirFd as it was.
+    const int own = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0) {
+        return -1;
+    }
+    DIR* stream = fdopendir(own);
+    if (stream == nullptr) {
+        close(own);
+        return -1;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(stream)) {
+        visit(entry->d_name, entry->d_ino);
+        errno = 0;
+    }
+    const int error = errno;
+    closedir(stream);
+    errno = error;
+    return error == 0 ? 0 : -1;
+}
+
+int PosixLockRecord(int fd, const char*, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+int PosixTakeLease(int fd, const char*) {
+    // The kernel tells of an open that waits for the lease with SIGIO, whose
+    // default action ends the process; the lease is asked instead.
+    static const bool ignored = signal(SIGIO, SIG_IGN) != SIG_ERR;
+    static_cast<void>(ignored);
+    return fcntl(fd, F_SETLEASE, F_WRLCK);
+}
+
+int PosixLeaseType(int fd, const char*) {
+    return fcntl(fd, F_GETLEASE);
+}
+
 constexpr HostIo Posix = {
     .open = PosixOpen,
     .read = PosixRead,
@@ -134,6 +208,15 @@ constexpr HostIo Posix = {
     .flushFile = PosixFlushFile,
     .changeMode = PosixChangeMode,
     .checkWritable = PosixCheckWritable,
+    .duplicate = PosixDuplicate,
+    .openAt = PosixOpenAt,
+    .statAt = PosixStatAt,
+    .renameAt = PosixRenameAt,
+    .unlinkAt = PosixUnlinkAt,
+    .listDirectoryAt = PosixListDirectoryAt,
+    .lockRecord = PosixLockRecord,
+    .takeLease = PosixTakeLease,
+    .leaseType = PosixLeaseType,
 };
 
 const HostIo* current = &Posix;
@@ -226,6 +309,43 @@ int HostChangeMode(int fd, const char* hostPath, mode_t permissions) {
 
 int HostCheckWritable(const char* hostPath, bool directory) {
     return current->checkWritable(hostPath, directory);
+}
+
+int HostDuplicate(int fd, const char* hostPath) {
+    return current->duplicate(fd, hostPath);
+}
+
+int HostOpenAt(int dirFd, const char* dirPath, const char* name, int flags, mode_t permissions) {
+    return current->openAt(dirFd, dirPath, name, flags, permissions);
+}
+
+int HostStatAt(int dirFd, const char* dirPath, const char* name, struct stat* info) {
+    return current->statAt(dirFd, dirPath, name, info);
+}
+
+int HostRenameAt(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    return current->renameAt(dirFd, dirPath, fromName, toName);
+}
+
+int HostUnlinkAt(int dirFd, const char* dirPath, const char* name) {
+    return current->unlinkAt(dirFd, dirPath, name);
+}
+
+int HostListDirectoryAt(int dirFd, const char* dirPath,
+                        const std::function<void(const char* name, ino_t inode)>& visit) {
+    return current->listDirectoryAt(dirFd, dirPath, visit);
+}
+
+int HostLockRecord(int fd, const char* hostPath, off_t start, off_t length) {
+    return current->lockRecord(fd, hostPath, start, length);
+}
+
+int HostTakeLease(int fd, const char* hostPath) {
+    return current->takeLease(fd, hostPath);
+}
+
+int HostLeaseType(int fd, const char* hostPath) {
+    return current->leaseType(fd, hostPath);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -49,6 +50,43 @@ struct HostIo {
     // access(2) W_OK, and X_OK for a directory (files are made in it): 0 when
     // this process may write the file or make files in the directory.
     int (*checkWritable)(const char* hostPath, bool directory);
+    // fcntl(2) F_DUPFD_CLOEXEC: a second descriptor of the same open file (its
+    // position, its flags and its flock lock shared), closed on exec.
+    int (*duplicate)(int fd, const char* hostPath);
+
+    // The calls on a name in a directory open on dirFd (dirPath names it for
+    // a replacement table): the name is looked up there, and a symbolic link
+    // under it is never followed, so that a directory renamed or replaced by a
+    // link meanwhile does not lead them elsewhere.
+    // openat(2) with O_NOFOLLOW added to flags.
+    int (*openAt)(int dirFd, const char* dirPath, const char* name, int flags, mode_t permissions);
+    // fstatat(2) with AT_SYMLINK_NOFOLLOW.
+    int (*statAt)(int dirFd, const char* dirPath, const char* name, struct stat* info);
+    // renameat2(2) within the directory, never over another file: fails with
+    // EEXIST when toName is there (a file system without RENAME_NOREPLACE:
+    // looked for first).
+    int (*renameAt)(int dirFd, const char* dirPath, const char* fromName, const char* toName);
+    // unlinkat(2) of a file.
+    int (*unlinkAt)(int dirFd, const char* dirPath, const char* name);
+    // Each name in the directory, "." and ".." included, with the inode number
+    // the directory gives it, in the directory's order: 0, or -1 with errno.
+    int (*listDirectoryAt)(int dirFd, const char* dirPath,
+                           const std::function<void(const char* name, ino_t inode)>& visit);
+    // fcntl(2) F_OFD_SETLK of an F_WRLCK over length bytes from start, on a
+    // descriptor open for writing: an open file description lock, which stays
+    // until that descriptor is closed (closing another descriptor of the file
+    // keeps it) and conflicts with the POSIX record locks (F_SETLK) and the
+    // open file description locks of every other descriptor. Fails with EAGAIN
+    // or EACCES while such a lock is held elsewhere.
+    int (*lockRecord)(int fd, const char* hostPath, off_t start, off_t length);
+    // fcntl(2) F_SETLEASE of a write lease, on a descriptor open for writing:
+    // fails with EAGAIN while any other descriptor has the file open. Once
+    // taken, another program's open of the file waits until fd is closed
+    // (SIGIO, which tells of it, is ignored).
+    int (*takeLease)(int fd, const char* hostPath);
+    // fcntl(2) F_GETLEASE: F_WRLCK while the lease stands as taken; another
+    // type once another open waits for it.
+    int (*leaseType)(int fd, const char* hostPath);
 };
 
 // The host's own calls.
@@ -77,6 +115,16 @@ int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);
 int HostChangeMode(int fd, const char* hostPath, mode_t permissions);
 int HostCheckWritable(const char* hostPath, bool directory);
+int HostDuplicate(int fd, const char* hostPath);
+int HostOpenAt(int dirFd, const char* dirPath, const char* name, int flags, mode_t permissions);
+int HostStatAt(int dirFd, const char* dirPath, const char* name, struct stat* info);
+int HostRenameAt(int dirFd, const char* dirPath, const char* fromName, const char* toName);
+int HostUnlinkAt(int dirFd, const char* dirPath, const char* name);
+int HostListDirectoryAt(int dirFd, const char* dirPath,
+                        const std::function<void(const char* name, ino_t inode)>& visit);
+int HostLockRecord(int fd, const char* hostPath, off_t start, off_t length);
+int HostTakeLease(int fd, const char* hostPath);
+int HostLeaseType(int fd, const char* hostPath);
 
 // Every byte to fd through io's write, across short writes and interrupted
 // calls: true when all went; false when a write failed (errno tells) or took

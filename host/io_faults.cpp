@@ -26,7 +26,7 @@ struct IoFault {
 inline constexpr const char* OperationNames[IoOperationKinds] = {
     "open",     "read",  "write",  "seek",   "fstat",        "ftruncate",
     "close",    "stat",  "unlink", "rename", "mkdir",        "directory listing",
-    "realpath", "flock", "fsync",  "access", "shared flock",
+    "realpath", "flock", "fsync",  "access", "shared flock", "dup", "record lock",
 };
 
 IoFault faults[FaultCapacity];
@@ -226,6 +226,65 @@ int FaultyCheckWritable(const char* hostPath, bool directory) {
     return Host().checkWritable(hostPath, directory);
 }
 
+int FaultyDuplicate(int fd, const char* hostPath) {
+    if (NoteOperation(IoOperation::Duplicate, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().duplicate(fd, hostPath);
+}
+
+// The path of a name in a directory, as the calls on paths name it.
+std::string InDirectory(const char* dirPath, const char* name) {
+    std::string path = dirPath;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + name;
+}
+
+int FaultyOpenAt(int dirFd, const char* dirPath, const char* name, int flags, mode_t permissions) {
+    if (NoteOperation(IoOperation::Open, InDirectory(dirPath, name).c_str()) != nullptr) {
+        return -1;
+    }
+    return Host().openAt(dirFd, dirPath, name, flags, permissions);
+}
+
+int FaultyStatAt(int dirFd, const char* dirPath, const char* name, struct stat* info) {
+    if (NoteOperation(IoOperation::PathStatus, InDirectory(dirPath, name).c_str()) != nullptr) {
+        return -1;
+    }
+    return Host().statAt(dirFd, dirPath, name, info);
+}
+
+int FaultyRenameAt(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (NoteOperation(IoOperation::Rename, InDirectory(dirPath, toName).c_str()) != nullptr) {
+        return -1;
+    }
+    return Host().renameAt(dirFd, dirPath, fromName, toName);
+}
+
+int FaultyUnlinkAt(int dirFd, const char* dirPath, const char* name) {
+    if (NoteOperation(IoOperation::Unlink, InDirectory(dirPath, name).c_str()) != nullptr) {
+        return -1;
+    }
+    return Host().unlinkAt(dirFd, dirPath, name);
+}
+
+int FaultyListDirectoryAt(int dirFd, const char* dirPath,
+                          const std::function<void(const char* name, ino_t inode)>& visit) {
+    if (NoteOperation(IoOperation::ListDirectory, dirPath) != nullptr) {
+        return -1;
+    }
+    return Host().listDirectoryAt(dirFd, dirPath, visit);
+}
+
+int FaultyLockRecord(int fd, const char* hostPath, off_t start, off_t length) {
+    if (NoteOperation(IoOperation::LockRecord, hostPath) != nullptr) {
+        return -1;
+    }
+    return Host().lockRecord(fd, hostPath, start, length);
+}
+
 constexpr HostIo Faulty = {
     .open = FaultyOpen,
     .read = FaultyRead,
@@ -247,6 +306,15 @@ constexpr HostIo Faulty = {
     .flushFile = FaultyFlushFile,
     .changeMode = FaultyChangeMode,
     .checkWritable = FaultyCheckWritable,
+    .duplicate = FaultyDuplicate,
+    .openAt = FaultyOpenAt,
+    .statAt = FaultyStatAt,
+    .renameAt = FaultyRenameAt,
+    .unlinkAt = FaultyUnlinkAt,
+    .listDirectoryAt = FaultyListDirectoryAt,
+    .lockRecord = FaultyLockRecord,
+    .takeLease = [](int fd, const char* hostPath) { return Host().takeLease(fd, hostPath); },
+    .leaseType = [](int fd, const char* hostPath) { return Host().leaseType(fd, hostPath); },
 };
 
 void Arm() {

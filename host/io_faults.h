@@ -21,11 +21,17 @@ enum class IoOperation {
     FlushFile,
     CheckWritable,
     LockShared,
+    Duplicate,
+    LockRecord,
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockShared) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockRecord) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 
+// A call on a name in an open directory counts as the call on the path
+// (openat as open, fstatat as stat, renameat as rename, unlinkat as unlink,
+// the listing of an open directory as a directory listing), its file the
+// directory's path and the name.
 // Make the nth (1-based) operation of that kind on a file whose host name ends
 // with fileName (ASCII case ignored) fail with errno value error; the fault
 // fires once. For a write, partialBytes bytes reach the file and then the

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int ExitSignalBase = 128;
-
 constexpr int TerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct SignalName {
     int signal;

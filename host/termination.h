@@ -4,6 +4,10 @@
 // with 128 + the signal number.
 #pragma once
 
+// A program ended by a signal exits with this plus the signal's number, as a
+// shell reports it.
+inline constexpr int ExitSignalBase = 128;
+
 void InstallTerminationHandlers();
 void SetTerminationDeferred(bool deferred);
 int PendingTermination();  // the signal number noted while deferred, or 0

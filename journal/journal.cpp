@@ -59,6 +59,11 @@ constexpr char KeyAt[] = "at";
 constexpr char KeyRecords[] = "records";
 constexpr char KeyKeep[] = "keep";
 constexpr char SequenceSeparator = ',';
+constexpr char KeyDescription[] = "desc";
+// The tag and description of a line with text=utf-8 are the UTF-8 of the
+// echolist that gave them; of one without it, code page 437 bytes.
+constexpr char KeyText[] = "text";
+constexpr char Utf8TextValue[] = "utf-8";
 constexpr char KeyMade[] = "made";
 constexpr char KeyNotMade[] = "notmade";
 constexpr char BaseNotMadeValue[] = "no";
@@ -78,7 +83,10 @@ Writer writer;
 constexpr char SkipNoLineEnd[] =
     "it has no line end (it was cut short, or a run is writing it now)";
 constexpr char SkipCheckFails[] = "its check does not match: the line is damaged";
+constexpr char SkipCheckMissing[] =
+    "it has no check, where a line before it has one: the line is damaged";
 constexpr char SkipRunLeftOut[] = "it belongs to a run whose own line is left out";
+constexpr char SkipUnknownRun[] = "it names a run the journal does not have";
 
 uint32_t LineCheck(std::string_view bytes) {
     return static_cast<uint32_t>(
@@ -294,7 +302,9 @@ bool CutBackTornLine(DosFile* stream, long* size) {
 // Open the journal in the current directory for appending, its torn last
 // line cut off; null with *failure and *start saying what failed.
 DosFile* OpenJournal(long* size, FileFailure* failure, JournalStart* start) {
-    DosFile* stream = DosOpen(JournalFileName, "a+b");
+    // Never through a link, and only a regular file: a torn line is cut off
+    // this very file, and nothing else is written.
+    DosFile* stream = DosOpen(JournalFileName, "a+bn");
     if (stream == nullptr) {
         *failure = DosLastOpenFailure();
         *start = JournalStart::CannotWrite;
@@ -346,9 +356,13 @@ std::string JournalLine::Text() const {
     for (const auto& [name, value] : fields) {
         text += FieldSeparator + name + KeyValueSeparator + Escape(value);
     }
+    return WithJournalCheck(text);
+}
+
+std::string WithJournalCheck(const std::string& body) {
     char check[CheckDigits + 1];
-    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(text)));
-    return text + CheckField + check + LineEnd;
+    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(body)));
+    return body + CheckField + check + LineEnd;
 }
 
 std::string JournalTime(int32_t seconds) {
@@ -397,25 +411,36 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
 }
 
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
-    return {KindArea,
-            {{KeyRun, runId},
-             {KeySequence, std::to_string(area.sequence)},
-             {KeyTag, area.tag},
-             {KeyBase, area.baseName},
-             {KeyPath, area.basePath},
-             {KeyHost, area.baseHost},
-             {KeyFormat, area.format},
-             {KeyFiles, JournalFiles(area.files)}}};
+    JournalLine line = {KindArea,
+                        {{KeyRun, runId},
+                         {KeySequence, std::to_string(area.sequence)},
+                         {KeyTag, area.tag},
+                         {KeyBase, area.baseName},
+                         {KeyPath, area.basePath},
+                         {KeyHost, area.baseHost},
+                         {KeyFormat, area.format},
+                         {KeyFiles, JournalFiles(area.files)}}};
+    if (area.described) {
+        line.fields.emplace_back(KeyDescription, area.description);
+    }
+    if (area.utf8) {
+        line.fields.emplace_back(KeyText, Utf8TextValue);
+    }
+    return line;
 }
 
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
-                     const std::string& code, const std::string& reason) {
-    return {KindSkip,
-            {{KeyRun, runId},
-             {KeyTag, tag},
-             {KeyBase, baseName},
-             {KeySkip, code},
-             {KeyReason, reason}}};
+                     const std::string& code, const std::string& reason, bool utf8) {
+    JournalLine line = {KindSkip,
+                        {{KeyRun, runId},
+                         {KeyTag, tag},
+                         {KeyBase, baseName},
+                         {KeySkip, code},
+                         {KeyReason, reason}}};
+    if (utf8) {
+        line.fields.emplace_back(KeyText, Utf8TextValue);
+    }
+    return line;
 }
 
 void MarkBaseNotMade(JournalLine& areaLine) {
@@ -522,6 +547,18 @@ bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     return written && closed;
 }
 
+bool JournalRun::AreaLeft(uint32_t sequence) const {
+    return !undone || std::find(kept.begin(), kept.end(), sequence) != kept.end();
+}
+
+size_t JournalRun::AreasLeft() const {
+    return undone ? std::min(kept.size(), areaCount) : areaCount;
+}
+
+bool JournalRun::TakenBack() const {
+    return AreasLeft() == 0 && undone;
+}
+
 std::string JournalSkipText(const JournalSkip& skip) {
     return std::string(JournalFileName) + " line " + std::to_string(skip.line) +
            " is left out: " + skip.why;
@@ -531,7 +568,7 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
     const size_t number = ++reading->lines;
     std::vector<JournalRun>& runs = reading->runs;
     const std::vector<JournalSkip>& skipped = reading->skipped;
-    auto leaveOut = [&](const char* why) {
+    auto leaveOut = [&](const std::string& why) {
         reading->skipped.push_back({number, why});
         return true;
     };
@@ -545,53 +582,67 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         return true;
     }
     std::string body;
-    if (CheckOf(raw, &body) == Check::Bad) {
+    const Check check = CheckOf(raw, &body);
+    if (check == Check::Bad) {
         return leaveOut(SkipCheckFails);
     }
+    // Lines before there were checks have none; once a line has one, every
+    // later line has one too, so a line without is one whose check field
+    // itself was damaged.
+    if (check == Check::None && reading->checked) {
+        return leaveOut(SkipCheckMissing);
+    }
+    reading->checked = reading->checked || check == Check::Good;
+    // A line that cannot be understood is left out as a damaged one, and so
+    // are the lines of a run whose own line it was; the rest is read.
     JournalLine line;
-    auto fail = [&](const std::string& problem) {
-        *error = "line " + std::to_string(number) + ": " + problem;
-        return false;
-    };
     if (!ParseLine(body, &line)) {
-        return fail("not a journal line");
+        return leaveOut("it is not a journal line");
     }
     if (line.kind == KindRun) {
         JournalRun run;
         run.line = number;
         run.id = Field(line, KeyId);
         unsigned long long size = 0;
-        if (run.id.empty() || !ParseNumber(Field(line, KeySize), 10, &size)) {
-            return fail("a run line needs an id and a size");
+        const bool sized = ParseNumber(Field(line, KeySize), 10, &size);
+        const char* problem = nullptr;
+        if (run.id.empty() || !sized) {
+            problem = "a run line needs an id and a size";
+        } else if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            problem = "a run line's size is out of range";
+        }
+        if (problem != nullptr) {
+            if (!run.id.empty()) {
+                reading->leftOutRuns.insert(run.id);
+            }
+            return leaveOut(problem);
         }
         run.started = Field(line, KeyStarted);
         run.echolist = Field(line, KeyEcholist);
         run.areasPath = Field(line, KeyAreas);
         run.areasHost = Field(line, KeyHost);
-        if (size > static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
-            return fail("a run line's size is out of range");
-        }
         run.areasSizeBefore = static_cast<long>(size);
         reading->byId[run.id] = runs.size();
         runs.push_back(run);
         return true;
     }
-    if (line.kind != KindArea && line.kind != KindEnd && line.kind != KindUndone &&
-        line.kind != KindUndoing) {
+    if (line.kind != KindArea && line.kind != KindSkip && line.kind != KindEnd &&
+        line.kind != KindUndone && line.kind != KindUndoing) {
         return true;  // a kind of a later version
     }
-    const auto found = reading->byId.find(Field(line, KeyRun));
+    const std::string runId = Field(line, KeyRun);
+    const auto found = reading->byId.find(runId);
     if (found == reading->byId.end()) {
         // With a line left out before it, that may have been its run's.
-        return !skipped.empty() ? leaveOut(SkipRunLeftOut)
-                                : fail("names a run the journal does not have");
+        const bool runLeftOut = reading->leftOutRuns.count(runId) != 0 || !skipped.empty();
+        return leaveOut(runLeftOut ? SkipRunLeftOut : SkipUnknownRun);
     }
     JournalRun& run = runs[found->second];
     if (line.kind == KindArea) {
         JournalArea area;
         if (!ParseSequence(Field(line, KeySequence), &area.sequence) ||
             !ParseFiles(Field(line, KeyFiles), &area.files)) {
-            return fail("an area line needs a sequence number and well-formed files");
+            return leaveOut("an area line needs a sequence number and well-formed files");
         }
         area.line = number;
         area.tag = Field(line, KeyTag);
@@ -600,7 +651,12 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         area.baseHost = Field(line, KeyHost);
         area.format = Field(line, KeyFormat);
         area.baseMade = Field(line, KeyMade) != BaseNotMadeValue;
+        const std::string* description = line.Find(KeyDescription);
+        area.described = description != nullptr;
+        area.description = area.described ? *description : std::string();
+        area.utf8 = Field(line, KeyText) == Utf8TextValue;
         ++run.areaCount;
+        run.basesNotMade += area.baseMade ? 0 : 1;
         run.lastSequence = area.sequence;
         const JournalAreaSink* sink = reading->sink;
         if (sink == nullptr) {
@@ -610,23 +666,52 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         } else if (sink->visitAny) {
             return sink->visitAny(run.id, area, error);
         }
+    } else if (line.kind == KindSkip) {
+        ++run.skipCount;
+        const JournalAreaSink* sink = reading->sink;
+        if (sink != nullptr && sink->visitSkip) {
+            const JournalSkipped skip = {Field(line, KeyTag),
+                                         Field(line, KeyBase),
+                                         Field(line, KeySkip),
+                                         Field(line, KeyReason),
+                                         Field(line, KeyText) == Utf8TextValue,
+                                         number};
+            return sink->visitSkip(run.id, skip, error);
+        }
     } else if (line.kind == KindEnd) {
         run.ended = true;
         run.how = Field(line, KeyHow);
+        unsigned long long signal = 0;
+        run.signal =
+            ParseNumber(Field(line, KeySignal), 10, &signal) &&
+                    signal <= static_cast<unsigned long long>(std::numeric_limits<int>::max())
+                ? static_cast<int>(signal)
+                : 0;
+        run.reason = Field(line, KeyReason);
+        unsigned long long skippedAtEnd = 0;
+        if (ParseNumber(Field(line, KeySkipped), 10, &skippedAtEnd) &&
+            skippedAtEnd <= static_cast<unsigned long long>(std::numeric_limits<long>::max())) {
+            run.skippedAtEnd = static_cast<long>(skippedAtEnd);
+        }
     } else if (line.kind == KindUndoing) {
         unsigned long long records = 0;
+        std::vector<uint32_t> kept;
         if (!ParseNumber(Field(line, KeyRecords), 10, &records) ||
             records > static_cast<unsigned long long>(std::numeric_limits<int32_t>::max()) ||
-            !ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
-            return fail("an undoing line needs a count of records and well-formed keep");
+            !ParseSequenceList(Field(line, KeyKeep), &kept)) {
+            return leaveOut("an undoing line needs a count of records and well-formed keep");
         }
+        run.plannedKept = kept;
         run.undoing = true;
         run.plannedRecords = static_cast<long>(records);
     } else {
-        run.undone = true;
-        if (!ParseSequenceList(Field(line, KeyKeep), &run.kept)) {
-            return fail("an undone line's keep is not a list of sequence numbers");
+        std::vector<uint32_t> kept;
+        if (!ParseSequenceList(Field(line, KeyKeep), &kept)) {
+            return leaveOut("an undone line's keep is not a list of sequence numbers");
         }
+        run.kept = kept;
+        run.undone = true;
+        run.undoing = false;  // that plan is carried out
     }
     return true;
 }
@@ -667,7 +752,7 @@ bool TooLong(const std::string& line, size_t number, std::string* error) {
 }  // namespace
 
 bool ReadJournal(JournalReading* reading, std::string* error) {
-    DosFile* stream = DosOpen(JournalFileName, "rb");
+    DosFile* stream = DosOpen(JournalFileName, "rbn");
     if (stream == nullptr) {
         *error = FileFailureReason(DosLastOpenFailure());
         return false;

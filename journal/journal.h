@@ -7,13 +7,17 @@
 // byte but TAB, LF, CR, '%' and the other control bytes, which stand as %XX
 // (hexadecimal), so DOS paths read as they are. The kinds:
 //   run     id started echolist areas host size   a run reached its loop
-//   area    run seq tag base path host format files [made]   it appended one area
-//   skip    run tag base skip reason                 it skipped one entry
+//   area    run seq tag base path host format files [desc] [text] [made]
+//                                                    it appended one area
+//   skip    run tag base skip reason [text]          it skipped one entry
 //   end     run how added skipped [signal] [reason] [notmade]   how it ended
 //   undoing run records keep                        zovekcfg's plan to take it back
 //   undone  run at [keep]                           zovekcfg took it back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
+// tag is the whole tag and desc the whole description (blanks trimmed) in the
+// echolist's own bytes: UTF-8 with text=utf-8, code page 437 without it; an
+// area line written before there was a desc has none.
 // made=no marks an area whose message base could not be made; notmade counts
 // those areas of the run (both only when there are any).
 // The plan of an undo: records is how many records at the end of MAREAS.DAT
@@ -28,13 +32,17 @@
 // line that has no LF (cut by a full disk or a kill, or still being written).
 // A run that opens a journal whose last byte is not an LF cuts it back to its
 // last LF first, so a torn line is never glued to the next. Lines written
-// before there were checks have none and are read as they were.
+// before there were checks have none and are read as they were; after a line
+// that has one, a line without one is damaged (its check field was). The
+// journal is opened only as the regular file ZOVEK.LOG, never through a
+// symbolic link.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +65,9 @@ struct JournalLine {
     const std::string* Find(const std::string& key) const;
     std::string Text() const;  // the line as it stands in the file, with its LF
 };
+// A line's text as it stands before its check (kind and fields, escaped),
+// with its check and LF after it, as every line is written.
+std::string WithJournalCheck(const std::string& body);
 
 // "2026-12-24T06:20:00Z" for seconds since 1970; and back, false for a text
 // that is not such a time.
@@ -77,10 +88,11 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
                          long areasSize);
 // The area line of one appended area of the run runId.
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
-// The skip line of one entry the run runId skipped: its whole tag, its base
-// name, the skip's word (SkipCode) and its reason as a person reads it.
+// The skip line of one entry the run runId skipped: its whole tag (UTF-8 with
+// utf8, else code page 437), its base name, the skip's word (SkipCode) and
+// its reason as a person reads it.
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
-                     const std::string& code, const std::string& reason);
+                     const std::string& code, const std::string& reason, bool utf8 = false);
 // The end line: how the run ended (JournalEnd...), its counts, the signal
 // that ended it (0: none) and the failure's message (null: none).
 JournalLine RunEndLine(const std::string& runId, const char* how, long added, long skipped,
@@ -125,7 +137,7 @@ const std::string& JournalRunId();
 
 struct JournalArea {
     uint32_t sequence = 0;
-    std::string tag;
+    std::string tag;  // whole, as the echolist gave it
     std::string baseName;
     std::string basePath;  // DOS
     std::string baseHost;
@@ -133,6 +145,22 @@ struct JournalArea {
     std::vector<BaseFileMade> files;
     bool baseMade = true;  // false: its line says the base could not be made
     size_t line = 0;       // its line number in the journal
+    // The whole description as the echolist gave it; described false for a
+    // line written before the journal kept it.
+    std::string description{};
+    bool described = false;
+    bool utf8 = false;  // tag and description are UTF-8, else code page 437
+};
+
+// A skip line: the entry's whole tag (UTF-8 with utf8, else code page 437),
+// its base name, the skip's word and its reason (code page 437).
+struct JournalSkipped {
+    std::string tag;
+    std::string baseName;
+    std::string code;
+    std::string reason;
+    bool utf8 = false;
+    size_t line = 0;
 };
 
 struct JournalRun {
@@ -145,16 +173,30 @@ struct JournalRun {
     long areasSizeBefore = 0;
     std::vector<JournalArea> areas;
     bool ended = false;
-    std::string how;  // with ended
+    std::string how;         // with ended
+    long skippedAtEnd = -1;  // ... the count of entries it skipped (-1: none given)
+    int signal = 0;          // ... the signal that ended it (0: none)
+    std::string reason;      // ... the failure that ended it ("": none)
     bool undone = false;
-    // An undoing line: the plan of an undo, which a later undo finishes.
+    std::vector<uint32_t> kept;  // the last undone line's: the areas it left in place
+    // An undoing line after the last undone line: the plan of an undo that
+    // stopped part-way, which a later undo finishes.
     bool undoing = false;
     long plannedRecords = 0;
-    std::vector<uint32_t> kept;  // the plan's, or the undone line's
+    std::vector<uint32_t> plannedKept;
     // Its area lines, counted also when they are not held, and the sequence
     // number of the last.
     size_t areaCount = 0;
     uint32_t lastSequence = 0;
+    size_t basesNotMade = 0;  // of its area lines, those whose base was not made
+    size_t skipCount = 0;     // its skip lines
+
+    // An area an undo kept (its base may hold mail) stays an area of its run
+    // for every reader: the run is taken back only when none of its areas is
+    // left.
+    bool AreaLeft(uint32_t sequence) const;
+    size_t AreasLeft() const;
+    bool TakenBack() const;
 };
 
 // A line the reading left out: its number, from 1, and why.
@@ -168,20 +210,26 @@ std::string JournalSkipText(const JournalSkip& skip);
 // A journal read line by line, as a file gives them: each line without its
 // LF, and whether an LF ended it (only the file's last bytes can lack one). A
 // CR before the LF is dropped and blank lines are passed over. Lines whose
-// check fails, the last bytes without an LF, and the lines of a run whose own
-// line was left out are left out and named in skipped.
+// check fails, lines without a check after one that has one, lines that
+// cannot be understood (a run line without a size, an area line without a
+// sequence number, ...), the last bytes without an LF, and the lines of a run
+// whose own line was left out are left out and named in skipped; the others
+// are read.
 struct JournalAreaSink;
 struct JournalReading {
     std::vector<JournalRun> runs;  // in order
     std::vector<JournalSkip> skipped;
     size_t lines = 0;                    // read so far
     std::map<std::string, size_t> byId;  // each run's place in runs
+    // A line with a good check was read: a later line without one is damaged.
+    bool checked = false;
+    // The ids of runs whose own line was left out as damaged.
+    std::set<std::string> leftOutRuns;
     // Set: no area line is held, each only counted in its run, and those of
     // the sink's run are given to it.
     const JournalAreaSink* sink = nullptr;
 };
-// The next line; false with *error ("line N: ...") for a line that cannot be
-// understood.
+// The next line; false only when the sink said to stop (*error says why).
 bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std::string* error);
 
 // Every run of the journal text, in order, read as ReadJournalLine reads it;
@@ -194,19 +242,21 @@ bool ParseJournal(const std::string& text, std::vector<JournalRun>* runs, std::s
 inline constexpr size_t JournalLineMost = size_t{16} << 20;
 
 // Where ReadJournal gives the area lines of the run runId, one by one, and
-// those of every run, with its id, to visitAny; each gives false, with
-// *error, to stop the reading.
+// those of every run, with its id, to visitAny, and the skip lines of every
+// run to visitSkip; each gives false, with *error, to stop the reading.
 struct JournalAreaSink {
     std::string runId;
     std::function<bool(const JournalArea& area, std::string* error)> visit;
     std::function<bool(const std::string& runId, const JournalArea& area, std::string* error)>
         visitAny;
+    std::function<bool(const std::string& runId, const JournalSkipped& skip, std::string* error)>
+        visitSkip;
 };
 
 // The journal in the current directory read into *reading (its sink set or
 // not) as ParseJournal reads a text, line by line and never whole. False with
-// *error ("line N: ...", or what the sink said) when it cannot be read or
-// understood.
+// *error when it cannot be read (not a regular file, a link, a read error), a
+// line is longer than JournalLineMost ("line N: ..."), or the sink said to stop.
 bool ReadJournal(JournalReading* reading, std::string* error);
 
 // ---- Appending, for zovekcfg ----------------------------------------------

@@ -1,7 +1,6 @@
 #include "journal/journal_tags.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "journal/journal.h"
 #include "platform/dos.h"
@@ -11,13 +10,17 @@ namespace {
 
 struct JournalTags {
     bool read = false;
-    std::unordered_map<std::string, std::string> byBase;  // folded base name -> tag
+    struct Tag {
+        std::string tag;
+        bool utf8;
+    };
+    std::unordered_map<std::string, Tag> byBase;  // folded base name -> tag
 };
 
 JournalTags tags;
 
-// Read line by line, twice (the runs taken back, then the areas of the
-// others), so that a journal of any length is never held.
+// Read line by line, twice (the runs and what undo took back of them, then
+// the areas left), so that a journal of any length is never held.
 void ReadTags() {
     tags.read = true;
     const JournalAreaSink countOnly;
@@ -27,20 +30,17 @@ void ReadTags() {
     if (!ReadJournal(&runs, &error)) {
         return;  // a journal that cannot be read or understood tells nothing
     }
-    std::unordered_set<std::string> undone;
-    for (const JournalRun& run : runs.runs) {
-        if (run.undone) {
-            undone.insert(run.id);
-        }
-    }
+    JournalReading areas;
     JournalAreaSink sink;
-    sink.visitAny = [&undone](const std::string& runId, const JournalArea& area, std::string*) {
-        if (undone.count(runId) == 0) {
-            tags.byBase[FoldedTag(area.baseName)] = area.tag;
+    // The run of an area line is the one its id names at that line, as in
+    // the first reading.
+    sink.visitAny = [&](const std::string& runId, const JournalArea& area, std::string*) {
+        const size_t index = areas.byId.at(runId);
+        if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
+            tags.byBase[FoldedTag(area.baseName)] = {area.tag, area.utf8};
         }
         return true;
     };
-    JournalReading areas;
     areas.sink = &sink;
     if (!ReadJournal(&areas, &error)) {
         tags.byBase.clear();
@@ -49,7 +49,7 @@ void ReadTags() {
 
 }  // namespace
 
-bool JournalTagOfBase(const char* baseName, std::string* tag) {
+bool JournalTagOfBase(const char* baseName, std::string* tag, bool* utf8) {
     if (!tags.read) {
         ReadTags();
     }
@@ -57,7 +57,8 @@ bool JournalTagOfBase(const char* baseName, std::string* tag) {
     if (found == tags.byBase.end()) {
         return false;
     }
-    *tag = found->second;
+    *tag = found->second.tag;
+    *utf8 = found->second.utf8;
     return true;
 }
 

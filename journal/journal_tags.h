@@ -6,9 +6,10 @@
 
 // The tag the last run that added an area under baseName (a-z folded) gave
 // it, among the runs not taken back, as ZOVEK.LOG in the current directory
-// tells; false when it tells none (no journal, one that cannot be read or
+// tells (as the echolist gave it: UTF-8 with *utf8, else code page 437);
+// false when it tells none (no journal, one that cannot be read or
 // understood, or no such area). The journal is read at the first call.
-bool JournalTagOfBase(const char* baseName, std::string* tag);
+bool JournalTagOfBase(const char* baseName, std::string* tag, bool* utf8);
 
 // Forget what was read, so that the next call reads the journal again.
 void ForgetJournalTags();

@@ -17,7 +17,9 @@ inline constexpr char DosCtrlZ = 0x1A;
 // mode: "rt" (text: every CR byte dropped, a Ctrl-Z byte ends the file),
 // "rb" (read), "ab" (write, every write at the end), "wb" (create, emptying a
 // file that exists), "wbx" (create a file that must not exist yet, never
-// following a symbolic link). Gives null when the file cannot be opened.
+// following a symbolic link); "n" after any of them (a link under the name
+// is never followed and only a regular file opens: "rbn", "a+bn"). Gives null
+// when the file cannot be opened.
 // A path on a drive that neither ZOVEK_DRIVE_X nor zovek.ini maps does not
 // open, and the program's unmapped-drive handler hears of the drive
 // (dos_path.h). Also accepted: "r", "w", "a" with "+", and "t" for text ("wt"
@@ -29,6 +31,9 @@ DosFile* DosOpenShared(const char* path, const char* mode);
 
 // The last DosOpen that gave null: which file, and why.
 FileFailure DosLastOpenFailure();
+// Why an "n" open refused what stands under the name.
+inline constexpr char DosSymbolicLinkReason[] = "it is a symbolic link, which is not followed";
+inline constexpr char DosNotRegularFileReason[] = "it is not a regular file";
 // The stream's file and the reason of its last failed read, write, flush,
 // truncate or close (0 when none failed). Still answers after DosClose.
 FileFailure DosStreamFailure(DosFile* file);
@@ -68,6 +73,10 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file);
 // are the file's own (a text stream's CRs and Ctrl-Z included). Gives their
 // number (0 at the end of the file or after a failed read) and sets *bytes.
 size_t DosPeek(DosFile* file, const uint8_t** bytes);
+// From now on the text stream gives each CR byte as a line end (an LF) where
+// it drops it otherwise: for a text whose lines end in CR alone, which DOS's
+// text streams know nothing of (its reader tells such a text).
+void DosTextCrEndsLines(DosFile* file);
 // 1 when the stream reads from a pipe, a FIFO or a device (it cannot be read
 // twice, and a read may wait for its writer); 0 for a regular file.
 int DosStreamMayBlock(DosFile* file);
@@ -100,17 +109,34 @@ int DosCommitWrites();
 
 // Hold the file at path against every other program that asks to hold it,
 // as DOS's default sharing mode keeps a second opener out: an exclusive
-// advisory lock on the whole file, taken without waiting, that stays until
-// DosReleaseHold and that the kernel drops with the process however it ends.
-// Gives 0, or -1 with DosLastOpenFailure saying why (EWOULDBLOCK: another
-// program holds it). One hold at a time.
-int DosHoldExclusive(const char* path);
+// advisory lock on the whole file that stays until DosReleaseHold and that
+// the kernel drops with the process however it ends. A reader's shared lock
+// (DosHeldElsewhere's, held for a moment) is waited for, at most 5 seconds;
+// another hold is not: the hold fails at once. Gives 0, or -1 with
+// DosLastOpenFailure saying why (EWOULDBLOCK: another program holds it). One
+// hold at a time. With Append the hold's open file can also take the appends
+// (DosOpenHeld), so nothing is written to another file that comes to stand
+// under the name meanwhile.
+enum class DosHoldAccess { ReadOnly, Append };
+int DosHoldExclusive(const char* path, DosHoldAccess access = DosHoldAccess::ReadOnly);
 void DosReleaseHold();
+// A stream on the file the hold holds, through the hold's own open file
+// (whatever name stands at its path now): "rb" reads it from its start, "ab"
+// appends to it (a hold taken with Append only). Closing the stream keeps the
+// hold; DosReleaseHold closes it first. Null, with DosLastOpenFailure saying
+// why, when there is no hold or the file does not let this program write it.
+DosFile* DosOpenHeld(const char* mode);
 // 1 when another program holds the file at path as DosHoldExclusive holds it,
 // 0 when none does or the file cannot be opened. It asks with a shared lock,
 // taken without waiting and given back at once: readers that ask at the same
 // moment do not see each other.
 int DosHeldElsewhere(const char* path);
+// The hold's lock taken on a file this program has open on fd (hostPath names
+// it for the I/O table), for a holder that reads and writes the file through
+// that descriptor itself: readers are waited for as DosHoldExclusive waits
+// for them, another hold is not. 0, or -1 with errno (EWOULDBLOCK: another
+// program holds it). The lock stays until fd is closed.
+int DosLockAsHold(int fd, const char* hostPath);
 // The reason FileFailureReason gives for a file another program holds.
 inline constexpr char DosHeldElsewhereReason[] = "another program holds the file";
 
@@ -123,11 +149,14 @@ int DosRemove(const char* path);  // 0 or -1
 
 // What a writable check of a path expects to find there.
 enum class DosEntryKind { File, Directory };
+// How a failure names the current directory, which an empty directory is.
+inline constexpr char DosCurrentDirectoryName[] = ".";
 // Whether this program could write the file at path now (append to it) or,
-// for a directory, make files in it: 0, or -1 with *failure naming the path
-// and why (ENOENT missing, ENOTDIR no directory, EISDIR a directory, or the
-// system's reason it may not be written); its action stays as it is. Nothing
-// is opened or written.
+// for a directory, make files in it (an empty directory path is the current
+// directory): 0, or -1 with *failure naming the path and why (ENOENT
+// missing, ENOTDIR no directory, EISDIR a directory, or the system's reason
+// it may not be written); its action stays as it is. Nothing is opened or
+// written.
 int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure);
 
 // Calendar time in whole seconds since 1970-01-01 00:00 UTC (or the test clock).
@@ -136,7 +165,7 @@ int32_t DosTime();
 // what tells one run from the next.
 int64_t HostClockNanoseconds();
 // The absolute host path a DOS path resolves to now (empty on a drive nothing
-// maps).
+// maps; the current directory for an empty path).
 std::string DosHostPath(const char* dosPath);
 // Pause a whole number of seconds (the display is shown first); signals that
 // interrupt the sleep do not shorten it.

@@ -30,8 +30,10 @@ struct DosFile {
     bool failed;
     bool readFailed;  // a read of the file failed: nothing more is read until a rewind
     bool ctrlZSeen;   // text: a Ctrl-Z ended the file, nothing after it is read
+    bool crLineEnds;  // text: each CR byte is given as a line end, not dropped
     bool mayBlock;    // a pipe or a device: a read can wait for its writer
     bool created;     // the open made the file: its directory entry is new
+    bool onHold;      // DosOpenHeld's: fd shares the hold's open file, and goes with the hold
     int pushedBack;   // DosUngetc's byte, or NoByte
     StreamState state;
     size_t readBegin;  // Reading: raw bytes [readBegin, readEnd) of buffer wait
@@ -47,6 +49,20 @@ extern DosFile streams[DosStreamCapacity];
 // What the last open or hold reports when it failed; its host path as
 // resolved, made absolute (a getcwd) only when the failure is asked for.
 extern FileFailure lastOpenFailure;
+
+// The file DosHoldExclusive holds: its descriptor, its host and DOS paths,
+// and why it would not open for writing (0: it did, or the hold is ReadOnly).
+struct HeldFileView {
+    int fd;
+    const std::string* host;
+    const std::string* dos;
+    int writeRefusal;
+};
+// False when nothing is held.
+bool HeldFile(HeldFileView* view);
+// Every stream DosOpenHeld made closed, before the hold goes: their
+// descriptors share its lock.
+void CloseStreamsOnHold();
 
 // A host path as a person can find it again: relative ones from the current
 // directory.

@@ -172,6 +172,9 @@ int NextByteSlowly(DosFile* file) {
         }
         const uint8_t byte = file->buffer[file->readBegin++];
         if (file->text && byte == CarriageReturn) {
+            if (file->crLineEnds) {
+                return LineFeed;
+            }
             continue;
         }
         if (file->text && byte == DosCtrlZ) {
@@ -206,12 +209,15 @@ struct OpenMode {
     bool valid;
     int flags;
     bool text, readable, writable, append;
+    bool regularOnly;  // "n": a regular file named directly, or nothing
 };
 
-// "r", "w" or "a", then in any order "b" or "t", "+", and "x" (create only:
-// the file must not exist and a symbolic link is never followed).
+// "r", "w" or "a", then in any order "b" or "t", "+", "x" (create only: the
+// file must not exist and a symbolic link is never followed) and "n" (no
+// link: a symbolic link under the name is never followed, and only a regular
+// file opens; the open never waits, for a FIFO without a writer either).
 OpenMode ParseMode(const char* mode) {
-    OpenMode parsed{true, 0, true, false, false, false};
+    OpenMode parsed{true, 0, true, false, false, false, false};
     bool update = false;
     bool exclusive = false;
     for (const char* c = mode + 1; *c != '\0'; ++c) {
@@ -227,6 +233,9 @@ OpenMode ParseMode(const char* mode) {
                 break;
             case 'x':
                 exclusive = true;
+                break;
+            case 'n':
+                parsed.regularOnly = true;
                 break;
             default:
                 parsed.valid = false;
@@ -259,6 +268,10 @@ OpenMode ParseMode(const char* mode) {
     if (exclusive && mode[0] != 'w') {
         parsed.valid = false;
     }
+    if (parsed.regularOnly) {
+        // O_NONBLOCK changes nothing for a regular file's reads and writes.
+        parsed.flags |= O_NOFOLLOW | O_NONBLOCK;
+    }
     return parsed;
 }
 
@@ -290,21 +303,47 @@ FileFailure DosStreamFailure(DosFile* file) {
 
 namespace {
 
+// A stream slot not in use; null with errno EMFILE when all are.
+DosFile* FreeSlot() {
+    for (DosFile& slot : streams) {
+        if (!slot.inUse) {
+            return &slot;
+        }
+    }
+    errno = EMFILE;
+    return nullptr;
+}
+
+// The slot made a stream of mode over fd, open on the file info describes.
+void SetUpStream(DosFile* file, int fd, const OpenMode& parsed, const struct stat& info,
+                 bool created, const std::string& host, const char* path) {
+    file->inUse = true;
+    file->fd = fd;
+    file->text = parsed.text;
+    file->readable = parsed.readable;
+    file->writable = parsed.writable;
+    file->append = parsed.append;
+    file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
+    file->crLineEnds = false;
+    file->mayBlock = !S_ISREG(info.st_mode);
+    file->created = created;
+    file->onHold = false;
+    file->pushedBack = NoByte;
+    file->state = StreamState::Idle;
+    file->readBegin = file->readEnd = file->pending = 0;
+    file->hostPath = host;
+    file->dosPath = path;
+    file->error = 0;
+}
+
 DosFile* OpenStream(const char* path, const char* mode) {
     const OpenMode parsed = ParseMode(mode);
     if (!parsed.valid) {
         errno = EINVAL;
         return nullptr;
     }
-    DosFile* file = nullptr;
-    for (DosFile& slot : streams) {
-        if (!slot.inUse) {
-            file = &slot;
-            break;
-        }
-    }
+    DosFile* file = FreeSlot();
     if (file == nullptr) {
-        errno = EMFILE;
         return nullptr;
     }
     // An exclusive create needs no fresh look at the directory: the host
@@ -332,6 +371,9 @@ DosFile* OpenStream(const char* path, const char* mode) {
         fd = HostOpen(host.c_str(), parsed.flags | O_CLOEXEC, NewFilePermissions);
     }
     if (fd < 0) {
+        if (parsed.regularOnly && errno == ELOOP) {
+            lastOpenFailure.why = DosSymbolicLinkReason;
+        }
         return nullptr;
     }
     // A file made by an exclusive create is a new regular file on the file
@@ -344,30 +386,21 @@ DosFile* OpenStream(const char* path, const char* mode) {
         known = NoteDosPathCreated(host, &info.st_dev) && exclusive;
     }
     known = known || HostFileStatus(fd, host.c_str(), &info) == 0;
-    if (!known || S_ISDIR(info.st_mode)) {
-        const int reason = known ? EISDIR : errno;  // a directory is no file to DOS
+    const bool refused = known && parsed.regularOnly && !S_ISREG(info.st_mode);
+    if (!known || S_ISDIR(info.st_mode) || refused) {
+        // A directory is no file to DOS.
+        const int reason = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        if (refused && !S_ISDIR(info.st_mode)) {
+            lastOpenFailure.why = DosNotRegularFileReason;
+        }
         HostClose(fd, host.c_str());
         errno = reason;
         return nullptr;
     }
-    file->inUse = true;
-    file->fd = fd;
-    file->text = parsed.text;
-    file->readable = parsed.readable;
-    file->writable = parsed.writable;
-    file->append = parsed.append;
-    file->endOfFile = file->failed = file->readFailed = file->ctrlZSeen = false;
-    file->mayBlock = !S_ISREG(info.st_mode);
-    file->created = !existed && (parsed.flags & O_CREAT) != 0;
-    file->pushedBack = NoByte;
-    file->state = StreamState::Idle;
-    file->readBegin = file->readEnd = file->pending = 0;
-    file->hostPath = host;
-    file->dosPath = path;
-    file->error = 0;
+    const bool created = !existed && (parsed.flags & O_CREAT) != 0;
+    SetUpStream(file, fd, parsed, info, created, host, path);
     // A new file or an emptied one has changed its file system already.
-    RememberWrittenFileSystem(
-        file, info, (!existed && (parsed.flags & O_CREAT) != 0) || (parsed.flags & O_TRUNC) != 0);
+    RememberWrittenFileSystem(file, info, created || (parsed.flags & O_TRUNC) != 0);
     return file;
 }
 
@@ -375,6 +408,54 @@ DosFile* OpenStream(const char* path, const char* mode) {
 
 DosFile* DosOpenShared(const char* path, const char* mode) {
     return DosOpen(path, mode);
+}
+
+DosFile* DosOpenHeld(const char* mode) {
+    NotePlatformWork();
+    HeldFileView held{};
+    const OpenMode parsed = ParseMode(mode);
+    if (!HeldFile(&held)) {
+        lastOpenFailure = FileFailure{.error = EBADF};
+        return nullptr;
+    }
+    lastOpenFailure = FileFailure{.dosPath = *held.dos, .hostPath = *held.host};
+    const bool appending = parsed.append && !parsed.readable;
+    const bool reading = parsed.flags == O_RDONLY;
+    if (!parsed.valid || (!appending && !reading)) {
+        lastOpenFailure.error = EINVAL;
+        return nullptr;
+    }
+    if (appending && held.writeRefusal != 0) {
+        lastOpenFailure.error = held.writeRefusal;
+        return nullptr;
+    }
+    DosFile* file = FreeSlot();
+    if (file == nullptr) {
+        lastOpenFailure.error = errno;
+        return nullptr;
+    }
+    const int fd = HostDuplicate(held.fd, held.host->c_str());
+    struct stat info;
+    if (fd < 0 || HostFileStatus(fd, held.host->c_str(), &info) != 0 ||
+        (reading && HostSeek(fd, held.host->c_str(), 0, SEEK_SET) != 0)) {
+        lastOpenFailure.error = errno != 0 ? errno : EIO;
+        if (fd >= 0) {
+            HostClose(fd, held.host->c_str());
+        }
+        return nullptr;
+    }
+    SetUpStream(file, fd, parsed, info, false, *held.host, held.dos->c_str());
+    file->onHold = true;
+    RememberWrittenFileSystem(file, info, false);
+    return file;
+}
+
+void CloseStreamsOnHold() {
+    for (DosFile& file : streams) {
+        if (file.inUse && file.onHold) {
+            DosClose(&file);
+        }
+    }
 }
 
 size_t DosRead(void* buffer, size_t size, size_t count, DosFile* file) {
@@ -585,6 +666,10 @@ int DosStreamMayBlock(DosFile* file) {
     return file->mayBlock ? 1 : 0;
 }
 
+void DosTextCrEndsLines(DosFile* file) {
+    file->crLineEnds = file->text;
+}
+
 int DosRewind(DosFile* file) {
     return DosSeek(file, 0);
 }
@@ -709,11 +794,14 @@ int DosRemove(const char* path) {
 }
 
 int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) {
-    failure->dosPath = path;
+    const bool directory = kind == DosEntryKind::Directory;
+    // An empty directory is the current one, where DOS finds a bare file name.
+    const bool current = directory && path[0] == '\0';
+    failure->dosPath = current ? DosCurrentDirectoryName : path;
     failure->hostPath.clear();
     failure->error = 0;
     std::string host;
-    if (!ResolveDosPathForUse(path, host)) {
+    if (!current && !ResolveDosPathForUse(path, host)) {
         failure->error = ENOENT;
         return -1;
     }
@@ -722,14 +810,13 @@ int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) 
     while (host.size() > 1 && host.back() == '/') {
         host.pop_back();
     }
-    failure->hostPath = AbsoluteHostPath(host.empty() ? std::string(".") : host);
+    failure->hostPath = host.empty() ? HostCurrentDirectory() : AbsoluteHostPath(host);
     const char* checked = host.empty() ? "." : host.c_str();
     struct stat info;
     if (HostPathStatus(checked, &info, true) != 0) {
         failure->error = errno;
         return -1;
     }
-    const bool directory = kind == DosEntryKind::Directory;
     if (directory != S_ISDIR(info.st_mode)) {
         failure->error = directory ? ENOTDIR : EISDIR;
         return -1;
@@ -743,5 +830,9 @@ int DosCheckWritable(const char* path, DosEntryKind kind, FileFailure* failure) 
 
 std::string DosHostPath(const char* dosPath) {
     const ResolvedDosPath resolved = ResolveDosPath(dosPath);
-    return resolved.mapped ? AbsoluteHostPath(resolved.host) : std::string();
+    if (!resolved.mapped) {
+        return std::string();
+    }
+    // An empty path (a directory field left empty) is the current directory.
+    return resolved.host.empty() ? HostCurrentDirectory() : AbsoluteHostPath(resolved.host);
 }

@@ -13,6 +13,9 @@ std::string FileFailureReason(const FileFailure& failure) {
             return UnmappedDriveText(resolved.drive);
         }
     }
+    if (failure.why != nullptr) {
+        return failure.why;
+    }
     if (failure.error == EWOULDBLOCK) {
         return DosHeldElsewhereReason;
     }

@@ -12,11 +12,14 @@ struct FileFailure {
     std::string dosPath{};
     std::string hostPath{};  // absolute; empty when nothing maps the path's drive
     int error = 0;
+    // The program's own reason, in place of the system's text of error
+    // (null: the system's).
+    const char* why = nullptr;
 };
 
 // The reason for a person: the system's text of the error, that another
-// program holds the file, or that the path's drive is not mapped to a host
-// directory.
+// program holds the file, that the path's drive is not mapped to a host
+// directory, or the program's own reason (why).
 std::string FileFailureReason(const FileFailure& failure);
 
 // How the parts of a failure's text are written out: the program's words and

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,7 +89,61 @@ struct Parse {
     int lineLimit;  // the longest line the parser takes whole
     HostSettings* settings;
     std::string problem;  // the first line that cannot be understood, as ProblemText says it
+    int problemLine;      // its line
+    // The [section] line of a section nobody reads that no key has followed
+    // (yet), and its name: a problem of its own once the next section or the
+    // end of the text comes.
+    int unknownSectionLine;
+    std::string unknownSection;
 };
+
+bool IsKnownSection(const std::string& name);
+std::string UnknownSectionProblem(const std::string& name);
+
+constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
+
+// The section a line opens, as the parser reads it (blanks before the '[',
+// the name up to the ']' or an inline comment; a byte order mark before the
+// first line's); false for any other line.
+bool SectionOfLine(std::string_view line, int number, std::string* name) {
+    if (number == 1 && line.substr(0, Utf8ByteOrderMarkLength) == Utf8ByteOrderMark) {
+        line.remove_prefix(Utf8ByteOrderMarkLength);
+    }
+    const size_t start = line.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos || line[start] != '[') {
+        return false;
+    }
+    for (size_t i = start + 1; i < line.size(); ++i) {
+        if (line[i] == ']') {
+            *name = std::string(line.substr(start + 1, i - start - 1));
+            return true;
+        }
+        const bool blankBefore = line[i - 1] == ' ' || line[i - 1] == '\t';
+        if (blankBefore && std::strchr(InlineCommentPrefixes, line[i]) != nullptr) {
+            return false;  // the parser reads no section here: its problem
+        }
+    }
+    return false;
+}
+
+// A [section] line: one of a section nobody reads is held until a key in it
+// (the key's line is then the problem, as for any key there) or the next
+// section or the end of the text (its own line is).
+bool NoteSectionLine(Parse& parse, std::string_view line) {
+    std::string name;
+    if (!SectionOfLine(line, parse.line, &name)) {
+        return true;
+    }
+    if (parse.unknownSectionLine != 0) {
+        return false;  // the section before held no key: stop there
+    }
+    if (!IsKnownSection(name)) {
+        parse.unknownSectionLine = parse.line;
+        parse.unknownSection = name;
+    }
+    return true;
+}
 
 // The parser reads one line at a time; each call gives it one whole line, so
 // its line numbers are the file's. A line longer than its buffer ends the
@@ -113,6 +168,9 @@ char* ReadLine(char* buffer, int size, void* stream) {
     }
     // The line's own characters and one LF: the parser drops CRs as blanks,
     // and a run of them must not overflow its buffer.
+    if (!NoteSectionLine(parse, std::string_view(parse.text).substr(parse.next, content))) {
+        return nullptr;
+    }
     std::memcpy(buffer, parse.text.data() + parse.next, content);
     if (lineFeed != std::string::npos) {
         buffer[content++] = '\n';
@@ -124,6 +182,7 @@ char* ReadLine(char* buffer, int size, void* stream) {
 
 int Stop(Parse& parse, std::string problem) {
     parse.problem = ProblemText(parse.line, problem);
+    parse.problemLine = parse.line;
     return HandlerStop;
 }
 
@@ -218,6 +277,10 @@ std::string ChosenNameProblem(const std::string& name) {
 }
 
 int TakeName(Parse& parse, const char* tag, const char* value) {
+    if (tag[0] == '\0') {
+        return Stop(parse, "the name " + Quoted(value) +
+                               " in [names] has no tag before it (write " + "TAG = NAME)");
+    }
     const std::string folded = FoldedTag(tag);
     const auto given = parse.settings->names.find(folded);
     if (given != parse.settings->names.end()) {
@@ -290,6 +353,19 @@ std::string SectionList(const char* lastJoin) {
     return Listed(names, lastJoin);
 }
 
+bool IsKnownSection(const std::string& name) {
+    for (const Section& known : Sections) {
+        if (SameIgnoringCase(name, known.name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string UnknownSectionProblem(const std::string& name) {
+    return "unknown section [" + name + "] (the sections are " + SectionList("and") + ")";
+}
+
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
@@ -301,8 +377,8 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
             return known.take(parse, name, value);
         }
     }
-    return Stop(parse, "unknown section [" + std::string(section) + "] (the sections are " +
-                           SectionList("and") + ")");
+    parse.unknownSectionLine = 0;  // the key's line is the one named
+    return Stop(parse, UnknownSectionProblem(section));
 }
 
 // What a file that is not a regular one is, for the refusal.
@@ -351,10 +427,16 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings, std::str
         *problem = ProblemText(line, "holds a zero byte");
         return false;
     }
-    Parse parse{text, 0, 0, 0, 0, settings, {}};
+    Parse parse{text, 0, 0, 0, 0, settings, {}, 0, 0, {}};
     SetParserRules();
     const int result = ini_parse_stream(ReadLine, &parse, TakeSetting, &parse);
-    if (parse.longLine != 0) {
+    const int otherLine = parse.longLine != 0      ? parse.longLine
+                          : !parse.problem.empty() ? parse.problemLine
+                                                   : result;
+    if (parse.unknownSectionLine != 0 && (otherLine == 0 || parse.unknownSectionLine < otherLine)) {
+        *problem =
+            ProblemText(parse.unknownSectionLine, UnknownSectionProblem(parse.unknownSection));
+    } else if (parse.longLine != 0) {
         *problem = ProblemText(parse.longLine,
                                "is longer than " + std::to_string(parse.lineLimit) + " characters");
     } else if (!parse.problem.empty()) {

@@ -54,6 +54,8 @@ constexpr char ActionWriteJournal[] = "cannot write run journal";
 constexpr char ActionCutBackJournal[] =
     "cannot cut back (a partial line is left at the end of) run journal";
 constexpr char JournalErrorMessage[] = "Error writing run journal!";
+constexpr char ActionSizeForJournal[] =
+    "cannot tell the run journal the size of Telegard areas file";
 constexpr char FailurePrefix[] = "zovek: ";
 
 // The arguments that ask for the usage text or the version instead of a run.
@@ -64,6 +66,8 @@ constexpr const char* VerboseArguments[] = {"--verbose", "-v"};
 constexpr char SkippedLead[] = "Skipped ";
 constexpr char AddedLead[] = "Added ";
 constexpr char ReasonSeparator[] = ": ";
+// The line after the summary of a run that skipped an entry.
+constexpr char SkipReasonsHint[] = " - Why each echo was skipped: zovekcfg log --skipped\n";
 
 // The run-wide state, one instance each.
 EchoEntry currentEntry;
@@ -90,6 +94,24 @@ void PrintUsage(bool invalid) {
     DosPrintf("<echolist> should be the listing of areas to add to Telegard, in a BACKBONE.NA\n");
     DosPrintf("format.  The BACKBONE.NA format is just like this:\n\n");
     DosPrintf("AREATAG   Description\n");
+}
+
+// After the usage text, for --help: the options and the exit codes.
+void PrintHelpTail() {
+    DosPrintf("\nOptions:\n");
+    DosPrintf("  --verbose, -v   with no display (no terminal), write each activity line of\n");
+    DosPrintf("                  the display to standard output as well\n");
+    DosPrintf("  --help, -h      show this text\n");
+    DosPrintf("  --version       show the banner only\n");
+    DosPrintf("\nExit codes:\n");
+    DosPrintf("  0      the run ended, also when ended by Escape; --help, --version\n");
+    DosPrintf("  1      no echolist was given\n");
+    DosPrintf("  2      a file cannot be opened, read or written (MAREAS.DAT held by\n");
+    DosPrintf("         another run too), the message base directory cannot be used,\n");
+    DosPrintf("         zovek.ini cannot be understood, or an echolist line is longer\n");
+    DosPrintf("         than 1 MiB\n");
+    DosPrintf("  3      the run went through, but message bases could not be created\n");
+    DosPrintf("  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP)\n");
 }
 
 bool IsHelpArgument(const char* argument) {
@@ -183,9 +205,18 @@ std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t star
     if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
         journal->baseHostDirectory += '/';
     }
+    // The size the run starts from is what undo cuts MAREAS.DAT back to: a
+    // run that cannot tell it journals nothing and appends nothing.
+    errno = 0;
+    const long areasSize = DosTell(areaFile);
+    if (areasSize < 0) {
+        RunFailure failure = StreamFailure(JournalErrorMessage, ActionSizeForJournal, areaFile);
+        failure.file.error = errno != 0 ? errno : EIO;
+        return failure;
+    }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
-                     AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(areaFile));
+                     AreasFilePath(), DosHostPath(AreasFilePath()), areasSize);
     FileFailure failure{};
     const JournalStart start = JournalBegin(line, &failure);
     if (start != JournalStart::Begun) {
@@ -219,7 +250,10 @@ std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const Echo
     }
     JournalArea area;
     area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
-    area.tag = entry.wholeTag;
+    area.tag = entry.listTag;
+    area.description = entry.listDescription;
+    area.described = true;
+    area.utf8 = entry.listText == EcholistText::Utf8;
     area.baseName = entry.baseName;
     area.basePath = entry.basePath;
     area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
@@ -244,7 +278,8 @@ std::optional<RunFailure> JournalEntrySkipped(const EchoEntry& entry, EntryVerdi
         return std::nullopt;
     }
     const JournalLine line =
-        SkipLine(JournalRunId(), entry.wholeTag, entry.baseName, SkipCode(verdict), reason);
+        SkipLine(JournalRunId(), entry.listTag, entry.baseName, SkipCode(verdict), reason,
+                 entry.listText == EcholistText::Utf8);
     FileFailure failure{};
     if (!JournalWrite(line, &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
@@ -291,7 +326,7 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     streams->echolistText = opened.text;
     WriteMessageLine(MessageAdding);
     *startTime = DosTime();
-    streams->areaFile = DosOpen(AreasFilePath(), "ab");
+    streams->areaFile = DosOpenHeld("ab");
     if (streams->areaFile == nullptr) {
         return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
     }
@@ -303,11 +338,11 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     return std::nullopt;
 }
 
-// After the loop came to the end of the list or to Escape, the streams are
-// closed and what the run wrote is flushed to disk: the loop's outcome, or
-// the failure of either. MAREAS.DAT stays held.
+// After the loop came to the end of the list, to Escape or to a stop signal,
+// the streams are closed and what the run wrote is flushed to disk: the
+// loop's outcome, or the failure of either. MAREAS.DAT stays held.
 LoopOutcome CloseRunStreams(const RunStreams& streams, const LoopOutcome& outcome) {
-    if (outcome.end == LoopEnd::Signal || outcome.end == LoopEnd::Failure) {
+    if (outcome.end == LoopEnd::Failure) {
         return outcome;
     }
     DosClose(streams.echolist);
@@ -342,6 +377,14 @@ const char* JournalEndOf(LoopEnd end) {
     return JournalEndFailed;
 }
 
+// A pause for a person reading the display; nobody reads it when it is shown
+// on no terminal (a run from cron or a script), and the run goes on at once.
+void PauseForReader(unsigned seconds) {
+    if (TerminalShowsDisplay()) {
+        DosPause(seconds);
+    }
+}
+
 // The display taken down, the console back where the user's screen was.
 void BackToLineMode() {
     CloseRunDisplay();
@@ -356,6 +399,10 @@ void PrintSummary(const RunCounts& counts) {
     } else {
         DosPrintf(" - Areas added: %ld, skipped: %ld\n", counts.added, counts.skipped);
     }
+    // The journal holds why; this names the reader that shows it.
+    if (counts.skipped > 0) {
+        DosPrintf("%s", SkipReasonsHint);
+    }
 }
 
 void PrintStoppedBySignal(int signal) {
@@ -367,15 +414,14 @@ void PrintStoppedBySignal(int signal) {
     }
 }
 
-// A signal ended the run after the entry in hand: the display goes, and the
-// summary says what was done and why the run stopped.
-int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) {
-    DosClose(streams.echolist);
-    DosClose(streams.areaFile);
-    DosClose(streams.areaIndex);
+// A signal ended the run after the entry in hand, its streams closed and on
+// disk: the display goes, the summary says what was done and why the run
+// stopped, and the INDEX reminder follows, for the areas it added.
+int EndOnSignal(const RunCounts& counts, int signal) {
     BackToLineMode();
     PrintSummary(counts);
     PrintStoppedBySignal(signal);
+    DosPrintf("\n%s", IndexRebuildReminder);
     return ExitSignalBase + signal;
 }
 
@@ -385,7 +431,7 @@ int EndOnSignal(const RunStreams& streams, const RunCounts& counts, int signal) 
 int EndWithSummary(const RunCounts& counts, LoopEnd end, int32_t startTime) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
-    DosPause(PauseShort);
+    PauseForReader(PauseShort);
     BackToLineMode();
     PrintSummary(counts);
     const int signal = PendingTermination();
@@ -424,11 +470,7 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 
 int FatalOnDisplay(const RunFailure& failure) {
     WriteActivityLine(AttrActivityError, "%s", failure.message);
-    // The pause is for a person reading the display; nobody reads it when it
-    // is shown on no terminal.
-    if (TerminalShowsDisplay()) {
-        DosPause(PauseFatal);
-    }
+    PauseForReader(PauseFatal);
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
     DosCloseAll();
@@ -520,7 +562,7 @@ int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& 
     }
     switch (outcome.end) {
         case LoopEnd::Signal:
-            return EndOnSignal(streams, counts, outcome.signal);
+            return EndOnSignal(counts, outcome.signal);
         case LoopEnd::Failure:
             return FatalOnDisplay(outcome.failure);
         case LoopEnd::EndOfList:
@@ -547,6 +589,7 @@ int ZovekMain(int argumentCount, char** arguments) {
     }
     if (IsHelpArgument(argv[1])) {
         PrintUsage(false);
+        PrintHelpTail();
         return ExitNormal;
     }
     if (std::strcmp(argv[1], VersionArgument) == 0) {

@@ -7,6 +7,7 @@
 
 #include "echoes/echolist_text.h"
 #include "echoes/run_failure.h"
+#include "host/termination.h"  // ExitSignalBase
 
 struct DosFile;
 
@@ -15,7 +16,6 @@ inline constexpr int ExitUsage = 1;
 inline constexpr int ExitFatal = 2;
 // The run went through, but one or more message bases were not made.
 inline constexpr int ExitBasesNotMade = 3;
-inline constexpr int ExitSignalBase = 128;
 
 // The three streams the loop holds open.
 struct RunStreams {

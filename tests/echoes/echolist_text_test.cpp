@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "echoes/echo_entry.h"
+#include "echoes/opening.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "tests/support/fixtures.h"
@@ -23,6 +24,7 @@ struct Read {
     bool outside;
     std::string wholeTag{};  // compared only where a case gives it
     std::string listTag{};
+    std::string listDescription{};
 };
 
 struct Reading {
@@ -38,7 +40,7 @@ Reading ReadStream(DosFile* file, EcholistEncoding encoding) {
     EchoEntry entry{};
     while (ReadEchoEntry(echolist, entry) && reading.entries.size() < 100) {
         reading.entries.push_back({entry.tag, entry.description, entry.tagOutsideCodePage,
-                                   entry.wholeTag, entry.listTag});
+                                   entry.wholeTag, entry.listTag, entry.listDescription});
     }
     reading.lineTooLong = echolist.lineTooLong;
     return reading;
@@ -181,36 +183,54 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
     }
 }
 
-// The tag in the echolist's own bytes, which zovek.ini's [names] knows an
-// echo by when its tag holds a character code page 437 lacks: the bytes of a
-// broken sequence as they are, a byte order mark left out.
-TEST(EcholistText, KeepsTheTagInTheEcholistsOwnBytes) {
+// A FIFO cannot be read twice: it is judged by what its first read gives,
+// and every entry is still read.
+// The journal's tag and description are the echolist's own bytes, whole:
+// UTF-8 as the list has it (a sequence that is no character too), the
+// description past the 99 characters the record reads, its blanks trimmed
+// at both ends and cut at a zero byte; code page 437 as it is. A byte order
+// mark is no part of the first tag.
+TEST(EcholistText, TheWholeTagAndDescriptionInTheListsOwnBytes) {
+    const std::string eAcute = "\xC3\xA9";
+    const std::string longRest = "Long " + std::string(120, 'd') + " end";
     struct Case {
         const char* name;
         std::string bytes;
         EcholistEncoding encoding;
         std::string listTag;
+        std::string listDescription;
+        std::string recordDescription;  // what the record reads (description)
     };
     const Case cases[] = {
-        {"a character code page 437 lacks", "RU.\xD0\x9F\xD0\xA0 x\n", EcholistEncoding::Auto,
-         "RU.\xD0\x9F\xD0\xA0"},
-        {"one it has", "CAF\xC3\x89 x\n", EcholistEncoding::Auto, "CAF\xC3\x89"},
-        {"ASCII in a UTF-8 echolist", "PLAIN \xC3\xA9\n", EcholistEncoding::Auto, "PLAIN"},
-        {"a byte order mark is no part of it", "\xEF\xBB\xBF\xC3\x89T x\n", EcholistEncoding::Auto,
-         "\xC3\x89T"},
-        {"forced UTF-8, broken sequences", "A\xE2\x82Z\xFF x\n", EcholistEncoding::Utf8,
-         "A\xE2\x82Z\xFF"},
-        {"code page 437", "CAF\x90 x\n", EcholistEncoding::Cp437, "CAF\x90"},
+        {"UTF-8", "CAF" + eAcute + ".NOIR  Caf" + eAcute + " noir, tr" + "\xC3\xA8" + "s bon \t\n",
+         EcholistEncoding::Auto, "CAF" + eAcute + ".NOIR",
+         "Caf" + eAcute + " noir, tr\xC3\xA8s bon", "Caf\x82 noir, tr\x8As bon"},
+        {"UTF-8 a character code page 437 lacks", "RU.\xD0\x9F desc \xE2\x82\xAC\n",
+         EcholistEncoding::Utf8, "RU.\xD0\x9F", "desc \xE2\x82\xAC", "desc ?"},
+        {"UTF-8 with a byte that is no character", "BAD\xFF tag \xFF\n", EcholistEncoding::Utf8,
+         "BAD\xFF", "tag \xFF", "tag ?"},
+        {"a byte order mark",
+         "\xEF\xBB\xBF"
+         "FIRST " +
+             eAcute + "\n",
+         EcholistEncoding::Auto, "FIRST", eAcute, "\x82"},
+        {"code page 437, longer than the record reads", "ECHO   " + longRest + "  \n",
+         EcholistEncoding::Cp437, "ECHO", longRest, longRest.substr(0, 99 - 3)},
+        {"code page 437 bytes", "CAF\x82 Caf\x82\n", EcholistEncoding::Cp437, "CAF\x82", "Caf\x82",
+         "Caf\x82"},
+        {"a zero byte ends the description", std::string("ECHO one\0two\n", 13),
+         EcholistEncoding::Cp437, "ECHO", "one", "one"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const Reading reading = ReadEcholist(c.bytes, c.encoding);
-        ASSERT_EQ(reading.entries.size(), 1u) << c.name;
-        EXPECT_EQ(reading.entries[0].listTag, c.listTag) << c.name;
+        ASSERT_EQ(reading.entries.size(), 1u);
+        EXPECT_EQ(reading.entries[0].listTag, c.listTag);
+        EXPECT_EQ(reading.entries[0].listDescription, c.listDescription);
+        EXPECT_EQ(reading.entries[0].description, c.recordDescription);
     }
 }
 
-// A FIFO cannot be read twice: it is judged by what its first read gives,
-// and every entry is still read.
 TEST(EcholistText, AFifoIsJudgedByItsFirstReadAndLosesNothing) {
     ResetPc();
     const std::string dir = MakeTempDir("fifo");
@@ -234,6 +254,78 @@ TEST(EcholistText, AFifoIsJudgedByItsFirstReadAndLosesNothing) {
     }
     EXPECT_EQ(read, (std::vector<std::string>{"ONE|Caf\x82", "TWO|\x01"}));
     DosClose(file);
+    RemoveTree(dir);
+}
+
+// The entries of an echolist opened as the run opens it, tag|description.
+std::vector<std::string> EntriesOpened(const std::string& path) {
+    std::vector<std::string> read;
+    const OpenedEcholist opened = OpenEcholist(path);
+    EXPECT_NE(opened.stream, nullptr);
+    if (opened.stream == nullptr) {
+        return read;
+    }
+    Echolist echolist(opened.stream, opened.text);
+    EchoEntry entry{};
+    while (ReadEchoEntry(echolist, entry)) {
+        read.push_back(std::string(entry.tag) + "|" + entry.description);
+    }
+    DosClose(opened.stream);
+    return read;
+}
+
+// An echolist whose lines end in CR alone (no LF anywhere) has its lines end
+// there, however far its first CR is; one with LFs drops its CRs, as DOS's
+// text streams do. A pipe is judged by what its first read gives.
+TEST(EcholistText, LinesEndAtCrInATextWithoutLineFeeds) {
+    const std::string farDescription(5000, 'd');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"CR alone",
+         "ONE first\rTWO second\rTHREE third",
+         {"ONE|first", "TWO|second", "THREE|third"}},
+        {"CR alone, UTF-8", "ONE Caf\xC3\xA9\rTWO \xE2\x98\xBA\r", {"ONE|Caf\x82", "TWO|\x01"}},
+        {"CR alone, then a Ctrl-Z and an LF",
+         "ONE first\rTWO second\r\x1A\nNOT read\n",
+         {"ONE|first", "TWO|second"}},
+        {"the first CR beyond the first block",
+         "ONE " + farDescription + "\rTWO second\r",
+         {"ONE|" + farDescription.substr(0, DescriptionMaxLength), "TWO|second"}},
+        {"CR LF", "ONE first\r\nTWO second\r\n", {"ONE|first", "TWO|second"}},
+        {"an LF far down",
+         "ONE first\rstill one\r" + std::string(5000, ' ') + "\nTWO second\n",
+         {"ONE|firststill one", "TWO|second"}},
+    };
+    ResetPc();
+    const std::string dir = MakeTempDir("crlines");
+    const std::string path = dir + "ECHOES.NA";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        EXPECT_EQ(EntriesOpened(path), c.entries);
+    }
+    // A FIFO, its first bytes written before it is opened.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string bytes = "ONE first\rTWO second\r";
+    ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const OpenedEcholist opened = OpenEcholist(path);
+    ASSERT_NE(opened.stream, nullptr);
+    close(writer);
+    Echolist echolist(opened.stream, opened.text);
+    EchoEntry entry{};
+    std::vector<std::string> read;
+    while (ReadEchoEntry(echolist, entry)) {
+        read.push_back(std::string(entry.tag) + "|" + entry.description);
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"ONE|first", "TWO|second"}));
+    DosClose(opened.stream);
     RemoveTree(dir);
 }
 

@@ -107,27 +107,30 @@ TEST(AreaFileFaults, FailingFinalCloseIsReported) {
 TEST(AreaFileFaults, FailingOpensWriteNothing) {
     struct OpenFault {
         const char* file;
-        int nth;  // MAREAS.DAT: 1 is the hold and 2 the reading at load time, 3 the append
+        // MAREAS.DAT: 1 is the hold's open for appending (when it is refused,
+        // the hold reads the file and the append fails on the display), 2 its
+        // open for reading then. The run reads and appends through the hold.
+        int nth;
+        bool refusedBefore;  // the opens before the nth are refused too
         const char* message;
         bool onDisplay;
         const char* action;
         const char* dosPath;  // the host path is the same under the run's directory
     };
     const OpenFault faults[] = {
-        {"zovek.dat", 1, "Error opening configuration!\n", false, "cannot open configuration file",
-         "zovek.dat"},
-        {"default.dat", 1, "Error opening defaults configuration!\n", false,
+        {"zovek.dat", 1, false, "Error opening configuration!\n", false,
+         "cannot open configuration file", "zovek.dat"},
+        {"default.dat", 1, false, "Error opening defaults configuration!\n", false,
          "cannot open defaults configuration file", "default.dat"},
-        {"CONFIG.TG", 1, "Error opening Telegard configuration!\n", false,
+        {"CONFIG.TG", 1, false, "Error opening Telegard configuration!\n", false,
          "cannot open Telegard configuration", "tg/CONFIG.TG"},
-        {AreasFile, 1, "Error opening Telegard areas file!\n", false,
+        {AreasFile, 2, true, "Error opening Telegard areas file!\n", false,
          "cannot open Telegard areas file", "tg/data/MAREAS.DAT"},
-        {AreasFile, 2, "Error opening Telegard areas file!\n", false,
+        {"ECHOES.NA", 1, false, "Error opening echolist!", true, "cannot open echolist",
+         "ECHOES.NA"},
+        {AreasFile, 1, false, "Error opening Telegard areas file!", true,
          "cannot open Telegard areas file", "tg/data/MAREAS.DAT"},
-        {"ECHOES.NA", 1, "Error opening echolist!", true, "cannot open echolist", "ECHOES.NA"},
-        {AreasFile, 3, "Error opening Telegard areas file!", true, "cannot open Telegard areas file",
-         "tg/data/MAREAS.DAT"},
-        {"MAREAS.IDX", 1, "Error opening Telegard areas index!", true,
+        {"MAREAS.IDX", 1, false, "Error opening Telegard areas index!", true,
          "cannot open Telegard areas index", "tg/data/MAREAS.IDX"},
     };
     for (const OpenFault& fault : faults) {
@@ -135,7 +138,9 @@ TEST(AreaFileFaults, FailingOpensWriteNothing) {
         PreparedRun prepared = PrepareRun("fltopen", 1);
         const TreeSnapshot before = SnapshotTree(prepared.installation.root);
         const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"}, [&] {
-            InjectIoFault(IoOperation::Open, fault.file, fault.nth, EACCES);
+            for (int nth = fault.refusedBefore ? 1 : fault.nth; nth <= fault.nth; ++nth) {
+                InjectIoFault(IoOperation::Open, fault.file, nth, EACCES);
+            }
         });
         EXPECT_EQ(run.exitCode, ExitFatal);
         if (fault.onDisplay) {

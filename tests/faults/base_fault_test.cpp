@@ -79,8 +79,7 @@ TEST(BaseFaults, AFailedBaseLeavesNoFileAndTheRunGoesOn) {
             EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)),
                       ExpectedDifferences(expected.size(), made, format.extensions));
 
-            ASSERT_FALSE(run.pauses.empty());
-            const ScreenShot& finished = run.pauses.back();
+            const ScreenShot& finished = run.closingScreen;
             EXPECT_TRUE(
                 finished.HasLine("Error creating message base " + prepared.basePaths[failed] + "!",
                                  AttrActivityError));

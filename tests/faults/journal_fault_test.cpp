@@ -3,14 +3,18 @@
 // first) ends before it changes anything; a later line that cannot be written
 // stops the run there, with whole records, the line not left half written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/io_faults.h"
 #include "journal/journal.h"
+#include "platform/dos.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
@@ -90,6 +94,77 @@ TEST(JournalFaults, AJournalLineThatCannotBeWrittenStopsTheRun) {
         EXPECT_FALSE(runs[1].ended);
         RemoveTree(inst.root);
     }
+}
+
+// A ZOVEK.LOG that is no regular file of its own (a link, even to a journal;
+// a FIFO; a directory) is refused before anything is written: the run ends
+// as at a journal it cannot write, the link's target (a journal ending in a
+// torn line) not cut, nothing appended.
+TEST(JournalFaults, AJournalThatIsNoRegularFileOfItsOwnIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& journal, const std::string& root)> make;
+        std::string reason;
+    };
+    const std::string tornJournal =
+        RunStartLine("1", 0, "OLD.NA", "M", "/m", 0).Text() + "area\trun=1\tse";
+    const Case cases[] = {
+        {"a link to a journal",
+         [&](const std::string& journal, const std::string& root) {
+             WriteFile(root + "elsewhere.log", tornJournal);
+             ASSERT_EQ(symlink("elsewhere.log", journal.c_str()), 0);
+         },
+         DosSymbolicLinkReason},
+        {"a dangling link",
+         [](const std::string& journal, const std::string& root) {
+             ASSERT_EQ(symlink((root + "nowhere.log").c_str(), journal.c_str()), 0);
+         },
+         DosSymbolicLinkReason},
+        {"a FIFO",
+         [](const std::string& journal, const std::string&) {
+             ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+         },
+         DosNotRegularFileReason},
+        {"a directory",
+         [](const std::string& journal, const std::string&) {
+             ASSERT_EQ(mkdir(journal.c_str(), 0700), 0);
+         },
+         std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparedRun prepared = PrepareRun("jrnlink", 1);
+        const Installation& inst = prepared.installation;
+        const std::string journalPath = inst.root + JournalFileName;
+        c.make(journalPath, inst.root);
+        const TreeSnapshot snapshot = SnapshotTree(inst.root);
+        const ChildResult run = RunZovekInProcess(inst.root, {"ECHOES.NA"});
+        EXPECT_EQ(run.exitCode, ExitFatal);
+        EXPECT_EQ(run.err, std::string("zovek: ") + ActionWrite + " ZOVEK.LOG (" + journalPath +
+                               "): " + c.reason + "\n");
+        EXPECT_TRUE(run.exitScreen.HasLine(JournalError, AttrActivityError));
+        EXPECT_EQ(TreeDifferences(snapshot, SnapshotTree(inst.root)), std::vector<std::string>{});
+        RemoveTree(inst.root);
+    }
+}
+
+// A run that cannot tell MAREAS.DAT's size (a failed seek) cannot say what
+// undo is to cut back to: it ends before its run line, nothing written.
+TEST(JournalFaults, ARunThatCannotTellTheAreasFileSizeWritesNothing) {
+    PreparedRun prepared = PrepareRun("jrnsize", 1);
+    const Installation& inst = prepared.installation;
+    const TreeSnapshot snapshot = SnapshotTree(inst.root);
+    // MAREAS.DAT's seeks: 1 to the start for the template's read, 2 its size.
+    const ChildResult run = RunZovekInProcess(
+        inst.root, {"ECHOES.NA"}, [] { InjectIoFault(IoOperation::Seek, "MAREAS.DAT", 2, EIO); });
+    EXPECT_EQ(run.exitCode, ExitFatal);
+    const std::string action =
+        "zovek: cannot tell the run journal the size of Telegard areas file ";
+    EXPECT_EQ(run.err.rfind(action, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("MAREAS.DAT): Input/output error\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.exitScreen.HasLine(JournalError, AttrActivityError));
+    EXPECT_EQ(TreeDifferences(snapshot, SnapshotTree(inst.root)), std::vector<std::string>{});
+    RemoveTree(inst.root);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST(ReadFaults, AFailedEcholistReadEndsTheEcholistThere) {
         for (size_t i = 0; i < cutRun.pauses.size(); ++i) {
             EXPECT_EQ(faultyRun.pauses[i].cells, cutRun.pauses[i].cells) << "pause " << i;
         }
+        EXPECT_EQ(faultyRun.closingScreen.cells, cutRun.closingScreen.cells);
         RemoveTree(cut.installation.root);
         RemoveTree(faulty.installation.root);
     }
@@ -126,8 +127,7 @@ TEST(RemoveFaults, AFailedRemovalOfAHalfMadeBaseLeavesOnlyThatFile) {
         std::sort(differences.begin(), differences.end());
         EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)), differences);
 
-        ASSERT_FALSE(run.pauses.empty());
-        EXPECT_TRUE(run.pauses.back().HasLine(
+        EXPECT_TRUE(run.closingScreen.HasLine(
             "Error creating message base " + prepared.basePaths.front() + "!", AttrActivityError));
         RemoveTree(prepared.installation.root);
     }

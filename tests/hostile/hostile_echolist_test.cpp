@@ -119,8 +119,7 @@ TEST(HostileEcholist, RunsEndCleanlyWithWellFormedRecords) {
         const ChildResult run = RunZovekInProcess(prepared.installation.root, {"ECHOES.NA"});
         EXPECT_EQ(run.exitCode, 0);
         const std::vector<MessageAreaRecord> added = ExpectSaneRun(prepared, before, run);
-        ASSERT_FALSE(run.pauses.empty());
-        EXPECT_TRUE(FrameWhole(run.pauses.back()));
+        EXPECT_TRUE(FrameWhole(run.closingScreen));
         if (echolist.recordsKnown) {
             ASSERT_EQ(added.size(), echolist.records.size());
             for (size_t i = 0; i < added.size(); ++i) {

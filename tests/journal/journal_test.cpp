@@ -45,11 +45,15 @@ TEST(RunJournal, ANormalRunJournalsEveryAreaItAddedAndTheFilesItMade) {
     ASSERT_EQ(journalled.areas.size(), 2u);
     const char* tags[] = {"FIDONET", "Second"};
     const char* names[] = {"FIDONET", "SECOND"};
+    const char* descriptions[] = {"news", "more"};
     for (size_t i = 0; i < 2; ++i) {
         const JournalArea& area = journalled.areas[i];
         SCOPED_TRACE(names[i]);
         EXPECT_EQ(area.sequence, 8 + i);
         EXPECT_EQ(area.tag, tags[i]);
+        EXPECT_TRUE(area.described);
+        EXPECT_EQ(area.description, descriptions[i]);
+        EXPECT_FALSE(area.utf8);
         EXPECT_EQ(area.baseName, names[i]);
         EXPECT_EQ(area.basePath, std::string("msgbase/") + tags[i]);
         EXPECT_EQ(area.baseHost, inst.baseDirectory + tags[i]);
@@ -135,20 +139,24 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
     EXPECT_EQ(runs[0].areas[0].basePath, "C:\\TG\\MSGS\\A B");
     EXPECT_FALSE(runs[0].ended);
 
+    // A line that cannot be understood is left out and named; the rest reads.
     const struct {
         const char* text;
-        const char* error;
+        size_t line;
+        const char* why;
     } bad[] = {
-        {"run\tsize=1\n", "line 1: a run line needs an id and a size"},
-        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n",
-         "line 2: names a run the journal does not have"},
-        {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n",
-         "line 2: an area line needs a sequence number and well-formed files"},
-        {"run\tid=%G1\tsize=0\n", "line 1: not a journal line"},
+        {"run\tsize=1\n", 1, "a run line needs an id and a size"},
+        {"run\tid=1\tsize=0\narea\trun=2\tseq=1\n", 2, "it names a run the journal does not have"},
+        {"run\tid=1\tsize=0\narea\trun=1\tseq=x\n", 2,
+         "an area line needs a sequence number and well-formed files"},
+        {"run\tid=%G1\tsize=0\n", 1, "it is not a journal line"},
     };
     for (const auto& c : bad) {
-        EXPECT_FALSE(ParseJournal(c.text, &runs, &error)) << c.text;
-        EXPECT_EQ(error, c.error);
+        std::vector<JournalSkip> skipped;
+        EXPECT_TRUE(ParseJournal(c.text, &runs, &error, &skipped)) << c.text;
+        ASSERT_EQ(skipped.size(), 1u) << c.text;
+        EXPECT_EQ(skipped[0].line, c.line);
+        EXPECT_EQ(skipped[0].why, c.why);
     }
 }
 
@@ -203,6 +211,24 @@ TEST(RunJournal, EachKindOfLineReadsBackAsBuilt) {
     EXPECT_EQ(run.how, JournalEndSignal);
     EXPECT_TRUE(run.undone);
     EXPECT_TRUE(run.areas[0].baseMade);
+    EXPECT_TRUE(run.TakenBack());
+
+    // An undo that kept an area leaves it an area of the run, and a later
+    // undo's plan is told from that undone line's areas left.
+    std::vector<JournalRun> kept;
+    const std::string partly = RunStartLine("5", 0, "E.NA", "A", "/a", 0).Text() +
+                               AreaAddedLine("5", area).Text() + UndoingLine("5", 1, {7}).Text() +
+                               UndoneLine("5", 0, {7}).Text();
+    ASSERT_TRUE(ParseJournal(partly, &kept, &error)) << error;
+    EXPECT_FALSE(kept[0].undoing);
+    EXPECT_EQ(kept[0].kept, std::vector<uint32_t>{7});
+    EXPECT_TRUE(kept[0].AreaLeft(7));
+    EXPECT_FALSE(kept[0].AreaLeft(8));
+    EXPECT_FALSE(kept[0].TakenBack());
+    ASSERT_TRUE(ParseJournal(partly + UndoingLine("5", 1, {}).Text(), &kept, &error)) << error;
+    EXPECT_TRUE(kept[0].undoing);
+    EXPECT_TRUE(kept[0].plannedKept.empty());
+    EXPECT_EQ(kept[0].kept, std::vector<uint32_t>{7});
 
     // An area whose base could not be made says so, and reads back so; the
     // end line counts such areas.
@@ -247,9 +273,81 @@ struct ReadCase {
     std::vector<JournalSkip> skipped;
 };
 
-// Lines that are not whole are left out and named, the rest read; an editor's
-// CR LF and blank lines, and lines written before there were checks, read as
-// ever.
+// The new keys of the area and skip lines as built and read back: the whole
+// description, the echolist's text, a line written before there was a
+// description (no desc: none known, not an empty one); the end line's signal,
+// reason and count of skips; and the skip lines given to a sink, counted per
+// run, those of an unknown run left out.
+TEST(RunJournal, TheListsOwnTextAndTheSkipsReadBack) {
+    JournalArea area{7, "CAF\xC3\xA9", "CAF", "C:\\M\\CAF", "/m/CAF", "jam", {}};
+    area.description = "Caf\xC3\xA9  noir ";
+    area.described = true;
+    area.utf8 = true;
+    const std::string built = AreaAddedLine("9", area).Text();
+    EXPECT_EQ(built.substr(0, built.rfind("\tcrc=")),
+              "area\trun=9\tseq=7\ttag=CAF\xC3\xA9\tbase=CAF\tpath=C:\\M\\CAF\thost=/m/CAF"
+              "\tformat=jam\tfiles=\tdesc=Caf\xC3\xA9  noir \ttext=utf-8");
+    JournalArea older = area;
+    older.described = false;
+    older.utf8 = false;
+    older.sequence = 8;
+    JournalLine unmade = AreaAddedLine("9", older);
+    MarkBaseNotMade(unmade);
+    EXPECT_EQ(unmade.Text().find("\tdesc="), std::string::npos);
+    const std::string text =
+        RunStartLine("9", 0, "E.NA", "MAREAS.DAT", "/m", 0).Text() +
+        AreaAddedLine("9", area).Text() + unmade.Text() +
+        SkipLine("9", "\xD0\x9F", "P", "notCodePage437", "its tag holds ...", true).Text() +
+        SkipLine("none", "X", "X", "indexed", "listed in MAREAS.IDX").Text() +
+        SkipLine("9", "CON", "CON", "device", "a DOS device name").Text() +
+        RunEndLine("9", JournalEndSignal, 2, 2, 15, "Stopped").Text();
+
+    std::vector<JournalRun> runs;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(text, &runs, &error)) << error;
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].areas.size(), 2u);
+    EXPECT_TRUE(runs[0].areas[0].described);
+    EXPECT_EQ(runs[0].areas[0].description, "Caf\xC3\xA9  noir ");
+    EXPECT_TRUE(runs[0].areas[0].utf8);
+    EXPECT_FALSE(runs[0].areas[1].described);
+    EXPECT_FALSE(runs[0].areas[1].utf8);
+    EXPECT_EQ(runs[0].basesNotMade, 1u);
+    EXPECT_EQ(runs[0].skipCount, 2u);
+    EXPECT_EQ(runs[0].signal, 15);
+    EXPECT_EQ(runs[0].reason, "Stopped");
+    EXPECT_EQ(runs[0].skippedAtEnd, 2);
+
+    JournalReading reading;
+    JournalAreaSink sink;
+    std::vector<JournalSkipped> skips;
+    sink.visitSkip = [&](const std::string& runId, const JournalSkipped& skip, std::string*) {
+        EXPECT_EQ(runId, "9");
+        skips.push_back(skip);
+        return true;
+    };
+    reading.sink = &sink;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        ASSERT_TRUE(ReadJournalLine(&reading, text.substr(start, end - start), true, &error))
+            << error;
+        start = end + 1;
+    }
+    ASSERT_EQ(skips.size(), 2u);
+    EXPECT_EQ(skips[0].tag, "\xD0\x9F");
+    EXPECT_TRUE(skips[0].utf8);
+    EXPECT_EQ(skips[0].code, "notCodePage437");
+    EXPECT_EQ(skips[0].line, 4u);
+    EXPECT_EQ(skips[1].tag, "CON");
+    EXPECT_FALSE(skips[1].utf8);
+    EXPECT_EQ(skips[1].reason, "a DOS device name");
+    EXPECT_EQ(skips[1].baseName, "CON");
+}
+
+// Lines that are not whole or not understood are left out and named, the
+// rest read; an editor's CR LF and blank lines, and lines written before
+// there were checks, read as ever.
 TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
     const JournalArea area{1, "ONE", "ONE", "C:\\MSGS\\ONE", "/bbs/msgs/ONE", "jam", {}};
     const std::string run = RunStartLine("1", 0, "ECHOES.NA", "MAREAS.DAT", "/m", 0).Text();
@@ -259,7 +357,14 @@ TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
         return line.replace(line.find(from), from.size(), to);
     };
     auto crlf = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
-    const std::string noCheck = added.substr(0, added.rfind("\tcrc=")) + "\n";
+    auto unchecked = [](const std::string& line) {
+        return line.substr(0, line.rfind("\tcrc=")) + "\n";
+    };
+    const std::string run2 = RunStartLine("2", 0, "ECHOES.NA", "MAREAS.DAT", "/m", 0).Text();
+    const std::string added2 = AreaAddedLine("2", area).Text();
+    const std::string end2 = RunEndLine("2", JournalEndFinished, 1, 0, 0, nullptr).Text();
+    const std::string sizeless = RunStartLine("0", 0, "ECHOES.NA", "MAREAS.DAT", "/m", -1).Text();
+    const char* missing = "it has no check, where a line before it has one: the line is damaged";
     const char* check = "its check does not match: the line is damaged";
     const char* torn = "it has no line end (it was cut short, or a run is writing it now)";
     const char* orphan = "it belongs to a run whose own line is left out";
@@ -280,7 +385,47 @@ TEST(RunJournal, ReadingLeavesOutLinesThatAreNotWhole) {
          0,
          false,
          {{1, check}, {2, orphan}, {3, orphan}}},
-        {"no check, as before checks", run + noCheck + end, 1, 1, true, {}},
+        {"no check, as before checks",
+         unchecked(run) + unchecked(added) + unchecked(end),
+         1,
+         1,
+         true,
+         {}},
+        {"runs before checks, then a checked one",
+         unchecked(run) + unchecked(end) + run2 + added2 + end2,
+         2,
+         0,
+         true,
+         {}},
+        // Once a line has a check, a line without one had its check field damaged.
+        {"check field damaged",
+         run + flipped(added, "\tcrc=", "\tcrx=") + end,
+         1,
+         0,
+         true,
+         {{2, missing}}},
+        {"check field gone", run + unchecked(added) + end, 1, 0, true, {{2, missing}}},
+        // A line checked but not understood (a run line whose size the run
+        // could not tell) is left out with its run's lines; the others read.
+        {"run line without a size",
+         sizeless + AreaAddedLine("0", area).Text() +
+             RunEndLine("0", JournalEndFinished, 1, 0, 0, nullptr).Text() + run + added + end,
+         1,
+         1,
+         true,
+         {{1, "a run line needs an id and a size"}, {2, orphan}, {3, orphan}}},
+        {"area line without a sequence number",
+         run + WithJournalCheck("area\trun=1\tseq=x") + added + end,
+         1,
+         1,
+         true,
+         {{2, "an area line needs a sequence number and well-formed files"}}},
+        {"a line of no run",
+         run + AreaAddedLine("9", area).Text() + end,
+         1,
+         0,
+         true,
+         {{2, "it names a run the journal does not have"}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);

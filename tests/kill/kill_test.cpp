@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/termination.h"
 #include "journal/journal.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr size_t EchoCount = 3000;
 constexpr uint16_t FormatJam = 1;
 constexpr uint16_t FormatSquish = 2;
-constexpr int ExitSignalBase = 128;
 constexpr auto PollStep = std::chrono::microseconds(200);
 constexpr auto RunLimit = std::chrono::seconds(60);
 // Entries held back until the signal: two, so a stop signal that meets the
@@ -352,6 +352,20 @@ void StopAt(int signal, uint16_t baseFormat, const std::vector<Moment>& moments)
         ASSERT_TRUE(run.signalSent);
         EXPECT_EQ(run.signal, 0) << "killed by the signal instead of ending on it";
         EXPECT_EQ(run.exitCode, ExitSignalBase + signal) << run.out;
+        // Once the run is in its loop, the INDEX reminder follows the stop
+        // line, as after a run to the end (earlier, the signal ends it at once).
+        const bool inLoop = run.out.find(" - Areas added: ") != std::string::npos;
+        EXPECT_TRUE(inLoop || moment.records == 0);
+        const std::string name = signal == SIGTERM  ? "SIGTERM"
+                                 : signal == SIGINT ? "SIGINT"
+                                                    : "SIGHUP";
+        const std::string tail = " - Stopped by signal " + name +
+                                 "\n\nBe sure to run Telegard's INDEX.EXE utility with the "
+                                 "following command line:\n'INDEX BUILD ALL'\n";
+        EXPECT_TRUE(!inLoop ||
+                    (run.out.size() >= tail.size() &&
+                     run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0))
+            << run.out;
         const size_t added = ExpectWholeRecords(prepared, run);
         ExpectBases(prepared, files, added, added);
         if (moment.records > 0) {

@@ -1,7 +1,9 @@
 // One run at a time: a run holds MAREAS.DAT from its first open until its
 // journal says how it ended, so a second run started meanwhile ends as a
 // failed open and writes nothing, an undo cannot take back a run that is
-// still finishing, and the lock goes with a run that is killed.
+// still finishing, and the lock goes with a run that is killed. A reader's
+// moment of holding the file is waited for, and what the run writes goes to
+// the file it holds whatever comes to stand under its name.
 //
 // The first run's echolist is a named pipe: the test opens its writing end,
 // which returns once the run has opened it, and the run holds the file from
@@ -13,11 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "host/ascii.h"
+#include "host/host_io.h"
 #include "host/io_faults.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
@@ -203,6 +210,152 @@ TEST(RunLock, ARunKilledWhileHoldingTheFileLeavesNoLock) {
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
+    RemoveTree(inst.root);
+}
+
+// ---- A seam in front of the host's calls, in the in-process run's child --
+
+// Where the child notes each shared try of MAREAS.DAT's lock, one line each.
+std::string sharedTriesFile;
+// Set: once the run holds MAREAS.DAT, its name is made a link to this file.
+std::string swapTarget;
+std::string swappedAway;  // where the file the run holds is moved to
+HostIo seam;
+
+bool IsAreasFile(const char* hostPath) {
+    return EndsWithIgnoringCase(hostPath, "MAREAS.DAT");
+}
+
+int NotedLockShared(int fd, const char* hostPath) {
+    const int result = PosixHostIo().lockShared(fd, hostPath);
+    if (IsAreasFile(hostPath)) {
+        const int error = errno;
+        const int note = open(sharedTriesFile.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        EXPECT_EQ(write(note, "shared\n", 7), 7);
+        close(note);
+        errno = error;
+    }
+    return result;
+}
+
+int SwappingLockExclusive(int fd, const char* hostPath) {
+    const int result = PosixHostIo().lockExclusive(fd, hostPath);
+    if (result == 0 && IsAreasFile(hostPath) && !swapTarget.empty()) {
+        EXPECT_EQ(rename(hostPath, swappedAway.c_str()), 0);
+        EXPECT_EQ(symlink(swapTarget.c_str(), hostPath), 0);
+        swapTarget.clear();
+    }
+    return result;
+}
+
+void PutSeamInFront() {
+    seam = PosixHostIo();
+    seam.lockShared = NotedLockShared;
+    seam.lockExclusive = SwappingLockExclusive;
+    SetHostIo(&seam);
+}
+
+size_t SharedTries() {
+    const std::string notes = ReadFile(sharedTriesFile);
+    return static_cast<size_t>(std::count(notes.begin(), notes.end(), '\n'));
+}
+
+// A process holding MAREAS.DAT with a flock lock of its own until the run has
+// met the hold (with releaseOnMeet: a reader's moment) or until Stop.
+struct Holder {
+    pid_t pid = -1;
+    std::string stopFile;
+
+    Holder(const Installation& inst, int lock, bool releaseOnMeet)
+        : stopFile(inst.root + "holder.stop") {
+        const std::string heldFile = inst.root + "holder.held";
+        pid = fork();
+        if (pid == 0) {
+            const int fd = open(inst.areasFile.c_str(), O_RDONLY);
+            if (fd < 0 || flock(fd, lock | LOCK_NB) != 0) {
+                _exit(120);
+            }
+            WriteFile(heldFile, "");
+            while (!FileExists(stopFile) && !(releaseOnMeet && SharedTries() > 0)) {
+                std::this_thread::sleep_for(PollStep);
+            }
+            _exit(0);  // the lock goes with the process
+        }
+        const auto limit = std::chrono::steady_clock::now() + WaitLimit;
+        while (!FileExists(heldFile) && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(PollStep);
+        }
+        EXPECT_TRUE(FileExists(heldFile));
+    }
+
+    ~Holder() {
+        WriteFile(stopFile, "");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
+// A reader holds MAREAS.DAT (a shared lock, as zovekcfg's readers take it for
+// a moment) when the run starts and lets it go once the run has met it: the
+// run waits and goes through. Another run's hold (an exclusive lock) ends the
+// run at once, as a failed open, after one look.
+TEST(RunLock, ARunWaitsForAReaderAndNotForAnotherRun) {
+    struct Case {
+        const char* holder;
+        int lock;
+        int exitCode;
+        size_t records;  // after the run
+    };
+    const Case cases[] = {
+        {"a reader", LOCK_SH, 0, 2},
+        {"another run", LOCK_EX, ExitFatal, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const Installation inst = LockInstallation("lockrdr");
+        WriteFile(inst.echolistPath, "AFTER after the reader\n");
+        sharedTriesFile = inst.root + "shared.tries";
+        ChildResult run;
+        {
+            const Holder holder(inst, c.lock, c.lock == LOCK_SH);
+            run = RunZovekInProcess(inst.root, {"echoes.na"}, PutSeamInFront);
+        }
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_GE(SharedTries(), 1u);
+        if (c.lock == LOCK_EX) {
+            EXPECT_EQ(SharedTries(), 1u) << "asked again after another run's hold";
+            EXPECT_EQ(run.err, "zovek: cannot open Telegard areas file tg/data/MAREAS.DAT (" +
+                                   inst.root +
+                                   "tg/data/MAREAS.DAT): another program holds the file\n");
+        }
+        EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.records);
+        RemoveTree(inst.root);
+    }
+}
+
+// MAREAS.DAT is made a link to another file the moment the run holds it: the
+// run reads its template from, and appends to, the file it holds, now under
+// another name; the link's target keeps its bytes.
+TEST(RunLock, TheRunWritesToTheFileItHoldsWhateverStandsUnderItsName) {
+    const Installation inst = LockInstallation("lockswap");
+    WriteFile(inst.echolistPath, "FIRST one\nSECOND two\n");
+    const std::string decoy = inst.dataDirectory + "DECOY.DAT";
+    const std::string decoyBytes = AreaFileBytes({MakeAreaRecord("Decoy", "DECOY", 90)});
+    WriteFile(decoy, decoyBytes);
+    swapTarget = decoy;
+    swappedAway = inst.dataDirectory + "HELD.DAT";
+    sharedTriesFile = inst.root + "shared.tries";
+    const ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, PutSeamInFront);
+    swapTarget.clear();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(decoy), decoyBytes);
+    const std::vector<MessageAreaRecord> held = AreaRecordsFromBytes(ReadFile(swappedAway));
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(LengthPrefixedText(held[1].baseName), "FIRST");
+    EXPECT_EQ(LengthPrefixedText(held[2].baseName), "SECOND");
+    // Numbered on from the held file's last record, not the decoy's.
+    EXPECT_EQ(static_cast<uint32_t>(held[2].sequenceNumber), 12u);
     RemoveTree(inst.root);
 }
 

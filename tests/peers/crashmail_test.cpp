@@ -13,42 +13,14 @@
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
+#include "tests/peers/peer_support.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const PeerTools[] = {"crashmail", "crashwrite", "crashmaint"};
 const char* const PeerArea = "TESTAREA";
-
-// The tools not found on PATH, blank-separated.
-std::string MissingPeerTools() {
-    std::string missing;
-    for (const char* tool : PeerTools) {
-        std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
-        if (std::system(probe.c_str()) != 0) {
-            missing += missing.empty() ? tool : std::string(" ") + tool;
-        }
-    }
-    return missing;
-}
-
-bool PeersRequired() {
-    const char* required = std::getenv("ZOVEK_REQUIRE_PEERS");
-    return required != nullptr && std::string(required) == "1";
-}
-
-#define REQUIRE_PEERS()                                                                     \
-    do {                                                                                    \
-        std::string missing = MissingPeerTools();                                           \
-        if (!missing.empty()) {                                                             \
-            if (PeersRequired()) {                                                          \
-                FAIL() << "crashmail tools missing: " << missing;                           \
-            }                                                                               \
-            GTEST_SKIP() << "SKIPPED: crashmail not installed (missing " << missing << ")"; \
-        }                                                                                   \
-    } while (false)
 
 uint32_t ReadLe32(const std::string& bytes, size_t offset) {
     uint32_t value = 0;
@@ -62,54 +34,6 @@ long FileSize(const std::string& path) {
     std::error_code error;
     auto size = fs::file_size(path, error);
     return error ? -1 : static_cast<long>(size);
-}
-
-// Run a shell command with its output into a file; gives that output.
-std::string RunCapturing(const std::string& command, const std::string& outputFile) {
-    std::string line = command + " >" + outputFile + " 2>&1 </dev/null";
-    int status = std::system(line.c_str());
-    std::string output = ReadFile(outputFile);
-    if (status != 0) {
-        output += "\n[exit status " + std::to_string(status) + "]";
-    }
-    return output;
-}
-
-// The head of a prefs file for a scratch directory w and our address aka.
-std::string PeerHead(const std::string& w, const std::string& aka) {
-    return "SYSOP \"Test Sysop\"\n"
-           "LOGFILE \"" +
-           w +
-           "log/crashmail.log\"\n"
-           "LOGLEVEL 6\n"
-           "DUPEFILE \"" +
-           w +
-           "data/crashmail.dupes\" 200\n"
-           "DUPEMODE IGNORE\n"
-           "LOOPMODE IGNORE\n"
-           "DEFAULTZONE 2\n"
-           "INBOUND \"" +
-           w +
-           "inb\"\n"
-           "OUTBOUND \"" +
-           w +
-           "outb\"\n"
-           "TEMPDIR \"" +
-           w +
-           "tmp\"\n"
-           "CREATEPKTDIR \"" +
-           w +
-           "tmp\"\n"
-           "PACKETDIR \"" +
-           w +
-           "outb\"\n"
-           "STATSFILE \"" +
-           w +
-           "data/crashmail.stats\"\n"
-           "AKA " +
-           aka +
-           "\n"
-           "DOMAIN \"FidoNet\"\n";
 }
 
 // Everything of a prefs file for a scratch directory w but its echo areas:
@@ -282,11 +206,6 @@ TEST(CrashmailPeer, TossesIntoABaseFromARun) {
     RemoveTree(installation.root);
 }
 
-// A shell word for a path or text of a test (no single quote in it).
-std::string ShellWord(const std::string& text) {
-    return "'" + text + "'";
-}
-
 // The areas of crashmail lines: tag -> base path, from their AREA lines.
 std::vector<std::pair<std::string, std::string>> ExportedAreas(const std::string& lines) {
     std::vector<std::pair<std::string, std::string>> areas;
@@ -424,42 +343,85 @@ TEST(CrashmailPeer, TossesFromTheUplinkIntoTheAreasExportedFromARun) {
     RemoveTree(installation.root);
 }
 
-// crashmail as our uplink 2:200/100.0 in a scratch directory u, with its
-// AreaFix: it knows our node with the AreaFix password SECRET, holds the
-// echoes, routes its replies to us, and keeps netmail for itself.
-std::string UplinkPrefs(const std::string& u, const std::vector<std::string>& echoes) {
-    std::string prefs = PeerHead(u, "2:200/100.0") +
-                        "AREAFIXNAME \"AreaFix\"\n"
-                        "NODE 2:200/108.7 \"\" \"\"\n"
-                        "AREAFIXINFO \"SECRET\" \"A\" \"\" \"\"\n"
-                        "ROUTE \"2:*/*.*\" 2:200/108.7 2:200/100.0\n"
-                        "NETMAIL \"NETMAIL\" 2:200/100.0 JAM \"" +
-                        u + "net/NETMAIL\"\nAREA \"BAD\" 2:200/100.0 JAM \"" + u + "bad/BAD\"\n";
-    for (size_t i = 0; i < echoes.size(); ++i) {
-        prefs += "AREA \"" + echoes[i] + "\" 2:200/100.0 JAM \"" + u + "msg/ECHO" +
-                 std::to_string(i) + "\"\nGROUP A\n";
-    }
-    return prefs;
-}
+// A real toss into one base of three, then zovekcfg undo: the area whose
+// base holds the message stays, its base untouched, and it stays an area of
+// its run for export and areafix; a second undo says so and changes nothing.
+TEST(CrashmailPeer, UndoAfterATossKeepsTheAreaWithTheMail) {
+    REQUIRE_PEERS();
+    InstallationOptions options;
+    options.createBases = 1;
+    options.baseFormat = 1;
+    options.echolist =
+        EcholistBytes({{"FIDONET", "Fido news"}, {"LINUX", "Penguins"}, {"DOS", "Old times"}});
+    Installation installation = MakeInstallation("peerund", options);
+    WriteFile(installation.root + "zovek.ini", "[bases]\nextensions = lower\n");
+    const std::string in = "cd " + installation.root + " && ";
+    std::string run = RunCapturing(in + ZOVEK_BINARY " ECHOES.NA", installation.root + "run.out");
+    const std::string lines = RunCapturing(
+        in + ZOVEKCFG_BINARY " export --tosser crashmail --aka 2:200/108.7 --uplink 2:200/100.0",
+        installation.root + "export.out");
+    ASSERT_EQ(ExportedAreas(lines).size(), 3u) << lines << run;
 
-// The nodes on the EXPORT line of an area in a prefs file ("" for none).
-std::string ExportLineOf(const std::string& prefs, const std::string& tag) {
-    const size_t area = prefs.find("AREA \"" + tag + "\"");
-    if (area == std::string::npos) {
-        return std::string();
+    std::string w = MakeTempDir("peerut");
+    for (const char* sub : {"log", "data", "inb", "outb", "tmp", "pkt", "bad"}) {
+        fs::create_directory(w + sub);
     }
-    const size_t next = prefs.find("AREA ", area + 1);
-    const size_t line = prefs.find("EXPORT ", area);
-    if (line == std::string::npos || (next != std::string::npos && line > next)) {
-        return std::string();
-    }
-    return prefs.substr(line, prefs.find('\n', line) - line);
+    WriteFile(w + "crashmail.prefs", PeerSettings(w) + lines.substr(0, lines.rfind("zovekcfg:")));
+    WriteFile(w + "body.txt", "Mail for the area that stays.\n");
+    RunCapturing("crashwrite DIR " + w +
+                     "pkt FROMNAME \"A Tester\" FROMADDR 2:200/100.0 TONAME All TOADDR "
+                     "2:200/108.7 SUBJECT Kept AREA LINUX ORIGIN check TEXT " +
+                     w + "body.txt",
+                 w + "write");
+    RunCapturing("crashmail SETTINGS " + w + "crashmail.prefs TOSSDIR " + w + "pkt", w + "toss");
+    const std::string log = ReadFile(w + "log/crashmail.log");
+    ASSERT_TRUE(std::regex_search(log, std::regex("Area LINUX -- 1 messages"))) << log;
+    RemoveTree(w);
+    const std::string base = installation.baseDirectory + "LINUX";
+    const std::string header = ReadFile(base + ".jhr");
+
+    const std::string undo = RunCapturing(in + ZOVEKCFG_BINARY " undo", installation.root + "undo");
+    EXPECT_NE(undo.find("Kept 1 area, its record and its whole base, as its base changed since "
+                        "the run (an area whose base holds mail stays):\n  sequence "),
+              std::string::npos)
+        << undo;
+    EXPECT_NE(undo.find("The run is taken back but for the areas kept.\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(base + ".jhr"), header);
+    EXPECT_FALSE(fs::exists(installation.baseDirectory + "FIDONET.jhr"));
+
+    const std::string all =
+        RunCapturing(in + ZOVEKCFG_BINARY
+                         " export --tosser crashmail --aka 2:200/108.7 --uplink 2:200/100.0 "
+                         "--all",
+                     installation.root + "all.out");
+    EXPECT_EQ(ExportedAreas(all),
+              (std::vector<std::pair<std::string, std::string>>{{"LINUX", base}}))
+        << all;
+    const std::string request = RunCapturing(
+        in + ZOVEKCFG_BINARY " areafix --uplink 2:200/100.0 --from 2:200/108.7 --text --all",
+        installation.root + "areafix.out");
+    EXPECT_NE(request.find("\n+LINUX\n"), std::string::npos) << request;
+    EXPECT_EQ(request.find("+FIDONET"), std::string::npos) << request;
+
+    const std::string again =
+        RunCapturing(in + ZOVEKCFG_BINARY " undo", installation.root + "again");
+    EXPECT_NE(again.find("Nothing was changed: every area left of the run stays"),
+              std::string::npos)
+        << again;
+    EXPECT_NE(again.find("[exit status"), std::string::npos) << again;
+    EXPECT_EQ(ReadFile(base + ".jhr"), header);
+    RemoveTree(installation.root);
 }
 
 // crashmail as the uplink with its AreaFix: a run adds the echoes, zovekcfg
 // areafix --packet puts the request into the uplink's inbound, one toss, and
 // the uplink's configuration links our node to each echo and its reply is in
-// its outbound. With a wrong password it links nothing.
+// its outbound, with no "Unknown area" for a tear line. The sender is read
+// right from the header both for a node and for a point (FSC-0048), the
+// point of another node or of the uplink itself: crashmail finds the link,
+// checks its packet password and names the sender. With a wrong AreaFix
+// password it links nothing; with a wrong packet password AreaFix never sees
+// the request ("Wrong password", the packet renamed .bad).
 TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
     REQUIRE_PEERS();
     const std::vector<std::string> echoes = {"SOME.ECHO", "OTHER.ECHO", "LINUX"};
@@ -472,42 +434,81 @@ TEST(CrashmailPeer, TheUplinksAreafixLinksTheRequestedEchoes) {
                                    installation.root + "run.out");
     WriteFile(installation.root + "pw.txt", "SECRET\n");
     WriteFile(installation.root + "wrong.txt", "NOTSECRET\n");
+    WriteFile(installation.root + "pkt.txt", "PKTPW\n");
+    WriteFile(installation.root + "wrongpkt.txt", "PKTPX\n");
 
     struct Case {
         const char* name;
-        const char* passwordFile;
+        const char* ours;            // our address, as --from and the uplink's NODE line
+        const char* passwordFile;    // the AreaFix password
+        const char* packetPassword;  // --packet-password-file, or ""
+        const char* linkPassword;    // the uplink's packet password for our link
         bool linked;
     };
-    const Case cases[] = {{"right password", "pw.txt", true},
-                          {"wrong password", "wrong.txt", false}};
+    const Case cases[] = {
+        {"a point", "2:200/108.7", "pw.txt", "", "", true},
+        {"a node, packet password", "2:200/108", "pw.txt", "pkt.txt", "PKTPW", true},
+        {"a point, packet password", "2:200/108.7", "pw.txt", "pkt.txt", "PKTPW", true},
+        {"the uplink's own point, packet password", "2:200/100.7", "pw.txt", "pkt.txt", "PKTPW",
+         true},
+        {"wrong password", "2:200/108.7", "wrong.txt", "", "", false},
+        {"wrong packet password", "2:200/108", "pw.txt", "wrongpkt.txt", "PKTPW", false},
+        {"no packet password", "2:200/108", "pw.txt", "", "PKTPW", false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string u = MakeTempDir("peeru");
         for (const char* sub : {"log", "data", "inb", "outb", "tmp", "bad", "msg", "net"}) {
             fs::create_directory(u + sub);
         }
-        WriteFile(u + "crashmail.prefs", UplinkPrefs(u, echoes));
-        const std::string request =
-            RunCapturing("cd " + installation.root +
-                             " && " ZOVEKCFG_BINARY
-                             " areafix --uplink 2:200/100.0 --from 2:200/108.7 --password-file " +
-                             c.passwordFile + " --packet " + u + "inb",
-                         installation.root + "areafix.out");
+        const std::string ours = c.ours;
+        WriteFile(u + "crashmail.prefs", UplinkPrefs(u, echoes, ours, c.linkPassword));
+        const std::string packetPassword =
+            *c.packetPassword != '\0' ? std::string(" --packet-password-file ") + c.packetPassword
+                                      : std::string();
+        const std::string request = RunCapturing(
+            "cd " + installation.root +
+                " && " ZOVEKCFG_BINARY " areafix --uplink 2:200/100.0 --from " + ours +
+                " --password-file " + c.passwordFile + packetPassword + " --packet " + u + "inb",
+            installation.root + "areafix.out");
         ASSERT_NE(request.find("3 requests for AreaFix at 2:200/100.0 in 1 message"),
                   std::string::npos)
             << request << run;
         const std::string toss = RunCapturing(
             "crashmail SETTINGS " + u + "crashmail.prefs TOSSDIR " + u + "inb", u + "toss");
         const std::string log = ReadFile(u + "log/crashmail.log");
-        EXPECT_NE(log.find("AreaFix: Request from 2:200/108.7"), std::string::npos) << log << toss;
+        const bool packetRefused =
+            std::string(c.linkPassword) != "" && std::string(c.packetPassword) != "pkt.txt";
+        // crashmail names a node without ".0" and a point with its point.
+        const std::string sender = ours.ends_with(".0") ? ours.substr(0, ours.size() - 2) : ours;
+        EXPECT_EQ(log.find("AreaFix: Request from " + sender + "\n") != std::string::npos,
+                  !packetRefused)
+            << log << toss;
+        // The packet's refusal, not AreaFix's "AreaFix: Wrong password".
+        EXPECT_EQ(std::regex_search(log, std::regex("[0-9] Wrong password\n")), packetRefused)
+            << log;
         const std::string prefs = ReadFile(u + "crashmail.prefs");
         for (const std::string& echo : echoes) {
             SCOPED_TRACE(echo);
-            EXPECT_EQ(ExportLineOf(prefs, echo).find("2:200/108.7") != std::string::npos, c.linked)
+            EXPECT_EQ(ExportLineOf(prefs, echo).find(ours) != std::string::npos, c.linked)
                 << prefs << log;
         }
-        // Its reply, routed to us, waits in its outbound either way.
-        EXPECT_FALSE(fs::is_empty(u + "outb")) << log;
+        if (packetRefused) {
+            // AreaFix never saw it: no reply, the packet kept aside as .bad.
+            EXPECT_TRUE(fs::is_empty(u + "outb")) << log;
+            EXPECT_EQ(std::distance(fs::directory_iterator(u + "inb"), fs::directory_iterator()),
+                      1);
+            EXPECT_TRUE(fs::directory_iterator(u + "inb")->path().string().ends_with(".bad"));
+        } else {
+            // Its reply, routed to us, waits in its outbound either way; it
+            // answers our lines and nothing else.
+            std::string replies;
+            for (const auto& entry : fs::recursive_directory_iterator(u + "outb")) {
+                replies += entry.is_regular_file() ? ReadFile(entry.path().string()) : "";
+            }
+            EXPECT_FALSE(replies.empty()) << log;
+            EXPECT_EQ(replies.find("Unknown area"), std::string::npos) << replies;
+        }
         RemoveTree(u);
     }
     RemoveTree(installation.root);

@@ -116,7 +116,8 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 2: encoding is \"utf8\", not auto, cp437 or utf-8"},
         {"[echolist]\nencoding = auto\n\nencoding = cp437\n",
          "zovek.ini line 4: encoding is given twice (first on line 2)"},
-        {"[echolist]\ncharset = utf-8\n", "zovek.ini line 2: unknown key \"charset\" in [echolist]"},
+        {"[echolist]\ncharset = utf-8\n",
+         "zovek.ini line 2: unknown key \"charset\" in [echolist]"},
         {"[drives]\nC = /x\n/srv/continued\n",
          "zovek.ini line 3: is not a [section], a NAME = VALUE line or a comment"},
         {"[drives]\nC = /x\n   indented continuation\n",
@@ -156,6 +157,20 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[select]\nonly = FIDO*\n\nall = *\n",
          "zovek.ini line 4: unknown key \"all\" in [select] (the keys are only and except)"},
         {"[select]\nonly = ; nothing\n", "zovek.ini line 2: only has no pattern"},
+        // A section nobody reads is a problem even with no key in it, on its
+        // own line; with keys, on the first key's, as above.
+        {"[foo]\n",
+         "zovek.ini line 1: unknown section [foo] (the sections are [drives], [bases], "
+         "[names], [select] and [echolist])"},
+        {"[drives]\nC = /x\n[foo] ; read by nobody\n\n[bases]\nextensions = lower\n",
+         "zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], [names], "
+         "[select] and [echolist])"},
+        {"\xEF\xBB\xBF[Foo]\n; only a comment\nnope\n",
+         "zovek.ini line 1: unknown section [Foo] (the sections are [drives], [bases], [names], "
+         "[select] and [echolist])"},
+        {"[names]\n= FIDONE01\n",
+         "zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write TAG = "
+         "NAME)"},
         {"[select]\nonly = FIDO* caf\xC3\xA9\n",
          "zovek.ini line 2: only pattern \"caf\xC3\xA9\" holds a character that is not "
          "printable ASCII"},

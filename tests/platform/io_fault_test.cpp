@@ -149,7 +149,9 @@ TEST_F(IoFaults, HoldRetriesAnInterruptedLockAndReportsOneHeldElsewhere) {
     EXPECT_EQ(IoOperationCount(IoOperation::LockExclusive, "MAREAS.DAT"), 2);
     DosReleaseHold();
 
+    // Held elsewhere by a run: neither lock can be had.
     InjectIoFault(IoOperation::LockExclusive, "MAREAS.DAT", 1, EWOULDBLOCK);
+    InjectIoFault(IoOperation::LockShared, "MAREAS.DAT", 1, EWOULDBLOCK);
     const int closesBefore = IoOperationCount(IoOperation::Close, "MAREAS.DAT");
     EXPECT_EQ(DosHoldExclusive(Path("MAREAS.DAT").c_str()), -1);
     EXPECT_EQ(FileFailureReason(DosLastOpenFailure()), DosHeldElsewhereReason);

@@ -12,14 +12,15 @@
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"
 
 class TempDirTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zovek-platform-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = MakeTempDir("platform");
+        ASSERT_FALSE(dir.empty());
+        dir.pop_back();  // without its last slash
         ResetProgramState();
     }
     void TearDown() override {

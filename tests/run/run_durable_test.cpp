@@ -134,8 +134,7 @@ TEST(RunDurable, EveryFileSystemWrittenIsFlushedOnceBeforeTheRunSaysDone) {
             EXPECT_NE(run.out.find(" - Elapsed time: "), std::string::npos);
             EXPECT_EQ(report[2], "Adding areas . . .");
         }
-        ASSERT_FALSE(run.pauses.empty());
-        EXPECT_EQ(run.pauses.back().Line(MessageRow), "Finished; exiting");
+        EXPECT_EQ(run.closingScreen.Line(MessageRow), "Finished; exiting");
         if (!elsewhere.empty()) {
             EXPECT_TRUE(std::filesystem::exists(elsewhere + "FIDONET.JHR"));
             std::filesystem::remove_all(elsewhere);

@@ -131,6 +131,14 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
         {"[names]\nFIDONET = FIDO.NET\n",
          "zovek: zovek.ini line 2: the name \"FIDO.NET\" of \"FIDONET\" holds \".\", which a base "
          "name cannot hold\n"},
+        {"[bases]\nextensions = dos\n[foo]\n",
+         "zovek: zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], "
+         "[names], [select] and [echolist])\n"},
+        {"[names]\n = FIDONE01\n",
+         "zovek: zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write "
+         "TAG = NAME)\n"},
+        {std::string("[drives]\n\nC = /srv\0\n", 20),
+         "zovek: zovek.ini line 3: holds a zero byte\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <filesystem>
@@ -41,11 +42,15 @@ std::string WithoutElapsed(std::string out) {
     return out;
 }
 
+// The line that follows the counts of a run that skipped an entry.
+constexpr char SkipReasonsHint[] = " - Why each echo was skipped: zovekcfg log --skipped\n";
+
 // The closing lines after a run that added and skipped so many areas, with
 // what ended it early after the counts (empty: the end of the echolist).
 std::string NormalTail(long added, long skipped, const std::string& stopped = "") {
     return " - Areas added: " + std::to_string(added) + ", skipped: " + std::to_string(skipped) +
-           "\n" + stopped + " - Elapsed time: N seconds\n\n" + Reminder;
+           "\n" + (skipped > 0 ? SkipReasonsHint : "") + stopped +
+           " - Elapsed time: N seconds\n\n" + Reminder;
 }
 
 MessageAreaRecord LastRecord() {
@@ -225,8 +230,9 @@ TEST(RunTest, FatalOnTheDisplayLeavesItStanding) {
         const std::string areasBefore = ReadFile(inst.areasFile);
         ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [&] {
             if (c.refuseAppendOpen) {
-                // The hold and the read at load time come first.
-                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 3, EACCES);
+                // The hold's open for appending: refused, the hold reads the
+                // file and the append through it fails.
+                InjectIoFault(IoOperation::Open, "MAREAS.DAT", 1, EACCES);
             }
         });
         EXPECT_EQ(run.exitCode, 2) << c.name;
@@ -272,7 +278,8 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
                                  " - Stopped by Escape before the end of the echolist\n"))
             << c.name;
         EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), c.recordsAdded) << c.name;
-        ASSERT_EQ(run.pauses.size(), 2u) << c.name;
+        // The pause after Escape only: with no terminal, none after "Finished".
+        ASSERT_EQ(run.pauses.size(), 1u) << c.name;
         const ScreenShot& escape = run.pauses[0];
         EXPECT_EQ(escape.seconds, 1u);
         EXPECT_EQ(escape.Line(21), "Added E" + std::to_string(c.recordsAdded) + ":" +
@@ -280,8 +287,7 @@ TEST(RunTest, EscapeEndsTheRunAfterTheEntryInHand) {
             << c.name;
         EXPECT_EQ(escape.Line(22), "Closing echolist (ECHOES.NA)") << c.name;
         EXPECT_EQ(escape.Line(23), "Escape pressed -- aborting") << c.name;
-        const ScreenShot& end = run.pauses[1];
-        EXPECT_EQ(end.seconds, 1u);
+        const ScreenShot& end = run.closingScreen;
         EXPECT_EQ(end.Line(6), "Finished; exiting") << c.name;
         EXPECT_EQ(end.Line(23), "Escape pressed -- aborting") << c.name;
         RemoveTree(inst.root);
@@ -297,9 +303,9 @@ TEST(RunTest, EmptyEcholistEndsNormally) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(WithoutElapsed(run.out), Banner + RunHead + AllProgress + NormalTail(0, 0));
     EXPECT_EQ(ReadFile(inst.areasFile), areasBefore);
-    ASSERT_EQ(run.pauses.size(), 1u);
-    EXPECT_EQ(run.pauses[0].Line(23), "Opening echolist (ECHOES.NA)");
-    EXPECT_EQ(run.pauses[0].Line(22), "");
+    EXPECT_TRUE(run.pauses.empty());
+    EXPECT_EQ(run.closingScreen.Line(23), "Opening echolist (ECHOES.NA)");
+    EXPECT_EQ(run.closingScreen.Line(22), "");
     RemoveTree(inst.root);
 }
 
@@ -377,8 +383,8 @@ TEST(RunTest, FailedBaseCreationIsShownAndTheRunGoesOn) {
         EXPECT_EQ(journal.substr(check - 8, 8), "\tmade=no") << base;
     }
     EXPECT_NE(journal.find("\tadded=2\tskipped=0\tnotmade=2\tcrc="), std::string::npos) << journal;
-    ASSERT_EQ(run.pauses.size(), 1u);
-    const ScreenShot& shot = run.pauses[0];
+    EXPECT_TRUE(run.pauses.empty());
+    const ScreenShot& shot = run.closingScreen;
     EXPECT_EQ(shot.Line(20), "Added FIDONET: news");
     EXPECT_EQ(shot.Line(21), "Error creating message base " + bases + "FIDONET!");
     EXPECT_EQ(shot.Line(22), "Added SECOND: more");
@@ -506,8 +512,8 @@ TEST(RunTest, CommentsEmptyBaseNamesAndAreasOfTheFileAreNotAdded) {
     EXPECT_EQ(LengthPrefixedText(records[1].baseName), "SYSOP");
     EXPECT_EQ(LengthPrefixedText(records[1].description), "only ; not a comment");
     EXPECT_EQ(LengthPrefixedText(records[2].baseName), "NEWECHO");
-    ASSERT_EQ(run.pauses.size(), 1u);
-    const ScreenShot& shot = run.pauses[0];
+    EXPECT_TRUE(run.pauses.empty());
+    const ScreenShot& shot = run.closingScreen;
     EXPECT_EQ(shot.Line(18), "Opening echolist (ECHOES.NA)");
     EXPECT_EQ(shot.Line(19), "Added SYSOP: only ; not a comment");
     EXPECT_EQ(shot.Line(20), "Skipped ........: dots only");
@@ -543,11 +549,27 @@ TEST(RunTest, HelpAndVersion) {
         "<echolist> should be the listing of areas to add to Telegard, in a BACKBONE.NA\n"
         "format.  The BACKBONE.NA format is just like this:\n\n"
         "AREATAG   Description\n";
+    // --help goes on with the options and the exit codes.
+    const std::string options =
+        "\nOptions:\n"
+        "  --verbose, -v   with no display (no terminal), write each activity line of\n"
+        "                  the display to standard output as well\n"
+        "  --help, -h      show this text\n"
+        "  --version       show the banner only\n"
+        "\nExit codes:\n"
+        "  0      the run ended, also when ended by Escape; --help, --version\n"
+        "  1      no echolist was given\n"
+        "  2      a file cannot be opened, read or written (MAREAS.DAT held by\n"
+        "         another run too), the message base directory cannot be used,\n"
+        "         zovek.ini cannot be understood, or an echolist line is longer\n"
+        "         than 1 MiB\n"
+        "  3      the run went through, but message bases could not be created\n"
+        "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP)\n";
     const std::string root = MakeTempDir("help");
     for (const char* help : {"--help", "-h", "-?", "/?"}) {
         ChildResult run = RunZovekBinary(ZOVEK_BINARY, root, {help});
         EXPECT_EQ(run.exitCode, 0) << help;
-        EXPECT_EQ(run.out, Banner + usage) << help;
+        EXPECT_EQ(run.out, Banner + usage + options) << help;
         EXPECT_EQ(run.err, "") << help;
     }
     ChildResult version = RunZovekBinary(ZOVEK_BINARY, root, {"--version"});
@@ -570,10 +592,10 @@ TEST(RunTest, SameBaseNameTwiceInOneRunIsSkipped) {
     EXPECT_EQ(LengthPrefixedText(records[0].baseName), "COMPLAN");
     EXPECT_EQ(LengthPrefixedText(records[1].baseName), "CONFIG");
     EXPECT_EQ(static_cast<uint32_t>(records[1].sequenceNumber), 2u);
-    ASSERT_EQ(run.pauses.size(), 1u);
-    EXPECT_EQ(run.pauses[0].Line(21), "Added COMP.LANG.C: first");
-    EXPECT_EQ(run.pauses[0].Line(22), "Skipped COMP.LANG.PASCAL: second");
-    EXPECT_EQ(run.pauses[0].Line(23), "Added CONFIG: no device");
+    EXPECT_TRUE(run.pauses.empty());
+    EXPECT_EQ(run.closingScreen.Line(21), "Added COMP.LANG.C: first");
+    EXPECT_EQ(run.closingScreen.Line(22), "Skipped COMP.LANG.PASCAL: second");
+    EXPECT_EQ(run.closingScreen.Line(23), "Added CONFIG: no device");
     RemoveTree(inst.root);
 }
 
@@ -630,16 +652,36 @@ int32_t SignallingClock() {
     return 1000000;
 }
 
+// MAREAS.DAT's size as the file system gives it at each flush to disk.
+std::string sizesAtFlush;
+std::string areasFileOfRun;
+void NoteAreasFileSize() {
+    struct stat info {};
+    sizesAtFlush += std::to_string(stat(areasFileOfRun.c_str(), &info) == 0 ? info.st_size : -1);
+    sizesAtFlush += " ";
+}
+
 TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     InstallationOptions options;
     options.echolist = "FIRST one\nSECOND two\nTHIRD three\n";
     Installation inst = MakeInstallation("signal", options);
-    ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, [] {
-        clockCalls = 0;
-        SetClockOverride(SignallingClock);
-    });
+    areasFileOfRun = inst.areasFile;
+    ChildResult run = RunZovekInProcess(
+        inst.root, {"echoes.na"},
+        [] {
+            clockCalls = 0;
+            SetClockOverride(SignallingClock);
+            ClearFlushFaults();
+            TakeWrittenFileSystemsAsFlushed();
+            sizesAtFlush.clear();
+            SetFlushHook(NoteAreasFileSize);
+        },
+        [] { return sizesAtFlush; });
+    // What the run wrote went to disk as at a normal end: the one file
+    // system, flushed once with both records in MAREAS.DAT.
+    EXPECT_EQ(run.note, std::to_string(2 * MessageAreaRecordSize) + " ");
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 128 + SIGTERM);
+    EXPECT_EQ(run.exitCode, ExitSignalBase + SIGTERM);
     std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(ReadFile(inst.areasFile).size(), 2 * MessageAreaRecordSize);
@@ -647,7 +689,8 @@ TEST(RunTest, SignalFinishesTheEntryInHandThenExits) {
     EXPECT_TRUE(FileExists(inst.baseDirectory + "SECOND.JHR"));
     EXPECT_FALSE(FileExists(inst.baseDirectory + "THIRD.JHR"));
     EXPECT_EQ(run.out, Banner + RunHead + AllProgress +
-                           " - Areas added: 2, skipped: 0\n - Stopped by signal SIGTERM\n");
+                           " - Areas added: 2, skipped: 0\n - Stopped by signal SIGTERM\n\n" +
+                           Reminder);
     // The journal's end line says so, with the signal.
     const std::string journal = ReadFile(inst.root + "ZOVEK.LOG");
     EXPECT_NE(journal.find("\thow=signal\tadded=2\tskipped=0\tsignal=" + std::to_string(SIGTERM) +
@@ -741,8 +784,8 @@ TEST(RunTest, TheEcholistIsLookedUpAsTypedFirst) {
             AreaRecordsFromBytes(ReadFile(inst.areasFile));
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(LengthPrefixedText(records[0].baseName), c.added);
-        ASSERT_EQ(run.pauses.size(), 1u);
-        EXPECT_EQ(run.pauses[0].Line(22), "Opening echolist (NEW.NA)");
+        EXPECT_TRUE(run.pauses.empty());
+        EXPECT_EQ(run.closingScreen.Line(22), "Opening echolist (NEW.NA)");
         RemoveTree(inst.root);
     }
 }

@@ -37,7 +37,17 @@ void MakeDirectory(const std::string& path) {
 }  // namespace
 
 std::string MakeTempDir(const std::string& label) {
-    std::string pattern = "/tmp/zvk-" + SafeLabel(label) + "-XXXXXX";
+    // Under TMPDIR when it is set, as the host's programs put their scratch
+    // files; /tmp otherwise.
+    std::error_code error;
+    std::string root = std::filesystem::temp_directory_path(error).string();
+    if (error || root.empty()) {
+        root = "/tmp";
+    }
+    if (root.back() != '/') {
+        root += '/';
+    }
+    std::string pattern = root + "zvk-" + SafeLabel(label) + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) {

@@ -14,6 +14,7 @@
 
 void ResetProgramState() {
     DosCloseAll();
+    DosReleaseHold();
     ResetPc();  // the console layer's state too
     ResetDosPaths();
     ResetHostSettings();

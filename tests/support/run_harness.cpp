@@ -18,6 +18,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
+#include "host/host_display.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -35,6 +36,7 @@ constexpr auto WaitStep = std::chrono::milliseconds(2);
 
 std::string pauseFile;
 std::string exitScreenFile;
+std::string closingScreenFile;
 
 void AppendScreen(const std::string& path, unsigned seconds) {
     std::string record(sizeof seconds, '\0');
@@ -58,6 +60,22 @@ void RecordPause(unsigned seconds) {
 void RecordExitScreen() {
     AppendScreen(exitScreenFile, 0);
 }
+
+// The display as the run takes it down: console auto-scrolling goes back on.
+void RecordClosingScreen(bool on) {
+    if (on) {
+        AppendScreen(closingScreenFile, 0);
+    }
+}
+constexpr HostDisplayHooks ClosingScreenHooks = {
+    .idle = nullptr,
+    .waitForKey = nullptr,
+    .beforeWait = nullptr,
+    .screenCleared = nullptr,
+    .autoScrollChanged = RecordClosingScreen,
+    .lineOutput = nullptr,
+    .shutdown = nullptr,
+};
 
 std::vector<ScreenShot> ScreenShots(const std::string& bytes) {
     std::vector<ScreenShot> shots;
@@ -165,6 +183,7 @@ ChildResult RunChild(const std::string& root,
     const std::string notePath = captures + "note";
     pauseFile = captures + "pauses";
     exitScreenFile = captures + "exit";
+    closingScreenFile = captures + "closing";
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
@@ -213,6 +232,10 @@ ChildResult RunChild(const std::string& root,
     if (!exitScreens.empty()) {
         result.exitScreen = exitScreens.front();
     }
+    const std::vector<ScreenShot> closingScreens = ScreenShots(ReadFile(closingScreenFile));
+    if (!closingScreens.empty()) {
+        result.closingScreen = closingScreens.back();
+    }
     RemoveTree(captures);
     return result;
 }
@@ -231,6 +254,8 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
         SetPauseOverride(RecordPause);
         SetClockOverride(FixedClock);
         std::atexit(RecordExitScreen);
+        // No terminal takes these hooks: the run has none.
+        SetHostDisplayHooks(&ClosingScreenHooks);
         if (setup) {
             setup();
         }

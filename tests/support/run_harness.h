@@ -48,6 +48,12 @@ struct ChildResult {
     // when it did not exit by itself). After a fatal error on the display, its
     // rows stand ScrolledAtExit rows higher than they were shown.
     ScreenShot exitScreen;
+    // In-process runs: the emulated screen when console auto-scrolling was
+    // last switched back on, the display as it stood when the run took it
+    // down (after the end of the list or Escape, before the screen under it
+    // comes back; after a fatal error on the display, before the line end).
+    // A run without a terminal shows it so long for no one, and does not pause.
+    ScreenShot closingScreen;
     std::string note;  // what the child's after-run hook wrote
 };
 

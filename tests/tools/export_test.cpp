@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "journal/journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/tools/tool_runner.h"
+#include "tools/zovekcfg/tosser_lines.h"
 
 namespace {
 
@@ -53,6 +56,111 @@ const char* const LowerJamFiles =
 const char* const LowerSquishFiles =
     ".sql:0:cbf29ce484222325,.sqi:0:cbf29ce484222325,.MSI:2:082f2307b4e88e77,"
     ".sqd:256:0000000000000001";
+
+// The description fidoconfig reads from an EchoArea line, as its parser
+// (getDescription of fidoconfig's line.c) reads it: the words after -d,
+// split at blanks and tabs and joined again with one blank, up to the word
+// that ends the quote, the quotes taken off. None when there is no -d.
+std::optional<std::string> FidoconfigReads(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : line) {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    const auto d = std::find(words.begin(), words.end(), "-d");
+    if (d == words.end()) {
+        return std::nullopt;
+    }
+    std::string joined;
+    bool quoted = false;
+    for (auto at = d + 1; at != words.end(); ++at) {
+        joined += *at + " ";
+        if (!quoted && (*at)[0] == '"') {
+            quoted = true;
+            if (at->size() == 1) {
+                continue;
+            }
+        }
+        if (!quoted || at->back() == '"') {
+            break;
+        }
+    }
+    joined.pop_back();
+    return quoted ? joined.substr(1, joined.size() - 2) : joined;
+}
+
+// The description crashmail reads from DESCRIPTION "...": a backslash takes
+// the next character as it is. None when there is no such line.
+std::optional<std::string> CrashmailReads(const std::string& lines) {
+    const std::string key = "\nDESCRIPTION \"";
+    const size_t at = lines.find(key);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (size_t i = at + key.size(); i < lines.size() && lines[i] != '"'; ++i) {
+        text += lines[i] == '\\' ? lines[++i] : lines[i];
+    }
+    return text;
+}
+
+// A description of exactly a cut (the 38 characters of a record, the 79
+// crashmail keeps) that ends in a blank reaches each tosser whole up to its
+// own limit, trailing blanks trimmed, as its parser reads it back; a UTF-8
+// character is not split by the cut; fidoconfig's parser keeps a single
+// blank at either end and leaves out only what it would read otherwise
+// (doubled blanks); the lines of AREAS.BBS and squish.cfg hold none.
+TEST(TosserDescriptions, CutAtTheTossersLimitAndReadBackAsWritten) {
+    const std::string cut38 = "Sysops talking shop about the new BBS ";
+    ASSERT_EQ(cut38.size(), 38u);
+    const std::string longer = cut38 + "and its doors";
+    const std::string at79 = std::string(78, 'x') + " tail";
+    const std::string utf8At79 = std::string(78, 'x') + "\xC3\xA9tail";
+    struct Case {
+        const char* tosser;
+        std::string description;
+        bool utf8;
+        std::optional<std::string> reads;  // none: not in the lines
+    };
+    const Case cases[] = {
+        {"fidoconfig", cut38, false, cut38.substr(0, 37)},
+        {"fidoconfig", longer, false, longer},
+        {"fidoconfig", " lead and trail ", false, " lead and trail"},
+        {"fidoconfig", std::string(300, 'f'), true, std::string(300, 'f')},
+        {"fidoconfig", "two  blanks", false, std::nullopt},
+        {"crashmail", cut38, false, cut38.substr(0, 37)},
+        {"crashmail", at79, false, std::string(78, 'x')},
+        {"crashmail", utf8At79, true, std::string(78, 'x')},
+        {"crashmail", "Say \"hi\" \\ here", false, "Say \"hi\" \\ here"},
+        {"squish", cut38, false, std::nullopt},
+        {"areasbbs", cut38, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tosser) + ": '" + c.description + "'");
+        TosserArea area{"ECHO",    c.tosser == std::string("squish") ? "squish" : "jam",
+                        "/m/ECHO", c.description,
+                        0,         0};
+        area.descriptionUtf8 = c.utf8;
+        TosserLines lines;
+        std::string reason;
+        ASSERT_TRUE(DeclareArea(*FindTosser(c.tosser), area, {"2:200/108.7", {}}, &lines, &reason))
+            << reason;
+        const std::optional<std::string> reads = c.tosser == std::string("crashmail")
+                                                     ? CrashmailReads("\n" + lines.text)
+                                                     : FidoconfigReads(lines.text);
+        EXPECT_EQ(reads, c.reads) << lines.text;
+        EXPECT_EQ(lines.leftOut.empty(),
+                  c.reads.has_value() || c.tosser[0] == 's' || c.tosser[0] == 'a')
+            << lines.leftOut;
+    }
+}
 
 class ExportTest : public ::testing::Test {
   protected:
@@ -160,7 +268,7 @@ TEST_F(ExportTest, WarnsWhenTheNextBasesGetUpperCaseExtensions) {
             EXPECT_EQ(result.status, 0) << result.err;
             const bool lowerOnly = std::string(tosser) == "fidoconfig";
             if (c.says == nullptr || !lowerOnly) {
-                EXPECT_EQ(result.err, "") << tosser;
+                EXPECT_EQ(result.err.find("warning: "), std::string::npos) << result.err;
             } else {
                 EXPECT_NE(result.err.find("warning: "), std::string::npos) << result.err;
                 EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
@@ -207,6 +315,16 @@ TEST_F(ExportTest, AllRunsButThoseTakenBack) {
               std::string::npos)
         << all.err;
 
+    // --run N, as areafix takes it: one run, never one taken back.
+    RunResult first = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--run", "1"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out,
+              "EchoArea OLDECHO /srv/old/OLDECHO -b Jam\n"
+              "EchoArea FIDONET /srv/old/FIDONET -b Jam\n");
+    RunResult gone = Zovekcfg(dir, {"export", "--tosser", "fidoconfig", "--run", "2"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.err, "zovekcfg: export: run 2 (started 2026-12-24T06:20:00Z) was taken back\n");
+
     // When the last run was taken back there is nothing to export without --all.
     WriteJournal(ReadFile(dir + JournalFileName) + UndoneLine("3"));
     RunResult undone = Zovekcfg(dir, {"export", "--tosser", "fidoconfig"});
@@ -246,7 +364,17 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          {"--tosser", "areasbbs", "--all"},
          1,
          "nothing to export: every run of ZOVEK.LOG that added areas was taken back"},
-        {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "line 2: "},
+        {"damaged", damaged.c_str(), {"--tosser", "areasbbs"}, 1, "ZOVEK.LOG line 2 is left out: "},
+        {"all and run",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--all", "--run", "1"},
+         2,
+         "--all and --run name different runs; give one"},
+        {"no such run",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--run", "2"},
+         1,
+         "--run: '2' is not a run of ZOVEK.LOG (1 to 1)"},
         {"no tosser", good.c_str(), {}, 2, "needs --tosser crashmail|areasbbs|squish|fidoconfig"},
         {"unknown tosser", good.c_str(), {"--tosser", "fastecho"}, 2, "'fastecho' is not one of"},
         {"no aka", good.c_str(), {"--tosser", "crashmail"}, 2, "crashmail needs --aka"},
@@ -305,18 +433,23 @@ std::string RunLineWithAreas(const std::string& id, const std::string& areasHost
         .Text();
 }
 
+// More keys of an area line, after those every line has.
+using MoreKeys = std::vector<std::pair<std::string, std::string>>;
+
 std::string AreaLineAt(const std::string& tag, uint32_t seq, const std::string& base,
-                       const std::string& dos, const std::string& host, const std::string& format) {
-    return JournalLine{"area",
-                       {{"run", "1"},
-                        {"seq", std::to_string(seq)},
-                        {"tag", tag},
-                        {"base", base},
-                        {"path", dos},
-                        {"host", host},
-                        {"format", format},
-                        {"files", format == "jam" ? LowerJamFiles : LowerSquishFiles}}}
-        .Text();
+                       const std::string& dos, const std::string& host, const std::string& format,
+                       const MoreKeys& more = {}) {
+    JournalLine line{"area",
+                     {{"run", "1"},
+                      {"seq", std::to_string(seq)},
+                      {"tag", tag},
+                      {"base", base},
+                      {"path", dos},
+                      {"host", host},
+                      {"format", format},
+                      {"files", format == "jam" ? LowerJamFiles : LowerSquishFiles}}};
+    line.fields.insert(line.fields.end(), more.begin(), more.end());
+    return line.Text();
 }
 
 // zovekcfg export with args succeeds with lines on standard output and each
@@ -430,6 +563,50 @@ TEST_F(ExportTest, DescriptionsLimitsAndLinksOfEachTosser) {
                                 "areasbbs takes mail for them from no one"),
               std::string::npos)
         << unlinked.err;
+}
+
+// The journal's whole description goes to the tosser (UTF-8 on the host,
+// code page 437 with --paths dos), the record giving the limits; an area
+// journalled before the journal kept descriptions gets the record's, its
+// cut's trailing blank trimmed instead of the description left out.
+TEST_F(ExportTest, DescriptionsFromTheJournalElseFromTheRecord) {
+    const std::string cut38 = "Sysops talking shop about the new BBS ";
+    WriteFile(dir + "MAREAS.DAT", AreaFileBytes({
+                                      RecordWithLimits(cut38, "NEW", 7, 100, 0),
+                                      RecordWithLimits(cut38, "OLD", 8, 0, 9),
+                                  }));
+    WriteJournal(
+        RunLineWithAreas("1", dir + "MAREAS.DAT") +
+        AreaLineAt("NEW", 7, "NEW", "C:\\M\\NEW", "/m/NEW", "jam",
+                   {{"desc", cut38 + "and its doors, caf\xC3\xA9 included"}, {"text", "utf-8"}}) +
+        AreaLineAt("OLD", 8, "OLD", "C:\\M\\OLD", "/m/OLD", "jam"));
+    ExpectExport(dir, {"--tosser", "fidoconfig", "--uplink", "2:200/108"},
+                 "EchoArea NEW /m/NEW -b Jam -d \"" + cut38 +
+                     "and its doors, caf\xC3\xA9 included\" -$m 100 2:200/108\n"
+                     "EchoArea OLD /m/OLD -b Jam -d \"" +
+                     cut38.substr(0, 37) + "\" -p 9 2:200/108\n",
+                 {});
+    ExpectExport(dir, {"--tosser", "areasbbs", "--uplink", "2:200/108", "--paths", "dos"},
+                 "!C:\\M\\NEW NEW 2:200/108\n!C:\\M\\OLD OLD 2:200/108\n", {});
+    ExpectExport(dir,
+                 {"--tosser", "crashmail", "--aka", "2:200/108.7", "--uplink", "2:200/108",
+                  "--paths", "dos"},
+                 "AREA \"NEW\" 2:200/108.7 JAM \"C:\\\\M\\\\NEW\"\nEXPORT %2:200/108\n"
+                 "DESCRIPTION \"" +
+                     cut38 +
+                     "and its doors, caf\x82 included\"\nKEEPNUM 100\n"
+                     "AREA \"OLD\" 2:200/108.7 JAM \"C:\\\\M\\\\OLD\"\nEXPORT %2:200/108\n"
+                     "DESCRIPTION \"" +
+                     cut38.substr(0, 37) + "\"\nKEEPDAYS 9\n",
+                 {});
+    // Without its record, the area keeps the journal's description.
+    WriteFile(dir + "MAREAS.DAT", AreaFileBytes({}));
+    ExpectExport(dir, {"--tosser", "fidoconfig", "--uplink", "2:200/108"},
+                 "EchoArea NEW /m/NEW -b Jam -d \"" + cut38 +
+                     "and its doors, caf\xC3\xA9 included\" 2:200/108\n"
+                     "EchoArea OLD /m/OLD -b Jam 2:200/108\n",
+                 {"'NEW' is exported without limits: ",
+                  "'OLD' is exported without description and limits: "});
 }
 
 // Paths are written without . and .. parts, as the host or (--paths dos) the

@@ -132,7 +132,10 @@ TEST(LikeTest, InitLikeAndAreasThatNameNoOneRecord) {
     EXPECT_EQ(defaults.baseFormat, BaseFormatJam);
     EXPECT_EQ(defaults.setting330, 30);
     EXPECT_STREQ(defaults.baseDirectory, "msgbase/");
-    EXPECT_EQ(init.out.find("baseFormat"), std::string::npos) << init.out;
+    // The report of what was taken leaves out what was typed.
+    const size_t took = init.out.find("default.dat took from");
+    ASSERT_NE(took, std::string::npos) << init.out;
+    EXPECT_EQ(init.out.find("baseFormat", took), std::string::npos) << init.out;
 
     const std::string before = ReadFile(inst.root + "default.dat");
     WriteFile(inst.areasFile,
@@ -160,6 +163,35 @@ TEST(LikeTest, InitLikeAndAreasThatNameNoOneRecord) {
         }
         EXPECT_EQ(ReadFile(inst.root + "default.dat"), before);
     }
+    RemoveTree(inst.root);
+}
+
+// What set gave default.dat and --like then replaced is named with both
+// values, the format too (init's choice); a value given beside --like, and
+// fields that held init's defaults, are not. Taking the same area again
+// replaces only what was given beside it the last time.
+TEST(LikeTest, SetLikeNamesTheValuesItReplaced) {
+    Installation inst = ModelInstallation("likerepl");
+    ASSERT_EQ(Zovekcfg(inst, {"set", "maxMessages=1000", "maxDays=5"}).exitCode, 0);
+    const ChildResult like = Zovekcfg(inst, {"set", "--like", "sysop", "maxDays=7"});
+    ASSERT_EQ(like.exitCode, 0) << like.err;
+    const std::string replaced =
+        "--like replaced what default.dat had (give NAME=VALUE beside --like to keep a "
+        "value):\n"
+        "  baseFormat was 1, now 2\n"
+        "  maxMessages was 1000, now -25536\n";
+    ASSERT_GE(like.out.size(), replaced.size()) << like.out;
+    EXPECT_EQ(like.out.substr(like.out.size() - replaced.size()), replaced) << like.out;
+    EXPECT_EQ(RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "default.dat")).maxDays, 7);
+
+    const ChildResult again = Zovekcfg(inst, {"set", "--like", "sysop"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::string onlyDays =
+        "--like replaced what default.dat had (give NAME=VALUE beside --like to keep a "
+        "value):\n"
+        "  maxDays was 7, now 60\n";
+    ASSERT_GE(again.out.size(), onlyDays.size()) << again.out;
+    EXPECT_EQ(again.out.substr(again.out.size() - onlyDays.size()), onlyDays) << again.out;
     RemoveTree(inst.root);
 }
 

@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -46,11 +48,7 @@ Json PreviewJson(const ChildResult& preview) {
 // screen the run shows before it ends.
 std::vector<std::string> ActivityLines(const ChildResult& run) {
     std::vector<std::string> lines;
-    if (run.pauses.empty()) {
-        ADD_FAILURE() << "the run never paused";
-        return lines;
-    }
-    const ScreenShot& shot = run.pauses.back();
+    const ScreenShot& shot = run.closingScreen;
     bool opened = false;
     for (int row = ActivityTopRow; row <= ActivityLineRow; ++row) {
         const std::string line = shot.Line(row);
@@ -305,29 +303,27 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
 
     ChildResult text = Zovekcfg(inst, {"preview", "echoes.na"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    // The installation's directory as MakeTempDir names it, XXXXXX standing
-    // for the characters that make it unique.
-    std::string expected =
-        "Echolist       ECHOES.NA (/tmp/zvk-existing-XXXXXX/ECHOES.NA)\n"
-        "Areas file     tg/data/MAREAS.DAT (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.DAT)\n"
-        "Areas index    tg/data/MAREAS.IDX (/tmp/zvk-existing-XXXXXX/tg/data/MAREAS.IDX)\n"
-        "Message bases  JAM, created in msgbase/ (/tmp/zvk-existing-XXXXXX/msgbase/)\n"
-        "\n"
-        "#  Action  Tag      Base     Seq  Base path        "
-        "Host path                                 Note\n"
-        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  "
-        "/tmp/zvk-existing-XXXXXX/msgbase/OLDBASE  "
-        "its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n"
-        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  "
-        "/tmp/zvk-existing-XXXXXX/msgbase/NEWBASE\n"
-        "\n"
+    // The host paths are the installation's, wherever MakeTempDir put it; the
+    // column of host paths is as wide as the longest of them.
+    const std::string root = inst.root;
+    const std::string oldHost = root + "msgbase/OLDBASE";
+    const std::string hostHeading = "Host path";
+    const size_t hostWidth = std::max(hostHeading.size(), oldHost.size());
+    auto padded = [hostWidth](const std::string& cell) {
+        return cell + std::string(hostWidth - cell.size(), ' ');
+    };
+    const std::string expected =
+        "Echolist       ECHOES.NA (" + root + "ECHOES.NA)\n" +
+        "Areas file     tg/data/MAREAS.DAT (" + root + "tg/data/MAREAS.DAT)\n" +
+        "Areas index    tg/data/MAREAS.IDX (" + root + "tg/data/MAREAS.IDX)\n" +
+        "Message bases  JAM, created in msgbase/ (" + root + "msgbase/)\n" +
+        "\n" +
+        "#  Action  Tag      Base     Seq  Base path        " + padded(hostHeading) + "  Note\n" +
+        "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " + padded(oldHost) +
+        "  its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n" +
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + root + "msgbase/NEWBASE\n" +
+        "\n" +
         "2 to add, 0 to skip, 0 comment lines\n";
-    const std::string unique = "XXXXXX/";
-    ASSERT_EQ(inst.root.rfind("/tmp/zvk-existing-", 0), 0u) << inst.root;
-    ASSERT_EQ(inst.root.size(), std::string("/tmp/zvk-existing-").size() + unique.size());
-    for (size_t at = expected.find(unique); at != std::string::npos; at = expected.find(unique)) {
-        expected.replace(at, unique.size(), inst.root.substr(inst.root.size() - unique.size()));
-    }
     EXPECT_EQ(text.out, expected);
     RemoveTree(inst.root);
 }
@@ -563,6 +559,59 @@ TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
     EXPECT_EQ(verdicts[0], expected);
     EXPECT_EQ(verdicts[1], expected);
     RemoveTree(inst.root);
+}
+
+// A default.dat whose message base directory is empty, or that ends before
+// it, means the current directory (DOS finds a bare file name there): the
+// preview sees no problem in it and the run makes the bases there, journalled
+// under their host paths.
+TEST(PreviewTest, AnEmptyBaseDirectoryIsTheCurrentOne) {
+    struct Case {
+        const char* name;
+        size_t defaultsBytes;  // default.dat cut to this many bytes (0: whole)
+    };
+    const Case cases[] = {
+        {"an empty field", 0},
+        {"a default.dat too short to hold it", offsetof(DefaultsConfig, baseDirectory)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.echolist = "FIDONET news\nLINUX penguins\n";
+        options.defaults = MakeDefaultsConfig("", BaseFormatJam);
+        Installation inst = MakeInstallation("herebase", options);
+        if (c.defaultsBytes != 0) {
+            const std::string defaults = ReadFile(inst.root + "default.dat");
+            WriteFile(inst.root + "default.dat", defaults.substr(0, c.defaultsBytes));
+        }
+        std::string here = inst.root;
+        here.pop_back();
+
+        const ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na", "--json"});
+        EXPECT_EQ(preview.exitCode, 0) << preview.out;
+        const Json shown = PreviewJson(preview);
+        EXPECT_EQ(shown["runWouldSucceed"], true);
+        EXPECT_EQ(shown["problems"], Json::array());
+        EXPECT_EQ(shown["bases"]["path"], "");
+        EXPECT_EQ(shown["bases"]["host"], here);
+
+        const ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.find("Error opening message base directory!"), std::string::npos);
+        for (const char* base : {"FIDONET", "LINUX"}) {
+            for (const char* extension : JamExtensions) {
+                EXPECT_TRUE(FileExists(inst.root + base + extension)) << base << extension;
+            }
+        }
+        const std::vector<JournalRun> runs = ReadJournal(inst);
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(runs[0].areas.size(), 2u);
+        EXPECT_EQ(runs[0].areas[0].basePath, "FIDONET");
+        EXPECT_EQ(runs[0].areas[0].baseHost, inst.root + "FIDONET");
+        RemoveTree(inst.root);
+    }
 }
 
 // What the host refuses shows in the preview as in the run: a message base

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "host/host_io.h"
 #include "host/io_faults.h"
 #include "journal/journal.h"
@@ -25,7 +27,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
-#include "tools/zovekcfg/run_undo.h"
+#include "tools/zovekcfg/undo_plan.h"
 
 namespace {
 
@@ -81,6 +83,54 @@ void ExpectNothingLeftToUndo(const Installation& inst) {
     EXPECT_EQ(none.err,
               "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
               "already\n");
+}
+
+// Undo in this process, in the installation's root, with setup (faults, a
+// table of host calls) done first: whether its check and its apply went
+// through, its error, and its report once applied.
+struct UndoneHere {
+    bool checked = false;
+    bool applied = false;
+    UndoError error;
+    std::string said;
+};
+UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup) {
+    const std::string previous = ChangeDirectory(inst.root);
+    ResetProgramState();
+    setup();
+    UndoneHere result;
+    UndoPlan plan;
+    result.checked = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &result.error);
+    result.applied = result.checked && ApplyUndo(&plan, &result.error);
+    SetHostIo(nullptr);
+    ReleaseUndo(&plan);
+    if (result.applied) {
+        ReportUndo(plan, false, [&result](const std::string& line) { result.said += line + "\n"; });
+    }
+    ResetProgramState();
+    ChangeDirectory(previous);
+    return result;
+}
+
+constexpr char KeptStay[] =
+    "Nothing was changed: every area left of the run stays, with its record and its whole "
+    "base.\n";
+
+// A later undo of a run whose kept areas hold mail, and its dry run, say the
+// same: each kept area stays; and they change nothing, the journal neither.
+void ExpectKeptAreasStay(const Installation& inst, const std::vector<std::string>& said) {
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    const ChildResult dry = Undo(inst, {"--dry-run"});
+    const ChildResult again = Undo(inst);
+    for (const ChildResult* undo : {&dry, &again}) {
+        EXPECT_EQ(undo->exitCode, 1) << undo->out << undo->err;
+        EXPECT_EQ(undo->err, "");
+        ExpectContains(undo->out, said);
+        ExpectContains(undo->out, {KeptStay});
+        EXPECT_EQ(undo->out.find("added after the run"), std::string::npos);
+    }
+    EXPECT_EQ(dry.out, again.out);
+    EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
 }
 
 TEST(Undo, TakesBackTheLastRunThenTheOneBeforeIt) {
@@ -207,8 +257,7 @@ TEST(Undo, RefusesWhatTheRunDidNotLeaveAndChangesNothing) {
         // already.
         {"the two older areas deleted in Telegard",
          [](const Installation& inst) {
-             WriteFile(inst.areasFile,
-                       ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize));
+             WriteFile(inst.areasFile, ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize));
          },
          {"holds 2 records, fewer than the 4 the run left"}},
         {"a damaged MAREAS.DAT",
@@ -438,8 +487,8 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         {IoOperation::FlushFile,
          "MAREAS.DAT",
          1,
-         {"cannot flush ", " to disk after cutting it back to 760 bytes: Input/output error" +
-                               again},
+         {"cannot flush ",
+          " to disk after cutting it back to 760 bytes: Input/output error" + again},
          "is cut back (to 760 bytes) already\n"},
         {IoOperation::Write,
          "ZOVEK.LOG",
@@ -456,18 +505,11 @@ TEST(Undo, AnUndoThatStoppedPartWayIsFinishedByTheNext) {
         ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
         const TreeSnapshot afterRun = SnapshotTree(inst.root);
 
-        const std::string previous = ChangeDirectory(inst.root);
-        ResetProgramState();
-        InjectIoFault(c.operation, c.fileName, c.nth, EIO);
-        UndoPlan plan;
-        std::string why;
-        ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
-            << why;
-        EXPECT_FALSE(CarryOutUndo(&plan, &why));
-        DosReleaseHold();
-        ResetProgramState();
-        ChangeDirectory(previous);
-        ExpectContains(why, c.said);
+        const UndoneHere undo =
+            UndoHere(inst, [&c] { InjectIoFault(c.operation, c.fileName, c.nth, EIO); });
+        ASSERT_TRUE(undo.checked) << UndoErrorText(undo.error);
+        EXPECT_FALSE(undo.applied);
+        ExpectContains(UndoErrorText(undo.error), c.said);
         if (c.nth == 1 && c.operation == IoOperation::Write) {
             EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
         }
@@ -508,13 +550,16 @@ void EditJournal(const Installation& inst, size_t lineNumber, const std::string&
     ASSERT_NE(field, std::string::npos) << line;
     const size_t valueStart = field + key.size() + 2;
     const size_t valueEnd = std::min(line.find('\t', valueStart), line.size());
-    line.replace(valueStart, valueEnd - valueStart, value);
-    // Its check goes with the edit, as a hand would take it off (or work it
-    // out anew: a CRC proves no author).
+    // Its check is worked out anew, as a hand that knows the format would (a
+    // CRC proves no author; without one, after the checked lines before it,
+    // the line reads as damaged).
     const size_t check = line.find("\tcrc=");
     if (check != std::string::npos) {
         line.erase(check);
     }
+    line.replace(valueStart, valueEnd - valueStart, value);
+    line = WithJournalCheck(line);
+    line.pop_back();  // its LF
     text.replace(start, end - start, line);
     WriteFile(inst.root + JournalFileName, text);
 }
@@ -564,15 +609,16 @@ TEST(Undo, RefusesJournalLinesThatNameOtherFiles) {
         const TreeSnapshot before = SnapshotTree(inst.root);
         const ChildResult undo = Undo(inst);
         EXPECT_EQ(undo.exitCode, 1) << undo.out;
-        ExpectContains(undo.err, {"zovekcfg: undo: ZOVEK.LOG line 2: ", c.named,
-                                  "; nothing was changed\n"});
+        ExpectContains(undo.err,
+                       {"zovekcfg: undo: ZOVEK.LOG line 2: ", c.named, "; nothing was changed\n"});
         EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
     }
     RemoveTree(inst.root);
 }
 
-// Numbers of the journal at and past their limits are damaged lines or
-// refused against MAREAS.DAT, never a read outside the file.
+// Numbers of the journal at and past their limits are damaged lines, left
+// out (and the lines of their run with them), or refused against MAREAS.DAT,
+// never a read outside the file.
 TEST(Undo, RefusesJournalNumbersOutOfRange) {
     struct Case {
         size_t line;  // 1: the run line, 2: ALPHA's area line
@@ -580,21 +626,24 @@ TEST(Undo, RefusesJournalNumbersOutOfRange) {
         const char* value;
         std::string named;
     };
-    const std::string notRecords = "bytes before the run, not a whole number of 380-byte records "
-                                   "within its 1520; nothing was changed";
+    const std::string notRecords =
+        "bytes before the run, not a whole number of 380-byte records "
+        "within its 1520; nothing was changed";
     const Case cases[] = {
-        {1, "size", "18446744073709551236", "line 1: a run line's size is out of range"},
-        {1, "size", "18446744069909551616", "line 1: a run line's size is out of range"},
-        {1, "size", "18446744073709551616", "line 1: a run line needs an id and a size"},
+        {1, "size", "18446744073709551236",
+         "line 1 is left out: a run line's size is out of range"},
+        {1, "size", "18446744069909551616",
+         "line 1 is left out: a run line's size is out of range"},
+        {1, "size", "18446744073709551616",
+         "line 1 is left out: a run line needs an id and a size"},
         {1, "size", "9223372036854775600", "held 9223372036854775600 " + notRecords},
         {1, "size", "379", "held 379 " + notRecords},
         {1, "size", "1140", "holds 4 records, fewer than the 5 the run left"},
-        {2, "seq", "4294967296", "line 2: an area line needs a sequence number"},
-        {2, "seq", "4294967303", "line 2: an area line needs a sequence number"},
-        {2, "seq", "4294967295",
-         "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
+        {2, "seq", "4294967296", "line 2 is left out: an area line needs a sequence number"},
+        {2, "seq", "4294967303", "line 2 is left out: an area line needs a sequence number"},
+        {2, "seq", "4294967295", "record 3 (sequence 7, base ALPHA) of " + std::string("/")},
         {2, "files", ".JDT:4294967296:cbf29ce484222325",
-         "line 2: an area line needs a sequence number and well-formed files"},
+         "line 2 is left out: an area line needs a sequence number and well-formed files"},
     };
     const Installation inst = UndoInstallation("undonr", "ALPHA first\nBETA second\n");
     ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
@@ -643,8 +692,8 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
         const std::string original = ReadFile(inst.areasFile);
         ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
         const std::string keptRecord =
-            ReadFile(inst.areasFile).substr((c.position - 1) * MessageAreaRecordSize,
-                                            MessageAreaRecordSize);
+            ReadFile(inst.areasFile)
+                .substr((c.position - 1) * MessageAreaRecordSize, MessageAreaRecordSize);
         std::string changed = ReadFile(inst.baseDirectory + c.file);
         if (changed.empty()) {
             changed = "mail";
@@ -670,8 +719,9 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_TRUE(runs[0].undone);
         EXPECT_EQ(runs[0].kept, std::vector<uint32_t>{c.sequence});
+        EXPECT_FALSE(runs[0].TakenBack());
 
-        ExpectNothingLeftToUndo(inst);
+        ExpectKeptAreasStay(inst, {KeptLine(1), c.named});
         RemoveTree(inst.root);
     }
 }
@@ -680,14 +730,11 @@ TEST(Undo, KeepsAChangedBaseWithItsRecordAndTakesBackTheRest) {
 // file is found changed there, goes back under its name with the rest of its
 // base, and the area is kept; the rest is taken back.
 HostIo tossingIo;
-int TossingRename(const char* fromPath, const char* toPath) {
-    const std::string from = fromPath;
-    const std::string tail = "BETA.JDT";
-    if (from.size() >= tail.size() && from.compare(from.size() - tail.size(), tail.size(), tail) == 0 &&
-        std::strstr(toPath, ".zovek-undo-") != nullptr) {
-        WriteFile(from, "mail");
+int TossingRename(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (std::strcmp(fromName, "BETA.JDT") == 0 && std::strstr(toName, ".zovek-undo-") != nullptr) {
+        WriteFile(std::string(dirPath) + "/" + fromName, "mail");
     }
-    return PosixHostIo().rename(fromPath, toPath);
+    return PosixHostIo().renameAt(dirFd, dirPath, fromName, toName);
 }
 
 TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
@@ -697,29 +744,18 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
     const std::string betaRecord =
         ReadFile(inst.areasFile).substr(3 * MessageAreaRecordSize, MessageAreaRecordSize);
 
-    const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
-    tossingIo = PosixHostIo();
-    tossingIo.rename = TossingRename;
-    SetHostIo(&tossingIo);
-    UndoPlan plan;
-    std::string why;
-    ASSERT_EQ(PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why), UndoVerdict::Ready)
-        << why;
-    const bool done = CarryOutUndo(&plan, &why);
-    SetHostIo(nullptr);
-    std::string said;
-    const bool described = DescribeUndo(
-        plan, false, [&said](const std::string& line) { said += line + "\n"; }, &why);
-    DosReleaseHold();
-    ResetProgramState();
-    ChangeDirectory(previous);
-    ASSERT_TRUE(done && described) << why;
+    const UndoneHere undo = UndoHere(inst, [] {
+        tossingIo = PosixHostIo();
+        tossingIo.renameAt = TossingRename;
+        SetHostIo(&tossingIo);
+    });
+    ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
 
-    ExpectContains(said, {KeptLine(1), "BETA.JDT is not as the run made it: it holds 4 bytes, the "
-                                       "run made 0 (a message tossed into base BETA changes it), "
-                                       "found as undo went to remove it\n",
-                          "Removed 5 files:\n"});
+    ExpectContains(undo.said, {KeptLine(1),
+                               "BETA.JDT is not as the run made it: it holds 4 bytes, the "
+                               "run made 0 (a message tossed into base BETA changes it), "
+                               "found as undo went to remove it\n",
+                               "Removed 5 files:\n"});
     EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
     EXPECT_EQ(ReadFile(inst.baseDirectory + "BETA.JDT"), "mail");
     for (const char* extension : JamExtensions) {
@@ -729,7 +765,7 @@ TEST(Undo, AMessageTossedAsUndoRemovesTheBaseKeepsIt) {
     for (const auto& entry : std::filesystem::directory_iterator(inst.baseDirectory)) {
         EXPECT_EQ(entry.path().filename().string().find(".zovek-undo-"), std::string::npos);
     }
-    ExpectNothingLeftToUndo(inst);
+    ExpectKeptAreasStay(inst, {"  sequence 8, base BETA: " + inst.baseDirectory + "BETA.JDT"});
     RemoveTree(inst.root);
 }
 
@@ -751,17 +787,17 @@ bool UndoKillsHere(IoOperation operation, const char* hostPath) {
            path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
            ++undoKillSeen == undoKill.nth;
 }
-int UndoKillingRename(const char* fromPath, const char* toPath) {
-    if (UndoKillsHere(IoOperation::Rename, toPath)) {
+int UndoKillingRename(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (UndoKillsHere(IoOperation::Rename, toName)) {
         raise(SIGKILL);
     }
-    return PosixHostIo().rename(fromPath, toPath);
+    return PosixHostIo().renameAt(dirFd, dirPath, fromName, toName);
 }
-int UndoKillingUnlink(const char* hostPath) {
-    if (UndoKillsHere(IoOperation::Unlink, hostPath)) {
+int UndoKillingUnlink(int dirFd, const char* dirPath, const char* name) {
+    if (UndoKillsHere(IoOperation::Unlink, name)) {
         raise(SIGKILL);
     }
-    return PosixHostIo().unlink(hostPath);
+    return PosixHostIo().unlinkAt(dirFd, dirPath, name);
 }
 int UndoKillingTruncate(int fd, const char* hostPath, off_t length) {
     if (UndoKillsHere(IoOperation::Truncate, hostPath)) {
@@ -790,15 +826,15 @@ int UndoKilledAt(const Installation& inst, UndoKill kill) {
         undoKill = kill;
         undoKillSeen = 0;
         undoKillingIo = PosixHostIo();
-        undoKillingIo.rename = UndoKillingRename;
-        undoKillingIo.unlink = UndoKillingUnlink;
+        undoKillingIo.renameAt = UndoKillingRename;
+        undoKillingIo.unlinkAt = UndoKillingUnlink;
         undoKillingIo.truncate = UndoKillingTruncate;
         undoKillingIo.write = UndoKillingWrite;
         SetHostIo(&undoKillingIo);
         UndoPlan plan;
-        std::string why;
-        if (PlanUndo({inst.areasFile, inst.baseDirectory}, &plan, &why) == UndoVerdict::Ready) {
-            CarryOutUndo(&plan, &why);
+        UndoError error;
+        if (CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error)) {
+            ApplyUndo(&plan, &error);
         }
         _exit(0);
     }
@@ -818,8 +854,7 @@ TEST(Undo, AnUndoKilledAfterItsPlanIsFinishedByTheNext) {
         {"killed moving the first file aside", {IoOperation::Rename, "ALPHA.JDT", 1}},
         {"killed moving ALPHA's third file aside", {IoOperation::Rename, "ALPHA.MSI", 1}},
         {"killed between ALPHA's removals", {IoOperation::Unlink, "ALPHA.MSI", 1}},
-        {"killed moving the kept record down",
-         {IoOperation::Write, "MAREAS.DAT", 1, 100}},
+        {"killed moving the kept record down", {IoOperation::Write, "MAREAS.DAT", 1, 100}},
         {"killed cutting MAREAS.DAT", {IoOperation::Truncate, "MAREAS.DAT", 1}},
         {"killed noting the undone line", {IoOperation::Write, "ZOVEK.LOG", 2}},
     };
@@ -862,23 +897,93 @@ TEST(Undo, AnUndoKilledAfterItsPlanIsFinishedByTheNext) {
 // Other names of a base file: the one in the other letter case beside it (a
 // link some installations add for native tossers) goes with it; one
 // elsewhere keeps the bytes and is named.
-TEST(Undo, RemovesTheOtherCaseLinkOfAFileAndNamesLinksElsewhere) {
+// Other names of a base file in the base directory go with it: the
+// lower-case extensions export tells the sysop to link (ln NAME.JHR
+// NAME.jhr), the name all in lower case, any other name; one elsewhere keeps
+// the bytes and is named.
+TEST(Undo, RemovesTheOtherNamesOfAFileInItsDirectoryAndNamesThoseElsewhere) {
     const Installation inst = UndoInstallation("undoln", "ALPHA first\n");
     ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
-    const std::string file = inst.baseDirectory + "ALPHA.JHR";
-    ASSERT_EQ(link(file.c_str(), (inst.baseDirectory + "alpha.jhr").c_str()), 0);
-    ASSERT_EQ(link(file.c_str(), (inst.root + "kept.jhr").c_str()), 0);
-    const std::string bytes = ReadFile(file);
+    const TreeSnapshot before = SnapshotTree(inst.baseDirectory);
+    for (const char* extension : JamExtensions) {
+        const std::string file = inst.baseDirectory + "ALPHA" + extension;
+        const std::string lower = inst.baseDirectory + "ALPHA" + AsciiLowerCopy(extension);
+        ASSERT_EQ(link(file.c_str(), lower.c_str()), 0) << lower;
+    }
+    const std::string header = inst.baseDirectory + "ALPHA.JHR";
+    ASSERT_EQ(link(header.c_str(), (inst.baseDirectory + "alpha.jhr").c_str()), 0);
+    ASSERT_EQ(link(header.c_str(), (inst.baseDirectory + "COPY.LNK").c_str()), 0);
+    ASSERT_EQ(link(header.c_str(), (inst.root + "kept.jhr").c_str()), 0);
+    const std::string bytes = ReadFile(header);
 
     const ChildResult undo = Undo(inst);
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    ExpectContains(undo.out, {"Removed 6 files:\n", "  " + file + "\n  " + inst.baseDirectory +
-                                                        "alpha.jhr (another name of ALPHA.JHR)\n"
-                                                        "  (1 more names of ALPHA.JHR elsewhere "
-                                                        "keep its bytes)\n"});
-    EXPECT_FALSE(FileExists(file));
-    EXPECT_FALSE(FileExists(inst.baseDirectory + "alpha.jhr"));
+    const std::string& dir = inst.baseDirectory;
+    ExpectContains(undo.out,
+                   {"Removed 12 files:\n",
+                    "  " + dir + "ALPHA.JDT\n  " + dir + "ALPHA.jdt (another name of ALPHA.JDT)\n",
+                    "  " + header + "\n  " + dir + "ALPHA.jhr (another name of ALPHA.JHR)\n  " +
+                        dir + "COPY.LNK (another name of ALPHA.JHR)\n  " + dir +
+                        "alpha.jhr (another name of ALPHA.JHR)\n"
+                        "  (1 more names of ALPHA.JHR elsewhere keep its bytes)\n",
+                    "The run is taken back.\n"});
+    TreeSnapshot notes = before;
+    for (auto it = notes.begin(); it != notes.end();) {
+        it = it->first == "NOTES.TXT" ? std::next(it) : notes.erase(it);
+    }
+    EXPECT_TRUE(TreeDifferences(notes, SnapshotTree(inst.baseDirectory)).empty());
     EXPECT_EQ(ReadFile(inst.root + "kept.jhr"), bytes);
+    RemoveTree(inst.root);
+}
+
+// The readers never follow a ZOVEK.LOG that is a link, and undo appends
+// nothing through one: each refuses it, and the journal it names is left as
+// it is.
+TEST(Undo, ReadersRefuseAJournalThatIsALink) {
+    const Installation inst = UndoInstallation("undolink", "ALPHA first\n");
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string journal = inst.root + JournalFileName;
+    ASSERT_EQ(rename(journal.c_str(), (inst.root + "real.log").c_str()), 0);
+    ASSERT_EQ(symlink("real.log", journal.c_str()), 0);
+    const TreeSnapshot before = SnapshotTree(inst.root);
+    const std::vector<std::vector<std::string>> readers = {
+        {"undo"},
+        {"undo", "--dry-run"},
+        {"export", "--tosser", "areasbbs"},
+        {"areafix", "--uplink", "2:2/0", "--from", "2:2/1", "--text"},
+    };
+    for (const std::vector<std::string>& reader : readers) {
+        SCOPED_TRACE(reader[0] + (reader.size() > 1 ? " " + reader[1] : ""));
+        const ChildResult read = RunZovekBinary(ZOVEKCFG_BINARY, inst.root, reader);
+        EXPECT_EQ(read.exitCode, 1) << read.out;
+        ExpectContains(read.err, {DosSymbolicLinkReason});
+        EXPECT_TRUE(TreeDifferences(before, SnapshotTree(inst.root)).empty());
+    }
+    RemoveTree(inst.root);
+}
+
+// A run line the readers cannot understand (a run that wrote no size, as an
+// older zovek did after a failed seek) is left out with the lines of its
+// run, each named; the runs after it are read and taken back as ever.
+TEST(Undo, ADamagedRunIsLeftOutAndTheNextRunTakenBack) {
+    const Installation inst = UndoInstallation("undodmg", "ALPHA first\n");
+    const std::string damaged =
+        RunStartLine("1", 0, "OLD.NA", "tg/data/MAREAS.DAT", inst.areasFile, -1).Text() +
+        RunEndLine("1", JournalEndFinished, 0, 0, 0, nullptr).Text();
+    WriteFile(inst.root + JournalFileName, damaged);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const ChildResult exported =
+        RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"export", "--tosser", "areasbbs"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.out.find("ALPHA"), std::string::npos) << exported.out;
+    ExpectContains(exported.err,
+                   {"ZOVEK.LOG line 1 is left out: a run line needs an id and a size\n",
+                    "ZOVEK.LOG line 2 is left out: it belongs to a run whose own line is left "
+                    "out\n"});
+    const ChildResult undo = Undo(inst);
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 2u);
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "ALPHA.JHR"));
     RemoveTree(inst.root);
 }
 
@@ -899,8 +1004,10 @@ TEST(Undo, NothingToUndoAndBadUse) {
         {"run\tsize=1\n",
          {},
          1,
-         "ZOVEK.LOG: line 1: a run line needs an id and a size; "
+         "ZOVEK.LOG line 1 is left out: a run line needs an id and a size; "
          "nothing was changed\n"},
+        // A run killed right after it made the journal.
+        {"", {}, 1, "zovekcfg: undo: no run to take back: ZOVEK.LOG holds no run\n"},
         {nullptr, {"extra"}, 2, "zovekcfg: undo: takes no arguments ('extra')\n"},
         {nullptr, {"--dry-run=yes"}, 2, "zovekcfg: undo: --dry-run takes no value\n"},
         {nullptr, {"--help"}, 0, "Usage: zovekcfg undo [--dry-run]\n"},
@@ -923,6 +1030,469 @@ TEST(Undo, NothingToUndoAndBadUse) {
     ExpectContains(endless.err, {"ZOVEK.LOG: line 1: longer than 16 MiB, not a journal line; "
                                  "nothing was changed\n"});
     RemoveTree(inst.root);
+}
+
+// The dry run and the undo after it, in the same words: what the one would
+// do is what the other did.
+std::string AsDone(std::string dry) {
+    for (const auto& [would, did] : {std::pair<std::string, std::string>{"Would cut ", "Cut "},
+                                     {"Would keep ", "Kept "},
+                                     {"Would remove ", "Removed "}}) {
+        for (size_t at = dry.find("\n" + would); at != std::string::npos;
+             at = dry.find("\n" + would, at + 1)) {
+            dry.replace(at + 1, would.size(), did);
+        }
+    }
+    const std::string last = "Nothing was changed (--dry-run).\n";
+    const size_t end = dry.rfind(last);
+    return end == std::string::npos ? dry : dry.substr(0, end);
+}
+
+ChildResult Zovekcfg(const Installation& inst, const std::vector<std::string>& args) {
+    return RunZovekBinary(ZOVEKCFG_BINARY, inst.root, args);
+}
+
+// A message tossed into one base of three: undo keeps that area, with its
+// record and base, and it stays an area of its run for every reader: export
+// of the last run, of --all and of --run 1, areafix of --all and --run 1, and
+// preview's reasons; a later undo and its dry run say it stays and change
+// nothing.
+TEST(Undo, AnAreaKeptForItsMailStaysAnAreaOfItsRunForEveryReader) {
+    const Installation inst = UndoInstallation("undo34", "ALPHA first\nBETA second\nGAMMA third\n");
+    const std::string original = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string betaRecord =
+        ReadFile(inst.areasFile).substr(3 * MessageAreaRecordSize, MessageAreaRecordSize);
+    WriteFile(inst.baseDirectory + "BETA.JDT", "mail");
+
+    const ChildResult dry = Undo(inst, {"--dry-run"});
+    const ChildResult undo = Undo(inst);
+    ASSERT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(AsDone(dry.out), undo.out.substr(0, undo.out.rfind("The run is taken back")));
+    ExpectContains(undo.out, {"taking off 2 records:\n  record 3, sequence 7, base ALPHA\n"
+                              "  record 5, sequence 9, base GAMMA\n",
+                              KeptLine(1), "Removed 10 files:\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
+    EXPECT_FALSE(Journal(inst).at(0).TakenBack());
+
+    const std::string line = "EchoArea BETA " + inst.baseDirectory + "BETA -b Jam";
+    for (const std::vector<std::string>& which :
+         {std::vector<std::string>{}, {"--all"}, {"--run", "1"}}) {
+        std::vector<std::string> args = {"export", "--tosser", "fidoconfig", "--uplink",
+                                         "2:200/108"};
+        args.insert(args.end(), which.begin(), which.end());
+        const ChildResult exported = Zovekcfg(inst, args);
+        EXPECT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_EQ(exported.out.substr(0, line.size() + 1), line + " ") << exported.out;
+        EXPECT_EQ(exported.out.find("ALPHA"), std::string::npos) << exported.out;
+        EXPECT_EQ(exported.out.find("GAMMA"), std::string::npos) << exported.out;
+    }
+    for (const std::vector<std::string>& which :
+         {std::vector<std::string>{"--all"}, {"--run", "1"}}) {
+        std::vector<std::string> args = {"areafix", "--uplink",    "2:200/108",
+                                         "--from",  "2:200/108.7", "--text"};
+        args.insert(args.end(), which.begin(), which.end());
+        const ChildResult request = Zovekcfg(inst, args);
+        EXPECT_EQ(request.exitCode, 0) << request.err;
+        EXPECT_NE(request.out.find("\n+BETA\n"), std::string::npos) << request.out;
+        EXPECT_EQ(request.out.find("+ALPHA"), std::string::npos) << request.out;
+    }
+    const ChildResult preview = Zovekcfg(inst, {"preview", "echoes.na"});
+    EXPECT_NE(preview.out.find("added by an earlier run for BETA, the same echo"),
+              std::string::npos)
+        << preview.out;
+
+    ExpectKeptAreasStay(inst, {KeptLine(1), "  sequence 8, base BETA: " + inst.baseDirectory +
+                                                "BETA.JDT is not as the run made it: it holds 4 "
+                                                "bytes, the run made 0"});
+    EXPECT_EQ(ReadFile(inst.areasFile), original + betaRecord);
+
+    // Once the mail is gone from the base, the next undo takes the area back,
+    // also when it is killed part-way and finished by another.
+    WriteFile(inst.baseDirectory + "BETA.JDT", "");
+    ASSERT_EQ(UndoKilledAt(inst, {IoOperation::Rename, "BETA.JHR", 1}), SIGKILL);
+    const ChildResult last = Undo(inst);
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    ExpectContains(last.out, {"taking off 1 record:\n  record 3, sequence 8, base BETA\n",
+                              "Removed 5 files:\n", "The run is taken back.\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), original);
+    EXPECT_TRUE(Journal(inst).at(0).TakenBack());
+    ExpectNothingLeftToUndo(inst);
+    RemoveTree(inst.root);
+}
+
+// A lock of the base, held by the test process as a tosser holds it; the
+// descriptor stays open until it is released.
+struct HeldBase {
+    int fd = -1;
+    ~HeldBase() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+bool HoldBase(const std::string& path, short type, off_t length, HeldBase* held) {
+    held->fd = open(path.c_str(), type == F_WRLCK ? O_RDWR : O_RDONLY);
+    if (held->fd < 0 || length < 0) {
+        return held->fd >= 0;
+    }
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = length;
+    return fcntl(held->fd, F_SETLK, &lock) == 0;
+}
+
+// A base a tosser holds (its write lock on the first byte of the header or
+// data file, as crashmail and smapi take it around a write; smapi's read lock
+// over every file of a base it has open; the header open in crashmail
+// between two messages) is kept with its record, and undo says why; the rest
+// is taken back, and once the tosser lets go the next undo takes that area
+// back too.
+TEST(Undo, KeepsABaseATosserHoldsAndSaysWhy) {
+    struct Case {
+        const char* what;
+        uint16_t format;
+        const char* file;
+        short type;
+        off_t length;  // -1: opened, not locked
+        const char* said;
+    };
+    const Case cases[] = {
+        {"JAM, written into", BaseFormatJam, ".JHR", F_WRLCK, 1,
+         "ALPHA.JHR is locked: a tosser is writing into base ALPHA"},
+        {"JAM, open in smapi", BaseFormatJam, ".JHR", F_RDLCK, 0,
+         "ALPHA.JHR is locked: a tosser is writing into base ALPHA"},
+        {"JAM, open in crashmail", BaseFormatJam, ".JHR", F_RDLCK, -1,
+         "ALPHA.JHR is open in another program, which may toss into base ALPHA"},
+        {"Squish, written into", BaseFormatSquish, ".SQD", F_WRLCK, 1,
+         "ALPHA.SQD is locked: a tosser is writing into base ALPHA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.baseFormat = c.format;
+        options.records = {MakeAreaRecord("First", "FIRST", 5),
+                           MakeAreaRecord("Second", "SECOND", 6)};
+        options.echolist = "ALPHA first\nBETA second\n";
+        const Installation inst = MakeInstallation("undotl", options);
+        const std::string original = ReadFile(inst.areasFile);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const std::string alphaRecord =
+            ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize, MessageAreaRecordSize);
+        const TreeSnapshot alphaBase = SnapshotTree(inst.baseDirectory);
+        {
+            HeldBase held;
+            ASSERT_TRUE(HoldBase(inst.baseDirectory + "ALPHA" + c.file, c.type, c.length, &held));
+            const ChildResult dry = Undo(inst, {"--dry-run"});
+            const ChildResult undo = Undo(inst);
+            EXPECT_EQ(undo.exitCode, 0) << undo.err;
+            EXPECT_EQ(AsDone(dry.out), undo.out.substr(0, undo.out.rfind("The run is taken back")));
+            ExpectContains(undo.out, {"Kept 1 area, its record and its whole base, as its base "
+                                      "may hold mail (an area whose base holds mail stays):\n"
+                                      "  sequence 7, base ALPHA: " +
+                                          inst.baseDirectory + c.said + "\n",
+                                      "The run is taken back but for the areas kept.\n"});
+        }
+        EXPECT_EQ(ReadFile(inst.areasFile), original + alphaRecord);
+        for (const auto& [name, entry] : alphaBase) {
+            EXPECT_EQ(FileExists(inst.baseDirectory + name), name.rfind("BETA", 0) != 0) << name;
+        }
+        const ChildResult after = Undo(inst);
+        EXPECT_EQ(after.exitCode, 0) << after.err;
+        EXPECT_EQ(ReadFile(inst.areasFile), original);
+        RemoveTree(inst.root);
+    }
+}
+
+// A base whose lock cannot be taken (a file system without record locks,
+// say) is kept as well: nothing tells that no tosser writes into it.
+TEST(Undo, KeepsABaseWhoseLockCannotBeTaken) {
+    const Installation inst = UndoInstallation("undonl", "ALPHA first\nBETA second\n");
+    const std::string original = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string alphaRecord =
+        ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize, MessageAreaRecordSize);
+    const UndoneHere undo =
+        UndoHere(inst, [] { InjectIoFault(IoOperation::LockRecord, "ALPHA.JHR", 1, ENOLCK); });
+    ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
+    ExpectContains(undo.said, {"  sequence 7, base ALPHA: " + inst.baseDirectory +
+                               "ALPHA.JHR cannot be locked (No locks available): a tosser may be "
+                               "writing into base ALPHA\n"});
+    EXPECT_EQ(ReadFile(inst.areasFile), original + alphaRecord);
+    EXPECT_TRUE(FileExists(inst.baseDirectory + "ALPHA.JHR"));
+    RemoveTree(inst.root);
+}
+
+// The lease of the base's lock file, as undo took it last.
+std::string leasedName;
+int leasedFd = -1;
+HostIo leaseWatchingIo;
+pid_t tosser = -1;
+
+int WatchedLease(int fd, const char* hostPath) {
+    if (EndsWithIgnoringCase(hostPath, leasedName)) {
+        leasedFd = fd;
+    }
+    return PosixHostIo().takeLease(fd, hostPath);
+}
+
+// A tosser that comes between undo's check of ALPHA and its removal: as the
+// first file is moved aside it opens the header, takes the write lock as
+// smapi's waitlock does (waiting for it), and writes a message.
+int TosserComesIn(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (tosser < 0 && std::strcmp(fromName, "ALPHA.JDT") == 0) {
+        const std::string header = std::string(dirPath) + "/ALPHA.JHR";
+        tosser = fork();
+        if (tosser == 0) {
+            for (int fd = 3; fd < 1024; ++fd) {
+                close(fd);  // none of undo's: its lease and lock are its own
+            }
+            const int fd = open(header.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_len = 1;
+            const bool written = fd >= 0 && fcntl(fd, F_SETLKW, &lock) == 0 &&
+                                 lseek(fd, 0, SEEK_END) >= 0 && write(fd, "mail", 4) == 4;
+            _exit(written ? 0 : 1);
+        }
+        // On until the tosser waits for undo; without a lease, after a while.
+        constexpr int Polls = 10000;
+        for (int i = 0; i < Polls && fcntl(leasedFd, F_GETLEASE) == F_WRLCK; ++i) {
+            usleep(1000);
+        }
+    }
+    return PosixHostIo().renameAt(dirFd, dirPath, fromName, toName);
+}
+
+TEST(Undo, ATosserThatComesBetweenTheCheckAndTheRemovalFindsTheBaseWhole) {
+    const Installation inst = UndoInstallation("undotc", "ALPHA first\nBETA second\n");
+    const std::string original = ReadFile(inst.areasFile);
+    ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+    const std::string alphaRecord =
+        ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize, MessageAreaRecordSize);
+    const std::string header = ReadFile(inst.baseDirectory + "ALPHA.JHR");
+
+    tosser = -1;
+    const UndoneHere undo = UndoHere(inst, [] {
+        leasedName = "ALPHA.JHR";
+        leaseWatchingIo = PosixHostIo();
+        leaseWatchingIo.takeLease = WatchedLease;
+        leaseWatchingIo.renameAt = TosserComesIn;
+        SetHostIo(&leaseWatchingIo);
+    });
+    ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
+    ASSERT_GT(tosser, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(tosser, &status, 0), tosser);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ExpectContains(undo.said, {"  sequence 7, base ALPHA: " + inst.baseDirectory +
+                               "ALPHA.JHR was opened by another program, which may toss into base "
+                               "ALPHA, found as undo went to remove it\n"});
+    EXPECT_EQ(ReadFile(inst.baseDirectory + "ALPHA.JHR"), header + "mail");
+    EXPECT_EQ(ReadFile(inst.areasFile), original + alphaRecord);
+    EXPECT_FALSE(FileExists(inst.baseDirectory + "BETA.JHR"));
+    RemoveTree(inst.root);
+}
+
+// MAREAS.DAT or the message base directory replaced by a link to a copy
+// while undo goes: undo works on what it held and opened, and the copy is
+// left as it was.
+std::function<void()> swap;
+HostIo swappingIo;
+int SwapAtFirstRename(int dirFd, const char* dirPath, const char* fromName, const char* toName) {
+    if (swap) {
+        swap();
+        swap = nullptr;
+    }
+    return PosixHostIo().renameAt(dirFd, dirPath, fromName, toName);
+}
+
+// A reader (zovekcfg areas, preview, export) holds MAREAS.DAT with a shared
+// lock for a moment: undo waits for it, as a run does, and goes through; a
+// run's hold (an exclusive lock) refuses the undo at once, after one look.
+int readerLock = -1;  // the reader's descriptor, closed at undo's first look
+int sharedLooks = 0;
+HostIo readerSeam;
+int LookingLockShared(int fd, const char* hostPath) {
+    const int result = PosixHostIo().lockShared(fd, hostPath);
+    if (EndsWithIgnoringCase(hostPath, "MAREAS.DAT")) {
+        ++sharedLooks;
+        if (readerLock >= 0) {
+            close(readerLock);  // the reader's moment is over once undo has met it
+            readerLock = -1;
+        }
+    }
+    return result;
+}
+
+TEST(Undo, WaitsForAReaderAndNotForARun) {
+    struct Case {
+        const char* holder;
+        int lock;
+        bool checked;
+    };
+    const Case cases[] = {{"a reader", LOCK_SH, true}, {"a run", LOCK_EX, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const Installation inst = UndoInstallation("undordr", "ALPHA first\n");
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const int holder = open(inst.areasFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, c.lock | LOCK_NB), 0);
+        readerLock = c.lock == LOCK_SH ? holder : -1;
+        sharedLooks = 0;
+        const UndoneHere undo = UndoHere(inst, [] {
+            readerSeam = PosixHostIo();
+            readerSeam.lockShared = LookingLockShared;
+            SetHostIo(&readerSeam);
+        });
+        EXPECT_EQ(undo.checked, c.checked) << UndoErrorText(undo.error);
+        if (c.lock == LOCK_EX) {
+            EXPECT_EQ(sharedLooks, 1) << "asked again after a run's hold";
+            ExpectContains(UndoErrorText(undo.error), {"another program holds the file"});
+            close(holder);
+        } else {
+            EXPECT_GE(sharedLooks, 1);
+            EXPECT_EQ(readerLock, -1);
+        }
+        RemoveTree(inst.root);
+    }
+}
+
+TEST(Undo, WorksOnTheFilesItHoldsWhenTheirPathsLeadElsewhere) {
+    struct Case {
+        const char* what;
+        std::string path;   // from the root
+        std::string moved;  // where the file undo holds is afterwards
+        std::string copy;   // the copy the path leads to afterwards
+    };
+    const Case cases[] = {
+        {"MAREAS.DAT", "tg/data/MAREAS.DAT", "tg/data/MAREAS.DAT.REAL", "tg/data/OTHER.DAT"},
+        {"the base directory", "msgbase", "msgbase.real", "decoy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Installation inst = UndoInstallation("undosw", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = SnapshotTree(inst.baseDirectory);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const std::string afterRun = ReadFile(inst.areasFile);
+        const TreeSnapshot afterRunBases = SnapshotTree(inst.baseDirectory);
+
+        std::filesystem::copy(inst.root + c.path, inst.root + c.copy);
+        const UndoneHere undo = UndoHere(inst, [&] {
+            swap = [&] {
+                const std::string path = inst.root + c.path;
+                ASSERT_EQ(rename(path.c_str(), (inst.root + c.moved).c_str()), 0);
+                ASSERT_EQ(symlink((inst.root + c.copy).c_str(), path.c_str()), 0);
+            };
+            swappingIo = PosixHostIo();
+            swappingIo.renameAt = SwapAtFirstRename;
+            SetHostIo(&swappingIo);
+        });
+        EXPECT_TRUE(undo.applied) << UndoErrorText(undo.error);
+        if (c.copy == "decoy") {
+            EXPECT_TRUE(TreeDifferences(beforeRun, SnapshotTree(inst.root + c.moved)).empty());
+            EXPECT_TRUE(TreeDifferences(afterRunBases, SnapshotTree(inst.root + c.copy)).empty());
+        } else {
+            EXPECT_EQ(ReadFile(inst.root + c.moved), original);
+            EXPECT_EQ(ReadFile(inst.root + c.copy), afterRun);
+        }
+        RemoveTree(inst.root);
+    }
+}
+
+// A file of a base's name beside the run's, in any letter case and with any
+// of its format's extensions, that the run did not make (a tosser that opens
+// lower-case names makes a base of its own there and tosses into it) keeps
+// the area; another name of the run's own file does not, nor a file of
+// another format's extension.
+TEST(Undo, KeepsABaseWithFilesOfItsNameThatTheRunDidNotMake) {
+    struct Case {
+        const char* file;
+        bool linked;  // a hard link to the run's file of that extension
+        bool kept;
+    };
+    const Case cases[] = {
+        {"alpha.jhr", false, true}, {"Alpha.JDT", false, true},  {"ALPHA.jlr", false, true},
+        {"alpha.jdt", true, false}, {"ALPHA.SQD", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Installation inst = UndoInstallation("undooc", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const std::string alphaRecord =
+            ReadFile(inst.areasFile).substr(2 * MessageAreaRecordSize, MessageAreaRecordSize);
+        const std::string other = inst.baseDirectory + c.file;
+        if (c.linked) {
+            const std::string own =
+                inst.baseDirectory + "ALPHA" + AsciiUpperCopy(std::string(c.file).substr(5));
+            ASSERT_EQ(link(own.c_str(), other.c_str()), 0);
+        } else {
+            WriteFile(other, "a tosser's own\n");
+        }
+        const ChildResult dry = Undo(inst, {"--dry-run"});
+        const ChildResult undo = Undo(inst);
+        EXPECT_EQ(undo.exitCode, 0) << undo.err;
+        EXPECT_EQ(AsDone(dry.out), undo.out.substr(0, undo.out.rfind("The run is taken back")));
+        EXPECT_EQ(ReadFile(inst.areasFile), c.kept ? original + alphaRecord : original);
+        EXPECT_EQ(FileExists(inst.baseDirectory + "ALPHA.JHR"), c.kept);
+        EXPECT_EQ(FileExists(other), !c.linked);
+        if (c.kept) {
+            ExpectContains(undo.out, {"  sequence 7, base ALPHA: " + other +
+                                      " is a file of base ALPHA that the run did not make (a "
+                                      "tosser may have made a base of its own there, and tossed "
+                                      "into it)\n"});
+        }
+        RemoveTree(inst.root);
+    }
+}
+
+// A base file that cannot be read (EIO, ENOSPC) is no mail: undo stops,
+// before anything is changed when the check read it, with the base put back
+// whole when the removal read it again; the next undo goes through.
+TEST(Undo, AFileThatCannotBeReadStopsTheUndoAndKeepsNoArea) {
+    struct Case {
+        int nth;  // the check reads ALPHA.JHR first, the removal second
+        int error;
+        std::string said;
+    };
+    const Case cases[] = {
+        {1, EIO, ": Input/output error; nothing was changed; run zovekcfg undo again"},
+        {1, ENOSPC, ": No space left on device; nothing was changed; run zovekcfg undo again"},
+        {2, EIO, ": Input/output error; run zovekcfg undo again to finish"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const Installation inst = UndoInstallation("undore", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = FilesOf(inst);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        const TreeSnapshot afterRun = SnapshotTree(inst.root);
+
+        const UndoneHere undo =
+            UndoHere(inst, [&c] { InjectIoFault(IoOperation::Read, "ALPHA.JHR", c.nth, c.error); });
+        EXPECT_FALSE(undo.applied);
+        ExpectContains(UndoErrorText(undo.error), {"cannot read " + inst.baseDirectory, c.said});
+        for (const char* extension : JamExtensions) {
+            EXPECT_TRUE(FileExists(inst.baseDirectory + "ALPHA" + extension)) << extension;
+        }
+        if (c.nth == 1) {
+            EXPECT_TRUE(TreeDifferences(afterRun, SnapshotTree(inst.root)).empty());
+        }
+        const ChildResult again = Undo(inst);
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.out.find("Kept"), std::string::npos) << again.out;
+        EXPECT_EQ(ReadFile(inst.areasFile), original);
+        EXPECT_TRUE(TreeDifferences(beforeRun, FilesOf(inst)).empty());
+        RemoveTree(inst.root);
+    }
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ TEST_F(ZovekcfgTest, InitWritesFilesThatShowListsFieldByField) {
     RunResult init = Zovekcfg(Here(), {"init", "--system", "C:\\BBS\\TG\\", "--bases=/srv/msgs/",
                                        "--format", FindBaseFormat(BaseFormatSquish)->name});
     ASSERT_EQ(init.status, 0) << init.err;
+    // It says what it wrote.
+    EXPECT_EQ(init.out,
+              "Wrote zovek.dat: systemDirectory = C:\\BBS\\TG\\, createBases = 1\n"
+              "Wrote default.dat: baseDirectory = /srv/msgs/, baseFormat = 2, maxMessages = 500, "
+              "maxDays = 0 (zovekcfg show lists every field)\n"
+              "Wrote zovek.ini: [bases] extensions = lower\n");
 
     std::string mainBytes = ReadFile(dir + "zovek.dat");
     std::string defaultsBytes = ReadFile(dir + "default.dat");

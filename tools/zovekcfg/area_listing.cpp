@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "host/host_io.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
+#include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 
@@ -54,6 +56,18 @@ bool FindAreasFile(std::string* hostPath, std::string* error) {
         return false;
     }
     return ResolveHostPath(paths.areasFile, hostPath, error);
+}
+
+bool FindBaseDirectory(std::string* dosDirectory, std::string* error) {
+    std::string bytes;
+    if (!ReadHostFile(DefaultsConfigFileName, &bytes, error)) {
+        return false;
+    }
+    // A short file holds zero bytes past its end, as zovek reads it.
+    bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
+    *dosDirectory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
+                                       sizeof(DefaultsConfig::baseDirectory));
+    return true;
 }
 
 namespace {

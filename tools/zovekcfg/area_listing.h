@@ -29,6 +29,10 @@ struct AreaListing {
 // systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT. False with the reason.
 bool FindAreasFile(std::string* hostPath, std::string* error);
 
+// The message base directory default.dat in the current directory names, as
+// DOS names it ("" is the current directory). False with the reason.
+bool FindBaseDirectory(std::string* dosDirectory, std::string* error);
+
 AreaListing ListAreas(const std::string& fileBytes);
 
 // The note of a reader that met a run holding the file at host: it is

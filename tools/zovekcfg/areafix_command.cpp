@@ -1,12 +1,9 @@
 #include "tools/zovekcfg/areafix_command.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2, RENAME_NOREPLACE
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,8 +15,12 @@
 #include "host/ascii.h"
 #include "host/host_io.h"
 #include "journal/journal.h"
+#include "tools/zovekcfg/bso_outbound.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/secret_file.h"
+#include "tools/zovekcfg/secret_text.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -30,13 +31,16 @@ constexpr const char* CommandName = "areafix";
 
 const char* const AreafixHelp =
     "Usage: zovekcfg areafix --uplink ADDRESS --from ADDRESS [--password-file FILE]\n"
-    "                        [--to NAME] [--all | --run N] (--packet DIR | --text)\n"
+    "                        [--packet-password-file FILE] [--to NAME]\n"
+    "                        [--all | --run N]\n"
+    "                        (--outbound DIR [--flavour F] [--default-zone Z]\n"
+    "                         | --packet DIR | --text)\n"
     "\n"
     "Write the AreaFix request that links this node to the echoes zovek added in\n"
     "its last run: a netmail to the uplink's AreaFix, its subject the AreaFix\n"
-    "password, its text one +TAG line per echo, and a tear line. A long list is\n"
-    "split over several messages of at most 50 requests each. The echoes come\n"
-    "from the run journal ZOVEK.LOG in the current directory.\n"
+    "password, its text one +TAG line per echo. A long list is split over\n"
+    "several messages of at most 50 requests each. The echoes come from the run\n"
+    "journal ZOVEK.LOG in the current directory.\n"
     "\n"
     "  --uplink ADDRESS     the uplink, ZONE:NET/NODE[.POINT]\n"
     "  --from ADDRESS       this node's address the uplink knows\n"
@@ -45,74 +49,88 @@ const char* const AreafixHelp =
     "                       standard input for -; without it, the environment\n"
     "                       variable ZOVEK_AREAFIX_PASSWORD. Never on the command\n"
     "                       line, where any user's ps shows it.\n"
+    "  --packet-password-file FILE\n"
+    "                       the packet password of the link (at most 8\n"
+    "                       characters), read the same way; without it,\n"
+    "                       ZOVEK_PACKET_PASSWORD; without either, none\n"
     "  --all                every echo of every run that was not taken back\n"
     "  --run N              the echoes of the N-th run of the journal (1 is the\n"
     "                       oldest)\n"
+    "  --outbound DIR       put the request where a BinkleyTerm-style mailer\n"
+    "                       (binkd and most others) sends it to the uplink at its\n"
+    "                       next session: DIR is the outbound of the default zone\n"
+    "  --flavour F          the packet's flavour there: normal (default), crash,\n"
+    "                       hold or direct\n"
+    "  --default-zone Z     the zone whose outbound DIR is (default: the zone of\n"
+    "                       --from); another zone's is DIR.ZZZ\n"
     "  --packet DIR         write a type 2+ packet under a new name NNNNNNNN.pkt in\n"
-    "                       DIR (the uplink's inbound, or a directory your mailer\n"
-    "                       sends to the uplink)\n"
+    "                       DIR (a tosser's or a mailer's plain inbound)\n"
     "  --text               print the messages for sending by hand, the password\n"
     "                       shown as a placeholder\n"
     "\n"
-    "The password is written into the packet alone: not to standard output or\n"
-    "standard error, not to the journal, and no temporary file holding it is left\n"
+    "The passwords are written into the packet alone: not to standard output or\n"
+    "standard error, not to the journal, and no file holding them is left\n"
     "behind. The packet file is readable by its owner only.\n"
     "\n"
     "Exit status: 0 when the request was written, 1 when there is nothing to\n"
-    "request or it cannot be written, 2 on bad use.\n";
+    "request or it cannot be written (the uplink's busy flag in the outbound\n"
+    "included), 2 on bad use.\n";
 
 constexpr const char* DefaultRobotName = "AreaFix";
 constexpr const char* PasswordVariable = "ZOVEK_AREAFIX_PASSWORD";
+constexpr const char* PacketPasswordVariable = "ZOVEK_PACKET_PASSWORD";
 constexpr const char* StandardInputName = "-";
 constexpr const char* PasswordPlaceholder = "<your AreaFix password>";
 // The name our messages come from.
 constexpr const char* FromName = "Zovek";
-constexpr const char* TearLine = "---";
 // A request of our own making stays small: 50 lines of at most a few dozen
 // bytes is well within what any AreaFix reads in one message (crashmail's
 // own replies, by comparison, default to 100 lines and more).
 constexpr size_t RequestsPerMessage = 50;
-// How many packet names to try before giving up on a DIR that holds them.
-constexpr int PacketNameTries = 16;
-// The packet holds the password: its owner alone reads it.
-constexpr mode_t PacketPermissions = 0600;
-constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 // A password line read from a file or standard input is at most this long;
 // a longer one is refused, not read whole.
 constexpr size_t PasswordLineMost = 256;
+constexpr unsigned ZoneMost = 0xFFFF;
 
 struct AreafixOptions {
     std::string uplink;
     std::string from;
     std::string to = DefaultRobotName;
     std::string passwordFile;
-    std::string run;
+    std::string packetPasswordFile;
+    RunRequest runs;
     std::string packet;
-    bool all = false;
+    std::string outbound;
+    std::string flavour;
+    std::string defaultZone;
     bool text = false;
 };
 
-// The password is cleared from memory when it is no longer needed.
-struct Password {
-    std::string text;
-    ~Password() {
-        volatile char* bytes = text.data();
-        for (size_t i = 0; i < text.size(); ++i) {
-            bytes[i] = '\0';
-        }
-    }
+// One of the two passwords: where it comes from and what it may be.
+struct PasswordKind {
+    const char* fileOption;
+    const char* variable;
+    const char* what;    // "the AreaFix password"
+    size_t most;         // characters
+    const char* holder;  // what holds at most that many
 };
+constexpr PasswordKind AreafixPassword = {"--password-file", PasswordVariable,
+                                          "the AreaFix password", MessageSubjectMost,
+                                          "a message subject"};
+constexpr PasswordKind PacketPassword = {"--packet-password-file", PacketPasswordVariable,
+                                         "the packet password", PacketPasswordSize,
+                                         "a packet header"};
 
-// Why a password cannot be a subject, without naming it; "" when it can.
-std::string PasswordProblem(const std::string& password) {
+// Why a password cannot be used, without naming it; "" when it can.
+std::string PasswordProblem(const PasswordKind& kind, const SecretText& password) {
     if (password.empty()) {
         return "is empty";
     }
-    if (password.size() > MessageSubjectMost) {
-        return "is longer than the " + std::to_string(MessageSubjectMost) +
-               " characters a message subject holds";
+    if (password.size() > kind.most) {
+        return "is longer than the " + std::to_string(kind.most) + " characters " + kind.holder +
+               " holds";
     }
-    for (const char c : password) {
+    for (const char c : password.view()) {
         if (IsControlByte(c)) {
             return "holds a control character";
         }
@@ -120,64 +138,30 @@ std::string PasswordProblem(const std::string& password) {
     return std::string();
 }
 
-// The first line of the file (or standard input), without its line end.
-bool ReadPasswordLine(const std::string& file, std::string* password, std::string* error) {
-    const bool standardInput = file == StandardInputName;
-    FILE* stream = standardInput ? stdin : std::fopen(file.c_str(), "rb");
-    if (stream == nullptr) {
-        *error = "--password-file: " + file + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string line;
-    bool ended = false;
-    int c = 0;
-    while (line.size() <= PasswordLineMost && (c = std::fgetc(stream)) != EOF) {
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        line += static_cast<char>(c);
-    }
-    const bool failed = std::ferror(stream) != 0;
-    if (!standardInput) {
-        std::fclose(stream);
-    }
-    if (!ended && line.size() > PasswordLineMost) {
-        *error = "--password-file: the first line of " + file + " is longer than " +
-                 std::to_string(PasswordLineMost) + " bytes";
-        return false;
-    }
-    if (failed) {
-        *error = "--password-file: " + file + ": read error";
-        return false;
-    }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    password->swap(line);
-    return true;
-}
-
-bool ReadPassword(const AreafixOptions& options, Password* password, std::string* error) {
+// The password from its file, or else its variable. With neither, required
+// says whether that is an error; a password that is not there is left empty.
+bool ReadPassword(const PasswordKind& kind, const std::string& file, bool required,
+                  SecretText* password, std::string* error) {
     std::string source;
-    if (!options.passwordFile.empty()) {
-        if (!ReadPasswordLine(options.passwordFile, &password->text, error)) {
+    if (!file.empty()) {
+        if (!ReadSecretLine(kind.fileOption, file, PasswordLineMost, password, error)) {
             return false;
         }
-        source = "the password in " + options.passwordFile;
+        source = std::string(kind.what) + " in " + file;
     } else {
-        const char* variable = std::getenv(PasswordVariable);
+        const char* variable = std::getenv(kind.variable);
         if (variable == nullptr) {
-            *error = std::string(
-                         "needs the AreaFix password: --password-file FILE (- for "
-                         "standard input) or the environment variable ") +
-                     PasswordVariable + "; it is never taken from the command line";
-            return false;
+            if (required) {
+                *error = std::string("needs ") + kind.what + ": " + kind.fileOption +
+                         " FILE (- for standard input) or the environment variable " +
+                         kind.variable + "; it is never taken from the command line";
+            }
+            return !required;
         }
-        password->text = variable;
-        source = std::string("the password in ") + PasswordVariable;
+        *password = SecretText(variable);
+        source = std::string(kind.what) + " in " + kind.variable;
     }
-    const std::string problem = PasswordProblem(password->text);
+    const std::string problem = PasswordProblem(kind, *password);
     if (!problem.empty()) {
         *error = source + " " + problem;
         return false;
@@ -185,54 +169,9 @@ bool ReadPassword(const AreafixOptions& options, Password* password, std::string
     return true;
 }
 
-// The runs to request the echoes of, by their place in runs; false with why.
-bool ChosenRuns(const AreafixOptions& options, const std::vector<JournalRun>& runs,
-                std::vector<size_t>* chosen, std::string* why) {
-    if (!options.run.empty()) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long number = std::strtoul(options.run.c_str(), &end, 10);
-        if (options.run[0] == '-' || *end != '\0' || errno != 0 || number == 0 ||
-            number > runs.size()) {
-            *why = "--run: " + Quoted(options.run) + " is not a run of " + JournalFileName +
-                   " (1 to " + std::to_string(runs.size()) + ")";
-            return false;
-        }
-        const JournalRun& run = runs[number - 1];
-        if (run.undone) {
-            *why = "run " + options.run + " (started " + run.started + ") was taken back";
-            return false;
-        }
-        chosen->push_back(number - 1);
-    } else if (options.all) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (!runs[i].undone) {
-                chosen->push_back(i);
-            }
-        }
-    } else {
-        if (runs.back().undone) {
-            *why = "nothing to request: the last run (started " + runs.back().started +
-                   ") was taken back (--all requests the echoes of every run that was not)";
-            return false;
-        }
-        chosen->push_back(runs.size() - 1);
-    }
-    size_t areas = 0;
-    for (const size_t i : *chosen) {
-        areas += runs[i].areaCount;
-    }
-    if (areas == 0) {
-        *why = !options.run.empty() ? "nothing to request: run " + options.run + " added no area"
-               : options.all ? std::string("nothing to request: no run of ") + JournalFileName +
-                                   " added an area"
-                             : "nothing to request: the last run (started " + runs.back().started +
-                                   ") added no area; --all requests the echoes of every run "
-                                   "that was not taken back";
-        return false;
-    }
-    return true;
-}
+constexpr RunWords AreafixRunWords = {
+    "nothing to request", "--all requests the echoes of every run that was not",
+    "--all requests the echoes of every run that was not taken back"};
 
 // A tag an AreaFix reads as one word: no blank, no control byte.
 bool RequestableTag(const std::string& tag) {
@@ -248,12 +187,13 @@ bool RequestableTag(const std::string& tag) {
 // message: printed as each is full (--text) or kept for the packet.
 class Requests {
   public:
-    Requests(const AreafixOptions& options, const std::string& subject, uint32_t firstSerial)
+    Requests(const AreafixOptions& options, const SecretText& subject, uint32_t firstSerial)
         : options_(options), subject_(subject), serial_(firstSerial) {}
 
-    // A tag of the journal, in journal order: requested once, and left out
-    // with a note when an AreaFix cannot read it.
-    void Add(const std::string& tag) {
+    // A tag of the journal, in journal order, as the echolist gave it (UTF-8
+    // with utf8, else code page 437): requested once, its bytes as they are,
+    // and left out with a note when an AreaFix cannot read it.
+    void Add(const std::string& tag, bool utf8) {
         if (!seen_.Insert(tag)) {
             return;
         }
@@ -261,10 +201,11 @@ class Requests {
             std::fprintf(stderr,
                          "zovekcfg: %s: note: %s left out: an AreaFix reads a tag with a blank "
                          "or a control character as something else\n",
-                         CommandName, Cp437ForTerminal(Quoted(tag)).c_str());
+                         CommandName, TextForTerminal(Quoted(tag), utf8).c_str());
             return;
         }
         pending_.push_back("+" + tag);
+        pendingUtf8_.push_back(utf8);
         ++tags_;
         if (pending_.size() == RequestsPerMessage) {
             Flush();
@@ -286,9 +227,9 @@ class Requests {
         Netmail message{options_.to, FromName, subject_,
                         serial_ + static_cast<uint32_t>(messageCount_), std::move(pending_)};
         pending_.clear();
-        message.lines.push_back(TearLine);
         if (options_.text) {
             Print(message);
+            pendingUtf8_.clear();
         } else {
             messages_.push_back(std::move(message));
         }
@@ -300,16 +241,18 @@ class Requests {
         }
         std::printf("To: %s, %s\nFrom: %s\nSubject: %s\n\n", Utf8ForTerminal(options_.to).c_str(),
                     options_.uplink.c_str(), options_.from.c_str(), PasswordPlaceholder);
-        for (const std::string& line : message.lines) {
-            std::printf("%s\n", Cp437ForTerminal(line).c_str());
+        for (size_t i = 0; i < message.lines.size(); ++i) {
+            const bool utf8 = i < pendingUtf8_.size() && pendingUtf8_[i];
+            std::printf("%s\n", TextForTerminal(message.lines[i], utf8).c_str());
         }
     }
 
     const AreafixOptions& options_;
-    const std::string& subject_;
+    const SecretText& subject_;
     const uint32_t serial_;
     TagSet seen_;
     std::vector<std::string> pending_;
+    std::vector<bool> pendingUtf8_;  // --text: which of pending_ are UTF-8
     std::vector<Netmail> messages_;
     size_t tags_ = 0;
     size_t messageCount_ = 0;
@@ -324,91 +267,39 @@ PacketTime LocalPacketTime() {
             static_cast<uint16_t>(local.tm_min),         static_cast<uint16_t>(local.tm_sec)};
 }
 
-// Signals that would end the program mid-write are held off while the
-// packet is written, so no temporary file with the password is left.
-class HeldSignals {
-  public:
-    HeldSignals() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaddset(&held, signal);
-        }
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-  private:
-    sigset_t before_;
-};
-
-// Gives the file from the name to, unless a file has that name already
-// (false with EEXIST): rename(2) would replace that file. renameat2's
-// RENAME_NOREPLACE does it in one step; a file system without it gets
-// link(2), which refuses an existing name too, and the old name removed.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    if (link(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
-    HostUnlink(from.c_str());
-    return true;
-}
-
-// Writes bytes to a temporary file in directory, then gives it a new name
-// NNNNNNNN.pkt there, never one a file has already. The temporary name ends
-// in .tmp, which no tosser tosses.
-bool WritePacket(const std::string& directory, const std::string& bytes, std::string* written,
+// The packet under a new name NNNNNNNN.pkt in directory; false with why.
+bool WritePacket(const std::string& directory, const SecretText& bytes, std::string* written,
                  std::string* error) {
-    const std::string base =
-        directory.empty() || directory.back() == '/' ? directory : directory + "/";
-    std::random_device random;
     HeldSignals held;
-    const std::string temporary =
-        base + "." + std::to_string(getpid()) + "-" + std::to_string(random()) + ".pkt.tmp";
-    const int fd = HostOpen(temporary.c_str(), CreateNewFlags, PacketPermissions);
-    if (fd < 0) {
+    SecretFile file;
+    if (!file.Create(directory)) {
         *error = "--packet: cannot create a file in " + directory + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = HostWriteAll(fd, temporary.c_str(), bytes.data(), bytes.size()) &&
-              HostFlushFile(fd, temporary.c_str()) == 0;
-    int reason = errno;
-    if (HostClose(fd, temporary.c_str()) != 0 && ok) {
-        ok = false;
-        reason = errno;
-    }
-    if (!ok) {
-        HostUnlink(temporary.c_str());
-        *error = "--packet: cannot write the packet in " + directory + ": " + std::strerror(reason);
+    if (!file.Write(bytes)) {
+        *error = "--packet: cannot write the packet in " + directory + ": " + std::strerror(errno);
         return false;
     }
-    for (int attempt = 0; attempt < PacketNameTries; ++attempt) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%08x.pkt", static_cast<unsigned>(random()));
-        const std::string target = base + name;
-        if (RenameWithoutReplacing(temporary, target)) {
-            *written = target;
-            return true;
-        }
-        if (errno != EEXIST) {
-            reason = errno;
-            HostUnlink(temporary.c_str());
-            *error =
-                "--packet: cannot name the packet in " + directory + ": " + std::strerror(reason);
-            return false;
-        }
+    if (!file.NameNewPacket(directory, written)) {
+        *error = errno == EEXIST ? "--packet: no free packet name in " + directory
+                                 : "--packet: cannot name the packet in " + directory + ": " +
+                                       std::strerror(errno);
+        return false;
     }
-    HostUnlink(temporary.c_str());
-    *error = "--packet: no free packet name in " + directory;
-    return false;
+    return true;
+}
+
+// --default-zone's zone, 0 when it is not one.
+uint16_t DefaultZone(const AreafixOptions& options) {
+    const std::string& text = options.defaultZone;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long zone = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 ||
+        zone > ZoneMost) {
+        return 0;
+    }
+    return static_cast<uint16_t>(zone);
 }
 
 int CheckOptions(const AreafixOptions& options) {
@@ -432,11 +323,87 @@ int CheckOptions(const AreafixOptions& options) {
                                            " characters, none a control character");
     }
 
-    if (options.all && !options.run.empty()) {
-        return UsageError(CommandName, "--all and --run name different runs; give one");
+    if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
+        return UsageError(CommandName, problem);
     }
-    if (options.text == !options.packet.empty()) {
-        return UsageError(CommandName, "needs one of --packet DIR and --text");
+    if (options.text + !options.packet.empty() + !options.outbound.empty() != 1) {
+        return UsageError(CommandName, "needs one of --outbound DIR, --packet DIR and --text");
+    }
+    Flavour flavour;
+    if (!options.flavour.empty() && !ParseFlavour(options.flavour, &flavour)) {
+        return UsageError(CommandName, "--flavour: " + Quoted(options.flavour) + " is not one of " +
+                                           FlavourNames());
+    }
+    if (!options.defaultZone.empty() && DefaultZone(options) == 0) {
+        return UsageError(CommandName, "--default-zone: " + Quoted(options.defaultZone) +
+                                           " is not a zone 1 to " + std::to_string(ZoneMost));
+    }
+    if (options.outbound.empty()) {
+        for (const auto& [name, value] :
+             {std::pair<const char*, const std::string*>{"--flavour", &options.flavour},
+              {"--default-zone", &options.defaultZone}}) {
+            if (!value->empty()) {
+                return UsageError(CommandName, std::string(name) + " is for --outbound DIR");
+            }
+        }
+    }
+    if (options.text && !options.packetPasswordFile.empty()) {
+        return UsageError(CommandName, "--packet-password-file: --text writes no packet");
+    }
+    if (options.passwordFile == StandardInputName &&
+        options.packetPasswordFile == StandardInputName) {
+        return UsageError(CommandName,
+                          "--password-file and --packet-password-file cannot both be standard "
+                          "input");
+    }
+    return CfgExitSuccess;
+}
+
+// What the packet went into, as the sysop reads it.
+std::string PlacementText(const AreafixOptions& options, const std::string& written,
+                          const Placement& placement) {
+    if (options.outbound.empty()) {
+        return "Wrote " + written;
+    }
+    switch (placement.how) {
+        case Placed::Appended:
+            return "Added to the packet waiting in " + placement.packet;
+        case Placed::Beside:
+            return "Wrote " + placement.packet + " beside the packet waiting for " +
+                   options.uplink + ", named in " + placement.flowFile;
+        default:
+            return "Wrote " + placement.packet;
+    }
+}
+
+// The request into the uplink's place in the outbound; exit status.
+int PlaceRequest(const AreafixOptions& options, const SecretText& packet, Placement* placement) {
+    std::string error;
+    struct stat info;
+    if (HostPathStatus(options.outbound.c_str(), &info, true) != 0) {
+        return Failure(CommandName,
+                       "--outbound: " + options.outbound + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return Failure(CommandName, "--outbound: " + options.outbound + " is not a directory");
+    }
+    OutboundPlace place;
+    const uint16_t zone =
+        options.defaultZone.empty() ? ParseFidoAddress(options.from).zone : DefaultZone(options);
+    if (!FindOutboundPlace(options.outbound, zone, ParseFidoAddress(options.uplink), &place,
+                           &error)) {
+        return Failure(CommandName, "--outbound: " + error);
+    }
+    Flavour flavour = Flavour::Normal;
+    ParseFlavour(options.flavour, &flavour);
+    *placement = PlaceInOutbound(place, flavour, packet, &error);
+    if (placement->how == Placed::Busy) {
+        return Failure(CommandName, "--outbound: " + options.uplink + " is busy: " + error +
+                                        "; nothing was written: run areafix again once it is "
+                                        "over");
+    }
+    if (placement->how == Placed::Failed) {
+        return Failure(CommandName, "--outbound: " + error);
     }
     return CfgExitSuccess;
 }
@@ -445,9 +412,16 @@ int RunAreafix(const AreafixOptions& options) {
     if (const int status = CheckOptions(options); status != CfgExitSuccess) {
         return status;
     }
-    Password password;
+    // From here on memory may hold a password: no core dump shows it. Made
+    // first, so it ends last, once every copy is wiped.
+    const CoreDumpsOff noCoreDumps;
+    SecretText password;
+    SecretText packetPassword;
     std::string error;
-    if (!options.text && !ReadPassword(options, &password, &error)) {
+    if (!options.text &&
+        (!ReadPassword(AreafixPassword, options.passwordFile, true, &password, &error) ||
+         !ReadPassword(PacketPassword, options.packetPasswordFile, false, &packetPassword,
+                       &error))) {
         return UsageError(CommandName, error);
     }
     // First the runs, their areas only counted; then the tags of the runs
@@ -461,21 +435,20 @@ int RunAreafix(const AreafixOptions& options) {
         std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
-    if (runs.empty()) {
-        return Failure(CommandName,
-                       std::string("nothing to request: ") + JournalFileName + " holds no run");
-    }
     std::vector<size_t> chosen;
-    if (!ChosenRuns(options, runs, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, AreafixRunWords, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     std::random_device random;
-    const std::string placeholder = PasswordPlaceholder;
-    Requests requests(options, options.text ? placeholder : password.text,
-                      options.text ? 0 : static_cast<uint32_t>(random()));
+    Requests requests(options, password, options.text ? 0 : static_cast<uint32_t>(random()));
     for (const size_t i : chosen) {
-        if (!ForEachAreaHere(
-                runs, i, [&](const JournalArea& area) { requests.Add(area.tag); }, &error)) {
+        if (!ForEachAreaLeft(
+                runs, i,
+                [&](const JournalArea& area, std::string*) {
+                    requests.Add(area.tag, area.utf8);
+                    return true;
+                },
+                &error)) {
             return Failure(CommandName, error);
         }
     }
@@ -486,15 +459,23 @@ int RunAreafix(const AreafixOptions& options) {
     if (options.text) {
         return CfgExitSuccess;
     }
-    Password packet{NetmailPacket(ParseFidoAddress(options.from), ParseFidoAddress(options.uplink),
-                                  LocalPacketTime(), requests.messages())};
+    const SecretText packet =
+        NetmailPacket(ParseFidoAddress(options.from), ParseFidoAddress(options.uplink),
+                      LocalPacketTime(), packetPassword, requests.messages());
     std::string written;
-    if (!WritePacket(options.packet, packet.text, &written, &error)) {
+    Placement placement;
+    if (!options.outbound.empty()) {
+        if (const int status = PlaceRequest(options, packet, &placement);
+            status != CfgExitSuccess) {
+            return status;
+        }
+    } else if (!WritePacket(options.packet, packet, &written, &error)) {
         return Failure(CommandName, error);
     }
     const size_t tags = requests.tags();
     const size_t messages = requests.messageCount();
-    std::printf("Wrote %s: %zu %s for %s at %s in %zu %s.\n", written.c_str(), tags,
+    std::printf("%s: %zu %s for %s at %s in %zu %s.\n",
+                PlacementText(options, written, placement).c_str(), tags,
                 tags == 1 ? "request" : "requests", Utf8ForTerminal(options.to).c_str(),
                 options.uplink.c_str(), messages, messages == 1 ? "message" : "messages");
     return CfgExitSuccess;
@@ -507,9 +488,14 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--to", &options->to, "a name");
     AddValueOption(parser, "--password-file", &options->passwordFile,
                    "a file, or - for standard input");
-    AddValueOption(parser, "--run", &options->run, "a run number");
+    AddValueOption(parser, "--run", &options->runs.number, "a run number");
+    AddValueOption(parser, "--packet-password-file", &options->packetPasswordFile,
+                   "a file, or - for standard input");
     AddValueOption(parser, "--packet", &options->packet, "a directory");
-    AddFlag(parser, "--all", &options->all);
+    AddValueOption(parser, "--outbound", &options->outbound, "a directory");
+    AddValueOption(parser, "--flavour", &options->flavour, FlavourNames());
+    AddValueOption(parser, "--default-zone", &options->defaultZone, "a zone number");
+    AddFlag(parser, "--all", &options->runs.all);
     AddFlag(parser, "--text", &options->text);
     return [options] { return RunAreafix(*options); };
 }
@@ -521,8 +507,8 @@ CommandAction DefineAreafix(CLI::App* parser) {
 const Command AreafixCommand = {CommandName, AreafixHelp,
                                 [](const std::string& /*argument*/) {
                                     return std::string(
-                                               "takes no arguments (the password is read from "
-                                               "--password-file or ") +
-                                           PasswordVariable + ", never from the command line)";
+                                        "takes no arguments (the passwords are read "
+                                        "from files or the environment, never from the "
+                                        "command line)");
                                 },
                                 DefineAreafix};

@@ -1,5 +1,7 @@
 #include "tools/zovekcfg/export_command.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,26 +14,37 @@
 #include <vector>
 
 #include "areas/area_records.h"
+#include "areas/path_chain.h"
+#include "echoes/echolist_text.h"
 #include "host/ascii.h"
+#include "host/host_io.h"
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
+#include "platform/dos_path.h"
 #include "platform/host_settings.h"
+#include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
 const char* const ExportHelp =
-    "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig [--all]\n"
+    "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
+    "                       [--all | --run N]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
     "                       [--paths host|dos]\n"
     "\n"
     "Print the lines that declare the areas zovek added in its last run to a\n"
     "tosser, ready to append to its configuration file. The areas come from the\n"
     "run journal ZOVEK.LOG in the current directory; each line has the area's\n"
-    "tag, the format of its base and the path of the base zovek made, and, where\n"
-    "the tosser's file has a place for them, its links, and the description and\n"
-    "limits (maxMessages, maxDays; 0 is none) of its record in MAREAS.DAT.\n"
+    "tag as the echolist gave it, the format of its base and the path of the base\n"
+    "zovek made, and, where the tosser's file has a place for them, its links, its\n"
+    "whole description (cut where the tosser would cut it, trailing blanks\n"
+    "trimmed) and the limits (maxMessages, maxDays; 0 is none) of its record in\n"
+    "MAREAS.DAT. The paths are the installation's as it is now: default.dat's\n"
+    "message base directory, the drives mapped now and the names of the bases'\n"
+    "files on disk; a note says when they are not the paths the run journalled.\n"
     "\n"
     "  --tosser NAME   crashmail   crashmail.prefs: AREA \"TAG\" AKA JAM \"PATH\",\n"
     "                              EXPORT, DESCRIPTION, KEEPNUM, KEEPDAYS\n"
@@ -40,6 +53,7 @@ const char* const ExportHelp =
     "                  fidoconfig  Husky: EchoArea TAG PATH -b Jam|Squish -d \"TEXT\"\n"
     "                              -$m N -p N\n"
     "  --all           every run of the journal that was not taken back\n"
+    "  --run N         the N-th run of the journal (1 is the oldest)\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
     "                  crashmail; squish and fidoconfig lines get it as -p, -a\n"
     "  --uplink ADDRESS  link every area to this node (repeatable); without it\n"
@@ -76,8 +90,12 @@ struct ExportOptions {
     std::string aka;
     std::vector<std::string> uplinks;
     std::string paths = PathsHost;
-    bool all = false;
+    RunRequest runs;
 };
+
+constexpr RunWords ExportRunWords = {"nothing to export", "--all exports every run that was not",
+                                     "--all exports the areas of every run that was not taken "
+                                     "back"};
 
 // What MAREAS.DAT's record of an exported area says of it.
 struct RecordFacts {
@@ -91,12 +109,23 @@ struct RecordFacts {
 // follow them.
 struct ExportResult {
     size_t lines = 0;
-    size_t areasSeen = 0;
     TagSet tags;  // of the lines printed
     // Of the exported areas' bases made with upper-case extensions, per
     // format: the first as PATH.EXT, and how many there are.
     std::map<std::string, std::string> upperCaseExample;
     size_t upperCaseBases = 0;
+    bool movedNoted = false;  // the note that the installation is not where the run was
+};
+
+// The installation as it is now, as the configuration in the current
+// directory gives it: the message base directory default.dat names and the
+// MAREAS.DAT zovek.dat leads to. Without a zovek.dat there is none to ask,
+// and the paths are the journal's.
+struct InstallationNow {
+    bool known = false;
+    std::string baseDirectory;  // DOS, as default.dat names it ("": the current directory)
+    std::string areasHost;      // "" when it cannot be found
+    std::string areasWhy;       // ... and why
 };
 
 // Tags are told apart as DOS tells names apart, without regard to case.
@@ -104,16 +133,24 @@ std::string TagKey(const std::string& tag) {
     return AsciiUpperCopy(tag);
 }
 
-// The base's files the tosser opens whose extension is not all lower case
-// (its first, or "" when there is none).
-std::string UpperCaseExtension(const JournalArea& area) {
-    for (const BaseFileMade& file : area.files) {
-        const std::string lower = AsciiLowerCopy(file.extension);
-        if (lower != TelegardOnlyExtension && lower != file.extension) {
-            return file.extension;
+// Of extensions, the first of a file the tosser opens that is not all lower
+// case, or "" when there is none.
+std::string UpperCaseExtension(const std::vector<std::string>& extensions) {
+    for (const std::string& extension : extensions) {
+        const std::string lower = AsciiLowerCopy(extension);
+        if (lower != TelegardOnlyExtension && lower != extension) {
+            return extension;
         }
     }
     return std::string();
+}
+
+std::vector<std::string> JournalExtensions(const JournalArea& area) {
+    std::vector<std::string> extensions;
+    for (const BaseFileMade& file : area.files) {
+        extensions.push_back(file.extension);
+    }
+    return extensions;
 }
 
 bool IsDotPart(const std::string& part) {
@@ -143,6 +180,84 @@ std::string HostBasePath(const std::string& host) {
     }
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
     return error ? path.lexically_normal().string() : resolved.string();
+}
+
+// Where an area's base is in the installation as it is now.
+struct BaseNow {
+    std::string dosPath;   // without extension
+    std::string hostPath;  // ... on the host, "" when its drive is mapped nowhere
+    // The extensions of the base's files found on disk, as the disk names them
+    // (empty: none found, and the journal's are taken).
+    std::vector<std::string> extensions;
+};
+
+// The base's name as the run made its files: the last part of its DOS path.
+std::string BaseFileStem(const JournalArea& area) {
+    const size_t cut = area.basePath.find_last_of("\\/:");
+    const std::string stem =
+        cut == std::string::npos ? area.basePath : area.basePath.substr(cut + 1);
+    return stem.empty() ? area.baseName : stem;
+}
+
+// The base at dosPath as DOS finds its files (each name without regard to
+// case): the host path, from the name a file has on disk where one is there,
+// and the extensions found. False when no file of the base is there.
+bool FindBaseOnDisk(const std::string& dosPath, const BaseFormatInfo& format, BaseNow* base) {
+    base->dosPath = dosPath;
+    base->hostPath.clear();
+    base->extensions.clear();
+    std::string asGiven;  // the host path of a base none of whose files is there
+    for (size_t i = 0; i < format.fileCount; ++i) {
+        // Looked for by the lower-case name the host's tossers open: a file
+        // of that very name is found before one of another case. The
+        // directory's listing is read once for all the bases in it.
+        const std::string extension = AsciiLowerCopy(format.files[i].extension);
+        const ResolvedDosPath file =
+            ResolveDosPath((dosPath + extension).c_str(), DosLookup::Recent);
+        if (!file.mapped || file.host.size() < extension.size()) {
+            continue;
+        }
+        const size_t stemEnd = file.host.size() - extension.size();
+        if (asGiven.empty()) {
+            asGiven = file.host.substr(0, stemEnd);
+        }
+        if (!file.exists) {
+            continue;
+        }
+        base->extensions.push_back(file.host.substr(stemEnd));
+        if (base->hostPath.empty() && format.files[i].role != BaseFileRole::Msi) {
+            base->hostPath = file.host.substr(0, stemEnd);
+        }
+    }
+    if (base->hostPath.empty()) {
+        base->hostPath = asGiven;
+    }
+    return !base->extensions.empty();
+}
+
+// Whether DOS takes the two paths for one: letters in either case, '/' and
+// '\' alike.
+bool SameDosPath(const std::string& a, const std::string& b) {
+    std::string left = AsciiUpperCopy(a);
+    std::string right = AsciiUpperCopy(b);
+    std::replace(left.begin(), left.end(), '/', '\\');
+    std::replace(right.begin(), right.end(), '/', '\\');
+    return left == right;
+}
+
+// The area's base in the installation now: under the message base directory
+// default.dat names now; where its files are not there but are at the DOS
+// path the run journalled (the directory was changed for the bases of later
+// runs), there.
+BaseNow LocateBaseNow(const InstallationNow& now, const JournalArea& area,
+                      const BaseFormatInfo& format) {
+    BaseNow configured;
+    const std::string dosNow = now.baseDirectory + BaseFileStem(area);
+    if (FindBaseOnDisk(dosNow, format, &configured) || SameDosPath(dosNow, area.basePath)) {
+        return configured;
+    }
+    BaseNow journalled;
+    return FindBaseOnDisk(area.basePath, format, &journalled) ? journalled : configured;
 }
 
 // A DOS path without . and .. parts, its separators as '\'. DOS has no
@@ -289,11 +404,87 @@ void Note(const std::string& text) {
     std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName, Utf8ForTerminal(text).c_str());
 }
 
-void ExportArea(const Tosser& tosser, const ExportOptions& options, const JournalArea& area,
-                const RecordFacts* facts, ExportResult* result) {
-    ++result->areasSeen;
-    const std::string tag = Quoted(area.tag);
-    if (FindBaseFormat(area.format) == nullptr) {
+// A description of the journal as the tosser's file takes it: a tosser on the
+// host reads UTF-8, one under the emulator the code page 437 bytes DOS keeps.
+// (A tag goes as the echolist gave it, the bytes the uplink's list has.)
+std::string DescriptionFor(const std::string& text, bool utf8, bool dos) {
+    if (dos) {
+        return utf8 ? Cp437OfUtf8Text(text) : text;
+    }
+    return utf8 ? text : Cp437ToUtf8Text(text);
+}
+
+// A tag of the journal in a note.
+std::string TagInNote(const JournalArea& area) {
+    return Quoted(area.utf8 ? area.tag : Cp437ToUtf8Text(area.tag));
+}
+
+// The journal's path and the one the installation gives now (host paths, or
+// DOS paths, which DOS compares without regard to case): the first time they
+// differ, a note says so.
+void NoteIfMoved(const std::string& journalled, const std::string& now, bool dos,
+                 ExportResult* result) {
+    const bool same = dos ? SameDosPath(journalled, now)
+                          : std::filesystem::path(journalled).lexically_normal() ==
+                                std::filesystem::path(now).lexically_normal();
+    if (result->movedNoted || journalled.empty() || same) {
+        return;
+    }
+    result->movedNoted = true;
+    Note(std::string("the installation is not where the run was (moved, copied, or a drive "
+                     "mapped elsewhere): ") +
+         JournalFileName + " has " + journalled + ", the configuration gives " + now +
+         " now; the lines give the installation as it is now");
+}
+
+// The tosser's path of the area's base into *path, and the extensions of
+// its files; false with the reason when it has none.
+bool BasePathOf(const ExportOptions& options, const InstallationNow& now, const JournalArea& area,
+                const BaseFormatInfo& format, std::string* path,
+                std::vector<std::string>* extensions, ExportResult* result, std::string* reason) {
+    const bool dos = options.paths == PathsDos;
+    *extensions = JournalExtensions(area);
+    if (!now.known) {
+        if (dos) {
+            return DosBasePath(area.basePath, path, reason);
+        }
+        *path = HostBasePath(area.baseHost);
+        return true;
+    }
+    const BaseNow base = LocateBaseNow(now, area, format);
+    if (!base.extensions.empty()) {
+        *extensions = base.extensions;
+    }
+    if (dos) {
+        if (!DosBasePath(base.dosPath, path, reason)) {
+            return false;
+        }
+        std::string journalled;
+        std::string unused;
+        if (DosBasePath(area.basePath, &journalled, &unused)) {
+            NoteIfMoved(journalled, *path, true, result);
+        }
+        return true;
+    }
+    if (base.hostPath.empty()) {
+        // Its drive is mapped nowhere: the resolution names the drive and what maps it.
+        if (ResolveHostPath(base.dosPath, path, reason)) {
+            *reason = "its path " + Quoted(base.dosPath) + " leads nowhere on the host";
+        }
+        return false;
+    }
+    *path = HostBasePath(base.hostPath);
+    if (!area.baseHost.empty()) {
+        NoteIfMoved(HostBasePath(area.baseHost), *path, false, result);
+    }
+    return true;
+}
+
+void ExportArea(const Tosser& tosser, const ExportOptions& options, const InstallationNow& now,
+                const JournalArea& area, const RecordFacts* facts, ExportResult* result) {
+    const std::string tag = TagInNote(area);
+    const BaseFormatInfo* format = FindBaseFormat(area.format);
+    if (format == nullptr) {
         Note(tag + " left out: the run made no message base for it");
         return;
     }
@@ -303,24 +494,27 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
     }
     const bool dos = options.paths == PathsDos;
     TosserArea declared = {area.tag, area.format, std::string(), std::string(), 0, 0};
+    declared.descriptionUtf8 = !dos;
     std::string reason;
-    if (dos) {
-        if (!DosBasePath(area.basePath, &declared.basePath, &reason)) {
-            Note(tag + " left out: " + reason);
-            return;
-        }
-        if (declared.basePath.size() > DosPathMost) {
-            Note(tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
-                 " characters, and a DOS path holds " + std::to_string(DosPathMost));
-            return;
-        }
-    } else {
-        declared.basePath = HostBasePath(area.baseHost);
+    std::vector<std::string> extensions;
+    if (!BasePathOf(options, now, area, *format, &declared.basePath, &extensions, result,
+                    &reason)) {
+        Note(tag + " left out: " + reason);
+        return;
+    }
+    if (dos && declared.basePath.size() > DosPathMost) {
+        Note(tag + " left out: its DOS path has " + std::to_string(declared.basePath.size()) +
+             " characters, and a DOS path holds " + std::to_string(DosPathMost));
+        return;
+    }
+    // The journal's whole description; the record's, cut to its field, for
+    // an area journalled before the journal kept descriptions.
+    if (area.described) {
+        declared.description = DescriptionFor(area.description, area.utf8, dos);
+    } else if (facts != nullptr) {
+        declared.description = DescriptionFor(facts->description, false, dos);
     }
     if (facts != nullptr) {
-        // A tosser on the host reads UTF-8; one under the emulator reads the
-        // code page 437 bytes Telegard keeps.
-        declared.description = dos ? facts->description : Cp437ToUtf8Text(facts->description);
         declared.maxMessages = facts->maxMessages;
         declared.maxDays = facts->maxDays;
     }
@@ -336,7 +530,7 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
     std::fwrite(lines.text.data(), 1, lines.text.size(), stdout);
     ++result->lines;
     result->tags.Insert(area.tag);
-    const std::string upper = UpperCaseExtension(area);
+    const std::string upper = UpperCaseExtension(extensions);
     if (!upper.empty() && !dos) {
         if (result->upperCaseExample.count(area.format) == 0) {
             result->upperCaseExample[area.format] = declared.basePath + upper;
@@ -346,32 +540,42 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Journa
 }
 
 // The areas of runs[index], read from the journal one by one, with what
-// their records say where MAREAS.DAT, as the run line names it, can be read.
-bool ExportRun(const Tosser& tosser, const ExportOptions& options,
+// their records say where MAREAS.DAT (as the installation gives it now, or
+// the run line names it) can be read.
+bool ExportRun(const Tosser& tosser, const ExportOptions& options, const InstallationNow& now,
                const std::vector<JournalRun>& runs, size_t index, ExportResult* result,
                std::string* error) {
     const JournalRun& run = runs[index];
+    const std::string areasFile = now.known ? now.areasHost : run.areasHost;
     AreaRecords records;
     bool read = false;
-    if (tosser.describes && !run.areasHost.empty() && run.areaCount != 0) {
-        std::string why;
-        read = records.Open(run.areasHost, &why);
-        if (!read) {
+    if (tosser.describes && run.areaCount != 0) {
+        std::string why = now.areasWhy;
+        if (!areasFile.empty()) {
+            read = records.Open(areasFile, &why);
+        }
+        if (!read && !why.empty()) {
             Note("the areas of the run started " + run.started +
-                 " are exported without descriptions and limits: " + why);
+                 " are exported without what their records say (limits, and a description " +
+                 JournalFileName + " does not hold): " + why);
+        }
+        if (now.known && !areasFile.empty() && !run.areasHost.empty()) {
+            NoteIfMoved(HostBasePath(run.areasHost), HostBasePath(areasFile), false, result);
         }
     }
-    return ForEachAreaHere(
+    return ForEachAreaLeft(
         runs, index,
-        [&](const JournalArea& area) {
+        [&](const JournalArea& area, std::string*) {
             RecordFacts facts;
             const bool found = read && records.Find(area, &facts);
             if (read && !found && FindBaseFormat(area.format) != nullptr) {
-                Note(Quoted(area.tag) + " is exported without description and " +
-                     "limits: " + run.areasHost + " has no record with its sequence number " +
-                     std::to_string(area.sequence) + " and base name " + area.baseName);
+                Note(TagInNote(area) + " is exported without " +
+                     (area.described ? "limits" : "description and limits") + ": " + areasFile +
+                     " has no record with its sequence number " + std::to_string(area.sequence) +
+                     " and base name " + area.baseName);
             }
-            ExportArea(tosser, options, area, found ? &facts : nullptr, result);
+            ExportArea(tosser, options, now, area, found ? &facts : nullptr, result);
+            return true;
         },
         error);
 }
@@ -447,6 +651,9 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
 }
 
 int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
+    if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
+        return UsageError(CommandName, problem);
+    }
     if (options.tosser.empty()) {
         return UsageError(CommandName, "needs --tosser " + TosserNames());
     }
@@ -480,11 +687,25 @@ int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
     return CfgExitSuccess;
 }
 
-// Whether a run that added areas was taken back: then "no run added an area"
-// would be untrue.
-bool AnyAreasTakenBack(const std::vector<JournalRun>& runs) {
-    return std::any_of(runs.begin(), runs.end(),
-                       [](const JournalRun& run) { return run.undone && run.areaCount != 0; });
+// The installation now, from the configuration in the current directory;
+// false with why when a zovek.dat is there but default.dat cannot be read.
+// Without a zovek.dat a note says that the paths are the journal's.
+bool FindInstallationNow(InstallationNow* now, std::string* error) {
+    struct stat info;
+    if (HostPathStatus(MainConfigFileName, &info, true) != 0) {
+        Note(std::string("there is no ") + MainConfigFileName +
+             " in the current directory: the paths are those " + JournalFileName +
+             " has from the run, where the installation was then");
+        return true;
+    }
+    if (!FindBaseDirectory(&now->baseDirectory, error)) {
+        return false;
+    }
+    now->known = true;
+    if (!FindAreasFile(&now->areasHost, &now->areasWhy)) {
+        now->areasHost.clear();
+    }
+    return true;
 }
 
 int RunExport(const ExportOptions& options) {
@@ -503,35 +724,23 @@ int RunExport(const ExportOptions& options) {
     for (const JournalSkip& skip : reading.skipped) {
         Note(JournalSkipText(skip));
     }
-    if (runs.empty()) {
-        return Failure(CommandName,
-                       std::string("nothing to export: ") + JournalFileName + " holds no run");
+    std::vector<size_t> chosen;
+    if (!ChooseRuns(runs, options.runs, ExportRunWords, &chosen, &error)) {
+        return Failure(CommandName, error);
     }
-    if (!options.all && runs.back().undone) {
-        return Failure(CommandName, "nothing to export: the last run (started " +
-                                        runs.back().started +
-                                        ") was taken back (--all exports every run that was not)");
+    InstallationNow now;
+    if (!FindInstallationNow(&now, &error)) {
+        return Failure(CommandName, error);
     }
     ExportResult result;
-    for (size_t i = options.all ? 0 : runs.size() - 1; i < runs.size(); ++i) {
-        if (!runs[i].undone && runs[i].areaCount != 0 &&
-            !ExportRun(*tosser, options, runs, i, &result, &error)) {
+    for (const size_t i : chosen) {
+        if (!ExportRun(*tosser, options, now, runs, i, &result, &error)) {
             return Failure(CommandName, error);
         }
     }
     if (result.lines == 0) {
-        return Failure(
-            CommandName,
-            result.areasSeen != 0
-                ? std::string("nothing to export for ") + tosser->name + ": every area was left out"
-            : options.all && AnyAreasTakenBack(runs)
-                ? std::string("nothing to export: every run of ") + JournalFileName +
-                      " that added areas was taken back"
-            : options.all
-                ? std::string("nothing to export: no run of ") + JournalFileName + " added an area"
-                : "nothing to export: the last run (started " + runs.back().started +
-                      ") added no area; --all exports the areas of every "
-                      "run that was not taken back");
+        return Failure(CommandName, std::string("nothing to export for ") + tosser->name +
+                                        ": every area was left out");
     }
     if (options.uplinks.empty()) {
         Note(std::string("no --uplink: these areas are linked to no node, so ") + tosser->name +
@@ -561,7 +770,8 @@ CommandAction DefineExport(CLI::App* parser) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1);
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
-    AddFlag(parser, "--all", &options->all);
+    AddValueOption(parser, "--run", &options->runs.number, "a run number");
+    AddFlag(parser, "--all", &options->runs.all);
     return [options] { return RunExport(*options); };
 }
 

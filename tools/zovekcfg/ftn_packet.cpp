@@ -5,11 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
 constexpr uint16_t PacketType2 = 2;
 constexpr uint16_t PackedMessageType = 2;
+constexpr int PackedMessageStrings = 4;
 // FSC-0039 and FSC-0048: bit 0 of the capability word says type 2+; its
 // copy at offset 40 has the two bytes swapped, so a reader can tell a real
 // one from chance bytes.
@@ -28,12 +30,24 @@ constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr uint16_t YearsInCentury = 100;
 
-template <typename Record>
-void Append(std::string* bytes, const Record& record) {
-    bytes->append(reinterpret_cast<const char*>(&record), sizeof record);
+// FSC-0048: a point's packet names its boss node with origNet 0xFFFF and
+// the boss's net in auxNet. A reader of FTS-0001 alone then sees a sender
+// of net 65535, never the boss node itself (FSC-0039's layout, the point's
+// net in origNet, reads as the boss); a reader of FSC-0048, as crashmail
+// is, takes the net from auxNet and the point from origPoint.
+constexpr uint16_t PointOrigNet = 0xFFFF;
+
+uint16_t Swapped(uint16_t word) {
+    constexpr int ByteBits = 8;
+    return static_cast<uint16_t>(word << ByteBits | word >> ByteBits);
 }
 
-void AppendString(std::string* bytes, const std::string& text) {
+template <typename Record>
+void Append(SecretText* bytes, const Record& record) {
+    bytes->append(&record, sizeof record);
+}
+
+void AppendString(SecretText* bytes, std::string_view text) {
     bytes->append(text);
     bytes->push_back('\0');
 }
@@ -109,39 +123,10 @@ std::string Kludges(const FidoAddress& orig, const FidoAddress& dest, uint32_t s
     return text;
 }
 
-}  // namespace
-
-std::string NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
-                          const std::vector<Netmail>& messages) {
-    PacketHeader header{};
-    header.origNode = orig.node;
-    header.destNode = dest.node;
-    header.year = time.year;
-    header.month = time.month;
-    header.day = time.day;
-    header.hour = time.hour;
-    header.minute = time.minute;
-    header.second = time.second;
-    header.packetType = PacketType2;
-    // A point's own net, as FSC-0039 has it (auxNet zero). FSC-0048's other
-    // form, origNet 0xFFFF with the net in auxNet, is taken by its readers
-    // only for origNet 0xFFFF, so this form reads alike under both.
-    header.origNet = orig.net;
-    header.destNet = dest.net;
-    header.productCodeLow = ProductCodeNone;
-    header.revisionMajor = RevisionMajor;
-    header.qOrigZone = orig.zone;
-    header.qDestZone = dest.zone;
-    header.capabilityValid = CapabilityType2PlusSwapped;
-    header.revisionMinor = RevisionMinor;
-    header.capabilityWord = CapabilityType2Plus;
-    header.origZone = orig.zone;
-    header.destZone = dest.zone;
-    header.origPoint = orig.point;
-    header.destPoint = dest.point;
-
-    std::string bytes;
-    Append(&bytes, header);
+// The messages alone, packed one after another as they follow the header.
+SecretText PackedNetmail(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
+                         const std::vector<Netmail>& messages) {
+    SecretText bytes;
     for (const Netmail& message : messages) {
         PackedMessageHeader packed{};
         packed.messageType = PackedMessageType;
@@ -154,14 +139,105 @@ std::string NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, cons
         Append(&bytes, packed);
         AppendString(&bytes, message.toName);
         AppendString(&bytes, message.fromName);
-        AppendString(&bytes, message.subject);
+        AppendString(&bytes, message.subject.view());
         std::string text = Kludges(orig, dest, message.serial);
         for (const std::string& line : message.lines) {
             text += line + LineEnd;
         }
         AppendString(&bytes, text);
     }
-    // The end of the packet: a message type of zero.
-    bytes.append(2, '\0');
     return bytes;
+}
+
+}  // namespace
+
+SecretText NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
+                         const SecretText& password, const std::vector<Netmail>& messages) {
+    PacketHeader header{};
+    header.origNode = orig.node;
+    header.destNode = dest.node;
+    header.year = time.year;
+    header.month = time.month;
+    header.day = time.day;
+    header.hour = time.hour;
+    header.minute = time.minute;
+    header.second = time.second;
+    header.packetType = PacketType2;
+    header.origNet = orig.point != 0 ? PointOrigNet : orig.net;
+    header.destNet = dest.net;
+    header.productCodeLow = ProductCodeNone;
+    header.revisionMajor = RevisionMajor;
+    // FTS-0001: the password zero-padded to its 8 bytes, all zero for none.
+    password.view().copy(header.password, PacketPasswordSize);
+    header.qOrigZone = orig.zone;
+    header.qDestZone = dest.zone;
+    header.auxNet = orig.point != 0 ? orig.net : 0;
+    header.capabilityValid = CapabilityType2PlusSwapped;
+    header.revisionMinor = RevisionMinor;
+    header.capabilityWord = CapabilityType2Plus;
+    header.origZone = orig.zone;
+    header.destZone = dest.zone;
+    header.origPoint = orig.point;
+    header.destPoint = dest.point;
+
+    SecretText bytes;
+    Append(&bytes, header);
+    WipeBytes(&header, sizeof header);
+    bytes.append(PackedNetmail(orig, dest, time, messages));
+    // The end of the packet: a message type of zero.
+    bytes.append(std::string_view("\0\0", PacketEndSize));
+    return bytes;
+}
+
+bool ReadPacketHeading(const SecretText& packet, PacketHeading* heading) {
+    PacketHeader header;
+    if (packet.size() < sizeof header) {
+        return false;
+    }
+    std::memcpy(&header, packet.data(), sizeof header);
+    bool read = header.packetType == PacketType2;
+    if (read) {
+        const bool type2Plus = (header.capabilityWord & CapabilityType2Plus) != 0 &&
+                               header.capabilityValid == Swapped(header.capabilityWord);
+        heading->orig = {header.qOrigZone, header.origNet, header.origNode, 0};
+        heading->dest = {header.qDestZone, header.destNet, header.destNode, 0};
+        if (type2Plus) {
+            heading->orig.zone = header.origZone;
+            heading->dest.zone = header.destZone;
+            heading->orig.point = header.origPoint;
+            heading->dest.point = header.destPoint;
+            if (header.origNet == PointOrigNet && header.origPoint != 0) {
+                heading->orig.net = header.auxNet;
+            }
+        }
+        const size_t length = strnlen(header.password, PacketPasswordSize);
+        heading->password = SecretText(std::string_view(header.password, length));
+    }
+    WipeBytes(&header, sizeof header);
+    return read;
+}
+
+size_t PacketEndOffset(const SecretText& packet) {
+    const std::string_view bytes = packet.view();
+    size_t at = PacketHeaderSize;
+    while (at + PacketEndSize <= bytes.size()) {
+        uint16_t messageType = 0;
+        std::memcpy(&messageType, bytes.data() + at, sizeof messageType);
+        if (messageType == 0) {
+            return at;
+        }
+        if (messageType != PackedMessageType || bytes.size() - at < PackedMessageHeaderSize) {
+            return std::string_view::npos;
+        }
+        at += PackedMessageHeaderSize;
+        // toUserName, fromUserName, subject and text, each ended by its zero.
+        for (int field = 0; field < PackedMessageStrings; ++field) {
+            const size_t zero = bytes.find('\0', at);
+            if (zero == std::string_view::npos) {
+                return std::string_view::npos;
+            }
+            at = zero + 1;
+        }
+    }
+    return std::string_view::npos;
 }

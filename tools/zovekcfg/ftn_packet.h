@@ -1,7 +1,8 @@
 // A FidoNet packet of netmail messages, as zovekcfg areafix writes it: the
 // type 2+ packet header (FTS-0001's type 2 header with the capability word
-// of FSC-0039 and FSC-0048), each message in FTS-0001's packed form, and
-// the two zero bytes that end the packet. Integers are little-endian.
+// and the point layout of FSC-0048), each message in FTS-0001's packed form,
+// and the two zero bytes that end the packet. Integers are little-endian.
+// The packet holds the passwords, so its bytes are a SecretText.
 #pragma once
 
 #include <bit>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zovekcfg/secret_text.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -27,7 +29,8 @@ inline constexpr size_t MessageSubjectMost = 71;
 
 #pragma pack(push, 1)
 
-// FTS-0001's packet header with FSC-0039's type 2+ fields from offset 38.
+// FTS-0001's packet header with the type 2+ fields of FSC-0039 and
+// FSC-0048 from offset 38.
 struct PacketHeader {
     uint16_t origNode;
     uint16_t destNode;
@@ -39,14 +42,14 @@ struct PacketHeader {
     uint16_t second;
     uint16_t baud;
     uint16_t packetType;  // 2
-    uint16_t origNet;
+    uint16_t origNet;     // a point's: 0xFFFF, its boss's net in auxNet (FSC-0048)
     uint16_t destNet;
     uint8_t productCodeLow;
     uint8_t revisionMajor;
     char password[PacketPasswordSize];  // zero-padded; all zero for none
     uint16_t qOrigZone;
     uint16_t qDestZone;
-    uint16_t auxNet;
+    uint16_t auxNet;           // a point's net when origNet is 0xFFFF, else 0
     uint16_t capabilityValid;  // the capability word with its bytes swapped
     uint8_t productCodeHigh;
     uint8_t revisionMinor;
@@ -122,16 +125,38 @@ struct PacketTime {
     uint16_t second;
 };
 
-// One netmail message from orig to dest.
+// One netmail message from orig to dest. Its subject is the AreaFix
+// password.
 struct Netmail {
     std::string toName;
     std::string fromName;
-    std::string subject;
+    SecretText subject;
     uint32_t serial;  // of its MSGID, unique for orig
     // The lines of its text, without line ends (each gets its CR).
     std::vector<std::string> lines;
 };
 
-// The whole packet from orig to dest holding messages, in order.
-std::string NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
-                          const std::vector<Netmail>& messages);
+// The whole packet from orig to dest holding messages, in order; password
+// (at most PacketPasswordSize bytes) zero-padded in its header, all zero
+// when it is empty.
+SecretText NetmailPacket(const FidoAddress& orig, const FidoAddress& dest, const PacketTime& time,
+                         const SecretText& password, const std::vector<Netmail>& messages);
+
+// The two zero bytes that end a packet.
+inline constexpr size_t PacketEndSize = 2;
+
+// What the header of a packet says of its sender, its receiver and its
+// password, read as FTS-0001 with the type 2+ fields of FSC-0039 and
+// FSC-0048 where its capability word says they hold.
+struct PacketHeading {
+    FidoAddress orig;
+    FidoAddress dest;
+    SecretText password;  // without its zero padding
+};
+// False for bytes too short to hold a header or of another packet type.
+bool ReadPacketHeading(const SecretText& packet, PacketHeading* heading);
+
+// Where the two zero bytes that end the packet are, after its last whole
+// FTS-0001 packed message; npos when a message is not whole or the end is
+// missing (a packet still being written, or no packet).
+size_t PacketEndOffset(const SecretText& packet);

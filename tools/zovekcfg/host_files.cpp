@@ -114,22 +114,15 @@ bool ReadJournalRunsHere(JournalReading* reading, std::string* error) {
     return read;
 }
 
-bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
-                     const std::function<void(const JournalArea&)>& visit, std::string* error) {
-    JournalReading reading;
-    const std::string& id = runs[index].id;
-    // A run line that repeats an id takes the lines after it: only those
-    // that reach this run are its own.
-    JournalAreaSink sink;
-    sink.runId = id;
-    sink.visit = [&](const JournalArea& area, std::string*) {
-        if (reading.byId[id] == index) {
-            visit(area);
-        }
-        return true;
-    };
-    reading.sink = &sink;
-    return ReadJournalHere(&reading, error);
+bool ReadJournalRunsNoted(const char* command, JournalReading* reading, std::string* error) {
+    if (!ReadJournalRunsHere(reading, error)) {
+        return false;
+    }
+    // The notes are the reader's own words and line numbers: plain ASCII.
+    for (const JournalSkip& skip : reading->skipped) {
+        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", command, JournalSkipText(skip).c_str());
+    }
+    return true;
 }
 
 bool StageFile(const std::string& target, const std::string& bytes, StagedFile* staged,

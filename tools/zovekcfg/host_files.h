@@ -2,7 +2,6 @@
 // files read, and files replaced atomically through a temporary file.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,10 @@ bool ReadJournalHere(JournalReading* reading, std::string* error);
 // The runs of the journal in the current directory, each with its area lines
 // counted but not held.
 bool ReadJournalRunsHere(JournalReading* reading, std::string* error);
-// Each area line of runs[index] (runs as ReadJournalRunsHere read them), in
-// journal order, read again from the journal and given to visit one by one.
-bool ForEachAreaHere(const std::vector<JournalRun>& runs, size_t index,
-                     const std::function<void(const JournalArea&)>& visit, std::string* error);
+// ReadJournalRunsHere, each line left out named in a note of command on
+// standard error.
+bool ReadJournalRunsNoted(const char* command, JournalReading* reading, std::string* error);
+// The areas of one of them: run_choice.h.
 
 // The whole file, or false with "PATH: reason" in error.
 bool ReadHostFile(const std::string& path, std::string* bytes, std::string* error);

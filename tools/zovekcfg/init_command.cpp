@@ -163,6 +163,25 @@ bool SettingsWithExtensions(bool lower, bool force, std::string* text, int* stat
     return true;
 }
 
+// What init wrote, a line for each file: the fields it chose (zovekcfg show
+// lists every one).
+std::string WrittenReport(const ConfigImage& image, bool lower) {
+    const auto fields = [&image](std::initializer_list<const char*> names) {
+        std::string text;
+        for (const char* name : names) {
+            text += std::string(text.empty() ? "" : ", ") + name + " = " +
+                    FieldValueText(image, *FindConfigField(name));
+        }
+        return text;
+    };
+    return "Wrote " + std::string(MainConfigFileName) + ": " +
+           fields({"systemDirectory", "createBases"}) + "\nWrote " + DefaultsConfigFileName + ": " +
+           fields({"baseDirectory", "baseFormat", "maxMessages", "maxDays"}) +
+           " (zovekcfg show lists every field)\nWrote " + HostSettingsFileName + ": [" +
+           BasesSection + "] " + ExtensionsKey + " = " + (lower ? ExtensionsLower : ExtensionsDos) +
+           "\n";
+}
+
 int RunInit(const InitOptions& options) {
     std::string systemDirectory;
     std::string baseDirectory;
@@ -228,6 +247,7 @@ int RunInit(const InitOptions& options) {
     if (!CommitStagedFile(&settings, &error)) {
         return Failure("init", error);
     }
+    std::fputs(WrittenReport(image, lower).c_str(), stdout);
     std::fputs(taken.c_str(), stdout);
     return CfgExitSuccess;
 }

@@ -16,6 +16,7 @@
 #include "tools/zovekcfg/export_command.h"
 #include "tools/zovekcfg/help_command.h"
 #include "tools/zovekcfg/init_command.h"
+#include "tools/zovekcfg/log_command.h"
 #include "tools/zovekcfg/names_command.h"
 #include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/select_command.h"
@@ -57,6 +58,8 @@ const char* const MainHelp =
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
     "  areafix --uplink ADDRESS --from ADDRESS (--packet DIR | --text)\n"
     "                        the AreaFix request for the echoes of the last run\n"
+    "  log [--run N | --all] [--skipped]\n"
+    "                        what the last run did, and why it skipped each echo\n"
     "  undo [--dry-run]      take back the last run that ZOVEK.LOG journals\n"
     "  help [COMMAND]        show this text, or the help of one command\n"
     "\n"
@@ -80,6 +83,7 @@ const Command Commands[] = {
     SelectCommand,
     {.name = "export", .help = ExportHelp, .surplus = ExportSurplus, .define = DefineExport},
     AreafixCommand,
+    LogCommand,
     {.name = "undo", .help = UndoHelp, .surplus = UndoSurplus, .define = DefineUndo},
     HelpCommand,
 };

@@ -46,6 +46,43 @@ struct SetOptions {
     bool liking = false;
 };
 
+struct Assignment {
+    const ConfigField* field;
+    std::string value;
+};
+
+std::string FieldBytes(const ConfigImage& image, const ConfigField& field) {
+    const std::string& bytes = field.file == ConfigMain ? image.main : image.defaults;
+    return bytes.substr(field.offset, field.size);
+}
+
+// What taking the area replaced of default.dat's own: each field it changed
+// that held a value init does not write (the directory and the format are
+// init's choice, and so the sysop's, whatever they hold) and that no
+// NAME=VALUE of the command sets again. For standard output, after the rest.
+std::string ReplacedFields(const ConfigImage& before, const ConfigImage& after,
+                           const std::vector<Assignment>& assignments) {
+    const ConfigImage fresh = NewConfigImage("", "", BaseFormatJam);
+    std::string report;
+    for (const ConfigField* field : AreaCarriedFields()) {
+        const std::string was = FieldBytes(before, *field);
+        const bool given = field->kind == FieldDirectory || field->kind == FieldFormat ||
+                           was != FieldBytes(fresh, *field);
+        bool setAgain = false;
+        for (const Assignment& assignment : assignments) {
+            setAgain = setAgain || assignment.field == field;
+        }
+        if (given && !setAgain && was != FieldBytes(after, *field)) {
+            report += "  " + std::string(field->name) + " was " + FieldValueText(before, *field) +
+                      ", now " + FieldValueText(after, *field) + "\n";
+        }
+    }
+    return report.empty() ? report
+                          : "--like replaced what default.dat had (give NAME=VALUE beside "
+                            "--like to keep a value):\n" +
+                                report;
+}
+
 int RunSet(const SetOptions& options) {
     const std::vector<std::string>& args = options.assignments;
     if (options.liking && options.like.empty()) {
@@ -54,10 +91,6 @@ int RunSet(const SetOptions& options) {
     if (args.empty() && !options.liking) {
         return UsageError("set", "needs at least one NAME=VALUE");
     }
-    struct Assignment {
-        const ConfigField* field;
-        std::string value;
-    };
     std::vector<Assignment> assignments;
     std::vector<std::string> problems;
     ConfigImage scratch = NewConfigImage("", "", BaseFormatNone);
@@ -112,7 +145,11 @@ int RunSet(const SetOptions& options) {
             return Failure("set", error);
         }
     }
-    const std::string taken = options.liking ? TakeAreaIntoDefaults(area, {}, &image, "set") : "";
+    const ConfigImage before = image;
+    std::string taken = options.liking ? TakeAreaIntoDefaults(area, {}, &image, "set") : "";
+    if (options.liking) {
+        taken += ReplacedFields(before, image, assignments);
+    }
     for (const Assignment& assignment : assignments) {
         SetFieldValue(&image, *assignment.field, assignment.value, &error);
     }

@@ -154,6 +154,10 @@ std::string HostTextToUtf8(const std::string& text) {
     return out;
 }
 
+std::string TextForTerminal(const std::string& text, bool utf8) {
+    return utf8 ? Utf8ForTerminal(text) : Cp437ForTerminal(text);
+}
+
 std::string Cp437ToUtf8Text(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {

@@ -11,6 +11,10 @@ std::string Cp437ForTerminal(const std::string& bytes);
 // A text as typed (UTF-8) with its control bytes as \xNN, for messages.
 std::string Utf8ForTerminal(const std::string& text);
 
+// A text of the journal (a tag, a description) for the terminal: UTF-8 with
+// utf8, code page 437 bytes without.
+std::string TextForTerminal(const std::string& text, bool utf8);
+
 // A code page 437 text as UTF-8 for JSON: each byte as its glyph, control
 // bytes (00h-1Fh, 7Fh) as the code points of the same value, which the JSON
 // writer escapes.

@@ -206,8 +206,10 @@ bool SquishLines(const TosserArea& area, const TosserSetting& setting, TosserLin
 
 // A description fidoconfig reads back as it was written inside -d "...": it
 // splits its lines at blanks and joins the words of a quoted text with one
-// blank, has no escape for a quote, expands [name] and `command`, and takes
-// a '#' after a blank for a comment.
+// blank (so a single blank at either end stays, the quote beside it being a
+// word of its own, and a run of blanks becomes one), has no escape for a
+// quote, expands [name] and `command`, and takes a '#' after a blank for a
+// comment.
 bool FidoconfigDescription(const std::string& text, std::string* reason) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -220,8 +222,8 @@ bool FidoconfigDescription(const std::string& text, std::string* reason) {
                       "character";
             return false;
         }
-        if (c == ' ' && (i == 0 || i + 1 == text.size() || text[i + 1] == ' ')) {
-            *reason = "fidoconfig would read its blanks differently (leading, trailing or doubled)";
+        if (c == ' ' && i + 1 < text.size() && text[i + 1] == ' ') {
+            *reason = "fidoconfig would read its doubled blanks as one";
             return false;
         }
     }
@@ -397,17 +399,26 @@ bool DeclareArea(const Tosser& tosser, const TosserArea& area, const TosserSetti
         return false;
     }
     TosserArea kept = area;
-    std::string descriptionTooLong;
-    if (!WithinLimit(area.description, tosser.limits.description, "description", tosser.name,
-                     &descriptionTooLong)) {
-        kept.description.clear();
-    }
+    kept.description =
+        CutDescription(area.description, tosser.limits.description, area.descriptionUtf8);
     *lines = TosserLines{};
-    if (!tosser.lines(kept, setting, lines, reason)) {
-        return false;
+    return tosser.lines(kept, setting, lines, reason);
+}
+
+std::string CutDescription(const std::string& text, size_t most, bool utf8) {
+    constexpr unsigned char ContinuationMask = 0xC0;
+    constexpr unsigned char Continuation = 0x80;
+    size_t end = text.size();
+    if (most != 0 && end > most) {
+        end = most;
+        // A UTF-8 character the cut would split goes whole.
+        while (utf8 && end > 0 &&
+               (static_cast<unsigned char>(text[end]) & ContinuationMask) == Continuation) {
+            --end;
+        }
     }
-    if (!descriptionTooLong.empty()) {
-        lines->leftOut = descriptionTooLong;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
     }
-    return true;
+    return text.substr(0, end);
 }

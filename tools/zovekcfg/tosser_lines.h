@@ -15,11 +15,14 @@ struct TosserArea {
     std::string tag;
     std::string format;
     std::string basePath;
-    // The description in the encoding the tosser reads ("" for none).
+    // The whole description in the encoding the tosser reads ("" for none).
     std::string description;
     // The record's limits; zero is no limit.
     uint16_t maxMessages = 0;
     uint16_t maxDays = 0;
+    // The description is UTF-8 (a tosser on the host), not code page 437: it
+    // is cut between characters.
+    bool descriptionUtf8 = false;
 };
 
 // What every line of one export shares.
@@ -36,8 +39,8 @@ enum TosserAddress {
 };
 
 // The longest field a tosser keeps whole (0: no limit of its own). A longer
-// one would be cut or read as something else, so its area, or for a
-// description the description alone, is left out.
+// tag or path would be cut or read as something else, so its area is left
+// out; a longer description is cut there, as the tosser itself would keep it.
 struct TosserLimits {
     size_t tag;
     size_t path;
@@ -70,10 +73,15 @@ struct Tosser {
 
 // The lines of area for tosser: false with the reason when the tosser cannot
 // keep it (its tag or path longer than the tosser keeps, or what the
-// tosser's own lines refuse); a description it cannot keep is left out and
-// named in lines->leftOut.
+// tosser's own lines refuse). The description is cut at the tosser's limit
+// and its trailing blanks trimmed; one the tosser's syntax cannot hold is
+// left out and named in lines->leftOut.
 bool DeclareArea(const Tosser& tosser, const TosserArea& area, const TosserSetting& setting,
                  TosserLines* lines, std::string* reason);
+
+// A description cut to at most most bytes (0: not cut), between characters
+// of a UTF-8 text, and its trailing blanks trimmed.
+std::string CutDescription(const std::string& text, size_t most, bool utf8);
 
 // The tosser of that name, or null.
 const Tosser* FindTosser(const std::string& name);

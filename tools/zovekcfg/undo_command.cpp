@@ -11,12 +11,11 @@
 #include "areas/area_records.h"
 #include "echoes/opening.h"
 #include "host/host_io.h"
-#include "platform/dos.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
-#include "tools/zovekcfg/run_undo.h"
 #include "tools/zovekcfg/text_codec.h"
+#include "tools/zovekcfg/undo_plan.h"
 
 const char* const UndoHelp =
     "Usage: zovekcfg undo [--dry-run]\n"
@@ -29,19 +28,24 @@ const char* const UndoHelp =
     "the template's bytes), and only files in the message base directory, named\n"
     "as the area's base files and holding what they were created with, are\n"
     "removed. Otherwise nothing is changed and the record, file or journal line\n"
-    "is named. A base that changed since the run (a message tossed in) is kept\n"
-    "whole with its area's record, and the rest is taken back. A run that was\n"
-    "stopped part-way may have appended one more record it never journalled:\n"
-    "that record is cut too, and the files of its base are named and left in\n"
-    "place. Undo notes its plan in ZOVEK.LOG first; one that stopped part-way\n"
-    "is finished by running it again.\n"
+    "is named. A base that may hold mail is kept whole with its area's record\n"
+    "(an area whose base holds mail stays), and the rest is taken back: one\n"
+    "that changed since the run (a message tossed in), one a tosser holds (its\n"
+    "lock held or not to be had, or its header open in another program), and\n"
+    "one beside a file of its name that the run did not make. A kept area stays\n"
+    "an area of its run for export and areafix; a later undo looks at it again.\n"
+    "A run that was stopped part-way may have appended one more record it never\n"
+    "journalled: that record is cut too, and the files of its base are named\n"
+    "and left in place. Undo notes its plan in ZOVEK.LOG first; one that\n"
+    "stopped part-way is finished by running it again.\n"
     "\n"
-    "  --dry-run   show the records that would be cut and the files that would\n"
-    "              be removed; change nothing\n"
+    "  --dry-run   show the records that would be cut, the areas that would be\n"
+    "              kept and why, and the files that would be removed; change\n"
+    "              nothing\n"
     "\n"
     "Exit status: 0 when the run was taken back (or, with --dry-run, could be),\n"
-    "1 when there is no run to take back or it cannot be taken back, 2 on bad\n"
-    "use.\n";
+    "1 when there is no run to take back, every area left of it stays, or it\n"
+    "cannot be taken back, 2 on bad use.\n";
 
 namespace {
 
@@ -52,16 +56,12 @@ struct UndoOptions {
 // The message base directory default.dat names, on the host; "" when it
 // cannot be read or resolved.
 std::string ConfiguredBaseDirectory() {
-    std::string bytes;
-    std::string error;
-    if (!ReadHostFile(DefaultsConfigFileName, &bytes, &error)) {
-        return std::string();
-    }
-    bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
-    const std::string directory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
-                                                     sizeof(DefaultsConfig::baseDirectory));
+    std::string directory;
     std::string host;
-    return ResolveHostPath(directory, &host, &error) ? host : std::string();
+    std::string error;
+    return FindBaseDirectory(&directory, &error) && ResolveHostPath(directory, &host, &error)
+               ? host
+               : std::string();
 }
 
 int RunUndo(const UndoOptions& options) {
@@ -72,9 +72,9 @@ int RunUndo(const UndoOptions& options) {
                                    "zovek runs, beside zovek.dat and ZOVEK.LOG)");
     }
     UndoSetting setting;
-    std::string error;
-    if (!FindAreasFile(&setting.areasHost, &error)) {
-        return Failure("undo", error);
+    std::string problem;
+    if (!FindAreasFile(&setting.areasHost, &problem)) {
+        return Failure("undo", problem);
     }
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(setting.areasHost, ec);
@@ -82,30 +82,26 @@ int RunUndo(const UndoOptions& options) {
         setting.areasHost = absolute.lexically_normal().string();
     }
     setting.baseHostDirectory = ConfiguredBaseDirectory();
+    setting.dryRun = options.dryRun;
     UndoPlan plan;
-    std::string why;
-    const UndoVerdict verdict = PlanUndo(setting, &plan, &why);
+    UndoError error;
+    const bool checked = CheckUndo(setting, &plan, &error);
     for (const JournalSkip& skip : plan.skipped) {
         std::fprintf(stderr, "zovekcfg: undo: note: %s\n",
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
-    if (verdict != UndoVerdict::Ready) {
-        return Failure("undo", why);
+    const bool done = checked && (options.dryRun || plan.nothingLeft || ApplyUndo(&plan, &error));
+    ReleaseUndo(&plan);
+    if (!done) {
+        return Failure("undo", UndoErrorText(error));
     }
-    if (!options.dryRun && !CarryOutUndo(&plan, &why)) {
-        return Failure("undo", why);
-    }
-    DosReleaseHold();
-    const bool described = DescribeUndo(
-        plan, options.dryRun,
-        [](const std::string& line) { std::printf("%s\n", Utf8ForTerminal(line).c_str()); }, &why);
-    if (!described) {
-        return Failure("undo", why);
-    }
+    ReportUndo(plan, options.dryRun,
+               [](const std::string& line) { std::printf("%s\n", Utf8ForTerminal(line).c_str()); });
     if (plan.remindIndex) {
         std::fputs(IndexRebuildReminder, stdout);
     }
-    return CfgExitSuccess;
+    // Nothing to take back is no success, so that a loop of undos ends.
+    return plan.nothingLeft ? CfgExitFailure : CfgExitSuccess;
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+#include "tools/zovekcfg/undo_base.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/ascii.h"
+#include "host/host_io.h"
+#include "msgbase/message_base.h"
+
+namespace {
+
+// Before its removal a file is renamed to this, the hash of the run's id and
+// its own name after it: a name no DOS program makes, in the same directory.
+constexpr char AsidePrefix[] = ".zovek-undo-";
+constexpr int HashDigits = 16;
+constexpr char NothingChanged[] = "; nothing was changed";
+constexpr char ReadAgain[] = "; nothing was changed; run zovekcfg undo again";
+constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
+// The tossers' lock covers the first byte of the lock file.
+constexpr off_t LockStart = 0;
+constexpr off_t LockLength = 1;
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace
+
+std::string UndoErrorText(const UndoError& error) {
+    switch (error.step) {
+        case UndoStep::Choose:
+            return error.what;
+        case UndoStep::Check:
+        case UndoStep::NotePlan:
+            return error.what + (error.readFailed ? ReadAgain : NothingChanged);
+        case UndoStep::Remove:
+        case UndoStep::Cut:
+        case UndoStep::NoteDone:
+            break;
+    }
+    return error.what + RunAgain;
+}
+
+std::string UndoFileName(const UndoArea& area, const UndoFile& file) {
+    return std::string(area.baseName) + file.extension;
+}
+
+std::string UndoAsideName(const UndoPlan& plan, const std::string& name) {
+    char hash[HashDigits + 1];
+    std::snprintf(
+        hash, sizeof hash, "%016llx",
+        static_cast<unsigned long long>(BaseFileHash(plan.run.id.data(), plan.run.id.size())));
+    return AsidePrefix + std::string(hash) + "." + name;
+}
+
+std::string UndoPath(const UndoPlan& plan, const std::string& name) {
+    return plan.baseDirectory + "/" + name;
+}
+
+size_t UndoPosition(const UndoPlan& plan, size_t index) {
+    return static_cast<size_t>(plan.run.areasSizeBefore / UndoRecordBytes) + 1 + index;
+}
+
+std::vector<uint32_t> UndoKeptSequences(const UndoPlan& plan) {
+    std::vector<uint32_t> kept;
+    for (const UndoArea& area : plan.areas) {
+        if (area.keep != UndoKeep::No) {
+            kept.push_back(area.sequence);
+        }
+    }
+    return kept;
+}
+
+std::string UndoChangedText(const std::string& path, const std::string& difference,
+                            const std::string& baseName) {
+    return path + " is not as the run made it: " + difference + " (a message tossed into base " +
+           baseName + " changes it)";
+}
+
+size_t UndoLockFile(const UndoPlan& plan, const UndoArea& area) {
+    const BaseFileRole role =
+        area.format->code == BaseFormatSquish ? BaseFileRole::Data : BaseFileRole::Header;
+    const char* extension = area.format->files[BaseFileIndex(*area.format, role)].extension;
+    for (size_t i = 0; i < area.fileCount; ++i) {
+        if (SameIgnoringCase(plan.files[area.firstFile + i].extension, extension)) {
+            return i;
+        }
+    }
+    return area.fileCount;
+}
+
+UndoLock LockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held,
+                  std::string* why) {
+    const std::string path = UndoPath(plan, name);
+    held->leased = false;
+    held->fd = HostOpenAt(plan.directory.fd, plan.baseDirectory.c_str(), name.c_str(),
+                          O_RDWR | O_CLOEXEC, 0);
+    if (held->fd < 0) {
+        *why = Reason(errno);
+        return UndoLock::Failed;
+    }
+    UndoLock lock = UndoLock::Taken;
+    if (HostLockRecord(held->fd, path.c_str(), LockStart, LockLength) != 0) {
+        const int error = errno;
+        lock = error == EAGAIN || error == EACCES ? UndoLock::Held : UndoLock::Failed;
+        *why = Reason(error);
+    } else if (HostTakeLease(held->fd, path.c_str()) == 0) {
+        held->leased = true;
+    } else if (errno == EAGAIN) {
+        // Open elsewhere: crashmail keeps a base open between the messages it
+        // writes, and takes the lock only for each write. Where no lease can
+        // be had at all (another owner's file, a file system without leases),
+        // the lock is what there is.
+        lock = UndoLock::Open;
+    }
+    if (lock != UndoLock::Taken) {
+        UnlockBase(plan, name, held);
+    }
+    return lock;
+}
+
+bool LeaseBroken(const UndoPlan& plan, const std::string& name, const UndoBaseLock& held) {
+    return held.fd >= 0 && held.leased &&
+           HostLeaseType(held.fd, UndoPath(plan, name).c_str()) != F_WRLCK;
+}
+
+void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held) {
+    if (held->fd >= 0) {
+        HostClose(held->fd, UndoPath(plan, name).c_str());  // the lock and lease go with it
+        held->fd = -1;
+    }
+}
+
+std::string UndoLockedText(const UndoPlan& plan, const std::string& name, UndoLock lock,
+                           const std::string& why, const std::string& baseName) {
+    const std::string path = UndoPath(plan, name);
+    switch (lock) {
+        case UndoLock::Held:
+            return path + " is locked: a tosser is writing into base " + baseName;
+        case UndoLock::Open:
+            return path + " is open in another program, which may toss into base " + baseName;
+        case UndoLock::Failed:
+        case UndoLock::Taken:
+            break;
+    }
+    return path + " cannot be locked (" + why + "): a tosser may be writing into base " + baseName;
+}
+
+bool UndoReadRecord(const UndoHeld& areas, size_t position, MessageAreaRecord* record,
+                    std::string* why) {
+    const off_t offset = static_cast<off_t>(position - 1) * UndoRecordBytes;
+    const char* host = areas.path.c_str();
+    if (HostSeek(areas.fd, host, offset, SEEK_SET) != offset) {
+        *why = "cannot read " + areas.path + ": " + Reason(errno);
+        return false;
+    }
+    std::string bytes;
+    errno = 0;
+    if (!HostReadAll(areas.fd, host, &bytes, sizeof *record) || bytes.size() != sizeof *record) {
+        const int reason = errno;
+        *why = "cannot read record " + std::to_string(position) + " of " + areas.path + ": " +
+               (reason == 0 ? std::string("the file ends") : Reason(reason));
+        return false;
+    }
+    std::memcpy(record, bytes.data(), sizeof *record);
+    return true;
+}
+
+int UndoStatus(const UndoPlan& plan, const std::string& name, struct stat* info) {
+    return HostStatAt(plan.directory.fd, plan.baseDirectory.c_str(), name.c_str(), info);
+}
+
+bool UndoCompare(const UndoPlan& plan, const std::string& name, int fd, const struct stat& info,
+                 const UndoFile& made, std::string* difference, std::string* error) {
+    difference->clear();
+    if (!S_ISREG(info.st_mode)) {
+        *difference = "it is not a regular file now";
+        return true;
+    }
+    if (info.st_size != static_cast<off_t>(made.size)) {
+        *difference = "it holds " + std::to_string(info.st_size) + " bytes, the run made " +
+                      std::to_string(made.size);
+        return true;
+    }
+    std::string bytes;
+    if (made.size != 0) {
+        // Read whole, the run's size and no more: a descriptor given is new,
+        // at the file's first byte.
+        const std::string path = UndoPath(plan, name);
+        const char* host = path.c_str();
+        const int own = fd >= 0 ? -1
+                                : HostOpenAt(plan.directory.fd, plan.baseDirectory.c_str(),
+                                             name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        const int file = fd >= 0 ? fd : own;
+        const bool read = file >= 0 && HostReadAll(file, host, &bytes, made.size);
+        const int reason = errno;
+        if (own >= 0) {
+            HostClose(own, host);
+        }
+        if (!read) {
+            *error = "cannot read " + path + ": " + Reason(reason);
+            return false;
+        }
+    }
+    if (bytes.size() != made.size || BaseFileHash(bytes.data(), bytes.size()) != made.hash) {
+        *difference = "its bytes differ from those the run wrote";
+    }
+    return true;
+}
