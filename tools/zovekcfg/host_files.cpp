@@ -176,7 +176,7 @@ bool CommitStagedFile(StagedFile* staged, std::string* error) {
     const std::string directory = std::filesystem::path(staged->target).parent_path().string();
     const char* directoryPath = directory.empty() ? "." : directory.c_str();
     const int fd = HostOpen(directoryPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    bool flushed = fd >= 0 && HostFlushFile(fd, directoryPath) == 0;
+    const bool flushed = fd >= 0 && HostFlushFile(fd, directoryPath) == 0;
     const int reason = errno;
     if (fd >= 0) {
         HostClose(fd, directoryPath);
