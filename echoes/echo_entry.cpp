@@ -306,6 +306,10 @@ bool IsCommentEntry(const EchoEntry& entry) {
     return entry.tag[0] == CommentMark;
 }
 
+const std::string& NamesKeyTag(const EchoEntry& entry) {
+    return entry.tagOutsideCodePage ? entry.listTag : entry.wholeTag;
+}
+
 // The texts are joined by hand, as "%s: %s" and "%s%s" would join them, cut at
 // their fields: this runs for every echo.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
@@ -313,7 +317,7 @@ void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
     length = AppendCut(entry.displayText, length, DisplaySeparator, DisplayTextMaxLength);
     length = AppendCut(entry.displayText, length, entry.description, DisplayTextMaxLength);
     entry.displayText[length] = 0;
-    const std::string* chosen = ChosenBaseName(entry.wholeTag);
+    const std::string* chosen = ChosenBaseName(NamesKeyTag(entry));
     CopyCut(entry.baseName, chosen != nullptr ? chosen->c_str() : entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
     RemoveMarked(entry.baseName, BaseNameStripMarks.marked);  // RemoveCharacters with the strip set

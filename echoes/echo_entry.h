@@ -78,9 +78,13 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry);
 inline constexpr char CommentMark = ';';
 // True for an entry ReadEchoEntry read as a comment line: it names no echo.
 bool IsCommentEntry(const EchoEntry& entry);
+// The tag zovek.ini's [names] knows the echo by: the whole tag, or for a tag
+// with a character code page 437 lacks (which wholeTag holds as '?'), the tag
+// in the echolist's own bytes.
+const std::string& NamesKeyTag(const EchoEntry& entry);
 // Fills displayText, baseName, recordDescription and basePath. The base name
-// is the one zovek.ini's [names] gives the whole tag when it gives one, else
-// the tag's first characters less the strip set.
+// is the one zovek.ini's [names] gives the echo (NamesKeyTag) when it gives
+// one, else the tag's first characters less the strip set.
 void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory);
 // The record's base name: baseName upper-cased (a-z) in place, the step after
 // the name checks of MAREAS.IDX and MAREAS.DAT (the base files keep the tag's

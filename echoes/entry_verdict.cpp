@@ -53,8 +53,9 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
     const NameTaken taken = TakenBy(indexStream, entry.baseName);
     UpperCaseBaseName(entry);
     const bool reserved = IsReservedDeviceName(entry.baseName);
-    // A tag that is not the echo's own (a '?' stands in it) names no area.
-    if (entry.tagOutsideCodePage) {
+    // A tag that is not the echo's own (a '?' stands in it) names no area,
+    // unless [names] gives the echo, by its own tag, the base name to go by.
+    if (entry.tagOutsideCodePage && ChosenBaseName(NamesKeyTag(entry)) == nullptr) {
         return EntryVerdict::SkipOutsideCodePage;
     }
     // A name no DOS program could open is no name to check at all.

@@ -6,8 +6,10 @@
 #include "areas/area_file.h"
 #include "echoes/echo_entry.h"
 #include "echoes/opening.h"
+#include "host/host_process.h"
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 #include "platform/host_settings.h"
 
 namespace {
@@ -18,57 +20,85 @@ void ResetRunState() {
     ResetAreaFile();
 }
 
-PreviewEntry Preview(const EchoEntry& entry, EntryVerdict verdict) {
+// The host paths of the bases, as DosHostPath gives each, for a whole list:
+// the current directory asked once, and the base directory's listing taken
+// as a recent one (looked at again after a moment) rather than once a base.
+class BaseHostPaths {
+  public:
+    BaseHostPaths() : currentDirectory_(HostCurrentDirectory()) {}
+    std::string Of(const char* basePath) const {
+        const ResolvedDosPath resolved = ResolveDosPath(basePath, DosLookup::Recent);
+        if (!resolved.mapped || resolved.host.empty() || resolved.host[0] == '/' ||
+            currentDirectory_.empty()) {
+            return resolved.host;
+        }
+        return currentDirectory_ + "/" + resolved.host;
+    }
+
+  private:
+    std::string currentDirectory_;
+};
+
+PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
+                     const BaseHostPaths& hosts, PreviewNotes notes) {
+    const EchoEntry& entry = judged.entry;
     PreviewEntry shown{};
-    shown.verdict = verdict;
+    shown.verdict = judged.verdict;
     shown.tag = entry.wholeTag;
     shown.description = entry.recordDescription;
     shown.baseName = entry.baseName;
     shown.basePath = entry.basePath;
-    shown.baseHost = DosHostPath(entry.basePath);
+    shown.baseHost = hosts.Of(entry.basePath);
+    shown.sequenceNumber = judged.sequenceNumber;
+    if (notes == PreviewNotes::Without) {
+        return shown;
+    }
+    if (judged.verdict == EntryVerdict::Add) {
+        if (preview.baseFormat != nullptr) {
+            shown.existingFiles =
+                ExistingBaseFiles(BaseFileNames(*preview.baseFormat, entry.basePath));
+        }
+    } else {
+        const NameHolder holder = HolderOfName(entry, judged.verdict);
+        shown.reason = SkipReasonText(judged.verdict, holder);
+        if (IsNameTaken(judged.verdict)) {
+            shown.holder = std::make_shared<const NameHolder>(holder);
+        }
+    }
     return shown;
 }
 
 // The entries, judged as the run judges them; an added area's name is noted
 // as the append notes it, so a later entry of the same name is skipped.
 void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
-                  const std::function<void(const PreviewEntry&)>& each) {
+                  const std::function<void(const JudgedEntry&)>& visit) {
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
+    const char* const baseDirectory = MessageBaseDirectory();
+    const TagSelection& selection = HostSettingsInForce().selection;
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict =
-            JudgeEntry(index, entry, MessageBaseDirectory(), HostSettingsInForce().selection);
+        const EntryVerdict verdict = JudgeEntry(index, entry, baseDirectory, selection);
         if (verdict == EntryVerdict::Comment) {
             ++preview->comments;
             continue;
         }
-        PreviewEntry shown = Preview(entry, verdict);
+        uint32_t sequenceNumber = 0;
         if (verdict == EntryVerdict::Add) {
             NoteAreaAdded(entry.baseName);
             NoteAddedTag(entry.baseName, entry.wholeTag);
-            shown.sequenceNumber = ++sequence;
-            if (preview->baseFormat != nullptr) {
-                shown.existingFiles =
-                    ExistingBaseFiles(BaseFileNames(*preview->baseFormat, entry.basePath));
-            }
+            sequenceNumber = ++sequence;
             ++preview->added;
         } else {
-            const NameHolder holder = HolderOfName(entry, verdict);
-            shown.reason = SkipReasonText(verdict, holder);
-            if (IsNameTaken(verdict)) {
-                shown.holder = std::make_shared<const NameHolder>(holder);
-            }
             ++preview->skipped;
             preview->notSelected += verdict == EntryVerdict::SkipNotSelected ? 1 : 0;
         }
-        each(shown);
+        visit({entry, verdict, sequenceNumber});
     }
 }
 
 }  // namespace
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview,
-                const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
+bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded& whileLoaded) {
     return PreviewEach(
         echolistPath, preview,
         [preview](const PreviewEntry& entry) { preview->entries.push_back(entry); }, whileLoaded);
@@ -76,7 +106,17 @@ bool PreviewRun(const char* echolistPath, RunPreview* preview,
 
 bool PreviewEach(const char* echolistPath, RunPreview* preview,
                  const std::function<void(const PreviewEntry&)>& each,
-                 const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded) {
+                 const WhileLoaded& whileLoaded, PreviewNotes notes) {
+    const BaseHostPaths hosts;
+    return PreviewJudged(
+        echolistPath, preview,
+        [&](const JudgedEntry& judged) { each(Preview(judged, *preview, hosts, notes)); },
+        whileLoaded);
+}
+
+bool PreviewJudged(const char* echolistPath, RunPreview* preview,
+                   const std::function<void(const JudgedEntry&)>& visit,
+                   const WhileLoaded& whileLoaded) {
     *preview = RunPreview{};
     ResetRunState();
     preview->echolist = EcholistName(echolistPath);
@@ -118,7 +158,7 @@ bool PreviewEach(const char* echolistPath, RunPreview* preview,
     }
     if (preview->problems.empty()) {
         Echolist reading(echolist.stream, echolist.text);
-        JudgeEntries(reading, index.stream, preview, each);
+        JudgeEntries(reading, index.stream, preview, visit);
         if (reading.lineTooLong) {
             preview->problems.push_back(EcholistNotTextFailure(preview->echolist));
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
 #include "echoes/run_failure.h"
 #include "msgbase/base_formats.h"
@@ -67,12 +68,28 @@ struct RunPreview {
 // state is reset, with a check of whether a base name is taken as the run
 // checks it (MAREAS.IDX, MAREAS.DAT, the areas this list would add).
 using NameTakenCheck = std::function<bool(const char* baseName)>;
-bool PreviewRun(
-    const char* echolistPath, RunPreview* preview,
-    const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded = {});
+using WhileLoaded = std::function<void(const RunPreview&, const NameTakenCheck&)>;
+bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded& whileLoaded = {});
 // The same with each entry given to each as it is judged (with *preview
 // filled but for its entries and the totals so far) and held nowhere, so that
-// a preview of any length holds no more than the run holds.
-bool PreviewEach(
-    const char* echolistPath, RunPreview* preview, const std::function<void(const PreviewEntry&)>& each,
-    const std::function<void(const RunPreview&, const NameTakenCheck&)>& whileLoaded = {});
+// a preview of any length holds no more than the run holds. Without notes
+// an entry has no reason, holder or existing files (what a table's last
+// column shows), and costs none of their look-ups.
+enum class PreviewNotes { With, Without };
+bool PreviewEach(const char* echolistPath, RunPreview* preview,
+                 const std::function<void(const PreviewEntry&)>& each,
+                 const WhileLoaded& whileLoaded = {}, PreviewNotes notes = PreviewNotes::With);
+
+// An entry as the run judges it, before anything is made of it for a person:
+// its names derived, and with Add the sequence number its record would get.
+struct JudgedEntry {
+    const EchoEntry& entry;
+    EntryVerdict verdict;
+    uint32_t sequenceNumber;
+};
+// The same with each entry given to visit as judged, no more: for a reader
+// that needs less of an entry than PreviewEntry holds, and none of the look-
+// ups it costs (the holder of a name, the host path, the files of a base).
+bool PreviewJudged(const char* echolistPath, RunPreview* preview,
+                   const std::function<void(const JudgedEntry&)>& visit,
+                   const WhileLoaded& whileLoaded = {});

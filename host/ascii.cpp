@@ -32,6 +32,16 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
            SameIgnoringCase(text.substr(text.size() - tail.size()), tail);
 }
 
+uint64_t CaseBlindHash(std::string_view text) {
+    constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
+    constexpr uint64_t FnvPrime = 0x100000001B3ULL;
+    uint64_t hash = FnvOffsetBasis;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * FnvPrime;
+    }
+    return hash;
+}
+
 std::string CaseBlindPick(const std::vector<std::string>& names, std::string_view name) {
     const std::string* first = nullptr;
     for (const std::string& entry : names) {

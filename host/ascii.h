@@ -3,6 +3,7 @@
 // that folds or compares names without regard to case uses these.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ std::string AsciiLowerCopy(std::string_view text);
 // a and b are the same with ASCII case ignored.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 bool EndsWithIgnoringCase(std::string_view text, std::string_view tail);
+// The 64-bit FNV-1a hash of text with ASCII case ignored: the same for texts
+// SameIgnoringCase calls the same, for tables of names found case-blind.
+uint64_t CaseBlindHash(std::string_view text);
 
 // The one of names that a case-blind file system would open for name: name
 // itself when it is there, else the first in byte order that is name with

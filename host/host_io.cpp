@@ -106,6 +106,10 @@ int PosixFlushFile(int fd, const char*) {
     return fsync(fd);
 }
 
+int PosixChangeMode(int fd, const char*, mode_t permissions) {
+    return fchmod(fd, permissions);
+}
+
 int PosixCheckWritable(const char* hostPath, bool directory) {
     return access(hostPath, directory ? W_OK | X_OK : W_OK);
 }
@@ -202,6 +206,7 @@ constexpr HostIo Posix = {
     .flushFileSystem = PosixFlushFileSystem,
     .flushAllFileSystems = PosixFlushAllFileSystems,
     .flushFile = PosixFlushFile,
+    .changeMode = PosixChangeMode,
     .checkWritable = PosixCheckWritable,
     .duplicate = PosixDuplicate,
     .openAt = PosixOpenAt,
@@ -296,6 +301,10 @@ int HostFlushAllFileSystems() {
 
 int HostFlushFile(int fd, const char* hostPath) {
     return current->flushFile(fd, hostPath);
+}
+
+int HostChangeMode(int fd, const char* hostPath, mode_t permissions) {
+    return current->changeMode(fd, hostPath, permissions);
 }
 
 int HostCheckWritable(const char* hostPath, bool directory) {

@@ -45,6 +45,8 @@ struct HostIo {
     int (*flushAllFileSystems)();
     // fsync(2): the data and metadata of the file (or directory) open on fd.
     int (*flushFile)(int fd, const char* hostPath);
+    // fchmod(2): the permission bits of the file open on fd.
+    int (*changeMode)(int fd, const char* hostPath, mode_t permissions);
     // access(2) W_OK, and X_OK for a directory (files are made in it): 0 when
     // this process may write the file or make files in the directory.
     int (*checkWritable)(const char* hostPath, bool directory);
@@ -111,6 +113,7 @@ int HostLockShared(int fd, const char* hostPath);
 int HostFlushFileSystem(int fd, const char* hostPath);
 int HostFlushAllFileSystems();
 int HostFlushFile(int fd, const char* hostPath);
+int HostChangeMode(int fd, const char* hostPath, mode_t permissions);
 int HostCheckWritable(const char* hostPath, bool directory);
 int HostDuplicate(int fd, const char* hostPath);
 int HostOpenAt(int dirFd, const char* dirPath, const char* name, int flags, mode_t permissions);

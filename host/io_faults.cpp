@@ -214,6 +214,11 @@ int FaultyFlushFile(int fd, const char* hostPath) {
     return Host().flushFile(fd, hostPath);
 }
 
+// Not a fault of its own: the mode a replaced file keeps.
+int FaultyChangeMode(int fd, const char* hostPath, mode_t permissions) {
+    return Host().changeMode(fd, hostPath, permissions);
+}
+
 int FaultyCheckWritable(const char* hostPath, bool directory) {
     if (NoteOperation(IoOperation::CheckWritable, hostPath) != nullptr) {
         return -1;
@@ -299,6 +304,7 @@ constexpr HostIo Faulty = {
     .flushFileSystem = FaultyFlushFileSystem,
     .flushAllFileSystems = FaultyFlushAllFileSystems,
     .flushFile = FaultyFlushFile,
+    .changeMode = FaultyChangeMode,
     .checkWritable = FaultyCheckWritable,
     .duplicate = FaultyDuplicate,
     .openAt = FaultyOpenAt,

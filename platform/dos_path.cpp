@@ -14,6 +14,7 @@
 #include "host/host_process.h"
 #include "platform/dos_timer.h"
 #include "platform/host_settings.h"
+#include "platform/name_listing.h"
 #include "platform/platform_internal.h"
 
 namespace {
@@ -49,17 +50,17 @@ std::string Join(const std::string& base, const std::string& name) {
 
 // ---- Directory listings ---------------------------------------------------
 
-// A directory's names by their folded form, the names of each folded form in
-// byte order. Kept while the directory's stamp is unchanged, and updated for
-// the entries this program creates and removes, so that creating many files
-// in one large directory does not read it again for every file.
+// A directory's names, found by their folded form. Kept while the
+// directory's stamp is unchanged, and updated for the entries this program
+// creates and removes, so that creating many files in one large directory
+// does not read it again for every file.
 struct DirectoryListing {
     dev_t device;
     ino_t inode;
     timespec modified;
     off_t size;
     int64_t checkedAt;  // DosTimerMilliseconds when the stamp was last compared
-    std::unordered_map<std::string, std::vector<std::string>> byFoldedName;
+    NameListing names;
 };
 inline constexpr size_t ListingCacheLimit = 64;
 std::unordered_map<std::string, DirectoryListing> listings;
@@ -92,26 +93,6 @@ void TakeStamp(DirectoryListing& listing, const struct stat& info) {
     listing.modified = info.st_mtim;
     listing.size = info.st_size;
     listing.checkedAt = DosTimerMilliseconds();
-}
-
-void AddName(DirectoryListing& listing, const std::string& name) {
-    std::vector<std::string>& names = listing.byFoldedName[AsciiUpperCopy(name)];
-    const auto place = std::lower_bound(names.begin(), names.end(), name);
-    if (place == names.end() || *place != name) {
-        names.insert(place, name);
-    }
-}
-
-void RemoveName(DirectoryListing& listing, const std::string& name) {
-    const auto slot = listing.byFoldedName.find(AsciiUpperCopy(name));
-    if (slot == listing.byFoldedName.end()) {
-        return;
-    }
-    std::vector<std::string>& names = slot->second;
-    names.erase(std::remove(names.begin(), names.end(), name), names.end());
-    if (names.empty()) {
-        listing.byFoldedName.erase(slot);
-    }
 }
 
 const char* DirectoryName(const std::string& directory) {
@@ -147,10 +128,13 @@ const DirectoryListing* Listing(const std::string& directory, DosLookup lookup, 
         listings.clear();
     }
     DirectoryListing& listing = listings[directory];
-    listing.byFoldedName.clear();
+    listing.names.Clear();
     TakeStamp(listing, info);
     for (const std::string& name : names) {
-        AddName(listing, name);
+        if (!listing.names.Add(name)) {
+            listings.erase(directory);  // too many names to keep: none is kept
+            return nullptr;
+        }
     }
     return &listing;
 }
@@ -177,11 +161,7 @@ std::string FindEntry(const std::string& directory, const std::string& component
             !missing && !asked && HostPathStatus(Join(directory, component).c_str(), &info, false) == 0;
         return exact ? component : std::string();
     }
-    const auto match = listing->byFoldedName.find(AsciiUpperCopy(component));
-    if (match == listing->byFoldedName.end()) {
-        return {};
-    }
-    return CaseBlindPick(match->second, component);
+    return listing->names.Pick(component);
 }
 
 void SplitHostPath(const std::string& host, std::string& directory, std::string& name) {
@@ -391,7 +371,9 @@ bool NoteDosPathCreated(const std::string& host, dev_t* device) {
         return false;
     }
     TakeStamp(cached->second, info);
-    AddName(cached->second, name);
+    if (!cached->second.names.Add(name)) {
+        listings.erase(cached);  // too many names to keep: read it again when asked
+    }
     if (device != nullptr) {
         *device = info.st_dev;
     }
@@ -412,7 +394,7 @@ void NoteDosPathRemoved(const std::string& host) {
         return;
     }
     TakeStamp(cached->second, info);
-    RemoveName(cached->second, name);
+    cached->second.names.Remove(name);
 }
 
 void ForgetDosPaths() {

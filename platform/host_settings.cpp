@@ -444,6 +444,7 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings, std::str
     } else if (result != 0) {
         *problem = ProblemText(result, "is not a [section], a NAME = VALUE line or a comment");
     } else {
+        CompileSelection(&settings->selection);
         return true;
     }
     *settings = HostSettings{};

@@ -48,6 +48,7 @@ const std::set<std::string> OutsideRooms = {"tests", "bench", "fuzz", "cmake", "
 const std::map<std::string, std::string> PrivateHeaders = {
     {"platform/platform_internal.h", "platform"},
     {"platform/dos_internal.h", "platform"},
+    {"platform/name_listing.h", "platform"},
     {"areas/name_table.h", "areas"},
 };
 

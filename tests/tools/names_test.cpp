@@ -326,14 +326,60 @@ TEST(NamesCommand, ProposesWritesAndTheRunsAddEveryEcho) {
     RemoveTree(inst.root);
 }
 
+// Echoes whose base name holds a byte DOS refuses, and echoes whose tag holds
+// characters code page 437 lacks (two of the same length, which read alike
+// as '?'), get names of their own, keyed by the tag as the echolist gives it;
+// with them the run carries every one, and after it names has nothing more
+// to propose.
+TEST(NamesCommand, NamesTheEchoesWhoseOwnNamesDosCannotUse) {
+    const std::string hello = "RU.\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2";  // RU.ПРИВЕТ
+    const std::string show = "RU.\xD0\x9F\xD0\x9E\xD0\x9A\xD0\x90\xD0\x96\xD0\x98";  // RU.ПОКАЖИ
+    InstallationOptions options;
+    options.relativeDirectories = true;
+    options.echolist =
+        "WHAT? one\nSAY\"HI\" two\nRU.HELP?ME three\n" + hello + " four\n" + show + " five\n";
+    Installation inst = MakeInstallation("dosnames", options);
+
+    const ChildResult before = Zovekcfg(inst, {"preview", "echoes.na", "--json"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    std::vector<std::string> skips;
+    const Json previewed = ParsedJson(before);
+    for (const Json& entry : previewed["entries"]) {
+        skips.push_back(entry.value("skip", ""));
+    }
+    EXPECT_EQ(skips, (std::vector<std::string>{"dosName", "dosName", "dosName", "notCodePage437",
+                                               "notCodePage437"}));
+    const std::string proposals =
+        "[names]\nWHAT? = WHAT01\nSAY\"HI\" = SAYHI01\n"
+        "RU.HELP?ME = RUHELP01\n" +
+        hello + " = RU01\n" + show + " = RU02\n";
+    const ChildResult names = Zovekcfg(inst, {"names", "echoes.na", "--write"});
+    ASSERT_EQ(names.exitCode, 0) << names.err;
+    EXPECT_EQ(names.out, proposals);
+    EXPECT_EQ(ReadFile(inst.root + "zovek.ini"), proposals);
+
+    const ChildResult first = Zovek(inst, {"echoes.na"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find(" - Areas added: 5, skipped: 0\n"), std::string::npos) << first.out;
+    EXPECT_EQ(RecordNames(inst),
+              (std::set<std::string>{"WHAT01", "SAYHI01", "RUHELP01", "RU01", "RU02"}));
+    const ChildResult after = Zovekcfg(inst, {"names", "echoes.na"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.out, "[names]\n");
+    const ChildResult second = Zovek(inst, {"echoes.na"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find(" - Areas added: 0, skipped: 5\n"), std::string::npos) << second.out;
+    RemoveTree(inst.root);
+}
+
 // A real-style echolist of count echoes (at most 2,000): tags as the
 // networks name them, a network, a topic and a tail, so that many share their
-// first eight characters (all of FIDONET.*); every 333rd line is one that DOS
-// or its devices refuse, and the last line repeats the second echo in lower
-// case (the same echo again).
+// first eight characters (all of FIDONET.*); every 333rd line is one whose
+// base name DOS or its devices refuse, and the last line repeats the second
+// echo in lower case (the same echo again).
 struct RealStyleList {
     std::vector<std::string> tags;
-    std::set<std::string> refused;  // the tags no area can carry
+    std::set<std::string> refused;  // the tags named for a device: no area carries them
 };
 
 RealStyleList MakeRealStyleList(size_t count) {
@@ -355,8 +401,11 @@ RealStyleList MakeRealStyleList(size_t count) {
                     break;
                 }
                 if (list.tags.size() % 333 == 0 && special < std::size(refusedTags)) {
-                    list.tags.push_back(refusedTags[special]);
-                    list.refused.insert(refusedTags[special++]);
+                    const std::string tag = refusedTags[special++];
+                    list.tags.push_back(tag);
+                    if (tag.find_first_of("?\",") == std::string::npos) {
+                        list.refused.insert(tag);
+                    }
                     continue;
                 }
                 list.tags.push_back(std::string(network) + "." + topic + tail);
@@ -379,8 +428,9 @@ std::string Upper(std::string text) {
 }
 
 // Done when: after zovekcfg names --write and one run, every echo of a
-// 2,000-echo list is carried by an area but those DOS and its devices refuse,
-// and a second run adds nothing.
+// 2,000-echo list is carried by an area but those named for a DOS device (the
+// names of a byte DOS refuses get a name of their own), and a second run adds
+// nothing.
 TEST(NamesCommand, ARealStyleListOfTwoThousandEchoesIsCarriedWhole) {
     const RealStyleList list = MakeRealStyleList(2000);
     ASSERT_EQ(list.tags.size(), 2000u);

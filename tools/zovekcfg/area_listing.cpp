@@ -1,12 +1,16 @@
 #include "tools/zovekcfg/area_listing.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
+#include "host/host_io.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
 #include "tools/zovekcfg/config_fields.h"
@@ -16,6 +20,8 @@
 namespace {
 
 constexpr const char* ColumnGap = "  ";
+// How many records one read of MAREAS.DAT takes.
+constexpr size_t RecordsPerRead = 1024;
 
 template <size_t N>
 std::string LengthPrefixedText(const char (&field)[N]) {
@@ -64,17 +70,59 @@ bool FindBaseDirectory(std::string* dosDirectory, std::string* error) {
     return true;
 }
 
+namespace {
+
+AreaRow RowOf(const char* bytes, size_t number) {
+    MessageAreaRecord record;
+    std::memcpy(&record, bytes, sizeof record);
+    return {number, record.sequenceNumber, record.baseFormat, LengthPrefixedText(record.baseName),
+            LengthPrefixedText(record.description)};
+}
+
+}  // namespace
+
 AreaListing ListAreas(const std::string& fileBytes) {
     AreaListing listing{{}, fileBytes.size() % MessageAreaRecordSize};
     size_t count = fileBytes.size() / MessageAreaRecordSize;
     for (size_t i = 0; i < count; ++i) {
-        MessageAreaRecord record;
-        std::memcpy(&record, fileBytes.data() + i * MessageAreaRecordSize, sizeof record);
-        listing.rows.push_back({i + 1, record.sequenceNumber, record.baseFormat,
-                                LengthPrefixedText(record.baseName),
-                                LengthPrefixedText(record.description)});
+        listing.rows.push_back(RowOf(fileBytes.data() + i * MessageAreaRecordSize, i + 1));
     }
     return listing;
+}
+
+bool ForEachAreaRow(const std::string& path, size_t limit,
+                    const std::function<void(const AreaRow&)>& visit, AreaFileScan* scan,
+                    std::string* error) {
+    *scan = AreaFileScan{};
+    const int fd = HostOpen(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string block;
+    bool read = true;
+    while (scan->records < limit) {
+        const size_t wanted = std::min(limit - scan->records, RecordsPerRead);
+        block.clear();
+        read = HostReadAll(fd, path.c_str(), &block, wanted * MessageAreaRecordSize);
+        if (!read) {
+            break;
+        }
+        scan->bytes += block.size();
+        const size_t whole = block.size() / MessageAreaRecordSize;
+        for (size_t i = 0; i < whole; ++i) {
+            visit(RowOf(block.data() + i * MessageAreaRecordSize, ++scan->records));
+        }
+        if (whole < wanted) {
+            break;  // the end of the file
+        }
+    }
+    HostClose(fd, path.c_str());
+    if (!read) {
+        *error = path + ": read error";
+        return false;
+    }
+    return true;
 }
 
 std::string RunAddingNote(const std::string& host) {
@@ -87,59 +135,50 @@ std::string FormatName(uint8_t baseFormat) {
     return format != nullptr ? format->title : "other (" + std::to_string(baseFormat) + ")";
 }
 
-std::string AreaTable(const AreaListing& listing) {
-    struct Cells {
-        std::string number, sequence, baseName, format, description;
-    };
-    std::vector<Cells> lines = {{"#", "Seq", "Base", "Format", "Description"}};
-    for (const AreaRow& row : listing.rows) {
-        lines.push_back({std::to_string(row.number), std::to_string(row.sequenceNumber),
-                         Cp437ForTerminal(row.baseName), FormatName(row.baseFormat),
-                         Cp437ForTerminal(row.description)});
-    }
-    size_t numberWidth = 0;
-    size_t sequenceWidth = 0;
-    size_t baseNameWidth = 0;
-    size_t formatWidth = 0;
-    for (const Cells& cells : lines) {
-        numberWidth = std::max(numberWidth, cells.number.size());
-        sequenceWidth = std::max(sequenceWidth, cells.sequence.size());
-        baseNameWidth = std::max(baseNameWidth, Utf8Width(cells.baseName));
-        formatWidth = std::max(formatWidth, cells.format.size());
-    }
-    std::string table;
-    for (const Cells& cells : lines) {
-        std::string line = PadLeft(cells.number, numberWidth) + ColumnGap +
-                           PadLeft(cells.sequence, sequenceWidth) + ColumnGap +
-                           PadRight(cells.baseName, baseNameWidth) + ColumnGap +
-                           PadRight(cells.format, formatWidth) + ColumnGap + cells.description;
-        if (cells.description.empty()) {
-            line.erase(line.find_last_not_of(' ') + 1);
-        }
-        table += line + "\n";
-    }
-    return table;
+AreaTable::Cells AreaTable::CellsOf(const AreaRow& row) {
+    return {std::to_string(row.number), std::to_string(row.sequenceNumber),
+            Cp437ForTerminal(row.baseName), FormatName(row.baseFormat),
+            Cp437ForTerminal(row.description)};
 }
 
-JsonDocument AreaJson(const std::string& path, const AreaListing& listing) {
-    JsonDocument areas = JsonDocument::array();
-    for (const AreaRow& row : listing.rows) {
-        areas.push_back({
-            {"number", row.number},
-            {"sequenceNumber", row.sequenceNumber},
-            {"baseName", Cp437ToUtf8Text(row.baseName)},
-            {"baseFormat", row.baseFormat},
-            {"format", FormatName(row.baseFormat)},
-            {"description", Cp437ToUtf8Text(row.description)},
-        });
+void AreaTable::Widen(const AreaRow& row) {
+    const Cells cells = CellsOf(row);
+    numberWidth_ = std::max(numberWidth_, cells.number.size());
+    sequenceWidth_ = std::max(sequenceWidth_, cells.sequence.size());
+    baseNameWidth_ = std::max(baseNameWidth_, Utf8Width(cells.baseName));
+    formatWidth_ = std::max(formatWidth_, cells.format.size());
+}
+
+std::string AreaTable::LineOf(const Cells& cells) const {
+    // The header's cells count too.
+    const Cells header = {"#", "Seq", "Base", "Format", "Description"};
+    std::string line =
+        PadLeft(cells.number, std::max(numberWidth_, header.number.size())) + ColumnGap +
+        PadLeft(cells.sequence, std::max(sequenceWidth_, header.sequence.size())) + ColumnGap +
+        PadRight(cells.baseName, std::max(baseNameWidth_, header.baseName.size())) + ColumnGap +
+        PadRight(cells.format, std::max(formatWidth_, header.format.size())) + ColumnGap +
+        cells.description;
+    if (cells.description.empty()) {
+        line.erase(line.find_last_not_of(' ') + 1);
     }
-    JsonDocument listed = {
-        {"file", HostTextToUtf8(path)},
-        {"areas", areas},
-        {"fragmentBytes", listing.fragmentBytes},
+    return line + "\n";
+}
+
+std::string AreaTable::Header() const {
+    return LineOf({"#", "Seq", "Base", "Format", "Description"});
+}
+
+std::string AreaTable::Line(const AreaRow& row) const {
+    return LineOf(CellsOf(row));
+}
+
+JsonDocument AreaRowJson(const AreaRow& row) {
+    return {
+        {"number", row.number},
+        {"sequenceNumber", row.sequenceNumber},
+        {"baseName", Cp437ToUtf8Text(row.baseName)},
+        {"baseFormat", row.baseFormat},
+        {"format", FormatName(row.baseFormat)},
+        {"description", Cp437ToUtf8Text(row.description)},
     };
-    if (listing.runAddingAreas) {
-        listed["runAddingAreas"] = true;  // only then: the fragment is no damage
-    }
-    return listed;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,38 @@ std::string RunAddingNote(const std::string& host);
 // "JAM", "Squish", or "other (N)".
 std::string FormatName(uint8_t baseFormat);
 
-std::string AreaTable(const AreaListing& listing);
-// The file (its host path) and its areas as one JSON object.
-JsonDocument AreaJson(const std::string& path, const AreaListing& listing);
+// What a reading of a MAREAS.DAT met: its whole records and its bytes.
+struct AreaFileScan {
+    size_t records = 0;
+    size_t bytes = 0;
+};
+
+// The whole records of the file at path from its start, read a few at a
+// time and never held, up to limit records, each given to visit as a row; a
+// reading to the end (no limit) counts the bytes after the last whole
+// record too. False, with "PATH: reason" in error, when it cannot be read.
+bool ForEachAreaRow(const std::string& path, size_t limit,
+                    const std::function<void(const AreaRow&)>& visit, AreaFileScan* scan,
+                    std::string* error);
+
+// The table of the areas, a row at a time: its columns as wide as the widest
+// cell of the rows it was widened for.
+class AreaTable {
+  public:
+    void Widen(const AreaRow& row);
+    std::string Header() const;
+    std::string Line(const AreaRow& row) const;
+
+  private:
+    struct Cells {
+        std::string number, sequence, baseName, format, description;
+    };
+    static Cells CellsOf(const AreaRow& row);
+    std::string LineOf(const Cells& cells) const;
+    size_t numberWidth_ = 0;
+    size_t sequenceWidth_ = 0;
+    size_t baseNameWidth_ = 0;
+    size_t formatWidth_ = 0;
+};
+// One area of the JSON object of zovekcfg areas.
+JsonDocument AreaRowJson(const AreaRow& row);

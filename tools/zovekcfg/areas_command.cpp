@@ -1,9 +1,11 @@
 #include "tools/zovekcfg/areas_command.h"
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "areas/area_records.h"
 #include "platform/dos.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
@@ -33,6 +35,42 @@ struct AreasOptions {
     bool json = false;
 };
 
+// The areas as a table, its columns as wide as the first reading found
+// them: read again for the lines, up to the records that reading found.
+bool PrintTable(const std::string& path, const AreaTable& table, const AreaFileScan& scan,
+                std::string* error) {
+    std::fputs(table.Header().c_str(), stdout);
+    AreaFileScan again;
+    if (!ForEachAreaRow(
+            path, scan.records,
+            [&table](const AreaRow& row) { std::fputs(table.Line(row).c_str(), stdout); }, &again,
+            error)) {
+        return false;
+    }
+    std::printf("%zu area%s in %s\n", again.records, again.records == 1 ? "" : "s",
+                Utf8ForTerminal(path).c_str());
+    return true;
+}
+
+// The areas as one JSON object, written as they are read.
+bool PrintJson(const std::string& path, const AreaFileScan& scan, bool runAdding,
+               std::string* error) {
+    JsonObjectStream json(stdout);
+    json.Member("file", HostTextToUtf8(path));
+    json.BeginArray("areas");
+    AreaFileScan again;
+    const bool read = ForEachAreaRow(
+        path, scan.records, [&json](const AreaRow& row) { json.Element(AreaRowJson(row)); }, &again,
+        error);
+    json.EndArray();
+    json.Member("fragmentBytes", scan.bytes % MessageAreaRecordSize);
+    if (runAdding) {
+        json.Member("runAddingAreas", true);  // only then: the fragment is no damage
+    }
+    json.End();
+    return read;
+}
+
 int RunAreas(const AreasOptions& options) {
     std::string hostPath;
     std::string error;
@@ -44,29 +82,38 @@ int RunAreas(const AreasOptions& options) {
     // Asked before the reading and, for a partial record, after it: a run
     // that holds the file is writing that record now.
     bool runAdding = DosHeldElsewhere(hostPath.c_str()) == 1;
-    std::string bytes;
-    if (!ReadHostFile(hostPath, &bytes, &error)) {
+    // The file is read a few records at a time, never held: first to its
+    // end (the table's widths, the bytes after the last whole record), then
+    // again for the output.
+    AreaTable table;
+    AreaFileScan scan;
+    if (!ForEachAreaRow(
+            hostPath, std::numeric_limits<size_t>::max(),
+            [&](const AreaRow& row) {
+                if (!options.json) {
+                    table.Widen(row);
+                }
+            },
+            &scan, &error)) {
         return Failure("areas", error);
     }
-    AreaListing listing = ListAreas(bytes);
-    listing.runAddingAreas =
-        runAdding || (listing.fragmentBytes != 0 && DosHeldElsewhere(hostPath.c_str()) == 1);
-    if (listing.runAddingAreas) {
+    const size_t fragmentBytes = scan.bytes % MessageAreaRecordSize;
+    runAdding = runAdding || (fragmentBytes != 0 && DosHeldElsewhere(hostPath.c_str()) == 1);
+    if (runAdding) {
         std::fprintf(stderr, "zovekcfg: areas: note: %s\n",
                      Utf8ForTerminal(RunAddingNote(hostPath)).c_str());
     }
-    if (options.json) {
-        std::fputs(JsonText(AreaJson(hostPath, listing)).c_str(), stdout);
-    } else {
-        std::fputs(AreaTable(listing).c_str(), stdout);
-        std::printf("%zu area%s in %s\n", listing.rows.size(), listing.rows.size() == 1 ? "" : "s",
-                    Utf8ForTerminal(hostPath).c_str());
-    }
-    if (listing.fragmentBytes != 0 && !listing.runAddingAreas) {
+    const bool printed = options.json ? PrintJson(hostPath, scan, runAdding, &error)
+                                      : PrintTable(hostPath, table, scan, &error);
+    if (!printed) {
         std::fflush(stdout);
-        return Failure("areas", hostPath + " is damaged: its " + std::to_string(bytes.size()) +
+        return Failure("areas", error);
+    }
+    if (fragmentBytes != 0 && !runAdding) {
+        std::fflush(stdout);
+        return Failure("areas", hostPath + " is damaged: its " + std::to_string(scan.bytes) +
                                     " bytes are not a whole number of 380-byte records (" +
-                                    std::to_string(listing.fragmentBytes) +
+                                    std::to_string(fragmentBytes) +
                                     " bytes follow the last whole record)");
     }
     return CfgExitSuccess;

@@ -1,6 +1,7 @@
 #include "tools/zovekcfg/host_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr mode_t NewFilePermissions = 0666;
+// What a replaced file keeps of its mode: the read, write and execute bits
+// (never a set-user-ID or set-group-ID bit).
+constexpr mode_t KeptModeBits = 0777;
 // A new file only: never an existing file or link.
 constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
@@ -123,26 +127,38 @@ bool ReadJournalRunsNoted(const char* command, JournalReading* reading, std::str
 
 bool StageFile(const std::string& target, const std::string& bytes, StagedFile* staged,
                std::string* error) {
+    // A file replaced keeps its permission bits (one the sysop keeps to
+    // himself, 0600, stays so); a new one gets what the umask leaves.
+    struct stat now {};
+    const bool replacing = HostPathStatus(target.c_str(), &now, true) == 0 && S_ISREG(now.st_mode);
+    const mode_t kept = now.st_mode & KeptModeBits;
     std::random_device random;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(random()));
     staged->target = target;
     staged->temporary = target + suffix;
     const char* temporary = staged->temporary.c_str();
-    const int fd = HostOpen(temporary, CreateNewFlags, NewFilePermissions);
+    const int fd = HostOpen(temporary, CreateNewFlags, replacing ? kept : NewFilePermissions);
     if (fd < 0) {
         *error = target + ": cannot create a temporary file beside it: " + Reason();
         staged->temporary.clear();
         return false;
     }
-    bool written = HostWriteAll(fd, temporary, bytes.data(), bytes.size());
-    int reason = errno;
-    if (HostClose(fd, temporary) != 0 && written) {
-        written = false;
-        reason = errno;
+    std::string problem;
+    if (replacing && HostChangeMode(fd, temporary, kept) != 0) {
+        problem = ": cannot give the new file the mode of the old: " + Reason();
+    } else if (!HostWriteAll(fd, temporary, bytes.data(), bytes.size())) {
+        problem = ": write error: " + Reason();
+    } else if (HostFlushFile(fd, temporary) != 0) {
+        // On disk before the rename puts it in place: a crash leaves the old
+        // file or the whole new one, never an empty one.
+        problem = ": cannot flush the new file to disk: " + Reason();
     }
-    if (!written) {
-        *error = target + ": write error: " + std::strerror(reason);
+    if (HostClose(fd, temporary) != 0 && problem.empty()) {
+        problem = ": write error: " + Reason();
+    }
+    if (!problem.empty()) {
+        *error = target + problem;
         DiscardStagedFile(staged);
         return false;
     }
@@ -156,6 +172,20 @@ bool CommitStagedFile(StagedFile* staged, std::string* error) {
         return false;
     }
     staged->temporary.clear();
+    // The rename itself reaches the disk with its directory.
+    const std::string directory = std::filesystem::path(staged->target).parent_path().string();
+    const char* directoryPath = directory.empty() ? "." : directory.c_str();
+    const int fd = HostOpen(directoryPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const bool flushed = fd >= 0 && HostFlushFile(fd, directoryPath) == 0;
+    const int reason = errno;
+    if (fd >= 0) {
+        HostClose(fd, directoryPath);
+    }
+    if (!flushed) {
+        *error = staged->target +
+                 ": written, but its directory cannot be flushed to disk: " + std::strerror(reason);
+        return false;
+    }
     return true;
 }
 

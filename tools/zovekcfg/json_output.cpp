@@ -1,37 +1,87 @@
 #include "tools/zovekcfg/json_output.h"
 
+#include <cstdint>
+
+#include "host/ascii.h"
+
 namespace {
 
 constexpr const char* MemberIndent = "  ";
 constexpr const char* ElementIndent = "    ";
+constexpr unsigned char FirstHighByte = 0x80;
+
+// A string that JSON writes as it is between its quotes: printable ASCII
+// without a quote or a backslash (the common case, written without the
+// library's serializer, which is made anew for every value it dumps).
+bool PlainString(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= FirstHighByte || IsControlByte(byte) || c == '"' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppendString(const std::string& text, std::string* out) {
+    if (PlainString(text)) {
+        *out += '"';
+        *out += text;
+        *out += '"';
+    } else {
+        *out += JsonDocument(text).dump(-1, ' ', false,
+                                        nlohmann::ordered_json::error_handler_t::replace);
+    }
+}
+
+void AppendScalar(const JsonDocument& value, std::string* out) {
+    if (value.is_string()) {
+        AppendString(value.get_ref<const std::string&>(), out);
+    } else if (value.is_number_unsigned()) {
+        *out += std::to_string(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        *out += std::to_string(value.get<int64_t>());
+    } else {
+        *out += value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+}
 
 std::string Scalar(const JsonDocument& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string text;
+    AppendScalar(value, &text);
+    return text;
+}
+
+void AppendInline(const JsonDocument& value, std::string* out) {
+    if (value.is_object()) {
+        *out += '{';
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            if (member != value.begin()) {
+                *out += ", ";
+            }
+            AppendString(member.key(), out);
+            *out += ": ";
+            AppendInline(member.value(), out);
+        }
+        *out += '}';
+    } else if (value.is_array()) {
+        *out += '[';
+        for (auto element = value.begin(); element != value.end(); ++element) {
+            if (element != value.begin()) {
+                *out += ", ";
+            }
+            AppendInline(*element, out);
+        }
+        *out += ']';
+    } else {
+        AppendScalar(value, out);
+    }
 }
 
 std::string Inline(const JsonDocument& value) {
     std::string text;
-    if (value.is_object()) {
-        text = "{";
-        for (auto member = value.begin(); member != value.end(); ++member) {
-            if (member != value.begin()) {
-                text += ", ";
-            }
-            text += Scalar(JsonDocument(member.key())) + ": " + Inline(member.value());
-        }
-        return text + "}";
-    }
-    if (value.is_array()) {
-        text = "[";
-        for (auto element = value.begin(); element != value.end(); ++element) {
-            if (element != value.begin()) {
-                text += ", ";
-            }
-            text += Inline(*element);
-        }
-        return text + "]";
-    }
-    return Scalar(value);
+    AppendInline(value, &text);
+    return text;
 }
 
 std::string MemberValue(const JsonDocument& value) {
@@ -79,9 +129,11 @@ void JsonObjectStream::BeginArray(const std::string& key) {
 }
 
 void JsonObjectStream::Element(const JsonDocument& value) {
-    std::fputs(anyElement_ ? ",\n" : "\n", out_);
+    std::string text = anyElement_ ? ",\n" : "\n";
     anyElement_ = true;
-    std::fputs((ElementIndent + Inline(value)).c_str(), out_);
+    text += ElementIndent;
+    AppendInline(value, &text);
+    std::fwrite(text.data(), 1, text.size(), out_);
 }
 
 void JsonObjectStream::EndArray() {

@@ -1,14 +1,17 @@
 #include "tools/zovekcfg/names_command.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <map>
+#include <cstring>
+#include <deque>
 #include <memory>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "echoes/preview.h"
+#include "host/ascii.h"
 #include "journal/journal_tags.h"
 #include "msgbase/message_base.h"
 #include "platform/dos_path.h"
@@ -24,6 +27,18 @@ constexpr size_t ProposalMaxLength = BaseNameMaxLength;
 // A proposal is the base name's first characters and a number of this many
 // digits at first; more digits (and fewer characters) when those run out.
 constexpr size_t FirstDigitCount = 2;
+// The first characters of a proposal for a base name that holds none DOS
+// allows.
+constexpr char ProposalStandInStem[] = "ECHO";
+// Where the digit count stands in the key of a stem's next number.
+constexpr unsigned StemDigitsShift = 56;
+// The smallest size of the tables of numbers.
+constexpr size_t FlatMinimumSlots = 64;
+// The 64-bit finalizer of MurmurHash3, which makes every bit of a key move
+// the low bits a table takes.
+constexpr unsigned MixShift = 33;
+constexpr uint64_t MixFirstFactor = 0xFF51AFD7ED558CCDULL;
+constexpr uint64_t MixSecondFactor = 0xC4CEB9FE1A85EC53ULL;
 constexpr int DecimalBase = 10;
 // The characters a [names] key cannot hold, or begin with, and still read
 // back as the tag it is.
@@ -36,14 +51,16 @@ constexpr char NamesHelp[] =
     "Usage: zovekcfg names ECHOLIST [--write] [--all]\n"
     "\n"
     "Propose a base name for every echo of ECHOLIST that 'zovek ECHOLIST' would\n"
-    "skip only because a different echo holds its base name: an echo earlier in\n"
-    "the list, or an area an earlier run added for another tag (ZOVEK.LOG tells\n"
-    "which). Each name is free in MAREAS.IDX, MAREAS.DAT, this list, the DOS\n"
-    "device names and the base files already on disk; it is the name's first\n"
-    "characters and two digits, and the same on every call for the same\n"
-    "installation and list. The proposals are printed as zovek.ini [names] lines.\n"
-    "An area whose tag nobody knows (made by hand, or before zovek) may be the\n"
-    "same echo: it is listed with its description as a comment line.\n"
+    "skip only for its base name: a different echo holds it (an echo earlier in\n"
+    "the list, or an area an earlier run added for another tag: ZOVEK.LOG tells\n"
+    "which), it holds a byte DOS refuses in a file name (WHAT?), or the tag holds\n"
+    "a character code page 437 lacks (such a tag is the key as the echolist gives\n"
+    "it). Each name is free in MAREAS.IDX, MAREAS.DAT, this list, the DOS device\n"
+    "names and the base files already on disk; it is the base name's first\n"
+    "characters DOS allows and two digits, and the same on every call for the\n"
+    "same installation and list. The proposals are printed as zovek.ini [names]\n"
+    "lines. An area whose tag nobody knows (made by hand, or before zovek) may be\n"
+    "the same echo: it is listed with its description as a comment line.\n"
     "\n"
     "  --write   add the proposals to zovek.ini's [names] (comments, other\n"
     "            sections and order kept; a temporary file, then a rename)\n"
@@ -58,60 +75,134 @@ struct NamesOptions {
     bool all = false;
 };
 
-// One echo to name, or to name only with --all.
-struct Proposal {
-    std::string tag;
-    std::string name;    // empty: none proposed
-    std::string reason;  // why the run skips it now
-    bool unknownArea;    // held by an area whose tag nobody knows
-};
-
-// Why an entry needs a name of its own: a different echo holds its name;
-// unknown for an area nobody knows the tag of; false for any other skip.
-bool NeedsName(const PreviewEntry& entry, bool* unknown) {
+// Why an entry needs a name of its own: a different echo holds its name, or
+// its own name is none DOS can use (a byte DOS refuses, a tag with a
+// character code page 437 lacks); unknown for an area nobody knows the tag
+// of; false for any other verdict.
+bool NeedsName(const EchoEntry& entry, EntryVerdict verdict, bool* unknown) {
     *unknown = false;
-    if (entry.holder == nullptr) {
-        return false;
-    }
-    const NameHolder& holder = *entry.holder;
-    switch (entry.verdict) {
+    switch (verdict) {
+        case EntryVerdict::SkipDosName:
+        case EntryVerdict::SkipOutsideCodePage:
+            return true;
         case EntryVerdict::SkipAddedEarlier:
-            return FoldedTag(holder.earlierTag) != FoldedTag(entry.tag);
+            return FoldedTag(HolderOfName(entry, verdict).earlierTag) != FoldedTag(entry.wholeTag);
         case EntryVerdict::SkipIndexed:
-        case EntryVerdict::SkipInAreasFile:
+        case EntryVerdict::SkipInAreasFile: {
+            const NameHolder holder = HolderOfName(entry, verdict);
             if (!holder.journalKnows) {
                 *unknown = true;
                 return true;
             }
             return !holder.sameEcho;
+        }
         default:
             return false;
     }
 }
 
+// A base name of at most 8 bytes, upper case, packed into a number (its
+// bytes from the lowest; never 0, as a name is never empty).
+uint64_t PackedName(const std::string& name) {
+    uint64_t packed = 0;
+    for (size_t i = 0; i < name.size() && i < sizeof packed; ++i) {
+        packed |= uint64_t{static_cast<unsigned char>(name[i])} << (CHAR_BIT * i);
+    }
+    return packed;
+}
+
+// The first characters a proposal keeps of an echo's base name: those DOS
+// allows (a name that holds none gets ProposalStandInStem).
+std::string ProposalStem(const char* baseName) {
+    std::string stem;
+    for (const char* c = baseName; *c != '\0'; ++c) {
+        if (!IsDosRefusedNameByte(static_cast<unsigned char>(*c))) {
+            stem += *c;
+        }
+    }
+    return stem.empty() ? ProposalStandInStem : stem;
+}
+
+uint64_t Mixed(uint64_t key) {
+    key ^= key >> MixShift;
+    key *= MixFirstFactor;
+    key ^= key >> MixShift;
+    key *= MixSecondFactor;
+    return key ^ (key >> MixShift);
+}
+
+// Numbers other than 0, each with a value, in an open-addressing table at
+// most half full: a few bytes a number where a node of a standard set or map
+// takes forty.
+template <class Value>
+class FlatNumbers {
+  public:
+    // The value of key (not 0), made (as Value{}) when there is none yet.
+    Value& operator[](uint64_t key) {
+        if (2 * (used_ + 1) > keys_.size()) {
+            Grow();
+        }
+        const size_t slot = Find(key);
+        if (keys_[slot] == 0) {
+            keys_[slot] = key;
+            ++used_;
+        }
+        return values_[slot];
+    }
+    bool Contains(uint64_t key) const { return !keys_.empty() && keys_[Find(key)] != 0; }
+
+  private:
+    size_t Find(uint64_t key) const {
+        const size_t mask = keys_.size() - 1;
+        size_t slot = static_cast<size_t>(Mixed(key)) & mask;
+        while (keys_[slot] != 0 && keys_[slot] != key) {
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+    void Grow() {
+        std::vector<uint64_t> keys(std::max(FlatMinimumSlots, 2 * keys_.size()), 0);
+        std::vector<Value> values(keys.size());
+        keys.swap(keys_);
+        values.swap(values_);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) {
+                const size_t slot = Find(keys[i]);
+                keys_[slot] = keys[i];
+                values_[slot] = values[i];
+            }
+        }
+    }
+
+    std::vector<uint64_t> keys_;
+    std::vector<Value> values_;
+    size_t used_ = 0;
+};
+
 // The names the proposals must not take beyond those the run checks: the
 // names already proposed.
 class FreeNames {
   public:
-    FreeNames(const RunPreview& preview, const NameTakenCheck& taken)
-        : preview_(preview), taken_(taken) {}
+    FreeNames(const std::string& baseDirectory, const NameTakenCheck& taken)
+        : baseDirectory_(baseDirectory), taken_(taken) {}
 
     // The first free name for an entry of this base name: its first
     // characters and the lowest number that makes it free.
-    std::string For(const std::string& baseName) {
+    std::string For(const char* baseName) {
+        const std::string whole = ProposalStem(baseName);
         for (size_t digits = FirstDigitCount; digits < ProposalMaxLength; ++digits) {
-            const std::string stem = baseName.substr(0, ProposalMaxLength - digits);
+            const std::string stem = whole.substr(0, ProposalMaxLength - digits);
             long limit = 1;
             for (size_t i = 0; i < digits; ++i) {
                 limit *= DecimalBase;
             }
             // The numbers below the one a stem reached last are taken.
-            long& next = nextNumber_[stem + std::to_string(digits)];
-            for (next = std::max(next, 1L); next < limit; ++next) {
+            uint32_t& next = nextNumber_[PackedName(stem) | uint64_t{digits} << StemDigitsShift];
+            for (next = std::max(next, 1u); next < limit; ++next) {
                 std::string text = std::to_string(next);
                 const std::string name = stem + std::string(digits - text.size(), '0') + text;
                 if (IsFree(name)) {
-                    proposed_.insert(name);
+                    proposed_[PackedName(name)] = 1;
                     ++next;
                     return name;
                 }
@@ -122,11 +213,11 @@ class FreeNames {
 
   private:
     bool IsFree(const std::string& name) const {
-        if (proposed_.count(name) != 0 || taken_(name.c_str()) ||
+        if (proposed_.Contains(PackedName(name)) || taken_(name.c_str()) ||
             IsReservedDeviceName(name.c_str()) || HoldsDosRefusedByte(name.c_str())) {
             return false;
         }
-        const std::string basePath = preview_.baseDirectory + name;
+        const std::string basePath = baseDirectory_ + name;
         for (const uint16_t code : {BaseFormatJam, BaseFormatSquish}) {
             const BaseFormatInfo* format = FindBaseFormat(code);
             if (format != nullptr && !ExistingBaseFiles(BaseFileNames(*format, basePath)).empty()) {
@@ -136,10 +227,10 @@ class FreeNames {
         return true;
     }
 
-    const RunPreview& preview_;
+    const std::string& baseDirectory_;
     const NameTakenCheck& taken_;
-    std::set<std::string> proposed_;
-    std::map<std::string, long> nextNumber_;  // by stem and digit count
+    FlatNumbers<uint8_t> proposed_;     // a value of 1 each
+    FlatNumbers<uint32_t> nextNumber_;  // by stem and digit count
 };
 
 // Whether a tag can stand as a [names] key and read back as itself.
@@ -149,32 +240,139 @@ bool WritableKey(const std::string& tag) {
            std::string(KeyStarts).find(tag[0]) == std::string::npos;
 }
 
-std::vector<Proposal> Propose(const RunPreview& preview, const NameTakenCheck& taken, bool all) {
-    std::vector<Proposal> proposals;
-    FreeNames free(preview, taken);
-    std::set<std::string> named;  // each echo once, folded
-    for (const PreviewEntry& entry : preview.entries) {
-        bool unknown = false;
-        if (!NeedsName(entry, &unknown) || !named.insert(FoldedTag(entry.tag)).second) {
-            continue;
+// The echoes that need a name, each once (by its [names] key, a-z folded), in
+// list order, kept with only what a proposal and its line need, their tags in
+// one buffer: a list of any length costs some twenty bytes and its tags for
+// each echo that needs a name.
+class NeedingEchoes {
+  public:
+    struct Echo {
+        uint32_t keyAt;  // in the buffer; a tag with '?' for what code page 437
+                         // lacks (outside) follows it, with its length first
+        uint32_t keyLength;
+        EntryVerdict verdict;
+        bool unknown;
+        bool outside;
+        bool proposed;  // name is the name proposed, no longer the base name
+        BaseName name;
+    };
+
+    void Add(const EchoEntry& entry, EntryVerdict verdict, bool unknown) {
+        const std::string& key = NamesKeyTag(entry);
+        Echo echo{static_cast<uint32_t>(text_.size()),
+                  static_cast<uint32_t>(key.size()),
+                  verdict,
+                  unknown,
+                  entry.tagOutsideCodePage,
+                  false,
+                  {}};
+        std::memcpy(echo.name, entry.baseName, sizeof echo.name);
+        text_ += key;
+        if (echo.outside) {
+            const auto length = static_cast<uint32_t>(entry.wholeTag.size());
+            text_.append(reinterpret_cast<const char*>(&length), sizeof length);
+            text_ += entry.wholeTag;
         }
-        Proposal proposal{entry.tag, std::string(), entry.reason, unknown};
-        if ((!unknown || all) && WritableKey(entry.tag)) {
-            proposal.name = free.For(entry.baseName);
+        echoes_.push_back(echo);
+        if (!Insert(static_cast<uint32_t>(echoes_.size() - 1))) {
+            text_.resize(echo.keyAt);  // the same echo again
+            echoes_.pop_back();
         }
-        proposals.push_back(proposal);
     }
-    return proposals;
+
+    std::deque<Echo>& All() { return echoes_; }
+    std::string Key(const Echo& echo) const { return std::string(KeyView(echo)); }
+    // The whole tag as the verdict read it.
+    std::string Whole(const Echo& echo) const {
+        if (!echo.outside) {
+            return Key(echo);
+        }
+        uint32_t length = 0;
+        const size_t at = echo.keyAt + echo.keyLength;
+        std::memcpy(&length, text_.data() + at, sizeof length);
+        return text_.substr(at + sizeof length, length);
+    }
+
+  private:
+    std::string_view KeyView(const Echo& echo) const {
+        return std::string_view(text_).substr(echo.keyAt, echo.keyLength);
+    }
+    // The slot of the echo with index's key, or the free one where it goes.
+    size_t Find(uint32_t index) const {
+        const size_t mask = slots_.size() - 1;
+        size_t slot = static_cast<size_t>(CaseBlindHash(KeyView(echoes_[index]))) & mask;
+        while (slots_[slot] != 0 &&
+               !SameIgnoringCase(KeyView(echoes_[slots_[slot] - 1]), KeyView(echoes_[index]))) {
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+    // False when an echo of the same key is in already.
+    bool Insert(uint32_t index) {
+        if (2 * (echoes_.size() + 1) > slots_.size()) {
+            std::vector<uint32_t> slots(std::max(FlatMinimumSlots, 2 * slots_.size()), 0);
+            slots.swap(slots_);
+            for (const uint32_t held : slots) {
+                if (held != 0) {
+                    slots_[Find(held - 1)] = held;
+                }
+            }
+        }
+        const size_t slot = Find(index);
+        if (slots_[slot] != 0) {
+            return false;
+        }
+        slots_[slot] = index + 1;
+        return true;
+    }
+
+    std::string text_;
+    std::deque<Echo> echoes_;
+    std::vector<uint32_t> slots_;  // an echo's index and 1, 0 for a free slot
+};
+
+// The entry an echo of the list was judged as, as far as the reason of its
+// skip asks: its base name and tags.
+EchoEntry EntryOf(const NeedingEchoes& needing, const NeedingEchoes::Echo& echo) {
+    EchoEntry entry{};
+    std::memcpy(entry.baseName, echo.name, sizeof entry.baseName);
+    entry.wholeTag = needing.Whole(echo);
+    entry.tagOutsideCodePage = echo.outside;
+    if (entry.tagOutsideCodePage) {
+        entry.listTag = needing.Key(echo);
+    }
+    return entry;
 }
 
-void PrintProposals(const std::vector<Proposal>& proposals) {
+// The tag for a person: code page 437 bytes as their glyphs, a tag in the
+// echolist's own UTF-8 as it is.
+std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& echo) {
+    return echo.outside ? Utf8ForTerminal(needing.Key(echo)) : Cp437ForTerminal(needing.Key(echo));
+}
+
+// The proposals, proposed once the whole list is judged (the names it would
+// add are all known), and printed as [names] lines in list order.
+void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, const NameTakenCheck& taken,
+                     bool all) {
+    FreeNames free(preview.baseDirectory, taken);
     std::printf("[%s]\n", NamesSection);
-    for (const Proposal& proposal : proposals) {
-        const std::string tag = Cp437ForTerminal(proposal.tag);
-        const std::string reason = Cp437ForTerminal(proposal.reason);
-        if (!proposal.name.empty()) {
-            std::printf("%s = %s\n", tag.c_str(), Cp437ForTerminal(proposal.name).c_str());
-        } else if (proposal.unknownArea) {
+    for (NeedingEchoes::Echo& echo : needing->All()) {
+        const std::string key = needing->Key(echo);
+        if ((!echo.unknown || all) && WritableKey(key)) {
+            const std::string name = free.For(echo.name);
+            if (!name.empty()) {
+                std::memcpy(echo.name, name.c_str(), name.size() + 1);
+                echo.proposed = true;
+            }
+        }
+        const std::string tag = ShownTag(*needing, echo);
+        if (echo.proposed) {
+            std::printf("%s = %s\n", tag.c_str(), Cp437ForTerminal(echo.name).c_str());
+            continue;
+        }
+        const std::string reason = Cp437ForTerminal(
+            SkipReasonText(echo.verdict, HolderOfName(EntryOf(*needing, echo), echo.verdict)));
+        if (echo.unknown) {
             std::printf(
                 "; %s: %s; an area whose tag nobody knows, maybe the same echo "
                 "(--all proposes a name)\n",
@@ -189,7 +387,7 @@ void PrintProposals(const std::vector<Proposal>& proposals) {
 // zovek.ini with the proposals in [names]: a tag's line replaced when it has
 // one, else new lines after the section's last; every proposal must read
 // back as it is before the file is written.
-int WriteProposals(const std::vector<Proposal>& proposals) {
+int WriteProposals(NeedingEchoes* needing) {
     std::string text;
     HostSettings settings{};
     std::string error;
@@ -202,16 +400,17 @@ int WriteProposals(const std::vector<Proposal>& proposals) {
         last = std::max(last, chosen.line);
     }
     int written = 0;
-    for (const Proposal& proposal : proposals) {
-        if (proposal.name.empty()) {
+    for (const NeedingEchoes::Echo& echo : needing->All()) {
+        if (!echo.proposed) {
             continue;
         }
         ++written;
-        const auto given = settings.names.find(FoldedTag(proposal.tag));
+        const std::string key = needing->Key(echo);
+        const auto given = settings.names.find(FoldedTag(key));
         if (given != settings.names.end()) {
-            text = WithLineReplaced(text, given->second.line, given->second.tag, proposal.name);
+            text = WithLineReplaced(text, given->second.line, given->second.tag, echo.name);
         } else {
-            added.emplace_back(proposal.tag, proposal.name);
+            added.emplace_back(key, echo.name);
         }
     }
     if (written == 0) {
@@ -224,11 +423,11 @@ int WriteProposals(const std::vector<Proposal>& proposals) {
         return Failure(CommandName, "the [names] lines would not read back (" + problem +
                                         "); nothing was written");
     }
-    for (const Proposal& proposal : proposals) {
-        const auto read = after.names.find(FoldedTag(proposal.tag));
-        if (!proposal.name.empty() &&
-            (read == after.names.end() || read->second.name != proposal.name)) {
-            return Failure(CommandName, "the [names] line of " + Quoted(proposal.tag) +
+    for (const NeedingEchoes::Echo& echo : needing->All()) {
+        const std::string key = needing->Key(echo);
+        const auto read = after.names.find(FoldedTag(key));
+        if (echo.proposed && (read == after.names.end() || read->second.name != echo.name)) {
+            return Failure(CommandName, "the [names] line of " + Quoted(key) +
                                             " would not read back; nothing was written");
         }
     }
@@ -250,12 +449,20 @@ int RunNames(const NamesOptions& options) {
     }
     SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
-    std::vector<Proposal> proposals;
-    const bool through =
-        PreviewRun(options.echolist.c_str(), &preview,
-                   [&proposals, &options](const RunPreview& judged, const NameTakenCheck& taken) {
-                       proposals = Propose(judged, taken, options.all);
-                   });
+    NeedingEchoes needing;
+    const bool through = PreviewJudged(
+        options.echolist.c_str(), &preview,
+        [&needing](const JudgedEntry& judged) {
+            bool unknown = false;
+            if (NeedsName(judged.entry, judged.verdict, &unknown)) {
+                needing.Add(judged.entry, judged.verdict, unknown);
+            }
+        },
+        [&needing, &options](const RunPreview& judged, const NameTakenCheck& taken) {
+            if (judged.problems.empty()) {
+                ProposeAndPrint(&needing, judged, taken, options.all);
+            }
+        });
     if (!through) {
         for (const RunFailure& problem : preview.problems) {
             const std::string message = problem.message != nullptr ? problem.message : "";
@@ -264,9 +471,8 @@ int RunNames(const NamesOptions& options) {
         }
         return CfgExitFailure;
     }
-    PrintProposals(proposals);
     std::fflush(stdout);
-    return options.write ? WriteProposals(proposals) : CfgExitSuccess;
+    return options.write ? WriteProposals(&needing) : CfgExitSuccess;
 }
 
 CommandAction DefineNames(CLI::App* parser) {

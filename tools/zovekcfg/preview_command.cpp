@@ -183,9 +183,11 @@ bool PrintText(const char* echolist, RunPreview* preview) {
     std::vector<size_t> widths(TableHeader.size(), 0);
     Widen(TableHeader, &widths);
     size_t count = 0;
-    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
-        Widen(EntryCells(*preview, ++count, entry), &widths);
-    });
+    // The last column, the note, is not padded: its width is not needed.
+    const bool through = PreviewEach(
+        echolist, preview,
+        [&](const PreviewEntry& entry) { Widen(EntryCells(*preview, ++count, entry), &widths); },
+        {}, PreviewNotes::Without);
     NoteRunAdding(*preview);
     std::printf("Echolist       %s\n", BothPaths(preview->echolist, preview->echolistHost).c_str());
     if (!preview->configured) {

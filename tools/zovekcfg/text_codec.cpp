@@ -86,9 +86,24 @@ bool DecodeUtf8(const std::string& text, size_t* at, char32_t* codePoint) {
     return true;
 }
 
+// Printable ASCII only: the same text in code page 437, UTF-8 and on a
+// terminal (most tags, names and paths are, and a table shows many).
+bool PrintableAscii(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= FirstHighByte || IsControlByte(byte)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string Cp437ForTerminal(const std::string& bytes) {
+    if (PrintableAscii(bytes)) {
+        return bytes;
+    }
     std::string out;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
@@ -102,6 +117,9 @@ std::string Cp437ForTerminal(const std::string& bytes) {
 }
 
 std::string Utf8ForTerminal(const std::string& text) {
+    if (PrintableAscii(text)) {
+        return text;
+    }
     std::string out;
     size_t at = 0;
     while (at < text.size()) {
