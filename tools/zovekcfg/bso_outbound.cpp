@@ -219,7 +219,8 @@ bool FindOutboundPlace(const std::string& outbound, uint16_t defaultZone, const 
                      " has no outbound of its own (FTS-5005 names zones up to 4095)";
             return false;
         }
-        base += "." + Hex(node.zone, ZoneDigits);
+        base += '.';
+        base += Hex(node.zone, ZoneDigits);
     }
     place->zoneDirectory = base + "/";
     const std::string nodeStem = Hex(node.net, NetDigits) + Hex(node.node, NodeDigits);
