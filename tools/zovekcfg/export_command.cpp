@@ -29,7 +29,7 @@
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
-const char* const ExportHelp =
+constexpr const char* ExportHelp =
     "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
     "                       [--all | --run N]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
@@ -760,8 +760,6 @@ int RunExport(const ExportOptions& options) {
     return CfgExitSuccess;
 }
 
-}  // namespace
-
 CommandAction DefineExport(CLI::App* parser) {
     auto options = std::make_shared<ExportOptions>();
     AddValueOption(parser, "--tosser", &options->tosser, "a tosser's name");
@@ -775,6 +773,11 @@ CommandAction DefineExport(CLI::App* parser) {
     return [options] { return RunExport(*options); };
 }
 
-std::string ExportSurplus(const std::string& argument) {
-    return "takes no arguments (" + Quoted(argument) + ")";
-}
+}  // namespace
+
+const Command ExportCommand = {
+    .name = CommandName,
+    .help = ExportHelp,
+    .surplus = NoArgumentsSurplus,
+    .define = DefineExport,
+};

@@ -324,7 +324,6 @@ bool ChooseLogRuns(const std::string& run, bool all, const std::vector<JournalRu
 const Command LogCommand = {
     .name = CommandName,
     .help = LogHelp,
-    .surplus =
-        [](const std::string& argument) { return "takes no arguments (" + Quoted(argument) + ")"; },
+    .surplus = NoArgumentsSurplus,
     .define = DefineLog,
 };
