@@ -18,9 +18,9 @@
 #include "tools/zovekcfg/bso_outbound.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/secret_file.h"
 #include "tools/zovekcfg/secret_text.h"
-#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -168,10 +168,6 @@ bool ReadPassword(const PasswordKind& kind, const std::string& file, bool requir
     }
     return true;
 }
-
-constexpr RunWords AreafixRunWords = {
-    "nothing to request", "--all requests the echoes of every run that was not",
-    "--all requests the echoes of every run that was not taken back"};
 
 // A tag an AreaFix reads as one word: no blank, no control byte.
 bool RequestableTag(const std::string& tag) {
@@ -436,7 +432,7 @@ int RunAreafix(const AreafixOptions& options) {
                      Utf8ForTerminal(JournalSkipText(skip)).c_str());
     }
     std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, AreafixRunWords, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, AreafixRuns, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     std::random_device random;

@@ -93,10 +93,6 @@ struct ExportOptions {
     RunRequest runs;
 };
 
-constexpr RunWords ExportRunWords = {"nothing to export", "--all exports every run that was not",
-                                     "--all exports the areas of every run that was not taken "
-                                     "back"};
-
 // What MAREAS.DAT's record of an exported area says of it.
 struct RecordFacts {
     std::string description;  // code page 437
@@ -725,7 +721,7 @@ int RunExport(const ExportOptions& options) {
         Note(JournalSkipText(skip));
     }
     std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, ExportRunWords, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, ExportRuns, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     InstallationNow now;
