@@ -174,8 +174,9 @@ std::string HostBasePath(const std::string& host) {
     if (!dotted) {
         return path.string();
     }
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path.lexically_normal().string() : resolved.string();
+    std::string resolved;
+    return ResolveExistingPart(path.string(), &resolved) ? resolved
+                                                         : path.lexically_normal().string();
 }
 
 // Where an area's base is in the installation as it is now.
