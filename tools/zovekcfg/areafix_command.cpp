@@ -423,14 +423,10 @@ int RunAreafix(const AreafixOptions& options) {
     // First the runs, their areas only counted; then the tags of the runs
     // chosen, read from the journal one by one.
     JournalReading reading;
-    if (!ReadJournalRunsHere(&reading, &error)) {
+    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    for (const JournalSkip& skip : reading.skipped) {
-        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
-                     Utf8ForTerminal(JournalSkipText(skip)).c_str());
-    }
     std::vector<size_t> chosen;
     if (!ChooseRuns(runs, options.runs, AreafixRuns, &chosen, &error)) {
         return Failure(CommandName, error);

@@ -714,13 +714,10 @@ int RunExport(const ExportOptions& options) {
     // exported, each printed as its line is read.
     JournalReading reading;
     std::string error;
-    if (!ReadJournalRunsHere(&reading, &error)) {
+    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    for (const JournalSkip& skip : reading.skipped) {
-        Note(JournalSkipText(skip));
-    }
     std::vector<size_t> chosen;
     if (!ChooseRuns(runs, options.runs, ExportRuns, &chosen, &error)) {
         return Failure(CommandName, error);
