@@ -480,14 +480,13 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--to", &options->to, "a name");
     AddValueOption(parser, "--password-file", &options->passwordFile,
                    "a file, or - for standard input");
-    AddValueOption(parser, "--run", &options->runs.number, "a run number");
     AddValueOption(parser, "--packet-password-file", &options->packetPasswordFile,
                    "a file, or - for standard input");
     AddValueOption(parser, "--packet", &options->packet, "a directory");
     AddValueOption(parser, "--outbound", &options->outbound, "a directory");
     AddValueOption(parser, "--flavour", &options->flavour, FlavourNames());
     AddValueOption(parser, "--default-zone", &options->defaultZone, "a zone number");
-    AddFlag(parser, "--all", &options->runs.all);
+    AddRunOptions(parser, &options->runs);
     AddFlag(parser, "--text", &options->text);
     return [options] { return RunAreafix(*options); };
 }

@@ -762,8 +762,7 @@ CommandAction DefineExport(CLI::App* parser) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1);
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
-    AddValueOption(parser, "--run", &options->runs.number, "a run number");
-    AddFlag(parser, "--all", &options->runs.all);
+    AddRunOptions(parser, &options->runs);
     return [options] { return RunExport(*options); };
 }
 

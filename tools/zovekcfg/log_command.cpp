@@ -286,8 +286,7 @@ int RunLog(const LogOptions& options) {
 
 CommandAction DefineLog(CLI::App* parser) {
     auto options = std::make_shared<LogOptions>();
-    AddValueOption(parser, "--run", &options->runs.number, "a run number");
-    AddFlag(parser, "--all", &options->runs.all);
+    AddRunOptions(parser, &options->runs);
     AddFlag(parser, "--skipped", &options->skipped);
     AddFlag(parser, "--json", &options->json);
     return [options] { return RunLog(*options); };

@@ -41,6 +41,11 @@ std::string NoneConsidered(const std::vector<JournalRun>& runs, RunsConsidered c
 
 }  // namespace
 
+void AddRunOptions(CLI::App* parser, RunRequest* request) {
+    AddValueOption(parser, "--run", &request->number, "a run number");
+    AddFlag(parser, "--all", &request->all);
+}
+
 std::string RunRequestProblem(const RunRequest& request) {
     return request.all && !request.number.empty() ? "--all and --run name different runs; give one"
                                                   : std::string();

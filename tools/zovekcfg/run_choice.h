@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "tools/zovekcfg/command.h"
 
 struct RunRequest {
     bool all = false;
     std::string number;  // --run's value; "": none
 };
+
+// --run N and --all declared on a command's parser, into request.
+void AddRunOptions(CLI::App* parser, RunRequest* request);
 
 // The runs a command considers.
 enum class RunsConsidered {
