@@ -53,6 +53,31 @@ int PosixRename(const char* fromPath, const char* toPath) {
     return std::rename(fromPath, toPath);
 }
 
+int PosixRenameNoReplace(const char* fromPath, const char* toPath) {
+    if (renameat2(AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    if (link(fromPath, toPath) != 0) {
+        return -1;
+    }
+    unlink(fromPath);
+    return 0;
+}
+
+int PosixLinkOpenFile(int fd, const char*, const char* toPath) {
+    if (linkat(fd, "", AT_FDCWD, toPath, AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT && errno != EPERM) {
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, toPath, AT_SYMLINK_FOLLOW);
+}
+
 int PosixMakeDirectory(const char* hostPath, mode_t permissions) {
     return mkdir(hostPath, permissions);
 }
@@ -198,6 +223,8 @@ constexpr HostIo Posix = {
     .pathStatus = PosixPathStatus,
     .unlink = PosixUnlink,
     .rename = PosixRename,
+    .renameNoReplace = PosixRenameNoReplace,
+    .linkOpenFile = PosixLinkOpenFile,
     .makeDirectory = PosixMakeDirectory,
     .listDirectory = PosixListDirectory,
     .resolvePath = PosixResolvePath,
@@ -269,6 +296,14 @@ int HostUnlink(const char* hostPath) {
 
 int HostRename(const char* fromPath, const char* toPath) {
     return current->rename(fromPath, toPath);
+}
+
+int HostRenameNoReplace(const char* fromPath, const char* toPath) {
+    return current->renameNoReplace(fromPath, toPath);
+}
+
+int HostLinkOpenFile(int fd, const char* hostPath, const char* toPath) {
+    return current->linkOpenFile(fd, hostPath, toPath);
 }
 
 int HostMakeDirectory(const char* hostPath, mode_t permissions) {

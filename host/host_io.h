@@ -1,8 +1,9 @@
 // Every host file operation the program makes goes through one table of
 // calls: the DOS streams, the DOS path resolution, the exclusive hold, the
-// flush to stable storage and zovekcfg's file replacement. Each call gives what its POSIX call
-// gives, errno included. The table in use is the host's own unless a test puts another in front of
-// it (the test-only fault library, io_faults.h, does).
+// flush to stable storage, and zovekcfg's file replacement and the naming of
+// its packets. Each call gives what its POSIX call gives, errno included. The
+// table in use is the host's own unless a test puts another in front of it
+// (the test-only fault library, io_faults.h, does).
 #pragma once
 
 #include <sys/stat.h>
@@ -28,6 +29,15 @@ struct HostIo {
     int (*pathStatus)(const char* hostPath, struct stat* info, bool followLink);
     int (*unlink)(const char* hostPath);
     int (*rename)(const char* fromPath, const char* toPath);
+    // renameat2(2) with RENAME_NOREPLACE: never over another file, failing
+    // with EEXIST when toPath is there (a file system without it: link(2),
+    // which refuses a name that is taken too, then unlink(2) of fromPath).
+    int (*renameNoReplace)(const char* fromPath, const char* toPath);
+    // linkat(2) of the file open on fd, an unnamed one (O_TMPFILE) that
+    // hostPath names for a replacement table, under toPath: fails with EEXIST
+    // when a file has that name. AT_EMPTY_PATH needs a privilege most users
+    // lack; without it /proc/self/fd names the open file.
+    int (*linkOpenFile)(int fd, const char* hostPath, const char* toPath);
     int (*makeDirectory)(const char* hostPath, mode_t permissions);
     // Every name in the directory, "." and ".." included: 0, or -1 with errno.
     int (*listDirectory)(const char* hostPath, std::vector<std::string>* names);
@@ -105,6 +115,8 @@ int HostClose(int fd, const char* hostPath);
 int HostPathStatus(const char* hostPath, struct stat* info, bool followLink);
 int HostUnlink(const char* hostPath);
 int HostRename(const char* fromPath, const char* toPath);
+int HostRenameNoReplace(const char* fromPath, const char* toPath);
+int HostLinkOpenFile(int fd, const char* hostPath, const char* toPath);
 int HostMakeDirectory(const char* hostPath, mode_t permissions);
 int HostListDirectory(const char* hostPath, std::vector<std::string>* names);
 int HostResolvePath(const char* hostPath, std::string* resolved);

@@ -24,9 +24,10 @@ struct IoFault {
 };
 
 inline constexpr const char* OperationNames[IoOperationKinds] = {
-    "open",     "read",  "write",  "seek",   "fstat",        "ftruncate",
-    "close",    "stat",  "unlink", "rename", "mkdir",        "directory listing",
-    "realpath", "flock", "fsync",  "access", "shared flock", "dup", "record lock",
+    "open",        "read",  "write",  "seek",   "fstat",        "ftruncate",
+    "close",       "stat",  "unlink", "rename", "mkdir",        "directory listing",
+    "realpath",    "flock", "fsync",  "access", "shared flock", "dup",
+    "record lock", "link",
 };
 
 IoFault faults[FaultCapacity];
@@ -142,6 +143,20 @@ int FaultyRename(const char* fromPath, const char* toPath) {
         return -1;
     }
     return Host().rename(fromPath, toPath);
+}
+
+int FaultyRenameNoReplace(const char* fromPath, const char* toPath) {
+    if (NoteOperation(IoOperation::Rename, toPath) != nullptr) {
+        return -1;
+    }
+    return Host().renameNoReplace(fromPath, toPath);
+}
+
+int FaultyLinkOpenFile(int fd, const char* hostPath, const char* toPath) {
+    if (NoteOperation(IoOperation::Link, toPath) != nullptr) {
+        return -1;
+    }
+    return Host().linkOpenFile(fd, hostPath, toPath);
 }
 
 int FaultyMakeDirectory(const char* hostPath, mode_t permissions) {
@@ -296,6 +311,8 @@ constexpr HostIo Faulty = {
     .pathStatus = FaultyPathStatus,
     .unlink = FaultyUnlink,
     .rename = FaultyRename,
+    .renameNoReplace = FaultyRenameNoReplace,
+    .linkOpenFile = FaultyLinkOpenFile,
     .makeDirectory = FaultyMakeDirectory,
     .listDirectory = FaultyListDirectory,
     .resolvePath = FaultyResolvePath,

@@ -23,12 +23,14 @@ enum class IoOperation {
     LockShared,
     Duplicate,
     LockRecord,
+    Link,  // an open file linked under a name; matched on the name
 };
-inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::LockRecord) + 1;
+inline constexpr int IoOperationKinds = static_cast<int>(IoOperation::Link) + 1;
 // "open", "read", ... for test messages.
 const char* IoOperationName(IoOperation operation);
 
-// A call on a name in an open directory counts as the call on the path
+// A rename that never replaces a file counts as a rename. A call on a name in
+// an open directory counts as the call on the path
 // (openat as open, fstatat as stat, renameat as rename, unlinkat as unlink,
 // the listing of an open directory as a directory listing), its file the
 // directory's path and the name.

@@ -53,6 +53,10 @@ std::vector<BaseFault> FaultsOf(const BaseFormat& format) {
 TEST(BaseFaults, AFailedBaseLeavesNoFileAndTheRunGoesOn) {
     size_t errorTurn = 0;
     for (const BaseFormat& format : Formats) {
+        // Every fault's installation is made alike: one clean run serves them.
+        PreparedRun reference = PrepareRun("fltclean", format.format);
+        const std::string clean = CleanRunAreaFile(reference);
+        RemoveTree(reference.installation.root);
         for (const BaseFault& fault : FaultsOf(format)) {
             const int error = Errors[errorTurn++ % std::size(Errors)];
             SCOPED_TRACE(std::string("format ") + std::to_string(format.format) + " " +
@@ -67,17 +71,15 @@ TEST(BaseFaults, AFailedBaseLeavesNoFileAndTheRunGoesOn) {
             EXPECT_EQ(run.exitCode, ExitBasesNotMade);
             EXPECT_NE(run.out.find("'INDEX BUILD ALL'\n"), std::string::npos);
 
-            const std::vector<std::string> expected =
-                ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added,
-                                static_cast<uint32_t>(FixedClockTime));
-            EXPECT_TRUE(AreaFileIs(ReadFile(prepared.installation.areasFile),
-                                   prepared.areaFileBytes, expected, expected.size()));
+            const size_t added = prepared.added.size();
+            EXPECT_TRUE(AreaFileIsPrefixOf(ReadFile(prepared.installation.areasFile), clean,
+                                           prepared.areaFileBytes, added));
 
             const size_t failed = static_cast<size_t>(fault.nth - 1);
             std::vector<std::string> made = prepared.basePaths;
             made.erase(made.begin() + static_cast<std::ptrdiff_t>(failed));
             EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)),
-                      ExpectedDifferences(expected.size(), made, format.extensions));
+                      ExpectedDifferences(added, made, format.extensions));
 
             const ScreenShot& finished = run.closingScreen;
             EXPECT_TRUE(

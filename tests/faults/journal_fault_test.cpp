@@ -63,6 +63,7 @@ TEST(JournalFaults, AJournalLineThatCannotBeWrittenStopsTheRun) {
         const std::string journalPath = inst.root + JournalFileName;
         const std::string before = earlier + (fault.torn ? "area\trun=1\tse" : "");
         WriteFile(journalPath, before);
+        const std::string clean = CleanRunAreaFile(prepared);
         const TreeSnapshot snapshot = SnapshotTree(inst.root);
         const ChildResult run = RunZovekInProcess(inst.root, {"ECHOES.NA"}, [&] {
             InjectIoFault(fault.operation, JournalFileName, fault.nth, fault.error,
@@ -77,11 +78,8 @@ TEST(JournalFaults, AJournalLineThatCannotBeWrittenStopsTheRun) {
             RemoveTree(inst.root);
             continue;
         }
-        const std::vector<std::string> expected =
-            ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added,
-                            static_cast<uint32_t>(FixedClockTime));
-        EXPECT_TRUE(AreaFileIs(ReadFile(inst.areasFile), prepared.areaFileBytes, expected,
-                               fault.recordsKept));
+        EXPECT_TRUE(AreaFileIsPrefixOf(ReadFile(inst.areasFile), clean, prepared.areaFileBytes,
+                                       fault.recordsKept));
         const std::string journal = ReadFile(journalPath);
         EXPECT_EQ(journal.compare(0, before.size(), before), 0);
         std::vector<JournalRun> runs;

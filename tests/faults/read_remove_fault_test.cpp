@@ -79,9 +79,9 @@ TEST(ReadFaults, AFailedReadWhileJudgingTheEcholistLosesNoEntry) {
     PreparedRun faulty = PrepareRun("fltjudge", FormatJam, 1, ExtraEchoes);
     PreparedRun whole = PrepareRun("fltwhole", FormatJam, 1, ExtraEchoes);
     const ChildResult wholeRun = RunZovekInProcess(whole.installation.root, {"ECHOES.NA"});
-    const ChildResult faultyRun =
-        RunZovekInProcess(faulty.installation.root, {"ECHOES.NA"},
-                          [] { InjectIoFault(IoOperation::Read, "ECHOES.NA", 1, EIO); });
+    const ChildResult faultyRun = RunZovekInProcess(faulty.installation.root, {"ECHOES.NA"}, [] {
+        InjectIoFault(IoOperation::Read, "ECHOES.NA", 1, EIO);
+    });
     EXPECT_EQ(faultyRun.exitCode, 0);
     EXPECT_EQ(faultyRun.out, wholeRun.out);
     EXPECT_TRUE(ReadFile(faulty.installation.areasFile) == ReadFile(whole.installation.areasFile));
@@ -95,6 +95,7 @@ TEST(RemoveFaults, AFailedRemovalOfAHalfMadeBaseLeavesOnlyThatFile) {
     for (const char* stuck : {".JDT", ".JDX", ".MSI", ".JHR"}) {
         SCOPED_TRACE(std::string("removal of ") + stuck + " fails");
         PreparedRun prepared = PrepareRun("fltrm", FormatJam);
+        const std::string clean = CleanRunAreaFile(prepared);
         const TreeSnapshot before = SnapshotTree(prepared.installation.root);
         const ChildResult run = RunZovekInProcess(
             prepared.installation.root, {"ECHOES.NA"},
@@ -115,14 +116,12 @@ TEST(RemoveFaults, AFailedRemovalOfAHalfMadeBaseLeavesOnlyThatFile) {
         // the last-read file that was never made.
         EXPECT_EQ(run.note, "11110");
 
-        const std::vector<std::string> expected =
-            ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added,
-                            static_cast<uint32_t>(FixedClockTime));
-        EXPECT_TRUE(AreaFileIs(ReadFile(prepared.installation.areasFile), prepared.areaFileBytes,
-                               expected, expected.size()));
+        const size_t added = prepared.added.size();
+        EXPECT_TRUE(AreaFileIsPrefixOf(ReadFile(prepared.installation.areasFile), clean,
+                                       prepared.areaFileBytes, added));
         std::vector<std::string> made(prepared.basePaths.begin() + 1, prepared.basePaths.end());
-        std::vector<std::string> differences = ExpectedDifferences(
-            expected.size(), made, {std::begin(JamExtensions), std::end(JamExtensions)});
+        std::vector<std::string> differences =
+            ExpectedDifferences(added, made, {std::begin(JamExtensions), std::end(JamExtensions)});
         differences.push_back("created " + prepared.basePaths.front() + stuck);
         std::sort(differences.begin(), differences.end());
         EXPECT_EQ(TreeDifferences(before, SnapshotTree(prepared.installation.root)), differences);

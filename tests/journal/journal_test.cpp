@@ -566,7 +566,7 @@ TEST(RunJournal, TheCutBackReachesTheLastLineEndAndUndoSeesWhatIsLeftOut) {
     WriteFile(inst.root + JournalFileName, earlier + hidden);
     const ChildResult undo = RunZovekBinary(ZOVEKCFG_BINARY, inst.root, {"undo"});
     EXPECT_EQ(undo.exitCode, 1);
-    EXPECT_EQ(undo.err.find("taken back already"), std::string::npos) << undo.err;
+    EXPECT_EQ(undo.err.find("was taken back"), std::string::npos) << undo.err;
     EXPECT_NE(undo.err.find("ZOVEK.LOG line 4 is left out: its check does not match"),
               std::string::npos)
         << undo.err;

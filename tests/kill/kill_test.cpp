@@ -27,8 +27,8 @@
 
 #include "host/termination.h"
 #include "journal/journal.h"
-#include "tests/support/run_harness.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
 
 namespace {
 
@@ -242,12 +242,12 @@ void ExpectBases(const PreparedRun& prepared, const std::vector<BaseFile>& files
     }
 }
 
-// Whole expected records only; gives their number. The host cuts a write
+// Whole records of a clean run only; gives their number. The host cuts a write
 // that SIGKILL interrupts at a page boundary it has crossed, so after SIGKILL
 // the record being written may end there (tornAllowed); no catchable signal
 // ever leaves part of a record.
-size_t ExpectWholeRecords(const PreparedRun& prepared, const SignalledRun& run,
-                          bool tornAllowed = false) {
+size_t ExpectWholeRecords(const PreparedRun& prepared, const std::string& clean,
+                          const SignalledRun& run, bool tornAllowed = false) {
     std::string areas = ReadFile(prepared.installation.areasFile);
     const size_t fragment = (areas.size() - prepared.areaFileBytes.size()) % MessageAreaRecordSize;
     if (tornAllowed && fragment != 0) {
@@ -256,11 +256,18 @@ size_t ExpectWholeRecords(const PreparedRun& prepared, const SignalledRun& run,
         areas.resize(areas.size() - fragment);
     }
     const size_t added = (areas.size() - prepared.areaFileBytes.size()) / MessageAreaRecordSize;
-    const std::vector<std::string> expected =
-        ExpectedRecords(prepared.defaultsBytes, prepared.areaFileBytes, prepared.added, 0);
-    EXPECT_TRUE(
-        AreaFileIs(areas, prepared.areaFileBytes, expected, added, run.startTime, run.endTime));
+    EXPECT_TRUE(AreaFileIsPrefixOf(areas, clean, prepared.areaFileBytes, added, run.startTime,
+                                   run.endTime));
     return added;
+}
+
+// The MAREAS.DAT a clean run leaves of an installation made as each moment's
+// is: every moment's is made alike, so one clean run serves them all.
+std::string CleanAreaFileOf(uint16_t baseFormat, uint16_t createBases) {
+    PreparedRun reference = PrepareRun("clean", baseFormat, createBases, EchoCount);
+    const std::string clean = CleanRunAreaFile(reference);
+    RemoveTree(reference.installation.root);
+    return clean;
 }
 
 // Only MAREAS.DAT, the run journal and files of the message base directory
@@ -304,6 +311,7 @@ void ExpectJournalOfKilledRun(const PreparedRun& prepared, size_t added) {
 const Moment KillMoments[] = {{5, 0}, {20, 0}, {60, 0}, {0, 1}, {0, 200}, {0, 1500}, {0, 2900}};
 
 void KillAtEveryMoment(uint16_t createBases) {
+    const std::string clean = CleanAreaFileOf(FormatJam, createBases);
     for (const Moment& moment : KillMoments) {
         SCOPED_TRACE("kill at " + std::to_string(moment.milliseconds) + " ms / " +
                      std::to_string(moment.records) + " records");
@@ -314,7 +322,7 @@ void KillAtEveryMoment(uint16_t createBases) {
         if (run.signalSent) {
             EXPECT_TRUE(run.signal == SIGKILL || run.exitCode == 0);
         }
-        const size_t added = ExpectWholeRecords(prepared, run, true);
+        const size_t added = ExpectWholeRecords(prepared, clean, run, true);
         if (moment.records > 0) {
             EXPECT_GE(added, moment.records);
             EXPECT_LT(added, prepared.added.size()) << "the run ended before the kill";
@@ -341,6 +349,7 @@ TEST(KillTest, SigkillWithoutBasesLeavesWholeRecords) {
 // A stop signal ends the run after the echo in hand, with every base whole.
 void StopAt(int signal, uint16_t baseFormat, const std::vector<Moment>& moments) {
     const std::vector<BaseFile>& files = baseFormat == FormatJam ? JamFiles : SquishFiles;
+    const std::string clean = CleanAreaFileOf(baseFormat, 1);
     for (const Moment& moment : moments) {
         SCOPED_TRACE("signal " + std::to_string(signal) + " at " +
                      std::to_string(moment.milliseconds) + " ms / " +
@@ -366,7 +375,7 @@ void StopAt(int signal, uint16_t baseFormat, const std::vector<Moment>& moments)
                     (run.out.size() >= tail.size() &&
                      run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0))
             << run.out;
-        const size_t added = ExpectWholeRecords(prepared, run);
+        const size_t added = ExpectWholeRecords(prepared, clean, run);
         ExpectBases(prepared, files, added, added);
         if (moment.records > 0) {
             EXPECT_GE(added, moment.records);

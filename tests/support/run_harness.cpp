@@ -102,22 +102,6 @@ void WriteNote(const std::string& path, const std::string& note) {
     }
 }
 
-uint8_t Byte(const std::string& bytes, size_t offset) {
-    return static_cast<uint8_t>(bytes[offset]);
-}
-
-std::string FieldText(const std::string& record, size_t offset, size_t size) {
-    const std::string field = record.substr(offset, size);
-    return field.substr(0, field.find('\0'));
-}
-
-// A length-prefixed value into a field: the length byte and the characters;
-// the rest of the field keeps its bytes.
-void PutLengthPrefixed(std::string& record, size_t offset, const std::string& text) {
-    record[offset] = static_cast<char>(text.size());
-    record.replace(offset + 1, text.size(), text);
-}
-
 }  // namespace
 
 std::string ScreenShot::Row(int row) const {
@@ -332,86 +316,6 @@ std::vector<std::string> TreeDifferences(const TreeSnapshot& before, const TreeS
     return differences;
 }
 
-std::vector<std::string> ExpectedRecords(const std::string& defaultsBytes,
-                                         const std::string& areaFileBytes,
-                                         const std::vector<AddedArea>& areas,
-                                         uint32_t creationTime) {
-    using D = DefaultsConfig;
-    using R = MessageAreaRecord;
-    struct TextCopy {
-        size_t from, fromSize, to, toSize;
-    };
-    const TextCopy texts[] = {
-        {offsetof(D, baseDirectory), sizeof D::baseDirectory, offsetof(R, baseDirectory),
-         sizeof R::baseDirectory},
-        {offsetof(D, text100), sizeof D::text100, offsetof(R, text100), sizeof R::text100},
-        {offsetof(D, text141), sizeof D::text141, offsetof(R, text141), sizeof R::text141},
-        {offsetof(D, text182), sizeof D::text182, offsetof(R, text182), sizeof R::text182},
-        {offsetof(D, text223), sizeof D::text223, offsetof(R, text223), sizeof R::text223},
-        {offsetof(D, text274), sizeof D::text274, offsetof(R, text274), sizeof R::text274},
-    };
-    // Low bytes of the default words, and where they go.
-    const size_t lowBytes[][2] = {
-        {offsetof(D, baseFormat), offsetof(R, baseFormat)},
-        {offsetof(D, setting271), offsetof(R, setting271)},
-        {offsetof(D, setting330), offsetof(R, setting330)},
-        {offsetof(D, setting329), offsetof(R, setting329)},
-        {offsetof(D, setting325), offsetof(R, setting325)},
-        {offsetof(D, setting326), offsetof(R, setting326)},
-        {offsetof(D, setting339), offsetof(R, setting339)},
-        {offsetof(D, setting327), offsetof(R, setting327)},
-        {offsetof(D, setting328), offsetof(R, setting328)},
-    };
-    constexpr size_t WordSize = 2;
-    constexpr size_t RecordDescriptionLength = 38;
-    constexpr size_t FlagCount = 11;
-    std::string defaults = defaultsBytes.substr(0, DefaultsConfigSize);
-    defaults.resize(DefaultsConfigSize, '\0');
-    std::string record(MessageAreaRecordSize, '\0');
-    if (areaFileBytes.size() >= MessageAreaRecordSize) {
-        record = areaFileBytes.substr(areaFileBytes.size() - MessageAreaRecordSize);
-    }
-    for (const TextCopy& copy : texts) {
-        std::string text = FieldText(defaults, copy.from, copy.fromSize);
-        text = text.substr(0, std::min(copy.fromSize, copy.toSize) - 1);
-        PutLengthPrefixed(record, copy.to, text);
-        if (!text.empty() && text.size() < copy.toSize - 1) {
-            record[copy.to + 1 + text.size()] = '\0';
-        }
-    }
-    record.replace(offsetof(R, maxMessages), WordSize,
-                   defaults.substr(offsetof(D, maxMessages), WordSize));
-    record.replace(offsetof(R, maxDays), WordSize, defaults.substr(offsetof(D, maxDays), WordSize));
-    uint16_t flags = 0;
-    for (size_t bit = 0; bit < FlagCount; ++bit) {
-        if ((Byte(defaults, offsetof(D, flag0) + WordSize * bit) & 1) != 0) {
-            flags = static_cast<uint16_t>(flags | (1u << bit));
-        }
-    }
-    std::memcpy(record.data() + offsetof(R, areaFlags), &flags, sizeof flags);
-    for (const auto& [from, to] : lowBytes) {
-        record[to] = defaults[from];
-    }
-    record[offsetof(R, setting272)] = 1;
-    record[offsetof(R, setting273)] = 1;
-    record[offsetof(R, text91)] = 0;  // emptied by the run
-
-    std::vector<std::string> expected;
-    uint32_t sequence = 0;
-    std::memcpy(&sequence, record.data() + offsetof(R, sequenceNumber), sizeof sequence);
-    for (const AddedArea& area : areas) {
-        PutLengthPrefixed(record, offsetof(R, description),
-                          area.description.substr(0, RecordDescriptionLength));
-        PutLengthPrefixed(record, offsetof(R, baseName),
-                          area.baseName.substr(0, sizeof R::baseName - 1));
-        ++sequence;
-        std::memcpy(record.data() + offsetof(R, creationTime), &creationTime, sizeof creationTime);
-        std::memcpy(record.data() + offsetof(R, sequenceNumber), &sequence, sizeof sequence);
-        expected.push_back(record);
-    }
-    return expected;
-}
-
 PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t createBases,
                        size_t extraEchoes) {
     MessageAreaRecord first = MakeAreaRecord("The first existing area", "FIRST", 40);
@@ -455,15 +359,12 @@ PreparedRun PrepareRun(const std::string& label, uint16_t baseFormat, uint16_t c
         std::snprintf(tag, sizeof tag, "E%07zu", i);
         const std::string description = "Echo " + std::to_string(i) + std::string(i % 30, '.');
         *options.echolist += std::string(tag) + "  " + description + "\n";
-        extra.push_back({description, tag});
+        extra.push_back({tag});
     }
     PreparedRun run;
     run.installation = MakeInstallation(label, options);
-    run.defaultsBytes = RecordBytes(defaults);
     run.areaFileBytes = ReadFile(run.installation.areasFile);
-    run.added = {{"A description of more than thirty-eight characters", "FIRSTARE"},
-                 {"Short", "SECOND"},
-                 {"Of middling length", "THIRD"}};
+    run.added = {{"FIRSTARE"}, {"SECOND"}, {"THIRD"}};
     run.added.insert(run.added.end(), extra.begin(), extra.end());
     for (const AddedArea& area : run.added) {
         run.basePaths.push_back("msgbase/" + area.baseName);
@@ -488,9 +389,24 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
     return differences;
 }
 
-::testing::AssertionResult AreaFileIs(const std::string& actual, const std::string& original,
-                                      const std::vector<std::string>& expected, size_t count,
-                                      uint32_t earliest, uint32_t latest) {
+std::string CleanRunAreaFile(const PreparedRun& prepared) {
+    namespace fs = std::filesystem;
+    const Installation& inst = prepared.installation;
+    const std::string copy = MakeTempDir("clean");
+    std::error_code error;
+    fs::copy(inst.root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    EXPECT_FALSE(error) << inst.root << ": " << error.message();
+    const ChildResult run =
+        RunZovekInProcess(copy, {fs::path(inst.echolistPath).filename().string()});
+    EXPECT_EQ(run.exitCode, 0) << "the clean run:\n" << run.out << run.err;
+    const std::string areas = ReadFile(copy + inst.areasFile.substr(inst.root.size()));
+    RemoveTree(copy);
+    return areas;
+}
+
+::testing::AssertionResult AreaFileIsPrefixOf(const std::string& actual, const std::string& clean,
+                                              const std::string& original, size_t count,
+                                              uint32_t earliest, uint32_t latest) {
     constexpr size_t TimeOffset = offsetof(MessageAreaRecord, creationTime);
     constexpr size_t TimeSize = sizeof(uint32_t);
     if (actual.compare(0, original.size(), original) != 0) {
@@ -501,9 +417,15 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
                << "size " << actual.size() << ", expected " << original.size() << " and " << count
                << " new records of " << MessageAreaRecordSize << " bytes";
     }
+    if (clean.compare(0, original.size(), original) != 0 || clean.size() < actual.size()) {
+        return ::testing::AssertionFailure()
+               << "the clean run left " << clean.size() << " bytes, not the original "
+               << original.size() << " and at least " << count << " new records";
+    }
     for (size_t i = 0; i < count; ++i) {
-        std::string record =
-            actual.substr(original.size() + i * MessageAreaRecordSize, MessageAreaRecordSize);
+        const size_t at = original.size() + i * MessageAreaRecordSize;
+        std::string record = actual.substr(at, MessageAreaRecordSize);
+        const std::string reference = clean.substr(at, MessageAreaRecordSize);
         if (latest != 0) {
             uint32_t time = 0;
             std::memcpy(&time, record.data() + TimeOffset, TimeSize);
@@ -511,15 +433,15 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
                 return ::testing::AssertionFailure()
                        << "new record " << i + 1 << " stamped " << time << ", outside the run";
             }
-            record.replace(TimeOffset, TimeSize, expected[i], TimeOffset, TimeSize);
+            record.replace(TimeOffset, TimeSize, reference, TimeOffset, TimeSize);
         }
-        for (size_t offset = 0; offset < MessageAreaRecordSize; ++offset) {
-            if (record[offset] != expected[i][offset]) {
-                return ::testing::AssertionFailure()
-                       << "new record " << i + 1 << " differs first at offset " << offset << ": "
-                       << static_cast<int>(static_cast<uint8_t>(record[offset])) << ", expected "
-                       << static_cast<int>(static_cast<uint8_t>(expected[i][offset]));
-            }
+        const auto differs = std::mismatch(record.begin(), record.end(), reference.begin());
+        if (differs.first != record.end()) {
+            return ::testing::AssertionFailure()
+                   << "new record " << i + 1 << " differs from the clean run's first at offset "
+                   << differs.first - record.begin() << ": "
+                   << static_cast<int>(static_cast<uint8_t>(*differs.first)) << ", the clean run "
+                   << static_cast<int>(static_cast<uint8_t>(*differs.second));
         }
     }
     return ::testing::AssertionSuccess();

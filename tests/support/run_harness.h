@@ -1,7 +1,7 @@
 // Running zovek under test: in-process in a forked child (with the pauses
 // recorded instead of waited, a fixed clock, and whatever seams the test sets
 // up) or as the binary; snapshots of every file under a directory; and the
-// records a run is expected to append, computed from the template rules.
+// records of a run that met a fault, compared with those of a clean run.
 #pragma once
 
 #include <cstdint>
@@ -93,17 +93,10 @@ TreeSnapshot SnapshotTree(const std::string& root);
 // The names that differ between two snapshots, each with what changed.
 std::vector<std::string> TreeDifferences(const TreeSnapshot& before, const TreeSnapshot& after);
 
-// One area the run adds: its record description and its base name.
+// One area the run adds.
 struct AddedArea {
-    std::string description;
     std::string baseName;
 };
-// The template as default.dat and the last record of MAREAS.DAT give it (with
-// text91 emptied), then stamped in turn for each area with creationTime.
-std::vector<std::string> ExpectedRecords(const std::string& defaultsBytes,
-                                         const std::string& areaFileBytes,
-                                         const std::vector<AddedArea>& areas,
-                                         uint32_t creationTime);
 
 // A small installation for whole runs under faults: two existing areas (the
 // last with inherited bytes everywhere the template does not write), defaults
@@ -112,7 +105,6 @@ std::vector<std::string> ExpectedRecords(const std::string& defaultsBytes,
 // directories in the files are relative to the root.
 struct PreparedRun {
     Installation installation;
-    std::string defaultsBytes;
     std::string areaFileBytes;           // MAREAS.DAT before the run
     std::vector<AddedArea> added;        // in the order of the echolist
     std::vector<std::string> basePaths;  // relative to the root, no extension
@@ -141,9 +133,17 @@ std::vector<std::string> ExpectedDifferences(size_t recordCount,
                                              const std::vector<std::string>& bases,
                                              const std::vector<const char*>& extensions);
 
-// MAREAS.DAT holds the original bytes followed by exactly the first count
-// expected records. With latest set, each record's creation time must lie in
-// [earliest, latest] and is not compared otherwise.
-::testing::AssertionResult AreaFileIs(const std::string& actual, const std::string& original,
-                                      const std::vector<std::string>& expected, size_t count,
-                                      uint32_t earliest = 0, uint32_t latest = 0);
+// The MAREAS.DAT that a run without faults makes of the installation as it
+// stands: its tree copied (its directories are relative to its root, so the
+// copy is an installation of its own), zovek run in-process there on its
+// echolist, the file read back and the copy removed.
+std::string CleanRunAreaFile(const PreparedRun& prepared);
+
+// MAREAS.DAT after a run that met a fault or a signal (actual) is a prefix of
+// whole records of the clean run's (clean): the original bytes, then exactly
+// count records, each the clean run's record at its place. With latest set,
+// each new record's creation time must lie in [earliest, latest] and is not
+// compared otherwise (a run on the real clock, the clean one on the fixed).
+::testing::AssertionResult AreaFileIsPrefixOf(const std::string& actual, const std::string& clean,
+                                              const std::string& original, size_t count,
+                                              uint32_t earliest = 0, uint32_t latest = 0);

@@ -305,6 +305,30 @@ TEST_F(AreafixSecrets, AFailedWriteLeavesNoFile) {
     EXPECT_TRUE(FileHoldsAPassword(fs::directory_iterator(dir + "out")->path().string()));
 }
 
+// The packet written whole but its name refused (the link of the unnamed
+// file, or the rename from the temporary name, failing): nothing is left.
+TEST_F(AreafixSecrets, ANameThatCannotBeGivenLeavesNoFile) {
+    struct Case {
+        const char* arguments;
+        const char* name;  // the end of the name the packet gets
+    };
+    for (const Case& c : {Case{PacketArguments, ".pkt"}, Case{OutboundArguments, ".out"}}) {
+        SCOPED_TRACE(c.arguments);
+        for (const bool unnamedFiles : {true, false}) {
+            SCOPED_TRACE(unnamedFiles ? "unnamed file" : "temporary name");
+            const IoOperation naming = unnamedFiles ? IoOperation::Link : IoOperation::Rename;
+            ClearIoFaults();
+            if (!unnamedFiles) {
+                InjectIoFault(IoOperation::Open, "out", 1, EOPNOTSUPP);
+            }
+            InjectIoFault(naming, c.name, 1, EIO);
+            EXPECT_EQ(RunAreafix(c.arguments), CfgExitFailure);
+            EXPECT_EQ(IoOperationCount(naming, c.name), 1);
+            ExpectNoPasswordLeft();
+        }
+    }
+}
+
 // The program ended while it writes the packet, in a child process: by
 // SIGKILL, which nothing catches, the packet half written to an unnamed
 // file that vanishes with the process; by a file size limit, which is a

@@ -59,7 +59,7 @@ TEST(ConfigWrites, KeepTheModeAndFlushBeforeTheRename) {
     const std::string dir = MakeTempDir("cfgwrite");
     const Case cases[] = {
         {"set", SetCommand.define, "maxMessages=1000", "default.dat"},
-        {"drive", DefineDrive, "D: " + dir + "drive_d", "zovek.ini"},
+        {"drive", DriveCommand.define, "D: " + dir + "drive_d", "zovek.ini"},
         {"select", SelectCommand.define, "only FIDO*", "zovek.ini"},
     };
     fs::create_directory(dir + "drive_d");

@@ -81,8 +81,7 @@ void ExpectNothingLeftToUndo(const Installation& inst) {
     const ChildResult none = Undo(inst);
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.err,
-              "zovekcfg: undo: no run to take back: every run in ZOVEK.LOG is taken back "
-              "already\n");
+              "zovekcfg: undo: no run to take back: every run of ZOVEK.LOG was taken back\n");
 }
 
 // Undo in this process, in the installation's root, with setup (faults, a

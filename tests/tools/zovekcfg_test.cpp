@@ -16,6 +16,7 @@
 #include "areas/area_records.h"
 #include "msgbase/base_formats.h"
 #include "tests/support/fixtures.h"
+#include "tools/zovekcfg/command_table.h"
 
 namespace {
 
@@ -626,7 +627,8 @@ TEST_F(ZovekcfgTest, AreasShowsPathsFromFilesWithoutTheirControlBytes) {
     EXPECT_FALSE(hasRawByte(missing.err));
 }
 
-// Every command the usage lists has its help, and the help of help names it.
+// The usage lists every command of the table, in its order; each has its
+// help, and the help of help names it.
 TEST_F(ZovekcfgTest, EveryCommandIsInTheHelpOfHelp) {
     const RunResult usage = Zovekcfg(Here(), {"--help"});
     const RunResult helpOfHelp = Zovekcfg(Here(), {"help", "help"});
@@ -640,7 +642,11 @@ TEST_F(ZovekcfgTest, EveryCommandIsInTheHelpOfHelp) {
             commands.push_back(line.substr(2, line.find(' ', 2) - 2));
         }
     }
-    ASSERT_GE(commands.size(), 2u) << usage.out;
+    std::vector<std::string> table;
+    for (const Command* command : CommandTable()) {
+        table.emplace_back(command->name);
+    }
+    EXPECT_EQ(commands, table) << usage.out;
     for (const std::string& command : commands) {
         EXPECT_EQ(Zovekcfg(Here(), {"help", command}).status, 0) << command;
         const std::string named = command + (command == "help" ? "." : ",");

@@ -18,9 +18,9 @@
 #include "tools/zovekcfg/bso_outbound.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/secret_file.h"
 #include "tools/zovekcfg/secret_text.h"
-#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
@@ -168,10 +168,6 @@ bool ReadPassword(const PasswordKind& kind, const std::string& file, bool requir
     }
     return true;
 }
-
-constexpr RunWords AreafixRunWords = {
-    "nothing to request", "--all requests the echoes of every run that was not",
-    "--all requests the echoes of every run that was not taken back"};
 
 // A tag an AreaFix reads as one word: no blank, no control byte.
 bool RequestableTag(const std::string& tag) {
@@ -427,16 +423,12 @@ int RunAreafix(const AreafixOptions& options) {
     // First the runs, their areas only counted; then the tags of the runs
     // chosen, read from the journal one by one.
     JournalReading reading;
-    if (!ReadJournalRunsHere(&reading, &error)) {
+    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    for (const JournalSkip& skip : reading.skipped) {
-        std::fprintf(stderr, "zovekcfg: %s: note: %s\n", CommandName,
-                     Utf8ForTerminal(JournalSkipText(skip)).c_str());
-    }
     std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, AreafixRunWords, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, AreafixRuns, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     std::random_device random;
@@ -488,14 +480,13 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--to", &options->to, "a name");
     AddValueOption(parser, "--password-file", &options->passwordFile,
                    "a file, or - for standard input");
-    AddValueOption(parser, "--run", &options->runs.number, "a run number");
     AddValueOption(parser, "--packet-password-file", &options->packetPasswordFile,
                    "a file, or - for standard input");
     AddValueOption(parser, "--packet", &options->packet, "a directory");
     AddValueOption(parser, "--outbound", &options->outbound, "a directory");
     AddValueOption(parser, "--flavour", &options->flavour, FlavourNames());
     AddValueOption(parser, "--default-zone", &options->defaultZone, "a zone number");
-    AddFlag(parser, "--all", &options->runs.all);
+    AddRunOptions(parser, &options->runs);
     AddFlag(parser, "--text", &options->text);
     return [options] { return RunAreafix(*options); };
 }

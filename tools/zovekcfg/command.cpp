@@ -4,6 +4,10 @@
 
 #include "tools/zovekcfg/text_codec.h"
 
+std::string NoArgumentsSurplus(const std::string& argument) {
+    return "takes no arguments (" + Quoted(argument) + ")";
+}
+
 void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs) {
     parser->add_option(name, *value, needs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }

@@ -1,5 +1,6 @@
 // What every zovekcfg command is made of: its exit codes, its entry in the
-// command table, the way it declares its options, and the way it reports.
+// command table (command_table.h), the way it declares its options, and the
+// way it reports.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,16 +12,13 @@ inline constexpr int CfgExitSuccess = 0;
 inline constexpr int CfgExitFailure = 1;
 inline constexpr int CfgExitUsage = 2;
 
-// The usage of zovekcfg, and the help of the command named name (null for
-// none); both kept beside the command table in main.cpp.
-extern const char* const MainHelp;
-const char* FindCommandHelp(const std::string& name);
-
 // A command's options and arguments are declared on its parser; what the
 // declaration gives back runs the command once the whole command line is
 // parsed into them.
 using CommandAction = std::function<int()>;
 
+// Each command is one such object, const Command FooCommand in its own file,
+// and one entry of the table.
 struct Command {
     const char* name;
     const char* help;  // shown for help NAME, NAME --help and NAME -h
@@ -29,6 +27,9 @@ struct Command {
     std::string (*surplus)(const std::string& argument);
     CommandAction (*define)(CLI::App* parser);
 };
+
+// The surplus message of a command that takes no arguments.
+std::string NoArgumentsSurplus(const std::string& argument);
 
 // An option that takes a value. needs is what a command line ending right
 // after the option is told ("--system needs a directory"); the parser keeps

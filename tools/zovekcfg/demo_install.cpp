@@ -1,13 +1,17 @@
 #include "tools/zovekcfg/demo_install.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <string>
 #include <vector>
 
 #include "areas/area_records.h"
+#include "host/host_io.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -139,18 +143,55 @@ std::string EcholistBytes() {
     return bytes;
 }
 
+// A new directory gets what the umask leaves of these.
+constexpr mode_t NewDirectoryPermissions = 0777;
+
+bool IsDirectory(const std::string& path, bool followLink) {
+    struct stat info;
+    return HostPathStatus(path.c_str(), &info, followLink) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether the directory holds no name but "." and ".."; one that cannot be
+// listed is not taken for empty.
+bool IsEmptyDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    return HostListDirectory(path.c_str(), &names) == 0 &&
+           std::all_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name == "." || name == ".."; });
+}
+
+// The directory and every missing one above it made in turn; false with
+// "PATH: reason" in error.
+bool MakeDirectories(const fs::path& path, std::string* error) {
+    fs::path made;
+    for (const fs::path& part : path) {
+        made /= part;
+        const std::string name = made.string();
+        if (HostMakeDirectory(name.c_str(), NewDirectoryPermissions) == 0) {
+            continue;
+        }
+        const int reason = errno;
+        if (reason == EEXIST && IsDirectory(name, true)) {
+            continue;
+        }
+        *error = path.string() + ": " + std::strerror(reason == EEXIST ? ENOTDIR : reason);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CreateDemo(const std::string& directory, bool force, std::string* summary,
                 std::string* error) {
-    std::error_code ec;
     fs::path root(directory);
-    if (fs::exists(root, ec)) {
-        if (!fs::is_directory(root, ec)) {
+    struct stat info;
+    if (HostPathStatus(directory.c_str(), &info, true) == 0) {
+        if (!S_ISDIR(info.st_mode)) {
             *error = directory + ": exists and is not a directory";
             return false;
         }
-        if (!force && !fs::is_empty(root, ec)) {
+        if (!force && !IsEmptyDirectory(directory)) {
             *error = directory + ": is not empty; name a new or empty directory, or add --force";
             return false;
         }
@@ -171,15 +212,13 @@ bool CreateDemo(const std::string& directory, bool force, std::string* summary,
     // A directory where a file of the demo goes is found before anything is
     // written, and every file is staged before any is put in place.
     for (const DemoFile& file : files) {
-        if (fs::is_directory(fs::symlink_status(file.path, ec))) {
+        if (IsDirectory(file.path.string(), false)) {
             *error = file.path.string() + ": is a directory; the demo puts a file there";
             return false;
         }
     }
     for (const char* sub : {DemoDataDirectory, DemoBaseDirectory}) {
-        fs::create_directories(root / sub, ec);
-        if (ec) {
-            *error = (root / sub).string() + ": " + ec.message();
+        if (!MakeDirectories(root / sub, error)) {
             return false;
         }
     }

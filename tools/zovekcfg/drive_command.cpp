@@ -17,7 +17,7 @@
 #include "tools/zovekcfg/settings_editor.h"
 #include "tools/zovekcfg/text_codec.h"
 
-const char* const DriveHelp =
+constexpr const char* DriveHelp =
     "Usage: zovekcfg drive\n"
     "       zovekcfg drive X: DIR [--force]\n"
     "       zovekcfg drive --remove X:\n"
@@ -200,12 +200,6 @@ int RunDrive(const DriveOptions& options) {
     return ListDrives(settings);
 }
 
-}  // namespace
-
-std::string DriveSurplus(const std::string& argument) {
-    return "takes a drive and one DIR (" + Quoted(argument) + " is more)";
-}
-
 CommandAction DefineDrive(CLI::App* parser) {
     auto options = std::make_shared<DriveOptions>();
     parser->add_option("DRIVE", options->drive);
@@ -217,3 +211,15 @@ CommandAction DefineDrive(CLI::App* parser) {
         return RunDrive(*options);
     };
 }
+
+}  // namespace
+
+const Command DriveCommand = {
+    .name = CommandName,
+    .help = DriveHelp,
+    .surplus =
+        [](const std::string& argument) {
+            return "takes a drive and one DIR (" + Quoted(argument) + " is more)";
+        },
+    .define = DefineDrive,
+};

@@ -3,13 +3,6 @@
 // a time, so that the sysop's comments, other sections and order stay.
 #pragma once
 
-#include <string>
-
 #include "tools/zovekcfg/command.h"
 
-extern const char* const DriveHelp;
-
-// What an argument beyond DRIVE and DIR is told.
-std::string DriveSurplus(const std::string& argument);
-
-CommandAction DefineDrive(CLI::App* parser);
+extern const Command DriveCommand;

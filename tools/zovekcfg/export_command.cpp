@@ -29,7 +29,7 @@
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/tosser_lines.h"
 
-const char* const ExportHelp =
+constexpr const char* ExportHelp =
     "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
     "                       [--all | --run N]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
@@ -92,10 +92,6 @@ struct ExportOptions {
     std::string paths = PathsHost;
     RunRequest runs;
 };
-
-constexpr RunWords ExportRunWords = {"nothing to export", "--all exports every run that was not",
-                                     "--all exports the areas of every run that was not taken "
-                                     "back"};
 
 // What MAREAS.DAT's record of an exported area says of it.
 struct RecordFacts {
@@ -178,8 +174,9 @@ std::string HostBasePath(const std::string& host) {
     if (!dotted) {
         return path.string();
     }
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path.lexically_normal().string() : resolved.string();
+    std::string resolved;
+    return ResolveExistingPart(path.string(), &resolved) ? resolved
+                                                         : path.lexically_normal().string();
 }
 
 // Where an area's base is in the installation as it is now.
@@ -717,15 +714,12 @@ int RunExport(const ExportOptions& options) {
     // exported, each printed as its line is read.
     JournalReading reading;
     std::string error;
-    if (!ReadJournalRunsHere(&reading, &error)) {
+    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    for (const JournalSkip& skip : reading.skipped) {
-        Note(JournalSkipText(skip));
-    }
     std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, ExportRunWords, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, ExportRuns, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     InstallationNow now;
@@ -760,8 +754,6 @@ int RunExport(const ExportOptions& options) {
     return CfgExitSuccess;
 }
 
-}  // namespace
-
 CommandAction DefineExport(CLI::App* parser) {
     auto options = std::make_shared<ExportOptions>();
     AddValueOption(parser, "--tosser", &options->tosser, "a tosser's name");
@@ -770,11 +762,15 @@ CommandAction DefineExport(CLI::App* parser) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->expected(1);
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
-    AddValueOption(parser, "--run", &options->runs.number, "a run number");
-    AddFlag(parser, "--all", &options->runs.all);
+    AddRunOptions(parser, &options->runs);
     return [options] { return RunExport(*options); };
 }
 
-std::string ExportSurplus(const std::string& argument) {
-    return "takes no arguments (" + Quoted(argument) + ")";
-}
+}  // namespace
+
+const Command ExportCommand = {
+    .name = CommandName,
+    .help = ExportHelp,
+    .surplus = NoArgumentsSurplus,
+    .define = DefineExport,
+};

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/zovekcfg/command_table.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -20,11 +21,11 @@ int RunHelp(const std::string& command) {
         std::fputs(MainHelp, stdout);
         return CfgExitSuccess;
     }
-    const char* help = FindCommandHelp(command);
-    if (help == nullptr) {
+    const Command* named = FindCommand(command);
+    if (named == nullptr) {
         return UsageError("help", "no command is named " + Quoted(command));
     }
-    std::fputs(help, stdout);
+    std::fputs(named->help, stdout);
     return CfgExitSuccess;
 }
 

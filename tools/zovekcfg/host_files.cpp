@@ -88,13 +88,37 @@ bool ReadHostFile(const std::string& path, std::string* bytes, std::string* erro
     return true;
 }
 
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return HostPathStatus(path.c_str(), &info, true) == 0;
+}
+
+bool ResolveExistingPart(const std::string& path, std::string* resolved) {
+    std::filesystem::path head(path);
+    std::filesystem::path tail;
+    while (!head.empty()) {
+        std::string real;
+        if (HostResolvePath(head.c_str(), &real) == 0) {
+            *resolved = tail.empty()
+                            ? real
+                            : (std::filesystem::path(real) / tail).lexically_normal().string();
+            return true;
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || head == head.parent_path()) {
+            return false;
+        }
+        tail = tail.empty() ? head.filename() : head.filename() / tail;
+        head = head.parent_path();
+    }
+    return false;
+}
+
 bool ReadJournalHere(JournalReading* reading, std::string* error) {
     std::string path;
     if (!ResolveHostPath(JournalFileName, &path, error)) {
         return false;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!PathExists(path)) {
         *error = std::string("no run journal ") + JournalFileName +
                  " in the current directory (zovek writes it beside zovek.dat when it runs)";
         return false;

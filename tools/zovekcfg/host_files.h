@@ -19,6 +19,16 @@ bool LoadDriveMappings(std::string* error);
 // for a drive that nothing maps or a zovek.ini that cannot be used.
 bool ResolveHostPath(const std::string& dosPath, std::string* hostPath, std::string* error);
 
+// Whether a file, directory or the like stands at the host path (a link
+// followed to what it names).
+bool PathExists(const std::string& path);
+
+// The path with every link and "." or ".." resolved as far as it exists, the
+// rest added as written but for its own "." and ".." (as
+// std::filesystem::weakly_canonical gives it); false when not even its first
+// part can be resolved, or a part cannot for another reason than its absence.
+bool ResolveExistingPart(const std::string& path, std::string* resolved);
+
 // What a failure of zovek's own file reading says (FailureText), and for a
 // drive that no variable maps, which variable to set.
 std::string DosProblemText(const RunFailure& failure);

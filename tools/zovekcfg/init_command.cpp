@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/host_settings.h"
@@ -203,10 +201,9 @@ int RunInit(const InitOptions& options) {
     if (options.liking && options.like.empty()) {
         return UsageError("init", "--like needs an area: a record number or a base name");
     }
-    std::error_code ec;
     if (!options.force) {
         for (ConfigFileId file : {ConfigMain, ConfigDefaults}) {
-            if (std::filesystem::exists(ConfigFileName(file), ec)) {
+            if (PathExists(ConfigFileName(file))) {
                 return Failure("init", std::string(ConfigFileName(file)) +
                                            " exists already; add --force to replace it");
             }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "host/termination.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
+#include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -41,8 +41,7 @@ constexpr size_t TimeShownSize = 32;
 constexpr int LabelWidth = 16;
 
 struct LogOptions {
-    std::string run;
-    bool all = false;
+    RunRequest runs;
     bool skipped = false;
     bool json = false;
 };
@@ -254,8 +253,8 @@ int ShowJson(const LogOptions& options, const std::string& journal,
 }
 
 int RunLog(const LogOptions& options) {
-    if (options.all && !options.run.empty()) {
-        return UsageError(CommandName, "--all and --run name different runs; give one");
+    if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
+        return UsageError(CommandName, problem);
     }
     JournalReading reading;
     std::string error;
@@ -263,11 +262,8 @@ int RunLog(const LogOptions& options) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    if (runs.empty()) {
-        return Failure(CommandName, std::string(JournalFileName) + " holds no run");
-    }
     std::vector<size_t> chosen;
-    if (!ChooseLogRuns(options.run, options.all, runs, &chosen, &error)) {
+    if (!ChooseRuns(runs, options.runs, LogRuns, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     std::string journal;
@@ -290,8 +286,7 @@ int RunLog(const LogOptions& options) {
 
 CommandAction DefineLog(CLI::App* parser) {
     auto options = std::make_shared<LogOptions>();
-    AddValueOption(parser, "--run", &options->run, "a run number");
-    AddFlag(parser, "--all", &options->all);
+    AddRunOptions(parser, &options->runs);
     AddFlag(parser, "--skipped", &options->skipped);
     AddFlag(parser, "--json", &options->json);
     return [options] { return RunLog(*options); };
@@ -299,32 +294,9 @@ CommandAction DefineLog(CLI::App* parser) {
 
 }  // namespace
 
-bool ChooseLogRuns(const std::string& run, bool all, const std::vector<JournalRun>& runs,
-                   std::vector<size_t>* chosen, std::string* why) {
-    if (!run.empty()) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long number = std::strtoul(run.c_str(), &end, 10);
-        if (run[0] == '-' || *end != '\0' || errno != 0 || number == 0 || number > runs.size()) {
-            *why = "--run: " + Quoted(run) + " is not a run of " + JournalFileName + " (1 to " +
-                   std::to_string(runs.size()) + ")";
-            return false;
-        }
-        chosen->push_back(number - 1);
-    } else if (all) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            chosen->push_back(i);
-        }
-    } else {
-        chosen->push_back(runs.size() - 1);
-    }
-    return true;
-}
-
 const Command LogCommand = {
     .name = CommandName,
     .help = LogHelp,
-    .surplus =
-        [](const std::string& argument) { return "takes no arguments (" + Quoted(argument) + ")"; },
+    .surplus = NoArgumentsSurplus,
     .define = DefineLog,
 };

@@ -12,18 +12,39 @@ std::string Started(const JournalRun& run) {
     return "(started " + run.started + ")";
 }
 
-// Whether --all leaves nothing because every run that added areas was taken
-// back: then "no run added an area" would be untrue.
-bool AnyAreasTakenBack(const std::vector<JournalRun>& runs) {
-    for (const JournalRun& run : runs) {
-        if (run.TakenBack() && run.areaCount != 0) {
+bool Considered(const JournalRun& run, RunsConsidered considers) {
+    switch (considers) {
+        case RunsConsidered::Every:
             return true;
-        }
+        case RunsConsidered::NotTakenBack:
+            return !run.TakenBack();
+        case RunsConsidered::AreasLeft:
+            return !run.TakenBack() && run.AreasLeft() != 0;
     }
     return false;
 }
 
+// Why a journal with runs holds none that considers takes in. A run that
+// added areas and was taken back makes "no run added an area" untrue.
+std::string NoneConsidered(const std::vector<JournalRun>& runs, RunsConsidered considers) {
+    const std::string every = std::string("every run of ") + JournalFileName;
+    if (considers != RunsConsidered::AreasLeft) {
+        return every + " was taken back";
+    }
+    for (const JournalRun& run : runs) {
+        if (run.TakenBack() && run.areaCount != 0) {
+            return every + " that added areas was taken back";
+        }
+    }
+    return std::string("no run of ") + JournalFileName + " added an area";
+}
+
 }  // namespace
+
+void AddRunOptions(CLI::App* parser, RunRequest* request) {
+    AddValueOption(parser, "--run", &request->number, "a run number");
+    AddFlag(parser, "--all", &request->all);
+}
 
 std::string RunRequestProblem(const RunRequest& request) {
     return request.all && !request.number.empty() ? "--all and --run name different runs; give one"
@@ -31,13 +52,12 @@ std::string RunRequestProblem(const RunRequest& request) {
 }
 
 bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
-                const RunWords& words, std::vector<size_t>* chosen, std::string* why) {
-    const std::string nothing = std::string(words.nothing) + ": ";
+                const RunSelection& selection, std::vector<size_t>* chosen, std::string* why) {
+    const std::string nothing = std::string(selection.nothing) + ": ";
     if (runs.empty()) {
         *why = nothing + JournalFileName + " holds no run";
         return false;
     }
-    const JournalRun& last = runs.back();
     if (!request.number.empty()) {
         char* end = nullptr;
         errno = 0;
@@ -49,49 +69,49 @@ bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
             return false;
         }
         const JournalRun& run = runs[number - 1];
-        if (run.TakenBack()) {
-            *why = "run " + request.number + " " + Started(run) + " was taken back";
-            return false;
-        }
-        if (run.AreasLeft() == 0) {
-            *why = nothing + "run " + request.number + " added no area";
+        if (!Considered(run, selection.considers)) {
+            *why = run.TakenBack()
+                       ? "run " + request.number + " " + Started(run) + " was taken back"
+                       : nothing + "run " + request.number + " added no area";
             return false;
         }
         chosen->push_back(number - 1);
         return true;
     }
-    if (!request.all) {
-        if (last.TakenBack()) {
-            *why = nothing + "the last run " + Started(last) + " was taken back (" + words.allFor +
-                   ")";
-            return false;
-        }
-        if (last.AreasLeft() == 0) {
-            *why =
-                nothing + "the last run " + Started(last) + " added no area; " + words.allForAreas;
+    if (!request.all && !selection.lastConsidered) {
+        const JournalRun& last = runs.back();
+        if (!Considered(last, selection.considers)) {
+            *why = nothing + "the last run " + Started(last) +
+                   (last.TakenBack() ? std::string(" was taken back (") + selection.allFor + ")"
+                                     : std::string(" added no area; ") + selection.allForAreas);
             return false;
         }
         chosen->push_back(runs.size() - 1);
         return true;
     }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (!runs[i].TakenBack() && runs[i].AreasLeft() != 0) {
-            chosen->push_back(i);
+    if (!request.all) {
+        const size_t last = LastRunConsidered(runs, runs.size(), selection.considers);
+        if (last != runs.size()) {
+            chosen->push_back(last);
+        }
+    } else {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (Considered(runs[i], selection.considers)) {
+                chosen->push_back(i);
+            }
         }
     }
     if (chosen->empty()) {
-        *why = nothing + (AnyAreasTakenBack(runs)
-                              ? std::string("every run of ") + JournalFileName +
-                                    " that added areas was taken back"
-                              : std::string("no run of ") + JournalFileName + " added an area");
+        *why = nothing + NoneConsidered(runs, selection.considers);
         return false;
     }
     return true;
 }
 
-size_t LastRunNotTakenBack(const std::vector<JournalRun>& runs, size_t before) {
+size_t LastRunConsidered(const std::vector<JournalRun>& runs, size_t before,
+                         RunsConsidered considers) {
     for (size_t i = before; i > 0; --i) {
-        if (!runs[i - 1].TakenBack()) {
+        if (Considered(runs[i - 1], considers)) {
             return i - 1;
         }
     }

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>  // renameat2, RENAME_NOREPLACE
+#include <cstdio>
 #include <random>
 
 #include "host/host_io.h"
@@ -23,38 +23,6 @@ constexpr int PacketNameTries = 16;
 // unnamed files: then a temporary name it is.
 bool NoUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-}
-
-// Gives the file from the name to, unless a file has that name already
-// (false with EEXIST): rename(2) would replace that file. renameat2's
-// RENAME_NOREPLACE does it in one step; a file system without it gets
-// link(2), which refuses an existing name too, and the old name removed.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    if (link(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
-    HostUnlink(from.c_str());
-    return true;
-}
-
-// Links the unnamed file open on fd under path; link(2)'s answers, EEXIST
-// for a name that is taken. AT_EMPTY_PATH needs a privilege most users lack
-// (ENOENT without it); /proc/self/fd names the open file for anyone.
-bool LinkUnnamed(int fd, const std::string& path) {
-    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
-        return true;
-    }
-    if (errno != ENOENT && errno != EPERM) {
-        return false;
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
@@ -120,9 +88,9 @@ bool SecretFile::Write(const SecretText& bytes) {
 
 bool SecretFile::Name(const std::string& path) {
     if (temporary_.empty()) {
-        return LinkUnnamed(fd_, path);
+        return HostLinkOpenFile(fd_, label_.c_str(), path.c_str()) == 0;
     }
-    if (!RenameWithoutReplacing(temporary_, path)) {
+    if (HostRenameNoReplace(temporary_.c_str(), path.c_str()) != 0) {
         return false;
     }
     temporary_.clear();
@@ -152,7 +120,7 @@ bool SecretFile::Replace(const std::string& path) {
     // An unnamed file has no name to rename from: it gets its temporary one
     // first, for the moment of the rename.
     if (temporary_.empty()) {
-        if (!LinkUnnamed(fd_, label_)) {
+        if (HostLinkOpenFile(fd_, label_.c_str(), label_.c_str()) != 0) {
             return false;
         }
         temporary_ = label_;

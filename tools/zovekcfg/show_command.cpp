@@ -69,7 +69,6 @@ CommandAction DefineShow(CLI::App* parser) {
 const Command ShowCommand = {
     .name = "show",
     .help = ShowHelp,
-    .surplus =
-        [](const std::string& argument) { return "takes no arguments (" + Quoted(argument) + ")"; },
+    .surplus = NoArgumentsSurplus,
     .define = DefineShow,
 };

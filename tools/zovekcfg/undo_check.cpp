@@ -187,10 +187,11 @@ bool ChooseRun(UndoPlan* plan, JournalReading* reading, size_t* chosen, UndoErro
     }
     const std::vector<JournalRun>& runs = reading->runs;
     plan->skipped = reading->skipped;
-    *chosen = LastRunNotTakenBack(runs, runs.size());
-    if (*chosen != runs.size()) {
+    std::vector<size_t> last;
+    if (ChooseRuns(runs, RunRequest{}, UndoRuns, &last, &why)) {
+        *chosen = last.front();
         plan->run = runs[*chosen];
-        const size_t earlier = LastRunNotTakenBack(runs, *chosen);
+        const size_t earlier = LastRunConsidered(runs, *chosen, UndoRuns.considers);
         if (earlier != runs.size()) {
             plan->earlier = runs[earlier];
         }
@@ -201,12 +202,7 @@ bool ChooseRun(UndoPlan* plan, JournalReading* reading, size_t* chosen, UndoErro
         return Refuse(error, "no run to take back that " + std::string(JournalFileName) +
                                  " shows whole, and " + JournalSkipText(plan->skipped.back()));
     }
-    return Refuse(error,
-                  std::string("no run to take back: ") +
-                      (runs.empty() ? std::string(JournalFileName) + " holds no run"
-                                    : std::string("every run in ") + JournalFileName +
-                                          " is taken back already"),
-                  UndoStep::Choose);
+    return Refuse(error, why, UndoStep::Choose);
 }
 
 // The message base directory, every link resolved, opened once: every base

@@ -17,7 +17,7 @@
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/undo_plan.h"
 
-const char* const UndoHelp =
+constexpr const char* UndoHelp =
     "Usage: zovekcfg undo [--dry-run]\n"
     "\n"
     "Take back the last run of zovek that ZOVEK.LOG in the current directory\n"
@@ -104,14 +104,17 @@ int RunUndo(const UndoOptions& options) {
     return plan.nothingLeft ? CfgExitFailure : CfgExitSuccess;
 }
 
-}  // namespace
-
-std::string UndoSurplus(const std::string& argument) {
-    return "takes no arguments (" + Quoted(argument) + ")";
-}
-
 CommandAction DefineUndo(CLI::App* parser) {
     auto options = std::make_shared<UndoOptions>();
     AddFlag(parser, "--dry-run", &options->dryRun);
     return [options] { return RunUndo(*options); };
 }
+
+}  // namespace
+
+const Command UndoCommand = {
+    .name = "undo",
+    .help = UndoHelp,
+    .surplus = NoArgumentsSurplus,
+    .define = DefineUndo,
+};
