@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/ascii.h"
+#include "host/utf8.h"
 #include "platform/code_page.h"
 #include "platform/dos.h"
 #include "platform/host_settings.h"

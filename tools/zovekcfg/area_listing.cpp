@@ -11,6 +11,7 @@
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
 #include "host/host_io.h"
+#include "host/utf8.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
 #include "tools/zovekcfg/config_fields.h"

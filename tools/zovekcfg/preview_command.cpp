@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "echoes/preview.h"
+#include "host/utf8.h"
 #include "journal/journal_tags.h"
 #include "platform/dos_path.h"
 #include "platform/host_settings.h"
