@@ -110,7 +110,8 @@ std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& inde
     return root;
 }
 
-bool PrepareBenchRun(std::string* error) {
+bool PrepareBenchRun(LoadedInstallation* installation, std::string* error) {
+    *installation = LoadedInstallation{};
     ResetPc();
     ResetScreenLibrary();
     ResetConfiguration();
@@ -126,9 +127,11 @@ bool PrepareBenchRun(std::string* error) {
     return true;
 }
 
-bool OpenBenchStreams(RunStreams* streams, std::string* error) {
+bool OpenBenchStreams(const LoadedInstallation& installation, RunStreams* streams,
+                      std::string* error) {
     *streams = RunStreams{};
-    const OpenedEcholist echolist = OpenEcholist(BenchEcholistName);
+    const OpenedEcholist echolist =
+        OpenEcholist(BenchEcholistName, installation.settings.echolistEncoding);
     streams->echolist = echolist.stream;
     streams->echolistText = echolist.text;
     streams->areaFile = DosOpen(AreasFilePath(), "ab");

@@ -41,18 +41,19 @@ void BM_EchoLoop(benchmark::State& state) {
     const std::filesystem::path areasFile = root / "tg" / "MAREAS.DAT";
     const auto areasSize = std::filesystem::file_size(areasFile);
 
+    LoadedInstallation installation;
     for (auto _ : state) {
         state.PauseTiming();
         RunStreams streams{};
         RunJournal journal{};
         std::string error;
-        if (!PrepareBenchRun(&error)) {
+        if (!PrepareBenchRun(&installation, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         state.ResumeTiming();
 
-        if (!OpenBenchStreams(&streams, &error)) {
+        if (!OpenBenchStreams(installation, &streams, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -64,7 +65,7 @@ void BM_EchoLoop(benchmark::State& state) {
         }
         state.ResumeTiming();
         RunCounts counts{};
-        ProcessEchoes(streams, "ECHOES.NA", journal, counts);
+        ProcessEchoes(installation, streams, "ECHOES.NA", journal, counts);
 
         state.PauseTiming();
         EndBenchJournal();

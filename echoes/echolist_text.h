@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 
 struct DosFile;
 

@@ -2,7 +2,6 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
-#include "platform/host_settings.h"
 
 namespace {
 
@@ -40,12 +39,13 @@ const SkipText* FindSkipText(EntryVerdict verdict) {
 }  // namespace
 
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
-                        const TagSelection& selection) {
+                        const LoadedInstallation& installation) {
     if (IsCommentEntry(entry)) {
         return EntryVerdict::Comment;
     }
-    DeriveEntryNames(entry, messageBaseDirectory);
-    if (!IsTagSelected(selection, entry.tag)) {
+    const ChosenNames& names = installation.settings.names;
+    DeriveEntryNames(entry, messageBaseDirectory, names);
+    if (!IsTagSelected(installation.selection, entry.tag)) {
         UpperCaseBaseName(entry);
         return EntryVerdict::SkipNotSelected;
     }
@@ -55,7 +55,7 @@ EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* mess
     const bool reserved = IsReservedDeviceName(entry.baseName);
     // A tag that is not the echo's own (a '?' stands in it) names no area,
     // unless [names] gives the echo, by its own tag, the base name to go by.
-    if (entry.tagOutsideCodePage && ChosenBaseName(NamesKeyTag(entry)) == nullptr) {
+    if (entry.tagOutsideCodePage && ChosenBaseName(names, NamesKeyTag(entry)) == nullptr) {
         return EntryVerdict::SkipOutsideCodePage;
     }
     // A name no DOS program could open is no name to check at all.

@@ -6,22 +6,22 @@
 #include <string>
 
 #include "echoes/echo_entry.h"
+#include "echoes/installation.h"
 #include "msgbase/base_formats.h"
-#include "platform/tag_selection.h"
 
 struct DosFile;
 
 enum class EntryVerdict {
-    Comment,           // a comment line: no echo at all
-    Add,               // a new area
-    SkipIndexed,       // its base name is listed in MAREAS.IDX
-    SkipInAreasFile,   // ... is held by a record of MAREAS.DAT
-    SkipAddedEarlier,  // ... was added earlier in this echolist
-    SkipDevice,        // ... is a DOS device name
-    SkipNoBaseName,    // the tag leaves no base name
-    SkipDosName,       // its base name holds a byte DOS does not allow in a file name
+    Comment,              // a comment line: no echo at all
+    Add,                  // a new area
+    SkipIndexed,          // its base name is listed in MAREAS.IDX
+    SkipInAreasFile,      // ... is held by a record of MAREAS.DAT
+    SkipAddedEarlier,     // ... was added earlier in this echolist
+    SkipDevice,           // ... is a DOS device name
+    SkipNoBaseName,       // the tag leaves no base name
+    SkipDosName,          // its base name holds a byte DOS does not allow in a file name
     SkipOutsideCodePage,  // a character of the tag (UTF-8) that code page 437 lacks
-    SkipNotSelected,   // zovek.ini's [select] does not want the tag
+    SkipNotSelected,      // zovek.ini's [select] does not want the tag
 };
 
 // Judge the entry ReadEchoEntry just gave: derive its names (comments aside);
@@ -30,7 +30,7 @@ enum class EntryVerdict {
 // first, as the run always does; the device check is made on the base name
 // upper-cased for the record.
 EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
-                        const TagSelection& selection);
+                        const LoadedInstallation& installation);
 
 // True for the skips of a base name that something holds: SkipIndexed,
 // SkipInAreasFile, SkipAddedEarlier.

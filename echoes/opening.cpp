@@ -6,7 +6,6 @@
 #include "host/ascii.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 
 std::string EcholistName(const char* argument) {
     std::string name = argument;
@@ -64,7 +63,7 @@ std::optional<RunFailure> CheckAreasFileWritable() {
     return std::nullopt;
 }
 
-OpenedEcholist OpenEcholist(const std::string& path) {
+OpenedEcholist OpenEcholist(const std::string& path, EcholistEncoding encoding) {
     DosFile* stream = DosOpen(path.c_str(), "rt");
     if (stream == nullptr) {
         return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist),
@@ -75,8 +74,7 @@ OpenedEcholist OpenEcholist(const std::string& path) {
     if (EcholistEndsLinesAtCr(stream)) {
         DosTextCrEndsLines(stream);
     }
-    return {stream, RunFailure{},
-            DecideEcholistText(stream, HostSettingsInForce().echolistEncoding)};
+    return {stream, RunFailure{}, DecideEcholistText(stream, encoding)};
 }
 
 RunFailure EcholistNotTextFailure(const std::string& name) {

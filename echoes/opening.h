@@ -64,10 +64,10 @@ struct OpenedEcholist {
 };
 // The echolist for reading as text, as the run opens it: path as
 // EcholistLookupPath gives it; its lines ending at CR when it has no LF
-// (EcholistEndsLinesAtCr); with how its text is read as zovek.ini's
-// [echolist] encoding decides (auto reads a regular file once to judge it,
+// (EcholistEndsLinesAtCr); with how its text is read as encoding (zovek.ini's
+// [echolist] encoding) decides (auto reads a regular file once to judge it,
 // and rewinds it).
-OpenedEcholist OpenEcholist(const std::string& path);
+OpenedEcholist OpenEcholist(const std::string& path, EcholistEncoding encoding);
 // What ends the run at a line of the echolist longer than
 // EcholistLineMaxLength: "NAME is not an echolist: a line longer than 1 MiB",
 // the echolist named as the run names it.

@@ -10,7 +10,6 @@
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ class BaseHostPaths {
 };
 
 PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
-                     const BaseHostPaths& hosts, PreviewNotes notes) {
+                     const BaseHostPaths& hosts, PreviewNotes notes, ExtensionCase extensions) {
     const EchoEntry& entry = judged.entry;
     PreviewEntry shown{};
     shown.verdict = judged.verdict;
@@ -56,7 +55,7 @@ PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
     if (judged.verdict == EntryVerdict::Add) {
         if (preview.baseFormat != nullptr) {
             shown.existingFiles =
-                ExistingBaseFiles(BaseFileNames(*preview.baseFormat, entry.basePath));
+                ExistingBaseFiles(BaseFileNames(*preview.baseFormat, entry.basePath, extensions));
         }
     } else {
         const NameHolder holder = HolderOfName(entry, judged.verdict);
@@ -70,14 +69,13 @@ PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
 
 // The entries, judged as the run judges them; an added area's name is noted
 // as the append notes it, so a later entry of the same name is skipped.
-void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
-                  const std::function<void(const JudgedEntry&)>& visit) {
+void JudgeEntries(const LoadedInstallation& installation, Echolist& echolist, DosFile* index,
+                  RunPreview* preview, const std::function<void(const JudgedEntry&)>& visit) {
     EchoEntry entry{};
     uint32_t sequence = areaTemplate.sequenceNumber;
     const char* const baseDirectory = MessageBaseDirectory();
-    const TagSelection& selection = HostSettingsInForce().selection;
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(index, entry, baseDirectory, selection);
+        const EntryVerdict verdict = JudgeEntry(index, entry, baseDirectory, installation);
         if (verdict == EntryVerdict::Comment) {
             ++preview->comments;
             continue;
@@ -98,24 +96,28 @@ void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
 
 }  // namespace
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded& whileLoaded) {
+bool PreviewRun(const LoadedInstallation& installation, const char* echolistPath,
+                RunPreview* preview, const WhileLoaded& whileLoaded) {
     return PreviewEach(
-        echolistPath, preview,
+        installation, echolistPath, preview,
         [preview](const PreviewEntry& entry) { preview->entries.push_back(entry); }, whileLoaded);
 }
 
-bool PreviewEach(const char* echolistPath, RunPreview* preview,
-                 const std::function<void(const PreviewEntry&)>& each,
+bool PreviewEach(const LoadedInstallation& installation, const char* echolistPath,
+                 RunPreview* preview, const std::function<void(const PreviewEntry&)>& each,
                  const WhileLoaded& whileLoaded, PreviewNotes notes) {
     const BaseHostPaths hosts;
+    const ExtensionCase extensions = BaseExtensions(installation.settings);
     return PreviewJudged(
-        echolistPath, preview,
-        [&](const JudgedEntry& judged) { each(Preview(judged, *preview, hosts, notes)); },
+        installation, echolistPath, preview,
+        [&](const JudgedEntry& judged) {
+            each(Preview(judged, *preview, hosts, notes, extensions));
+        },
         whileLoaded);
 }
 
-bool PreviewJudged(const char* echolistPath, RunPreview* preview,
-                   const std::function<void(const JudgedEntry&)>& visit,
+bool PreviewJudged(const LoadedInstallation& installation, const char* echolistPath,
+                   RunPreview* preview, const std::function<void(const JudgedEntry&)>& visit,
                    const WhileLoaded& whileLoaded) {
     *preview = RunPreview{};
     ResetRunState();
@@ -145,7 +147,8 @@ bool PreviewJudged(const char* echolistPath, RunPreview* preview,
     if (const auto directory = CheckBaseDirectory()) {
         preview->problems.push_back(*directory);
     }
-    const OpenedEcholist echolist = OpenEcholist(echolistLookup);
+    const OpenedEcholist echolist =
+        OpenEcholist(echolistLookup, installation.settings.echolistEncoding);
     if (echolist.stream == nullptr) {
         preview->problems.push_back(echolist.failure);
     }
@@ -158,7 +161,7 @@ bool PreviewJudged(const char* echolistPath, RunPreview* preview,
     }
     if (preview->problems.empty()) {
         Echolist reading(echolist.stream, echolist.text);
-        JudgeEntries(reading, index.stream, preview, visit);
+        JudgeEntries(installation, reading, index.stream, preview, visit);
         if (reading.lineTooLong) {
             preview->problems.push_back(EcholistNotTextFailure(preview->echolist));
         }

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
+#include "host/ascii.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
-#include "platform/host_settings.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void ReadTags() {
     sink.visitAny = [&](const std::string& runId, const JournalArea& area, std::string*) {
         const size_t index = areas.byId.at(runId);
         if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
-            tags.byBase[FoldedTag(area.baseName)] = {area.tag, area.utf8};
+            tags.byBase[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
         }
         return true;
     };
@@ -53,7 +53,7 @@ bool JournalTagOfBase(const char* baseName, std::string* tag, bool* utf8) {
     if (!tags.read) {
         ReadTags();
     }
-    const auto found = tags.byBase.find(FoldedTag(baseName));
+    const auto found = tags.byBase.find(AsciiUpperCopy(baseName));
     if (found == tags.byBase.end()) {
         return false;
     }

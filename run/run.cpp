@@ -13,6 +13,7 @@
 #include "areas/area_file.h"
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
+#include "echoes/installation.h"
 #include "echoes/opening.h"
 #include "host/host_output.h"
 #include "host/host_text.h"
@@ -21,11 +22,9 @@
 #include "journal/journal_tags.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "msgbase/settings_in_force.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 #include "run/run_display.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
@@ -152,7 +151,17 @@ void ReportProgress(const char* line) {
     DosPrintf("%s\n", line);
 }
 
+// The sysop learns once per drive what to set for a drive nothing maps: after
+// each step that may have used a path on one, before what failed is said.
+void ReportUnmappedDrives() {
+    for (const char drive : TakeUnmappedDrives()) {
+        HostErrorLine(std::string(FailurePrefix) + UnmappedDriveText(drive) + "; " +
+                      DriveVariableHint(drive) + "\n");
+    }
+}
+
 void ReportFailure(const RunFailure& failure) {
+    ReportUnmappedDrives();
     HostErrorLine(FailureLine(failure));
 }
 
@@ -169,22 +178,17 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
 // Creates the message base of an added area in format, null when the
 // configuration asks for none (Ready: nothing to make).
 BaseOutcome CreateBase(const EchoEntry& entry, const BaseFormatInfo* format,
-                       const BaseLimits& limits, BaseCreationReport* report) {
-    return format != nullptr ? format->create(entry.basePath, limits, report) : BaseOutcome::Ready;
-}
-
-// The sysop learns once per drive what to set for a drive nothing maps.
-void HintUnmappedDrive(char drive) {
-    HostErrorLine(std::string(FailurePrefix) + UnmappedDriveText(drive) + "; " +
-                  DriveVariableHint(drive) + "\n");
+                       const BaseLimits& limits, ExtensionCase extensions,
+                       BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report, extensions)
+                             : BaseOutcome::Ready;
 }
 
 // Puts zovek.ini's settings in force; what makes the file unusable (which
 // line and why), or nothing when it is in force.
-std::optional<RunFailure> ApplyHostSettings() {
-    SetUnmappedDriveHandler(HintUnmappedDrive);
+std::optional<RunFailure> ApplyHostSettings(LoadedInstallation& installation) {
     std::string problem;
-    if (!PutHostSettingsInForce(&problem)) {
+    if (!PutSettingsInForce(installation, &problem)) {
         return RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
     }
     return std::nullopt;
@@ -316,9 +320,11 @@ std::optional<RunFailure> JournalRunEnd(const char* how, const RunCounts& counts
 // echolist; then, once the display says areas are being added and the start
 // time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
 // opened, or nothing.
-std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunStreams* streams,
+std::optional<RunFailure> OpenRunStreams(const LoadedInstallation& installation,
+                                         const std::string& echolistLookup, RunStreams* streams,
                                          int32_t* startTime) {
-    const OpenedEcholist opened = OpenEcholist(echolistLookup);
+    const OpenedEcholist opened =
+        OpenEcholist(echolistLookup, installation.settings.echolistEncoding);
     if (opened.stream == nullptr) {
         return opened.failure;
     }
@@ -458,6 +464,7 @@ std::string FailureLine(const RunFailure& failure) {
 }
 
 int FatalBeforeDisplay(const RunFailure& failure) {
+    ReportUnmappedDrives();
     if (failure.message != nullptr) {
         DosPrintf("%s", failure.message);
     }
@@ -469,6 +476,7 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 }
 
 int FatalOnDisplay(const RunFailure& failure) {
+    ReportUnmappedDrives();
     WriteActivityLine(AttrActivityError, "%s", failure.message);
     PauseForReader(PauseFatal);
     SetCursorType(CursorNormal);
@@ -480,15 +488,16 @@ int FatalOnDisplay(const RunFailure& failure) {
     return ExitFatal;
 }
 
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
-                          const RunJournal& journal, RunCounts& counts) {
+LoopOutcome ProcessEchoes(const LoadedInstallation& installation, const RunStreams& streams,
+                          const char* echolistPath, const RunJournal& journal, RunCounts& counts) {
     EchoEntry& entry = currentEntry;
     const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
     const BaseLimits baseLimits = ConfiguredBaseLimits();
+    const ExtensionCase extensions = BaseExtensions(installation.settings);
     Echolist echolist(streams.echolist, streams.echolistText);
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory(),
-                                                 HostSettingsInForce().selection);
+        const EntryVerdict verdict =
+            JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory(), installation);
         if (verdict == EntryVerdict::Comment) {
             continue;
         }
@@ -513,7 +522,9 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
             ++counts.added;
             NoteAddedTag(entry.baseName, entry.wholeTag);
             BaseCreationReport base{};
-            const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
+            const BaseOutcome created =
+                CreateBase(entry, baseFormat, baseLimits, extensions, &base);
+            ReportUnmappedDrives();
             const auto unjournalled =
                 JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
             WriteActivityPair(AttrActivity, AddedLead, entry.displayText);
@@ -595,7 +606,11 @@ int ZovekMain(int argumentCount, char** arguments) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
-    if (const auto settingsFailure = ApplyHostSettings()) {
+    // The run's installation: one, in static storage, as every record of
+    // the run is, zero at program start, and passed by reference to all
+    // that reads it.
+    static LoadedInstallation installation;
+    if (const auto settingsFailure = ApplyHostSettings(installation)) {
         return FatalBeforeDisplay(*settingsFailure);
     }
     const std::string echolist = EcholistName(argv[1]);
@@ -615,7 +630,7 @@ int ZovekMain(int argumentCount, char** arguments) {
     RunStreams streams{};
     int32_t startTime = 0;
     if (const auto openFailure =
-            OpenRunStreams(EcholistLookupPath(argv[1]), &streams, &startTime)) {
+            OpenRunStreams(installation, EcholistLookupPath(argv[1]), &streams, &startTime)) {
         return FatalOnDisplay(*openFailure);
     }
     RunJournal journal{};
@@ -625,6 +640,6 @@ int ZovekMain(int argumentCount, char** arguments) {
     }
 
     RunCounts counts{};
-    const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
+    const LoopOutcome outcome = ProcessEchoes(installation, streams, echolistPath, journal, counts);
     return EndRun(streams, outcome, counts, startTime);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "echoes/echolist_text.h"
+#include "echoes/installation.h"
 #include "echoes/run_failure.h"
 #include "host/termination.h"  // ExitSignalBase
 
@@ -65,8 +66,8 @@ struct RunJournal {
 // the end of the echolist, after the entry in hand on Escape or a pending
 // termination signal, and at a record that cannot be written. Each area it
 // adds goes into the journal when one is being written.
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
-                          const RunJournal& journal, RunCounts& counts);
+LoopOutcome ProcessEchoes(const LoadedInstallation& installation, const RunStreams& streams,
+                          const char* echolistPath, const RunJournal& journal, RunCounts& counts);
 
 // Ends the run from the loop's outcome, with the display up and the run line
 // written: the streams closed and what was written flushed to disk (at the end

@@ -7,7 +7,6 @@
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/dos_timer.h"
-#include "platform/host_settings.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "screen/video_state.h"
@@ -17,11 +16,9 @@ void ResetProgramState() {
     DosReleaseHold();
     ResetPc();  // the console layer's state too
     ResetDosPaths();
-    ResetHostSettings();
     ResetScreenLibrary();
     ResetConfiguration();
     ResetAreaFile();
-    SetBaseExtensionCase(ExtensionCase::Dos);
     ClearIoFaults();
     SetClockOverride(nullptr);
     SetPauseOverride(nullptr);

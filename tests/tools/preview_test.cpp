@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "echoes/installation.h"
 #include "host/cp437.h"
 #include "host/io_faults.h"
 #include "journal/journal.h"
@@ -316,13 +317,11 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
         "Echolist       ECHOES.NA (" + root + "ECHOES.NA)\n" +
         "Areas file     tg/data/MAREAS.DAT (" + root + "tg/data/MAREAS.DAT)\n" +
         "Areas index    tg/data/MAREAS.IDX (" + root + "tg/data/MAREAS.IDX)\n" +
-        "Message bases  JAM, created in msgbase/ (" + root + "msgbase/)\n" +
-        "\n" +
+        "Message bases  JAM, created in msgbase/ (" + root + "msgbase/)\n" + "\n" +
         "#  Action  Tag      Base     Seq  Base path        " + padded(hostHeading) + "  Note\n" +
         "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " + padded(oldHost) +
         "  its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n" +
-        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + root + "msgbase/NEWBASE\n" +
-        "\n" +
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + root + "msgbase/NEWBASE\n" + "\n" +
         "2 to add, 0 to skip, 0 comment lines\n";
     EXPECT_EQ(text.out, expected);
     RemoveTree(inst.root);
@@ -504,7 +503,7 @@ TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
               "zovekcfg: preview: the run would stop: Error opening Telegard areas file! (cannot "
               "open Telegard areas file Q:\\TG\\DATA\\MAREAS.DAT: drive Q: is not mapped to a host "
               "directory; set ZOVEK_DRIVE_Q to the host directory that holds that drive, "
-        "or map it in zovek.ini with zovekcfg drive Q: DIR)\n");
+              "or map it in zovek.ini with zovekcfg drive Q: DIR)\n");
     RemoveTree(inst.root);
 }
 
@@ -546,7 +545,7 @@ TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
     std::vector<std::vector<EntryVerdict>> verdicts;
     for (int pass = 0; pass < 2; ++pass) {
         RunPreview preview;
-        EXPECT_TRUE(PreviewRun("echoes.na", &preview));
+        EXPECT_TRUE(PreviewRun(LoadedInstallation{}, "echoes.na", &preview));
         verdicts.emplace_back();
         for (const PreviewEntry& entry : preview.entries) {
             verdicts.back().push_back(entry.verdict);
@@ -643,7 +642,7 @@ TEST(PreviewTest, NamesWhatCannotBeWritten) {
             InjectIoFault(IoOperation::CheckWritable, name, 1, EACCES);
         }
         RunPreview preview;
-        EXPECT_FALSE(PreviewRun("echoes.na", &preview));
+        EXPECT_FALSE(PreviewRun(LoadedInstallation{}, "echoes.na", &preview));
         ClearIoFaults();
         ChangeDirectory(previous);
         ResetProgramState();

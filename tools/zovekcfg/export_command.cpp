@@ -21,7 +21,7 @@
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/run_choice.h"
@@ -643,11 +643,12 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
                             : settings.extensionsLine == 0
                                 ? std::string(HostSettingsFileName) + " does not set it"
                                 : std::string(HostSettingsFileName) + " line " +
-                                      std::to_string(settings.extensionsLine) +
-                                      " sets extensions = dos";
+                                      std::to_string(settings.extensionsLine) + " sets " +
+                                      KeyExtensions + " = " + ExtensionsDos;
     Warning(std::string(tosser.name) + " opens a base's files by lower-case names only, and " +
-            "the bases of the next runs get upper-case extensions (" + why + "); set [bases] " +
-            "extensions = lower in " + HostSettingsFileName + ".");
+            "the bases of the next runs get upper-case extensions (" + why + "); set [" +
+            SectionBases + "] " + KeyExtensions + " = " + ExtensionsLower + " in " +
+            HostSettingsFileName + ".");
 }
 
 int CheckOptions(const ExportOptions& options, const Tosser* tosser) {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char CommandName[] = "names";
-constexpr char NamesSection[] = "names";
 constexpr size_t ProposalMaxLength = BaseNameMaxLength;
 // A proposal is the base name's first characters and a number of this many
 // digits at first; more digits (and fewer characters) when those run out.
@@ -183,8 +182,9 @@ class FlatNumbers {
 // names already proposed.
 class FreeNames {
   public:
-    FreeNames(const std::string& baseDirectory, const NameTakenCheck& taken)
-        : baseDirectory_(baseDirectory), taken_(taken) {}
+    FreeNames(const std::string& baseDirectory, ExtensionCase extensions,
+              const NameTakenCheck& taken)
+        : baseDirectory_(baseDirectory), extensions_(extensions), taken_(taken) {}
 
     // The first free name for an entry of this base name: its first
     // characters and the lowest number that makes it free.
@@ -220,7 +220,8 @@ class FreeNames {
         const std::string basePath = baseDirectory_ + name;
         for (const uint16_t code : {BaseFormatJam, BaseFormatSquish}) {
             const BaseFormatInfo* format = FindBaseFormat(code);
-            if (format != nullptr && !ExistingBaseFiles(BaseFileNames(*format, basePath)).empty()) {
+            if (format != nullptr &&
+                !ExistingBaseFiles(BaseFileNames(*format, basePath, extensions_)).empty()) {
                 return false;
             }
         }
@@ -228,6 +229,7 @@ class FreeNames {
     }
 
     const std::string& baseDirectory_;
+    ExtensionCase extensions_;
     const NameTakenCheck& taken_;
     FlatNumbers<uint8_t> proposed_;     // a value of 1 each
     FlatNumbers<uint32_t> nextNumber_;  // by stem and digit count
@@ -352,10 +354,10 @@ std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& ec
 
 // The proposals, proposed once the whole list is judged (the names it would
 // add are all known), and printed as [names] lines in list order.
-void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, const NameTakenCheck& taken,
-                     bool all) {
-    FreeNames free(preview.baseDirectory, taken);
-    std::printf("[%s]\n", NamesSection);
+void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, ExtensionCase extensions,
+                     const NameTakenCheck& taken, bool all) {
+    FreeNames free(preview.baseDirectory, extensions, taken);
+    std::printf("[%s]\n", SectionNames);
     for (NeedingEchoes::Echo& echo : needing->All()) {
         const std::string key = needing->Key(echo);
         if ((!echo.unknown || all) && WritableKey(key)) {
@@ -416,7 +418,7 @@ int WriteProposals(NeedingEchoes* needing) {
     if (written == 0) {
         return CfgExitSuccess;
     }
-    text = WithLinesAdded(text, NamesSection, last, added);
+    text = WithLinesAdded(text, SectionNames, last, added);
     HostSettings after{};
     std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
@@ -444,23 +446,25 @@ int RunNames(const NamesOptions& options) {
         return UsageError(CommandName, "needs the echolist to name the echoes of");
     }
     std::string settingsError;
-    if (!LoadDriveMappings(&settingsError)) {
+    LoadedInstallation installation;
+    if (!PutSettingsInForce(installation, &settingsError)) {
         return Failure(CommandName, settingsError);
     }
     SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
     NeedingEchoes needing;
     const bool through = PreviewJudged(
-        options.echolist.c_str(), &preview,
+        installation, options.echolist.c_str(), &preview,
         [&needing](const JudgedEntry& judged) {
             bool unknown = false;
             if (NeedsName(judged.entry, judged.verdict, &unknown)) {
                 needing.Add(judged.entry, judged.verdict, unknown);
             }
         },
-        [&needing, &options](const RunPreview& judged, const NameTakenCheck& taken) {
+        [&](const RunPreview& judged, const NameTakenCheck& taken) {
             if (judged.problems.empty()) {
-                ProposeAndPrint(&needing, judged, taken, options.all);
+                ProposeAndPrint(&needing, judged, BaseExtensions(installation.settings), taken,
+                                options.all);
             }
         });
     if (!through) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "echoes/installation.h"
 #include "echoes/preview.h"
 #include "host/utf8.h"
 #include "journal/journal_tags.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
@@ -145,7 +145,7 @@ std::string TableLine(const Cells& cells, const std::vector<size_t>& widths) {
 }
 
 // "only FIDO* LINUX; except *.TEST"
-std::string SelectionText(const TagSelection& selection) {
+std::string SelectionText(const SelectPatterns& selection) {
     auto list = [](const char* key, const std::vector<std::string>& patterns) {
         std::string text = key;
         for (const std::string& pattern : patterns) {
@@ -180,13 +180,13 @@ void NoteRunAdding(const RunPreview& preview) {
 // The preview as text: the table's columns as wide as their widest cell, so
 // the echolist is previewed twice, first for the widths, then for the lines,
 // and no entry is held.
-bool PrintText(const char* echolist, RunPreview* preview) {
+bool PrintText(const LoadedInstallation& installation, const char* echolist, RunPreview* preview) {
     std::vector<size_t> widths(TableHeader.size(), 0);
     Widen(TableHeader, &widths);
     size_t count = 0;
     // The last column, the note, is not padded: its width is not needed.
     const bool through = PreviewEach(
-        echolist, preview,
+        installation, echolist, preview,
         [&](const PreviewEntry& entry) { Widen(EntryCells(*preview, ++count, entry), &widths); },
         {}, PreviewNotes::Without);
     NoteRunAdding(*preview);
@@ -197,7 +197,7 @@ bool PrintText(const char* echolist, RunPreview* preview) {
     std::printf("Areas file     %s\n", BothPaths(preview->areasFile, preview->areasHost).c_str());
     std::printf("Areas index    %s\n", BothPaths(preview->areaIndex, preview->indexHost).c_str());
     std::printf("Message bases  %s\n", BasesText(*preview).c_str());
-    const TagSelection& selection = HostSettingsInForce().selection;
+    const SelectPatterns& selection = installation.settings.selection;
     const bool narrows = SelectionNarrows(selection);
     if (narrows) {
         std::printf("Selection      %s\n", SelectionText(selection).c_str());
@@ -209,7 +209,7 @@ bool PrintText(const char* echolist, RunPreview* preview) {
         std::printf("\n%s", TableLine(TableHeader, widths).c_str());
         size_t number = 0;
         RunPreview again;
-        PreviewEach(echolist, &again, [&](const PreviewEntry& entry) {
+        PreviewEach(installation, echolist, &again, [&](const PreviewEntry& entry) {
             if (number < count) {
                 std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(), stdout);
             }
@@ -314,16 +314,14 @@ JsonDocument PreviewHead(const RunPreview& preview) {
 }
 
 // The members after the entries: the totals and the problems.
-JsonDocument PreviewTail(const RunPreview& preview) {
+JsonDocument PreviewTail(const SelectPatterns& selection, const RunPreview& preview) {
     JsonDocument problems = JsonDocument::array();
     for (const RunFailure& problem : preview.problems) {
         problems.push_back({{"message", Cp437ToUtf8Text(MessageText(problem))},
                             {"detail", HostTextToUtf8(DosProblemText(problem))}});
     }
     JsonDocument shown = {
-        {"selection",
-         {{"only", HostSettingsInForce().selection.only},
-          {"except", HostSettingsInForce().selection.except}}},
+        {"selection", {{"only", selection.only}, {"except", selection.except}}},
         {"totals",
          {{"added", preview.added},
           {"skipped", preview.skipped},
@@ -339,7 +337,7 @@ JsonDocument PreviewTail(const RunPreview& preview) {
 }
 
 // The preview as one JSON object, its entries written as they are judged.
-bool PrintJson(const char* echolist, RunPreview* preview) {
+bool PrintJson(const LoadedInstallation& installation, const char* echolist, RunPreview* preview) {
     JsonObjectStream json(stdout);
     bool begun = false;
     auto begin = [&] {
@@ -355,13 +353,14 @@ bool PrintJson(const char* echolist, RunPreview* preview) {
         begun = true;
     };
     size_t number = 0;
-    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
-        begin();
-        json.Element(EntryJson(++number, entry));
-    });
+    const bool through =
+        PreviewEach(installation, echolist, preview, [&](const PreviewEntry& entry) {
+            begin();
+            json.Element(EntryJson(++number, entry));
+        });
     begin();
     json.EndArray();
-    const JsonDocument tail = PreviewTail(*preview);
+    const JsonDocument tail = PreviewTail(installation.settings.selection, *preview);
     for (auto member = tail.begin(); member != tail.end(); ++member) {
         json.Member(member.key(), member.value());
     }
@@ -379,13 +378,14 @@ int RunPreviewCommand(const PreviewOptions& options) {
         return UsageError(CommandName, "needs the echolist to preview");
     }
     std::string settingsError;
-    if (!LoadDriveMappings(&settingsError)) {
+    LoadedInstallation installation;
+    if (!PutSettingsInForce(installation, &settingsError)) {
         return Failure(CommandName, settingsError);
     }
     SetEarlierTagLookup(JournalTagOfBase);
     RunPreview preview;
-    const bool through = options.json ? PrintJson(options.echolist.c_str(), &preview)
-                                      : PrintText(options.echolist.c_str(), &preview);
+    const bool through = options.json ? PrintJson(installation, options.echolist.c_str(), &preview)
+                                      : PrintText(installation, options.echolist.c_str(), &preview);
     if (through) {
         return CfgExitSuccess;
     }
