@@ -7,6 +7,7 @@
 
 #include "areas/area_config.h"
 #include "areas/area_records.h"
+#include "areas/area_template.h"
 #include "areas/name_table.h"
 #include "platform/dos.h"
 #include "platform/dos_timer.h"
@@ -116,17 +117,6 @@ void RefreshIndex(DosFile* stream) {
     }
 }
 
-// The zero-terminated value into the start of a field, bounded by it, with
-// its zero byte where it fits.
-void CopyWithZero(char* field, size_t fieldSize, const char* value) {
-    size_t length = 0;
-    while (length < fieldSize - 1 && value[length] != '\0') {
-        ++length;
-    }
-    std::memcpy(field, value, length);
-    field[length] = '\0';
-}
-
 long WholeRecordsSize(long size) {
     long recordSize = static_cast<long>(MessageAreaRecordSize);
     return size - size % recordSize;
@@ -153,10 +143,8 @@ void LoadAreaIndex(DosFile* indexStream) {
 }
 
 void NoteAreaInFile(const MessageAreaRecord& record) {
-    const size_t descriptionLength = std::min<size_t>(
-        static_cast<unsigned char>(record.description[0]), sizeof record.description - 1);
-    const uint32_t number = fileDescriptions.Add(
-        record.description + 1, strnlen(record.description + 1, descriptionLength));
+    const std::string description = LengthPrefixedText(record.description);
+    const uint32_t number = fileDescriptions.Add(description.data(), description.size());
     const auto length = static_cast<unsigned char>(record.baseName[0]);
     if (length <= BaseNameFieldMaxLength) {
         AddName(record.baseName + 1, length, ListAreasFile, number);
@@ -211,12 +199,7 @@ int IsIndexed(DosFile* indexStream, const char* baseName) {
 
 AppendOutcome AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName) {
     MessageAreaRecord& record = areaTemplate;
-    CopyWithZero(record.description, sizeof record.description, recordDescription);
-    CopyWithZero(record.baseName, sizeof record.baseName, baseName);
-    record.sequenceNumber = record.sequenceNumber + 1;
-    record.creationTime = static_cast<uint32_t>(DosTime());
-    ToLengthPrefixed(record.description, sizeof record.description);
-    ToLengthPrefixed(record.baseName, sizeof record.baseName);
+    StampAreaRecord(record, recordDescription, baseName, static_cast<uint32_t>(DosTime()));
 
     // Every earlier record was flushed, so the file's size is what is on disk:
     // asked once per stream, then counted on by each record written whole.
