@@ -33,31 +33,33 @@ std::string EcholistLookupPath(const char* argument) {
     return EcholistName(argument);
 }
 
-std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
+std::optional<RunFailure> LoadRunConfiguration(Configuration& config,
+                                               void (*progress)(const char* line),
                                                AreasFileUse use) {
     ConfigFailure failure{};
-    if (!LoadConfiguration(progress, &failure, use)) {
+    if (!LoadConfiguration(config, progress, &failure, use)) {
         return ConfigRunFailure(failure);
     }
     return std::nullopt;
 }
 
-std::optional<RunFailure> CheckBaseDirectory() {
-    if (CreatedBaseFormat() == nullptr) {
+std::optional<RunFailure> CheckBaseDirectory(const Configuration& config) {
+    if (CreatedBaseFormat(config) == nullptr) {
         return std::nullopt;
     }
     RunFailure failure{.message = BaseDirectoryErrorMessage,
                        .file = FileFailure{.action = ActionUseBaseDirectory}};
-    if (DosCheckWritable(MessageBaseDirectory(), DosEntryKind::Directory, &failure.file) != 0) {
+    if (DosCheckWritable(config.messageBaseDirectory, DosEntryKind::Directory, &failure.file) !=
+        0) {
         return failure;
     }
     return std::nullopt;
 }
 
-std::optional<RunFailure> CheckAreasFileWritable() {
+std::optional<RunFailure> CheckAreasFileWritable(const Configuration& config) {
     RunFailure failure{.message = AreasFileErrorMessage,
                        .file = FileFailure{.action = ActionOpenAreasFile}};
-    if (DosCheckWritable(AreasFilePath(), DosEntryKind::File, &failure.file) != 0) {
+    if (DosCheckWritable(config.areasFilePath.c_str(), DosEntryKind::File, &failure.file) != 0) {
         return failure;
     }
     return std::nullopt;
@@ -84,11 +86,11 @@ RunFailure EcholistNotTextFailure(const std::string& name) {
                                  std::to_string(EcholistLineMaxLength / Mebi) + " MiB"};
 }
 
-OpenedStream OpenAreaIndex() {
-    DosFile* stream = DosOpenShared(AreaIndexPath(), "rb");
+OpenedStream OpenAreaIndex(Configuration& config) {
+    DosFile* stream = DosOpenShared(config.areaIndexPath.c_str(), "rb");
     if (stream == nullptr) {
         return {nullptr, OpenFailure(IndexErrorMessage, ActionOpenIndex)};
     }
-    LoadAreaIndex(stream);
+    LoadAreaIndex(config.areaFile, stream);
     return {stream, RunFailure{}};
 }

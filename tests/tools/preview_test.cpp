@@ -21,9 +21,9 @@
 #include "host/cp437.h"
 #include "host/io_faults.h"
 #include "journal/journal.h"
+#include "platform/test_seams.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
 
 namespace {
@@ -541,18 +541,21 @@ TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
     options.echolist = "FIDONET news\nSECOND more\nfidonet again\n";
     Installation inst = MakeInstallation("twice", options);
     const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     std::vector<std::vector<EntryVerdict>> verdicts;
+    LoadedInstallation installation;
     for (int pass = 0; pass < 2; ++pass) {
         RunPreview preview;
-        EXPECT_TRUE(PreviewRun(LoadedInstallation{}, "echoes.na", &preview));
+        EXPECT_TRUE(PreviewRun(installation, "echoes.na", &preview));
         verdicts.emplace_back();
         for (const PreviewEntry& entry : preview.entries) {
             verdicts.back().push_back(entry.verdict);
         }
     }
     ChangeDirectory(previous);
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     const std::vector<EntryVerdict> expected = {EntryVerdict::Add, EntryVerdict::Add,
                                                 EntryVerdict::SkipAddedEarlier};
     EXPECT_EQ(verdicts[0], expected);
@@ -637,15 +640,18 @@ TEST(PreviewTest, NamesWhatCannotBeWritten) {
         Installation inst = MakeInstallation("refused", options);
         const TreeSnapshot before = SnapshotTree(inst.root);
         const std::string previous = ChangeDirectory(inst.root);
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         for (const char* name : c.refused) {
             InjectIoFault(IoOperation::CheckWritable, name, 1, EACCES);
         }
         RunPreview preview;
-        EXPECT_FALSE(PreviewRun(LoadedInstallation{}, "echoes.na", &preview));
+        LoadedInstallation installation;
+        EXPECT_FALSE(PreviewRun(installation, "echoes.na", &preview));
         ClearIoFaults();
         ChangeDirectory(previous);
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         ASSERT_EQ(preview.problems.size(), c.messages.size());
         for (size_t i = 0; i < c.messages.size(); ++i) {
             EXPECT_EQ(preview.problems[i].message, c.messages[i]);

@@ -78,17 +78,19 @@ struct NamesOptions {
 // its own name is none DOS can use (a byte DOS refuses, a tag with a
 // character code page 437 lacks); unknown for an area nobody knows the tag
 // of; false for any other verdict.
-bool NeedsName(const EchoEntry& entry, EntryVerdict verdict, bool* unknown) {
+bool NeedsName(const LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+               const EchoEntry& entry, EntryVerdict verdict, bool* unknown) {
     *unknown = false;
     switch (verdict) {
         case EntryVerdict::SkipDosName:
         case EntryVerdict::SkipOutsideCodePage:
             return true;
         case EntryVerdict::SkipAddedEarlier:
-            return FoldedTag(HolderOfName(entry, verdict).earlierTag) != FoldedTag(entry.wholeTag);
+            return FoldedTag(HolderOfName(installation, entry, verdict, {}).earlierTag) !=
+                   FoldedTag(entry.wholeTag);
         case EntryVerdict::SkipIndexed:
         case EntryVerdict::SkipInAreasFile: {
-            const NameHolder holder = HolderOfName(entry, verdict);
+            const NameHolder holder = HolderOfName(installation, entry, verdict, earlierTags);
             if (!holder.journalKnows) {
                 *unknown = true;
                 return true;
@@ -354,8 +356,10 @@ std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& ec
 
 // The proposals, proposed once the whole list is judged (the names it would
 // add are all known), and printed as [names] lines in list order.
-void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, ExtensionCase extensions,
-                     const NameTakenCheck& taken, bool all) {
+void ProposeAndPrint(const LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+                     NeedingEchoes* needing, const RunPreview& preview, const NameTakenCheck& taken,
+                     bool all) {
+    const ExtensionCase extensions = BaseExtensions(installation.settings);
     FreeNames free(preview.baseDirectory, extensions, taken);
     std::printf("[%s]\n", SectionNames);
     for (NeedingEchoes::Echo& echo : needing->All()) {
@@ -372,8 +376,9 @@ void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, Extensio
             std::printf("%s = %s\n", tag.c_str(), Cp437ForTerminal(echo.name).c_str());
             continue;
         }
-        const std::string reason = Cp437ForTerminal(
-            SkipReasonText(echo.verdict, HolderOfName(EntryOf(*needing, echo), echo.verdict)));
+        const std::string reason = Cp437ForTerminal(SkipReasonText(
+            echo.verdict,
+            HolderOfName(installation, EntryOf(*needing, echo), echo.verdict, earlierTags)));
         if (echo.unknown) {
             std::printf(
                 "; %s: %s; an area whose tag nobody knows, maybe the same echo "
@@ -450,21 +455,21 @@ int RunNames(const NamesOptions& options) {
     if (!PutSettingsInForce(installation, &settingsError)) {
         return Failure(CommandName, settingsError);
     }
-    SetEarlierTagLookup(JournalTagOfBase);
+    JournalTags earlierRuns;
+    const EarlierTagLookup earlierTags = earlierRuns.Lookup();
     RunPreview preview;
     NeedingEchoes needing;
     const bool through = PreviewJudged(
         installation, options.echolist.c_str(), &preview,
-        [&needing](const JudgedEntry& judged) {
+        [&](const JudgedEntry& judged) {
             bool unknown = false;
-            if (NeedsName(judged.entry, judged.verdict, &unknown)) {
+            if (NeedsName(installation, earlierTags, judged.entry, judged.verdict, &unknown)) {
                 needing.Add(judged.entry, judged.verdict, unknown);
             }
         },
         [&](const RunPreview& judged, const NameTakenCheck& taken) {
             if (judged.problems.empty()) {
-                ProposeAndPrint(&needing, judged, BaseExtensions(installation.settings), taken,
-                                options.all);
+                ProposeAndPrint(installation, earlierTags, &needing, judged, taken, options.all);
             }
         });
     if (!through) {

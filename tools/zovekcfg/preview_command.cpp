@@ -109,7 +109,10 @@ std::string PadLeft(const std::string& text, size_t width) {
 
 using Cells = std::vector<std::string>;
 
-const Cells TableHeader = {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"};
+// The table's header, a row of its own.
+Cells TableHeader() {
+    return {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"};
+}
 
 Cells EntryCells(const RunPreview& preview, size_t number, const PreviewEntry& entry) {
     const bool add = entry.verdict == EntryVerdict::Add;
@@ -180,9 +183,13 @@ void NoteRunAdding(const RunPreview& preview) {
 // The preview as text: the table's columns as wide as their widest cell, so
 // the echolist is previewed twice, first for the widths, then for the lines,
 // and no entry is held.
-bool PrintText(const LoadedInstallation& installation, const char* echolist, RunPreview* preview) {
-    std::vector<size_t> widths(TableHeader.size(), 0);
-    Widen(TableHeader, &widths);
+// The settings are installation's, the configuration is loaded into it, and
+// earlierTags tells what the earlier runs added.
+bool PrintText(LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+               const char* echolist, RunPreview* preview) {
+    const Cells header = TableHeader();
+    std::vector<size_t> widths(header.size(), 0);
+    Widen(header, &widths);
     size_t count = 0;
     // The last column, the note, is not padded: its width is not needed.
     const bool through = PreviewEach(
@@ -206,14 +213,18 @@ bool PrintText(const LoadedInstallation& installation, const char* echolist, Run
         return through;
     }
     if (count != 0) {
-        std::printf("\n%s", TableLine(TableHeader, widths).c_str());
+        std::printf("\n%s", TableLine(header, widths).c_str());
         size_t number = 0;
         RunPreview again;
-        PreviewEach(installation, echolist, &again, [&](const PreviewEntry& entry) {
-            if (number < count) {
-                std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(), stdout);
-            }
-        });
+        PreviewEach(
+            installation, echolist, &again,
+            [&](const PreviewEntry& entry) {
+                if (number < count) {
+                    std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(),
+                               stdout);
+                }
+            },
+            {}, PreviewNotes::With, earlierTags);
     }
     const std::string notSelected =
         narrows ? " (" + std::to_string(preview->notSelected) + " not selected)" : "";
@@ -337,7 +348,8 @@ JsonDocument PreviewTail(const SelectPatterns& selection, const RunPreview& prev
 }
 
 // The preview as one JSON object, its entries written as they are judged.
-bool PrintJson(const LoadedInstallation& installation, const char* echolist, RunPreview* preview) {
+bool PrintJson(LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+               const char* echolist, RunPreview* preview) {
     JsonObjectStream json(stdout);
     bool begun = false;
     auto begin = [&] {
@@ -353,11 +365,13 @@ bool PrintJson(const LoadedInstallation& installation, const char* echolist, Run
         begun = true;
     };
     size_t number = 0;
-    const bool through =
-        PreviewEach(installation, echolist, preview, [&](const PreviewEntry& entry) {
+    const bool through = PreviewEach(
+        installation, echolist, preview,
+        [&](const PreviewEntry& entry) {
             begin();
             json.Element(EntryJson(++number, entry));
-        });
+        },
+        {}, PreviewNotes::With, earlierTags);
     begin();
     json.EndArray();
     const JsonDocument tail = PreviewTail(installation.settings.selection, *preview);
@@ -382,10 +396,12 @@ int RunPreviewCommand(const PreviewOptions& options) {
     if (!PutSettingsInForce(installation, &settingsError)) {
         return Failure(CommandName, settingsError);
     }
-    SetEarlierTagLookup(JournalTagOfBase);
+    JournalTags earlierRuns;
     RunPreview preview;
-    const bool through = options.json ? PrintJson(installation, options.echolist.c_str(), &preview)
-                                      : PrintText(installation, options.echolist.c_str(), &preview);
+    const char* echolist = options.echolist.c_str();
+    const bool through = options.json
+                             ? PrintJson(installation, earlierRuns.Lookup(), echolist, &preview)
+                             : PrintText(installation, earlierRuns.Lookup(), echolist, &preview);
     if (through) {
         return CfgExitSuccess;
     }
