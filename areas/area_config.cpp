@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "areas/area_file.h"
 #include "areas/area_reader.h"
@@ -104,4 +105,16 @@ bool LoadConfiguration(Configuration& config, void (*progress)(const char* line)
 
     BuildAreaTemplate(config.defaultsConfig, config.areaTemplate);
     return true;
+}
+
+void ClearConfiguration(Configuration& config) {
+    AreaFile areaFile = std::move(config.areaFile);
+    areaFile.names.Forget();
+    areaFile.indexCache = AreaFile::IndexCache{};
+    areaFile.fileDescriptions.Clear();
+    areaFile.addedTags.Clear();
+    areaFile.appendStream = nullptr;
+    areaFile.appendSize = -1;
+    config = Configuration{};
+    config.areaFile = std::move(areaFile);
 }

@@ -44,3 +44,7 @@ enum class AreasFileUse { Append, ReadOnly };
 // one being written, left out with the records after it, and no damage.
 bool LoadConfiguration(Configuration& config, void (*progress)(const char* line),
                        ConfigFailure* failure, AreasFileUse use = AreasFileUse::Append);
+
+// config as at its start, all zero, but the room its tables of names and
+// texts grew, kept for the next load (a reader that loads twice).
+void ClearConfiguration(Configuration& config);

@@ -178,3 +178,10 @@ void NameTable::Clear(NameLists list) {
         Leave(entry, list);
     }
 }
+
+void NameTable::Forget() {
+    std::fill(slots_.begin(), slots_.end(), Slot{EmptyKey, {}});
+    used_ = 0;
+    emptyName_ = Entry{};
+    longNames_.clear();
+}

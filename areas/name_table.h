@@ -35,6 +35,8 @@ class NameTable {
     uint32_t HolderOf(const char* name, size_t length, NameLists list) const;
     // No name is on list any more; none at all when list has every bit.
     void Clear(NameLists list);
+    // No name at all, the room the table grew kept.
+    void Forget();
 
   private:
     // Holders are kept for the lists of the lowest bits.

@@ -125,7 +125,7 @@ bool PreviewJudged(LoadedInstallation& installation, const char* echolistPath, R
                    const WhileLoaded& whileLoaded) {
     *preview = RunPreview{};
     Configuration& config = installation.config;
-    config = Configuration{};
+    ClearConfiguration(config);
     preview->echolist = EcholistName(echolistPath);
     const std::string echolistLookup = EcholistLookupPath(echolistPath);
     preview->echolistHost = DosHostPath(echolistLookup.c_str());
