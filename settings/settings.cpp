@@ -152,7 +152,8 @@ int Stop(Parse& parse, std::string problem) {
 int TakeDrive(Parse& parse, const char* name, const char* value) {
     const char letter = AsciiUpper(name[0]);
     if (name[1] != '\0' || !IsAsciiLetter(letter)) {
-        return Stop(parse, Quoted(name) + " in [drives] is not a drive letter A to Z");
+        return Stop(parse,
+                    Quoted(name) + " in [" + SectionDrives + "] is not a drive letter A to Z");
     }
     const int index = letter - 'A';
     const std::string drive = std::string(1, letter) + ":";
@@ -245,14 +246,14 @@ std::string ChosenNameProblem(const std::string& name) {
 
 int TakeName(Parse& parse, const char* tag, const char* value) {
     if (tag[0] == '\0') {
-        return Stop(parse, "the name " + Quoted(value) +
-                               " in [names] has no tag before it (write " + "TAG = NAME)");
+        return Stop(parse, "the name " + Quoted(value) + " in [" + SectionNames +
+                               "] has no tag before it (write TAG = NAME)");
     }
     const std::string folded = FoldedTag(tag);
     const auto given = parse.settings->names.find(folded);
     if (given != parse.settings->names.end()) {
-        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [names] (first on line " +
-                               std::to_string(given->second.line) + ")");
+        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [" + SectionNames +
+                               "] (first on line " + std::to_string(given->second.line) + ")");
     }
     const std::string problem = ChosenNameProblem(value);
     if (!problem.empty()) {

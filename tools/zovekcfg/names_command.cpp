@@ -427,14 +427,16 @@ int WriteProposals(NeedingEchoes* needing) {
     HostSettings after{};
     std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
-        return Failure(CommandName, "the [names] lines would not read back (" + problem +
+        return Failure(CommandName, std::string("the [") + SectionNames +
+                                        "] lines would not read back (" + problem +
                                         "); nothing was written");
     }
     for (const NeedingEchoes::Echo& echo : needing->All()) {
         const std::string key = needing->Key(echo);
         const auto read = after.names.find(FoldedTag(key));
         if (echo.proposed && (read == after.names.end() || read->second.name != echo.name)) {
-            return Failure(CommandName, "the [names] line of " + Quoted(key) +
+            return Failure(CommandName, std::string("the [") + SectionNames + "] line of " +
+                                            Quoted(key) +
                                             " would not read back; nothing was written");
         }
     }
