@@ -1,24 +1,33 @@
 // Loading the configuration: zovek.dat, default.dat, CONFIG.TG and MAREAS.DAT,
-// and the new-area template built from them. The run-wide records live here.
+// and the new-area template built from them, into one value that the caller
+// owns and passes on.
 #pragma once
 
+#include <string>
+
+#include "areas/area_file.h"
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
 
-extern MainConfig mainConfig;
-extern DefaultsConfig defaultsConfig;
-extern TelegardConfig telegardConfig;
-extern MessageAreaRecord areaTemplate;
-
-// The directory of the new areas' message bases, zero-terminated (all 41
-// bytes of the field when it holds no zero byte).
-const char* MessageBaseDirectory();
-// Telegard's data directory (zero-terminated once loaded) and the MAREAS.DAT
-// path built from it; neither has a length limit of its own.
-const char* DataPath();
-const char* AreasFilePath();
-// The MAREAS.IDX path beside it.
-const char* AreaIndexPath();
+// The configuration as one run reads it, all zero until loaded.
+struct Configuration {
+    MainConfig mainConfig{};
+    DefaultsConfig defaultsConfig{};
+    // Its dataPath is Telegard's data directory, zero-terminated once loaded.
+    TelegardConfig telegardConfig{};
+    MessageAreaRecord areaTemplate{};
+    // The directory of the new areas' message bases, zero-terminated (all 41
+    // bytes of the field when it holds no zero byte).
+    char messageBaseDirectory[DirectoryFieldSize + 1]{};
+    // MAREAS.DAT in the data directory and MAREAS.IDX beside it; neither has
+    // a length limit of its own.
+    std::string areasFilePath;
+    std::string areaIndexPath;
+    // A reader's load met a run holding MAREAS.DAT (AreasFileUse::ReadOnly).
+    bool areasFileBeingAdded = false;
+    // The names MAREAS.IDX and MAREAS.DAT hold and the areas added.
+    AreaFile areaFile;
+};
 
 // What the caller will do with MAREAS.DAT: the run appends to it and holds it
 // from the load on (one run at a time); a reader only reads it, and takes no
@@ -26,17 +35,16 @@ const char* AreaIndexPath();
 enum class AreasFileUse { Append, ReadOnly };
 
 // Reads zovek.dat, default.dat, CONFIG.TG and MAREAS.DAT (to its last
-// record) and builds the template, calling progress with each file's line
-// (without its line end) once that file is read. Gives true when all is
-// ready; otherwise false, with the first file that could not be used in
-// *failure and nothing more read.
-bool LoadConfiguration(void (*progress)(const char* line), ConfigFailure* failure,
-                       AreasFileUse use = AreasFileUse::Append);
+// record) into config, which is as at its start (all zero), and builds the
+// template, calling progress with each file's line (without its line end)
+// once that file is read. Gives true when all is ready; otherwise false, with
+// the first file that could not be used in *failure and nothing more read.
+// With AreasFileUse::ReadOnly, areasFileBeingAdded says whether a run held
+// MAREAS.DAT while the load read it, so that a partial record at its end is
+// one being written, left out with the records after it, and no damage.
+bool LoadConfiguration(Configuration& config, void (*progress)(const char* line),
+                       ConfigFailure* failure, AreasFileUse use = AreasFileUse::Append);
 
-// With AreasFileUse::ReadOnly: whether a run held MAREAS.DAT while the load
-// read it, so that a partial record at its end is one being written, left
-// out with the records after it, and no damage.
-bool AreasFileBeingAdded();
-
-// Back to the program-start state (all records zero), for tests.
-void ResetConfiguration();
+// config as at its start, all zero, but the room its tables of names and
+// texts grew, kept for the next load (a reader that loads twice).
+void ClearConfiguration(Configuration& config);

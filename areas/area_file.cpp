@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "areas/area_config.h"
 #include "areas/area_records.h"
+#include "areas/area_template.h"
 #include "areas/name_table.h"
 #include "platform/dos.h"
 #include "platform/dos_timer.h"
@@ -20,86 +20,42 @@ constexpr size_t BaseNameFieldMaxLength = sizeof(MessageAreaRecord::baseName) - 
 constexpr int CutBackAttempts = 3;
 // How long MAREAS.IDX is taken as unchanged after its stamp was last looked at.
 constexpr int64_t IndexCheckMilliseconds = 100;
-// How many index entries one read of MAREAS.IDX asks for.
-constexpr size_t IndexEntriesPerRead = 256;
 
 // The lists of the name table.
 constexpr NameLists ListIndex = 1;      // MAREAS.IDX
 constexpr NameLists ListAreasFile = 2;  // the records MAREAS.DAT held at the start
 constexpr NameLists ListAdded = 4;      // the areas added in this run
 
-// The names of MAREAS.IDX as last read, with the size and modification time
-// the file had then. The index is never written by this program, so it is
-// read again only when another program changed it.
-struct IndexCache {
-    bool loaded;
-    DosFile* stream;
-    long size;
-    int64_t modified;
-    int64_t checkedAt;  // DosTimerMilliseconds when the stamp was last looked at
-};
-
-IndexCache indexCache;
-// The append stream and its size after the last record written whole.
-DosFile* appendStream;
-long appendSize = NoSize;
-AreaIndexEntry indexEntries[IndexEntriesPerRead];
-
-// Texts kept one after another in one buffer, numbered from 1: the
-// descriptions of MAREAS.DAT's areas, the tags added in this run.
-struct TextPool {
-    std::string text;
-    std::vector<size_t> ends;
-
-    uint32_t Add(const char* bytes, size_t length) {
-        text.append(bytes, length);
-        ends.push_back(text.size());
-        return static_cast<uint32_t>(ends.size());
-    }
-    std::string At(uint32_t number) const {
-        if (number == 0 || number > ends.size()) {
-            return std::string();
-        }
-        const size_t start = number == 1 ? 0 : ends[number - 2];
-        return text.substr(start, ends[number - 1] - start);
-    }
-    void Clear() {
-        text.clear();
-        ends.clear();
-    }
-};
-
-TextPool fileDescriptions;  // area N's description is number N
-TextPool addedTags;
-
 // Every whole entry of the index; an entry whose length byte would run past
 // it names nothing, and a trailing fragment is not an entry.
-void LoadIndex(DosFile* stream, long size, int64_t modified) {
-    ClearList(ListIndex);
+void LoadIndex(AreaFile& file, DosFile* stream, long size, int64_t modified) {
+    file.names.Clear(ListIndex);
     if (size > 0) {
-        ReserveNames(static_cast<size_t>(size) / sizeof(AreaIndexEntry));
+        file.names.Reserve(static_cast<size_t>(size) / sizeof(AreaIndexEntry));
     }
     DosRewind(stream);
     size_t read = 0;
-    while ((read = DosRead(indexEntries, sizeof(AreaIndexEntry), IndexEntriesPerRead, stream)) >
-           0) {
+    constexpr size_t PerRead = AreaFile::IndexEntriesPerRead;
+    while ((read = DosRead(file.indexEntries, sizeof(AreaIndexEntry), PerRead, stream)) > 0) {
         for (size_t i = 0; i < read; ++i) {
-            const AreaIndexEntry& entry = indexEntries[i];
+            const AreaIndexEntry& entry = file.indexEntries[i];
             if (entry.length <= IndexNameMaxLength) {
-                AddName(entry.indexName, entry.length, ListIndex);
+                file.names.Add(entry.indexName, entry.length, ListIndex);
             }
         }
-        if (read < IndexEntriesPerRead) {
+        if (read < PerRead) {
             break;
         }
     }
+    AreaFile::IndexCache& indexCache = file.indexCache;
     indexCache.loaded = true;
     indexCache.stream = stream;
     indexCache.size = size;
     indexCache.modified = modified;
 }
 
-void RefreshIndex(DosFile* stream) {
+void RefreshIndex(AreaFile& file, DosFile* stream) {
+    AreaFile::IndexCache& indexCache = file.indexCache;
     const int64_t now = DosTimerMilliseconds();
     if (indexCache.loaded && indexCache.stream == stream &&
         now - indexCache.checkedAt < IndexCheckMilliseconds) {
@@ -112,19 +68,8 @@ void RefreshIndex(DosFile* stream) {
     bool changed = !indexCache.loaded || indexCache.stream != stream ||
                    (stamped && (size != indexCache.size || modified != indexCache.modified));
     if (changed) {
-        LoadIndex(stream, stamped ? size : NoSize, modified);
+        LoadIndex(file, stream, stamped ? size : NoSize, modified);
     }
-}
-
-// The zero-terminated value into the start of a field, bounded by it, with
-// its zero byte where it fits.
-void CopyWithZero(char* field, size_t fieldSize, const char* value) {
-    size_t length = 0;
-    while (length < fieldSize - 1 && value[length] != '\0') {
-        ++length;
-    }
-    std::memcpy(field, value, length);
-    field[length] = '\0';
 }
 
 long WholeRecordsSize(long size) {
@@ -147,48 +92,65 @@ bool CutBack(DosFile* areaStream, long sizeBefore) {
 
 }  // namespace
 
-void LoadAreaIndex(DosFile* indexStream) {
-    indexCache.loaded = false;
-    RefreshIndex(indexStream);
+uint32_t AreaFile::TextPool::Add(const char* bytes, size_t length) {
+    text.append(bytes, length);
+    ends.push_back(text.size());
+    return static_cast<uint32_t>(ends.size());
 }
 
-void NoteAreaInFile(const MessageAreaRecord& record) {
-    const size_t descriptionLength = std::min<size_t>(
-        static_cast<unsigned char>(record.description[0]), sizeof record.description - 1);
-    const uint32_t number = fileDescriptions.Add(
-        record.description + 1, strnlen(record.description + 1, descriptionLength));
+std::string AreaFile::TextPool::At(uint32_t number) const {
+    if (number == 0 || number > ends.size()) {
+        return std::string();
+    }
+    const size_t start = number == 1 ? 0 : ends[number - 2];
+    return text.substr(start, ends[number - 1] - start);
+}
+
+void AreaFile::TextPool::Clear() {
+    text.clear();
+    ends.clear();
+}
+
+void LoadAreaIndex(AreaFile& file, DosFile* indexStream) {
+    file.indexCache.loaded = false;
+    RefreshIndex(file, indexStream);
+}
+
+void NoteAreaInFile(AreaFile& file, const MessageAreaRecord& record) {
+    const std::string description = LengthPrefixedText(record.description);
+    const uint32_t number = file.fileDescriptions.Add(description.data(), description.size());
     const auto length = static_cast<unsigned char>(record.baseName[0]);
     if (length <= BaseNameFieldMaxLength) {
-        AddName(record.baseName + 1, length, ListAreasFile, number);
+        file.names.Add(record.baseName + 1, length, ListAreasFile, number);
     }
 }
 
-void ForgetAreasInFile() {
-    ClearList(ListAreasFile);
-    fileDescriptions.Clear();
+void ForgetAreasInFile(AreaFile& file) {
+    file.names.Clear(ListAreasFile);
+    file.fileDescriptions.Clear();
 }
 
-AreaInFile AreaInFileHolding(const char* baseName) {
-    const uint32_t number = HolderOf(baseName, std::strlen(baseName), ListAreasFile);
-    return {number, fileDescriptions.At(number)};
+AreaInFile AreaInFileHolding(const AreaFile& file, const char* baseName) {
+    const uint32_t number = file.names.HolderOf(baseName, std::strlen(baseName), ListAreasFile);
+    return {number, file.fileDescriptions.At(number)};
 }
 
-std::string TagAddedUnder(const char* baseName) {
-    return addedTags.At(HolderOf(baseName, std::strlen(baseName), ListAdded));
+std::string TagAddedUnder(const AreaFile& file, const char* baseName) {
+    return file.addedTags.At(file.names.HolderOf(baseName, std::strlen(baseName), ListAdded));
 }
 
-void NoteAddedTag(const char* baseName, const std::string& tag) {
+void NoteAddedTag(AreaFile& file, const char* baseName, const std::string& tag) {
     const size_t length = std::strlen(baseName);
-    if (HolderOf(baseName, length, ListAdded) == 0) {
-        AddName(baseName, length, ListAdded, addedTags.Add(tag.data(), tag.size()));
+    if (file.names.HolderOf(baseName, length, ListAdded) == 0) {
+        file.names.Add(baseName, length, ListAdded, file.addedTags.Add(tag.data(), tag.size()));
     }
 }
 
-NameTaken TakenBy(DosFile* indexStream, const char* baseName) {
+NameTaken TakenBy(AreaFile& file, DosFile* indexStream, const char* baseName) {
     if (indexStream != nullptr) {
-        RefreshIndex(indexStream);
+        RefreshIndex(file, indexStream);
     }
-    const NameLists lists = ListsOf(baseName, std::strlen(baseName));
+    const NameLists lists = file.names.ListsOf(baseName, std::strlen(baseName));
     if (indexStream != nullptr && (lists & ListIndex) != 0) {
         return NameTaken::InIndex;
     }
@@ -201,56 +163,39 @@ NameTaken TakenBy(DosFile* indexStream, const char* baseName) {
     return NameTaken::No;
 }
 
-void NoteAreaAdded(const char* baseName) {
-    AddName(baseName, std::strlen(baseName), ListAdded);
+void NoteAreaAdded(AreaFile& file, const char* baseName) {
+    file.names.Add(baseName, std::strlen(baseName), ListAdded);
 }
 
-int IsIndexed(DosFile* indexStream, const char* baseName) {
-    return TakenBy(indexStream, baseName) != NameTaken::No ? 1 : 0;
+int IsIndexed(AreaFile& file, DosFile* indexStream, const char* baseName) {
+    return TakenBy(file, indexStream, baseName) != NameTaken::No ? 1 : 0;
 }
 
-AppendOutcome AppendArea(DosFile* areaStream, const char* recordDescription, const char* baseName) {
+AppendOutcome AppendArea(AreaFile& file, MessageAreaRecord& areaTemplate, DosFile* areaStream,
+                         const char* recordDescription, const char* baseName) {
     MessageAreaRecord& record = areaTemplate;
-    CopyWithZero(record.description, sizeof record.description, recordDescription);
-    CopyWithZero(record.baseName, sizeof record.baseName, baseName);
-    record.sequenceNumber = record.sequenceNumber + 1;
-    record.creationTime = static_cast<uint32_t>(DosTime());
-    ToLengthPrefixed(record.description, sizeof record.description);
-    ToLengthPrefixed(record.baseName, sizeof record.baseName);
+    StampAreaRecord(record, recordDescription, baseName, static_cast<uint32_t>(DosTime()));
 
     // Every earlier record was flushed, so the file's size is what is on disk:
     // asked once per stream, then counted on by each record written whole.
-    if (appendStream != areaStream || appendSize < 0) {
+    if (file.appendStream != areaStream || file.appendSize < 0) {
         int64_t modified = 0;
-        appendStream = areaStream;
-        if (DosFileStamp(areaStream, &appendSize, &modified) != 0) {
-            appendSize = DosTell(areaStream);
+        file.appendStream = areaStream;
+        if (DosFileStamp(areaStream, &file.appendSize, &modified) != 0) {
+            file.appendSize = DosTell(areaStream);
         }
     }
-    const long sizeBefore = appendSize;
+    const long sizeBefore = file.appendSize;
     size_t written = DosWrite(&record, sizeof record, 1, areaStream);
     int flushed = DosFlush(areaStream);
     if (written != 1 || flushed != 0) {
-        appendSize = NoSize;
+        file.appendSize = NoSize;
         return CutBack(areaStream, sizeBefore) ? AppendOutcome::CutBack
                                                : AppendOutcome::PartialLeft;
     }
-    if (appendSize >= 0) {
-        appendSize += static_cast<long>(sizeof record);
+    if (file.appendSize >= 0) {
+        file.appendSize += static_cast<long>(sizeof record);
     }
-    AddName(record.baseName + 1, static_cast<unsigned char>(record.baseName[0]), ListAdded);
+    file.names.Add(record.baseName + 1, static_cast<unsigned char>(record.baseName[0]), ListAdded);
     return AppendOutcome::Written;
-}
-
-void ResetAreaFile() {
-    indexCache.loaded = false;
-    indexCache.stream = nullptr;
-    indexCache.size = NoSize;
-    indexCache.modified = 0;
-    indexCache.checkedAt = 0;
-    appendStream = nullptr;
-    appendSize = NoSize;
-    ForgetAllNames();
-    fileDescriptions.Clear();
-    addedTags.Clear();
 }

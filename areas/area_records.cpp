@@ -34,3 +34,11 @@ void ToLengthPrefixed(char* field, size_t fieldSize) {
     std::memmove(field + 1, field, length);
     field[0] = static_cast<char>(static_cast<unsigned char>(length));
 }
+
+std::string LengthPrefixedText(const char* field, size_t fieldSize) {
+    if (fieldSize == 0) {
+        return std::string();
+    }
+    const size_t length = std::min<size_t>(static_cast<unsigned char>(field[0]), fieldSize - 1);
+    return std::string(field + 1, strnlen(field + 1, length));
+}

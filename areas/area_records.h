@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 static_assert(std::endian::native == std::endian::little,
               "the records are read and written in host order, which must be little-endian");
@@ -173,3 +174,12 @@ void ToZeroTerminated(char* field, size_t fieldSize);
 // The zero-terminated string at the start of a field (no zero byte: the whole
 // field, cut to the capacity) becomes length-prefixed, in place.
 void ToLengthPrefixed(char* field, size_t fieldSize);
+
+// The text of a length-prefixed field of fieldSize bytes, the one reading of
+// such a field every reader of the records takes: the characters its length
+// byte counts, cut to the field's capacity and at their first zero byte.
+std::string LengthPrefixedText(const char* field, size_t fieldSize);
+template <size_t N>
+std::string LengthPrefixedText(const char (&field)[N]) {
+    return LengthPrefixedText(field, N);
+}

@@ -110,35 +110,36 @@ std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& inde
     return root;
 }
 
-bool PrepareBenchRun(std::string* error) {
+bool PrepareBenchRun(RunState* run, std::string* error) {
+    *run = RunState{};
     ResetPc();
     ResetScreenLibrary();
-    ResetConfiguration();
-    ResetAreaFile();
     ForgetDosPaths();
     SetPauseOverride(NoPause);
     ConfigFailure failure{};
-    if (!LoadConfiguration(IgnoreProgress, &failure)) {
+    if (!LoadConfiguration(run->installation.config, IgnoreProgress, &failure)) {
         *error = std::string("configuration: ") + ConfigRunFailure(failure).message;
         return false;
     }
-    OpenRunDisplay(BenchEcholistName);
+    OpenRunDisplay(run->screen, BenchEcholistName);
     return true;
 }
 
-bool OpenBenchStreams(RunStreams* streams, std::string* error) {
+bool OpenBenchStreams(RunState& run, RunStreams* streams, std::string* error) {
+    Configuration& config = run.installation.config;
     *streams = RunStreams{};
-    const OpenedEcholist echolist = OpenEcholist(BenchEcholistName);
+    const OpenedEcholist echolist =
+        OpenEcholist(BenchEcholistName, run.installation.settings.echolistEncoding);
     streams->echolist = echolist.stream;
     streams->echolistText = echolist.text;
-    streams->areaFile = DosOpen(AreasFilePath(), "ab");
-    streams->areaIndex = DosOpenShared(AreaIndexPath(), "rb");
+    streams->areaFile = DosOpen(config.areasFilePath.c_str(), "ab");
+    streams->areaIndex = DosOpenShared(config.areaIndexPath.c_str(), "rb");
     if (streams->echolist == nullptr || streams->areaFile == nullptr ||
         streams->areaIndex == nullptr) {
         *error = "cannot open the run's streams";
         return false;
     }
-    LoadAreaIndex(streams->areaIndex);
+    LoadAreaIndex(config.areaFile, streams->areaIndex);
     return true;
 }
 
@@ -148,21 +149,23 @@ void CloseBenchStreams(const RunStreams& streams) {
     DosClose(streams.areaIndex);
 }
 
-bool BeginBenchJournal(const RunStreams& streams, RunJournal* journal, std::string* error) {
-    journal->baseHostDirectory = DosHostPath(MessageBaseDirectory()) + "/";
-    const JournalLine line =
-        RunStartLine(std::to_string(HostClockNanoseconds()), DosTime(), BenchEcholistName,
-                     AreasFilePath(), DosHostPath(AreasFilePath()), DosTell(streams.areaFile));
+bool BeginBenchJournal(RunState& run, const RunStreams& streams, RunJournal* journal,
+                       std::string* error) {
+    const Configuration& config = run.installation.config;
+    journal->baseHostDirectory = DosHostPath(config.messageBaseDirectory) + "/";
+    const JournalLine line = RunStartLine(
+        std::to_string(HostClockNanoseconds()), DosTime(), BenchEcholistName, config.areasFilePath,
+        DosHostPath(config.areasFilePath.c_str()), DosTell(streams.areaFile));
     FileFailure failure{};
-    if (JournalBegin(line, &failure) != JournalStart::Begun) {
+    if (run.journal.Begin(line, &failure) != JournalStart::Begun) {
         *error = "cannot begin the run journal: " + FileFailureReason(failure);
         return false;
     }
     return true;
 }
 
-void EndBenchJournal() {
-    JournalClose();
+void EndBenchJournal(RunState& run) {
+    run.journal.Close();
     std::filesystem::remove(JournalFileName);
 }
 

@@ -24,19 +24,21 @@ std::string BenchEcholist(long echoes, long indexed);
 std::filesystem::path MakeBenchInstallation(const std::vector<std::string>& indexNames,
                                             const std::string& echolist, bool createBases);
 
-// The program state back to its start, the configuration loaded and the
-// display opened; false with the reason in *error.
-bool PrepareBenchRun(std::string* error);
+// The PC and the screen library back to their start, the run's state as a
+// fresh one, the configuration loaded into it and the display opened; false
+// with the reason in *error.
+bool PrepareBenchRun(RunState* run, std::string* error);
 // The run's three streams opened as the run opens them (the echolist
 // ECHOES.NA, its encoding judged as zovek.ini's default, auto, judges it) and
 // the index read as the run reads it; false with the reason in *error.
-bool OpenBenchStreams(RunStreams* streams, std::string* error);
+bool OpenBenchStreams(RunState& run, RunStreams* streams, std::string* error);
 void CloseBenchStreams(const RunStreams& streams);
 // The run journal ZOVEK.LOG begun with the run line, as the run begins it,
 // and *journal filled in for the area lines; false with the reason in *error.
-bool BeginBenchJournal(const RunStreams& streams, RunJournal* journal, std::string* error);
+bool BeginBenchJournal(RunState& run, const RunStreams& streams, RunJournal* journal,
+                       std::string* error);
 // The journal closed and removed.
-void EndBenchJournal();
+void EndBenchJournal(RunState& run);
 
 // What a program run by RunMeasured did: its exit code (-1: killed) and its
 // peak memory (ru_maxrss as wait4 gives it for that child alone).

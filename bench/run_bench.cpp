@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,33 +42,34 @@ void BM_EchoLoop(benchmark::State& state) {
     const std::filesystem::path areasFile = root / "tg" / "MAREAS.DAT";
     const auto areasSize = std::filesystem::file_size(areasFile);
 
+    const auto run = std::make_unique<RunState>();
     for (auto _ : state) {
         state.PauseTiming();
         RunStreams streams{};
         RunJournal journal{};
         std::string error;
-        if (!PrepareBenchRun(&error)) {
+        if (!PrepareBenchRun(run.get(), &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         state.ResumeTiming();
 
-        if (!OpenBenchStreams(&streams, &error)) {
+        if (!OpenBenchStreams(*run, &streams, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         // The run line and its flush are the run's, once: not the loop's.
         state.PauseTiming();
-        if (journalled && !BeginBenchJournal(streams, &journal, &error)) {
+        if (journalled && !BeginBenchJournal(*run, streams, &journal, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         state.ResumeTiming();
         RunCounts counts{};
-        ProcessEchoes(streams, "ECHOES.NA", journal, counts);
+        ProcessEchoes(*run, streams, "ECHOES.NA", journal, counts);
 
         state.PauseTiming();
-        EndBenchJournal();
+        EndBenchJournal(*run);
         CloseBenchStreams(streams);
         std::filesystem::resize_file(areasFile, areasSize);
         state.ResumeTiming();
@@ -97,7 +99,7 @@ void BM_IndexLoad(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ResetPc();
-        ResetAreaFile();
+        AreaFile file;
         DosFile* index = DosOpenShared(indexPath.c_str(), "rb");
         if (index == nullptr) {
             state.SkipWithError("cannot open the index");
@@ -105,7 +107,7 @@ void BM_IndexLoad(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        LoadAreaIndex(index);
+        LoadAreaIndex(file, index);
 
         state.PauseTiming();
         DosClose(index);

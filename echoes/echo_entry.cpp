@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "host/ascii.h"
+#include "host/utf8.h"
 #include "platform/code_page.h"
 #include "platform/dos.h"
-#include "platform/host_settings.h"
 
 namespace {
 
@@ -312,12 +312,21 @@ const std::string& NamesKeyTag(const EchoEntry& entry) {
 
 // The texts are joined by hand, as "%s: %s" and "%s%s" would join them, cut at
 // their fields: this runs for every echo.
-void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory) {
+const std::string* ChosenBaseName(const ChosenNames& names, const std::string& tag) {
+    if (names.empty()) {
+        return nullptr;
+    }
+    const auto found = names.find(FoldedTag(tag));
+    return found != names.end() ? &found->second.name : nullptr;
+}
+
+void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory,
+                      const ChosenNames& names) {
     size_t length = AppendCut(entry.displayText, 0, entry.tag, DisplayTextMaxLength);
     length = AppendCut(entry.displayText, length, DisplaySeparator, DisplayTextMaxLength);
     length = AppendCut(entry.displayText, length, entry.description, DisplayTextMaxLength);
     entry.displayText[length] = 0;
-    const std::string* chosen = ChosenBaseName(NamesKeyTag(entry));
+    const std::string* chosen = ChosenBaseName(names, NamesKeyTag(entry));
     CopyCut(entry.baseName, chosen != nullptr ? chosen->c_str() : entry.tag, BaseNameMaxLength);
     CopyCut(entry.recordDescription, entry.description, RecordDescriptionMaxLength);
     RemoveMarked(entry.baseName, BaseNameStripMarks.marked);  // RemoveCharacters with the strip set

@@ -9,6 +9,7 @@
 #include "areas/area_records.h"
 #include "echoes/echolist_text.h"
 #include "platform/dos_name.h"
+#include "settings/settings.h"
 
 struct DosFile;
 
@@ -82,10 +83,13 @@ bool IsCommentEntry(const EchoEntry& entry);
 // with a character code page 437 lacks (which wholeTag holds as '?'), the tag
 // in the echolist's own bytes.
 const std::string& NamesKeyTag(const EchoEntry& entry);
+// The base name zovek.ini's [names] gives the echo of this whole tag
+// (compared a-z folded); null when it gives none.
+const std::string* ChosenBaseName(const ChosenNames& names, const std::string& tag);
 // Fills displayText, baseName, recordDescription and basePath. The base name
-// is the one zovek.ini's [names] gives the echo (NamesKeyTag) when it gives
-// one, else the tag's first characters less the strip set.
-void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory);
+// is the one names ([names]) gives the echo (NamesKeyTag) when it gives one,
+// else the tag's first characters less the strip set.
+void DeriveEntryNames(EchoEntry& entry, const char* messageBaseDirectory, const ChosenNames& names);
 // The record's base name: baseName upper-cased (a-z) in place, the step after
 // the name checks of MAREAS.IDX and MAREAS.DAT (the base files keep the tag's
 // case, as basePath has it).

@@ -3,43 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/utf8.h"
 #include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
 
 constexpr uint8_t AsciiLimit = 0x80;
-constexpr uint8_t ContinuationLow = 0x80;
-constexpr uint8_t ContinuationHigh = 0xBF;
-constexpr uint8_t ContinuationBits = 0x3F;
-constexpr int ContinuationShift = 6;
 constexpr uint8_t CarriageReturnByte = '\r';
 constexpr uint8_t LineFeedByte = '\n';
 // What is read of a regular file at a time to judge it.
 constexpr size_t JudgeBlockSize = 64 * 1024;
-
-// The lead bytes of the well-formed sequences: the range each one's lead
-// covers, the bits it keeps, how many continuation bytes follow, and the
-// range of the first of them (narrower where overlong forms, surrogates or
-// code points beyond U+10FFFF would start).
-struct LeadRange {
-    uint8_t first;
-    uint8_t last;
-    uint8_t bits;
-    uint8_t continuations;
-    uint8_t low;
-    uint8_t high;
-};
-constexpr LeadRange LeadRanges[] = {
-    {0xC2, 0xDF, 0x1F, 1, 0x80, 0xBF},
-    {0xE0, 0xE0, 0x0F, 2, 0xA0, 0xBF},
-    {0xE1, 0xEC, 0x0F, 2, 0x80, 0xBF},
-    {0xED, 0xED, 0x0F, 2, 0x80, 0x9F},
-    {0xEE, 0xEF, 0x0F, 2, 0x80, 0xBF},
-    {0xF0, 0xF0, 0x07, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 0x07, 3, 0x80, 0xBF},
-    {0xF4, 0xF4, 0x07, 3, 0x80, 0x8F},
-};
 
 // What a pass over the text found so far.
 struct Judgement {
@@ -85,36 +59,6 @@ EcholistText Verdict(const Judgement& judgement) {
 }
 
 }  // namespace
-
-Utf8Step Utf8Feed(Utf8Decoder& decoder, uint8_t byte, char32_t* character) {
-    if (decoder.pending > 0) {
-        if (byte < decoder.low || byte > decoder.high) {
-            decoder = Utf8Decoder{};
-            return Utf8Step::Broken;
-        }
-        decoder.value = (decoder.value << ContinuationShift) | (byte & ContinuationBits);
-        decoder.low = ContinuationLow;
-        decoder.high = ContinuationHigh;
-        if (--decoder.pending > 0) {
-            return Utf8Step::More;
-        }
-        *character = decoder.value;
-        decoder = Utf8Decoder{};
-        return Utf8Step::Character;
-    }
-    if (byte < AsciiLimit) {
-        *character = byte;
-        return Utf8Step::Character;
-    }
-    for (const LeadRange& lead : LeadRanges) {
-        if (byte >= lead.first && byte <= lead.last) {
-            decoder = Utf8Decoder{static_cast<char32_t>(byte & lead.bits), lead.continuations,
-                                  lead.low, lead.high};
-            return Utf8Step::More;
-        }
-    }
-    return Utf8Step::Invalid;
-}
 
 EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured) {
     if (configured == EcholistEncoding::Cp437) {

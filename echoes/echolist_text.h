@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 
 struct DosFile;
 
@@ -16,25 +16,6 @@ enum class EcholistText { Cp437, Utf8 };
 // A line of the echolist longer than this many bytes (its line end aside)
 // ends the reading: the file is no echolist.
 inline constexpr size_t EcholistLineMaxLength = size_t{1} << 20;  // 1 MiB
-
-// The well-formed UTF-8 of the Unicode standard, a byte at a time: no
-// overlong form, no surrogate, nothing beyond U+10FFFF.
-struct Utf8Decoder {
-    char32_t value;    // the bits gathered so far
-    uint8_t pending;   // continuation bytes still to come
-    uint8_t low;       // the range the next continuation byte must lie in
-    uint8_t high;
-};
-enum class Utf8Step {
-    More,       // the byte began or went on with a sequence
-    Character,  // the byte ended one: *character is set
-    Invalid,    // the byte cannot stand where it stands
-    Broken,     // the byte broke the sequence before it, which is invalid; the
-                // byte itself is not taken and starts afresh
-};
-// Feeds byte; a decoder starts zero-initialised and is ready again after
-// every step but More.
-Utf8Step Utf8Feed(Utf8Decoder& decoder, uint8_t byte, char32_t* character);
 
 // How echolist, opened as text and not yet read, is read under configured:
 // cp437 and utf-8 as they say. Auto gives Utf8 when the text (to its end, a

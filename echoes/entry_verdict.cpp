@@ -2,7 +2,6 @@
 
 #include "areas/area_config.h"
 #include "areas/area_file.h"
-#include "platform/host_settings.h"
 
 namespace {
 
@@ -26,8 +25,6 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
 };
 
-EarlierTagLookup earlierTagLookup;
-
 const SkipText* FindSkipText(EntryVerdict verdict) {
     for (const SkipText& text : SkipTexts) {
         if (text.verdict == verdict) {
@@ -39,23 +36,23 @@ const SkipText* FindSkipText(EntryVerdict verdict) {
 
 }  // namespace
 
-EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
-                        const TagSelection& selection) {
+EntryVerdict JudgeEntry(LoadedInstallation& installation, DosFile* indexStream, EchoEntry& entry) {
     if (IsCommentEntry(entry)) {
         return EntryVerdict::Comment;
     }
-    DeriveEntryNames(entry, messageBaseDirectory);
-    if (!IsTagSelected(selection, entry.tag)) {
+    const ChosenNames& names = installation.settings.names;
+    DeriveEntryNames(entry, installation.config.messageBaseDirectory, names);
+    if (!IsTagSelected(installation.selection, entry.tag)) {
         UpperCaseBaseName(entry);
         return EntryVerdict::SkipNotSelected;
     }
     // Both checks always run, the device check on the record's upper-case name.
-    const NameTaken taken = TakenBy(indexStream, entry.baseName);
+    const NameTaken taken = TakenBy(installation.config.areaFile, indexStream, entry.baseName);
     UpperCaseBaseName(entry);
     const bool reserved = IsReservedDeviceName(entry.baseName);
     // A tag that is not the echo's own (a '?' stands in it) names no area,
     // unless [names] gives the echo, by its own tag, the base name to go by.
-    if (entry.tagOutsideCodePage && ChosenBaseName(NamesKeyTag(entry)) == nullptr) {
+    if (entry.tagOutsideCodePage && ChosenBaseName(names, NamesKeyTag(entry)) == nullptr) {
         return EntryVerdict::SkipOutsideCodePage;
     }
     // A name no DOS program could open is no name to check at all.
@@ -87,27 +84,25 @@ bool IsNameTaken(EntryVerdict verdict) {
            verdict == EntryVerdict::SkipAddedEarlier;
 }
 
-void SetEarlierTagLookup(EarlierTagLookup lookup) {
-    earlierTagLookup = lookup;
-}
-
-NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict) {
+NameHolder HolderOfName(const LoadedInstallation& installation, const EchoEntry& entry,
+                        EntryVerdict verdict, const EarlierTagLookup& earlierTags) {
+    const AreaFile& file = installation.config.areaFile;
     NameHolder holder;
     if (verdict == EntryVerdict::SkipAddedEarlier) {
-        holder.earlierTag = TagAddedUnder(entry.baseName);
+        holder.earlierTag = TagAddedUnder(file, entry.baseName);
         return holder;
     }
     if (verdict != EntryVerdict::SkipIndexed && verdict != EntryVerdict::SkipInAreasFile) {
         return holder;
     }
     if (verdict == EntryVerdict::SkipInAreasFile) {
-        const AreaInFile area = AreaInFileHolding(entry.baseName);
+        const AreaInFile area = AreaInFileHolding(file, entry.baseName);
         holder.areaNumber = area.number;
         holder.description = area.description;
     }
     std::string listed;
     bool utf8 = false;
-    if (earlierTagLookup != nullptr && earlierTagLookup(entry.baseName, &listed, &utf8)) {
+    if (earlierTags && earlierTags(entry.baseName, &listed, &utf8)) {
         holder.journalKnows = true;
         holder.journalTag = utf8 ? Cp437OfUtf8Text(listed) : listed;
         // Tags of the same text are compared as the lists give them.
@@ -150,13 +145,13 @@ const char* SkipCode(EntryVerdict verdict) {
     return text != nullptr ? text->code : nullptr;
 }
 
-const BaseFormatInfo* CreatedBaseFormat() {
-    if (mainConfig.createBases != CreateBasesOn) {
+const BaseFormatInfo* CreatedBaseFormat(const Configuration& config) {
+    if (config.mainConfig.createBases != CreateBasesOn) {
         return nullptr;
     }
-    return FindBaseFormat(defaultsConfig.baseFormat);
+    return FindBaseFormat(config.defaultsConfig.baseFormat);
 }
 
-BaseLimits ConfiguredBaseLimits() {
-    return {defaultsConfig.maxMessages, defaultsConfig.maxDays};
+BaseLimits ConfiguredBaseLimits(const Configuration& config) {
+    return {config.defaultsConfig.maxMessages, config.defaultsConfig.maxDays};
 }

@@ -3,25 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "echoes/echo_entry.h"
+#include "echoes/installation.h"
 #include "msgbase/base_formats.h"
-#include "platform/tag_selection.h"
 
 struct DosFile;
 
 enum class EntryVerdict {
-    Comment,           // a comment line: no echo at all
-    Add,               // a new area
-    SkipIndexed,       // its base name is listed in MAREAS.IDX
-    SkipInAreasFile,   // ... is held by a record of MAREAS.DAT
-    SkipAddedEarlier,  // ... was added earlier in this echolist
-    SkipDevice,        // ... is a DOS device name
-    SkipNoBaseName,    // the tag leaves no base name
-    SkipDosName,       // its base name holds a byte DOS does not allow in a file name
+    Comment,              // a comment line: no echo at all
+    Add,                  // a new area
+    SkipIndexed,          // its base name is listed in MAREAS.IDX
+    SkipInAreasFile,      // ... is held by a record of MAREAS.DAT
+    SkipAddedEarlier,     // ... was added earlier in this echolist
+    SkipDevice,           // ... is a DOS device name
+    SkipNoBaseName,       // the tag leaves no base name
+    SkipDosName,          // its base name holds a byte DOS does not allow in a file name
     SkipOutsideCodePage,  // a character of the tag (UTF-8) that code page 437 lacks
-    SkipNotSelected,   // zovek.ini's [select] does not want the tag
+    SkipNotSelected,      // zovek.ini's [select] does not want the tag
 };
 
 // Judge the entry ReadEchoEntry just gave: derive its names (comments aside);
@@ -29,8 +30,9 @@ enum class EntryVerdict {
 // at, so that it holds no name for a later entry. Then both checks, the index
 // first, as the run always does; the device check is made on the base name
 // upper-cased for the record.
-EntryVerdict JudgeEntry(DosFile* indexStream, EchoEntry& entry, const char* messageBaseDirectory,
-                        const TagSelection& selection);
+// The names taken are installation's, its base directory the one the entry's
+// base path is made in, its settings the [names] and [select] that apply.
+EntryVerdict JudgeEntry(LoadedInstallation& installation, DosFile* indexStream, EchoEntry& entry);
 
 // True for the skips of a base name that something holds: SkipIndexed,
 // SkipInAreasFile, SkipAddedEarlier.
@@ -48,13 +50,14 @@ struct NameHolder {
 
 // The tag an earlier run added an area under a base name for, as the run
 // journal tells (UTF-8 with *utf8, else code page 437); false when it tells
-// none. Set by the programs that read the journal (null: no journal is asked).
-using EarlierTagLookup = bool (*)(const char* baseName, std::string* tag, bool* utf8);
-void SetEarlierTagLookup(EarlierTagLookup lookup);
+// none. Given by the programs that read the journal (empty: none is asked).
+using EarlierTagLookup = std::function<bool(const char* baseName, std::string* tag, bool* utf8)>;
 
-// What holds the name of an entry JudgeEntry skipped with verdict (empty for
-// the other verdicts); asked only of a skip.
-NameHolder HolderOfName(const EchoEntry& entry, EntryVerdict verdict);
+// What holds the name of an entry JudgeEntry skipped with verdict in
+// installation (empty for the other verdicts); asked only of a skip, and of
+// earlierTags for what an earlier run added.
+NameHolder HolderOfName(const LoadedInstallation& installation, const EchoEntry& entry,
+                        EntryVerdict verdict, const EarlierTagLookup& earlierTags);
 // The whole reason of a skip for a person: SkipReason's words, then what
 // holds the name ("listed in MAREAS.IDX, added by an earlier run for
 // FIDO.CHAT, the same echo"); empty for Add and Comment.
@@ -70,6 +73,6 @@ const char* SkipCode(EntryVerdict verdict);
 // The message base an added area gets, as the loaded configuration says:
 // createBases 1 and a baseFormat of the formats table (the whole 16-bit
 // value); null for no base files at all.
-const BaseFormatInfo* CreatedBaseFormat();
+const BaseFormatInfo* CreatedBaseFormat(const Configuration& config);
 // The limits its bases get, as the loaded default.dat says.
-BaseLimits ConfiguredBaseLimits();
+BaseLimits ConfiguredBaseLimits(const Configuration& config);

@@ -6,7 +6,6 @@
 #include "host/ascii.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 
 std::string EcholistName(const char* argument) {
     std::string name = argument;
@@ -34,37 +33,39 @@ std::string EcholistLookupPath(const char* argument) {
     return EcholistName(argument);
 }
 
-std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
+std::optional<RunFailure> LoadRunConfiguration(Configuration& config,
+                                               void (*progress)(const char* line),
                                                AreasFileUse use) {
     ConfigFailure failure{};
-    if (!LoadConfiguration(progress, &failure, use)) {
+    if (!LoadConfiguration(config, progress, &failure, use)) {
         return ConfigRunFailure(failure);
     }
     return std::nullopt;
 }
 
-std::optional<RunFailure> CheckBaseDirectory() {
-    if (CreatedBaseFormat() == nullptr) {
+std::optional<RunFailure> CheckBaseDirectory(const Configuration& config) {
+    if (CreatedBaseFormat(config) == nullptr) {
         return std::nullopt;
     }
     RunFailure failure{.message = BaseDirectoryErrorMessage,
                        .file = FileFailure{.action = ActionUseBaseDirectory}};
-    if (DosCheckWritable(MessageBaseDirectory(), DosEntryKind::Directory, &failure.file) != 0) {
+    if (DosCheckWritable(config.messageBaseDirectory, DosEntryKind::Directory, &failure.file) !=
+        0) {
         return failure;
     }
     return std::nullopt;
 }
 
-std::optional<RunFailure> CheckAreasFileWritable() {
+std::optional<RunFailure> CheckAreasFileWritable(const Configuration& config) {
     RunFailure failure{.message = AreasFileErrorMessage,
                        .file = FileFailure{.action = ActionOpenAreasFile}};
-    if (DosCheckWritable(AreasFilePath(), DosEntryKind::File, &failure.file) != 0) {
+    if (DosCheckWritable(config.areasFilePath.c_str(), DosEntryKind::File, &failure.file) != 0) {
         return failure;
     }
     return std::nullopt;
 }
 
-OpenedEcholist OpenEcholist(const std::string& path) {
+OpenedEcholist OpenEcholist(const std::string& path, EcholistEncoding encoding) {
     DosFile* stream = DosOpen(path.c_str(), "rt");
     if (stream == nullptr) {
         return {nullptr, OpenFailure(EcholistErrorMessage, ActionOpenEcholist),
@@ -75,8 +76,7 @@ OpenedEcholist OpenEcholist(const std::string& path) {
     if (EcholistEndsLinesAtCr(stream)) {
         DosTextCrEndsLines(stream);
     }
-    return {stream, RunFailure{},
-            DecideEcholistText(stream, HostSettingsInForce().echolistEncoding)};
+    return {stream, RunFailure{}, DecideEcholistText(stream, encoding)};
 }
 
 RunFailure EcholistNotTextFailure(const std::string& name) {
@@ -86,11 +86,11 @@ RunFailure EcholistNotTextFailure(const std::string& name) {
                                  std::to_string(EcholistLineMaxLength / Mebi) + " MiB"};
 }
 
-OpenedStream OpenAreaIndex() {
-    DosFile* stream = DosOpenShared(AreaIndexPath(), "rb");
+OpenedStream OpenAreaIndex(Configuration& config) {
+    DosFile* stream = DosOpenShared(config.areaIndexPath.c_str(), "rb");
     if (stream == nullptr) {
         return {nullptr, OpenFailure(IndexErrorMessage, ActionOpenIndex)};
     }
-    LoadAreaIndex(stream);
+    LoadAreaIndex(config.areaFile, stream);
     return {stream, RunFailure{}};
 }

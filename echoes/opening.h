@@ -39,16 +39,18 @@ std::string EcholistName(const char* argument);
 // a file of that very name is there, else the upper-case name as DOS finds it.
 std::string EcholistLookupPath(const char* argument);
 
-// Loads the configuration as the run does, reporting each file it reads to
-// progress (null: none); what failed, or nothing when it loaded.
-std::optional<RunFailure> LoadRunConfiguration(void (*progress)(const char* line),
+// Loads the configuration into config (as at its start) as the run does,
+// reporting each file it reads to progress (null: none); what failed, or
+// nothing when it loaded.
+std::optional<RunFailure> LoadRunConfiguration(Configuration& config,
+                                               void (*progress)(const char* line),
                                                AreasFileUse use);
 
 // With bases to create: the message base directory exists, is a directory
 // and this program may make files in it; what is wrong, or nothing.
-std::optional<RunFailure> CheckBaseDirectory();
+std::optional<RunFailure> CheckBaseDirectory(const Configuration& config);
 // MAREAS.DAT could be opened for appending now (nothing is opened).
-std::optional<RunFailure> CheckAreasFileWritable();
+std::optional<RunFailure> CheckAreasFileWritable(const Configuration& config);
 
 // A stream opened by an opening step: null with failure saying why when it
 // could not be opened.
@@ -64,14 +66,14 @@ struct OpenedEcholist {
 };
 // The echolist for reading as text, as the run opens it: path as
 // EcholistLookupPath gives it; its lines ending at CR when it has no LF
-// (EcholistEndsLinesAtCr); with how its text is read as zovek.ini's
-// [echolist] encoding decides (auto reads a regular file once to judge it,
+// (EcholistEndsLinesAtCr); with how its text is read as encoding (zovek.ini's
+// [echolist] encoding) decides (auto reads a regular file once to judge it,
 // and rewinds it).
-OpenedEcholist OpenEcholist(const std::string& path);
+OpenedEcholist OpenEcholist(const std::string& path, EcholistEncoding encoding);
 // What ends the run at a line of the echolist longer than
 // EcholistLineMaxLength: "NAME is not an echolist: a line longer than 1 MiB",
 // the echolist named as the run names it.
 RunFailure EcholistNotTextFailure(const std::string& name);
 // The configured MAREAS.IDX for reading shared, with the names it lists
-// loaded for the checks of the entries.
-OpenedStream OpenAreaIndex();
+// loaded into config for the checks of the entries.
+OpenedStream OpenAreaIndex(Configuration& config);

@@ -10,15 +10,8 @@
 #include "msgbase/message_base.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 
 namespace {
-
-// The run's program-start state of what the preview reads and notes.
-void ResetRunState() {
-    ResetConfiguration();
-    ResetAreaFile();
-}
 
 // The host paths of the bases, as DosHostPath gives each, for a whole list:
 // the current directory asked once, and the base directory's listing taken
@@ -39,8 +32,17 @@ class BaseHostPaths {
     std::string currentDirectory_;
 };
 
+// What a preview makes of each entry beyond its verdict.
+struct PreviewSetting {
+    const LoadedInstallation& installation;
+    const BaseHostPaths& hosts;
+    PreviewNotes notes;
+    ExtensionCase extensions;
+    const EarlierTagLookup& earlierTags;
+};
+
 PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
-                     const BaseHostPaths& hosts, PreviewNotes notes) {
+                     const PreviewSetting& setting) {
     const EchoEntry& entry = judged.entry;
     PreviewEntry shown{};
     shown.verdict = judged.verdict;
@@ -48,18 +50,19 @@ PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
     shown.description = entry.recordDescription;
     shown.baseName = entry.baseName;
     shown.basePath = entry.basePath;
-    shown.baseHost = hosts.Of(entry.basePath);
+    shown.baseHost = setting.hosts.Of(entry.basePath);
     shown.sequenceNumber = judged.sequenceNumber;
-    if (notes == PreviewNotes::Without) {
+    if (setting.notes == PreviewNotes::Without) {
         return shown;
     }
     if (judged.verdict == EntryVerdict::Add) {
         if (preview.baseFormat != nullptr) {
-            shown.existingFiles =
-                ExistingBaseFiles(BaseFileNames(*preview.baseFormat, entry.basePath));
+            shown.existingFiles = ExistingBaseFiles(
+                BaseFileNames(*preview.baseFormat, entry.basePath, setting.extensions));
         }
     } else {
-        const NameHolder holder = HolderOfName(entry, judged.verdict);
+        const NameHolder holder =
+            HolderOfName(setting.installation, entry, judged.verdict, setting.earlierTags);
         shown.reason = SkipReasonText(judged.verdict, holder);
         if (IsNameTaken(judged.verdict)) {
             shown.holder = std::make_shared<const NameHolder>(holder);
@@ -70,22 +73,21 @@ PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
 
 // The entries, judged as the run judges them; an added area's name is noted
 // as the append notes it, so a later entry of the same name is skipped.
-void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
-                  const std::function<void(const JudgedEntry&)>& visit) {
+void JudgeEntries(LoadedInstallation& installation, Echolist& echolist, DosFile* index,
+                  RunPreview* preview, const std::function<void(const JudgedEntry&)>& visit) {
     EchoEntry entry{};
-    uint32_t sequence = areaTemplate.sequenceNumber;
-    const char* const baseDirectory = MessageBaseDirectory();
-    const TagSelection& selection = HostSettingsInForce().selection;
+    AreaFile& file = installation.config.areaFile;
+    uint32_t sequence = installation.config.areaTemplate.sequenceNumber;
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(index, entry, baseDirectory, selection);
+        const EntryVerdict verdict = JudgeEntry(installation, index, entry);
         if (verdict == EntryVerdict::Comment) {
             ++preview->comments;
             continue;
         }
         uint32_t sequenceNumber = 0;
         if (verdict == EntryVerdict::Add) {
-            NoteAreaAdded(entry.baseName);
-            NoteAddedTag(entry.baseName, entry.wholeTag);
+            NoteAreaAdded(file, entry.baseName);
+            NoteAddedTag(file, entry.baseName, entry.wholeTag);
             sequenceNumber = ++sequence;
             ++preview->added;
         } else {
@@ -98,74 +100,79 @@ void JudgeEntries(Echolist& echolist, DosFile* index, RunPreview* preview,
 
 }  // namespace
 
-bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded& whileLoaded) {
+bool PreviewRun(LoadedInstallation& installation, const char* echolistPath, RunPreview* preview,
+                const WhileLoaded& whileLoaded, const EarlierTagLookup& earlierTags) {
     return PreviewEach(
-        echolistPath, preview,
-        [preview](const PreviewEntry& entry) { preview->entries.push_back(entry); }, whileLoaded);
+        installation, echolistPath, preview,
+        [preview](const PreviewEntry& entry) { preview->entries.push_back(entry); }, whileLoaded,
+        PreviewNotes::With, earlierTags);
 }
 
-bool PreviewEach(const char* echolistPath, RunPreview* preview,
+bool PreviewEach(LoadedInstallation& installation, const char* echolistPath, RunPreview* preview,
                  const std::function<void(const PreviewEntry&)>& each,
-                 const WhileLoaded& whileLoaded, PreviewNotes notes) {
+                 const WhileLoaded& whileLoaded, PreviewNotes notes,
+                 const EarlierTagLookup& earlierTags) {
     const BaseHostPaths hosts;
+    const PreviewSetting setting{installation, hosts, notes, BaseExtensions(installation.settings),
+                                 earlierTags};
     return PreviewJudged(
-        echolistPath, preview,
-        [&](const JudgedEntry& judged) { each(Preview(judged, *preview, hosts, notes)); },
-        whileLoaded);
+        installation, echolistPath, preview,
+        [&](const JudgedEntry& judged) { each(Preview(judged, *preview, setting)); }, whileLoaded);
 }
 
-bool PreviewJudged(const char* echolistPath, RunPreview* preview,
+bool PreviewJudged(LoadedInstallation& installation, const char* echolistPath, RunPreview* preview,
                    const std::function<void(const JudgedEntry&)>& visit,
                    const WhileLoaded& whileLoaded) {
     *preview = RunPreview{};
-    ResetRunState();
+    Configuration& config = installation.config;
+    ClearConfiguration(config);
     preview->echolist = EcholistName(echolistPath);
     const std::string echolistLookup = EcholistLookupPath(echolistPath);
     preview->echolistHost = DosHostPath(echolistLookup.c_str());
 
-    if (const auto failure = LoadRunConfiguration(nullptr, AreasFileUse::ReadOnly)) {
+    if (const auto failure = LoadRunConfiguration(config, nullptr, AreasFileUse::ReadOnly)) {
         preview->problems.push_back(*failure);
-        ResetRunState();
         return false;
     }
     preview->configured = true;
-    preview->runAddingAreas = AreasFileBeingAdded();
-    preview->areasFile = AreasFilePath();
-    preview->areasHost = DosHostPath(AreasFilePath());
-    preview->areaIndex = AreaIndexPath();
-    preview->indexHost = DosHostPath(AreaIndexPath());
-    preview->baseDirectory = MessageBaseDirectory();
-    preview->baseDirectoryHost = DosHostPath(MessageBaseDirectory());
-    preview->baseFormat = CreatedBaseFormat();
-    preview->createBases = mainConfig.createBases;
-    preview->configuredFormat = defaultsConfig.baseFormat;
+    preview->runAddingAreas = config.areasFileBeingAdded;
+    preview->areasFile = config.areasFilePath;
+    preview->areasHost = DosHostPath(config.areasFilePath.c_str());
+    preview->areaIndex = config.areaIndexPath;
+    preview->indexHost = DosHostPath(config.areaIndexPath.c_str());
+    preview->baseDirectory = config.messageBaseDirectory;
+    preview->baseDirectoryHost = DosHostPath(config.messageBaseDirectory);
+    preview->baseFormat = CreatedBaseFormat(config);
+    preview->createBases = config.mainConfig.createBases;
+    preview->configuredFormat = config.defaultsConfig.baseFormat;
 
     // The run checks the message base directory, then opens the echolist,
     // MAREAS.DAT for appending (which a preview only checks) and MAREAS.IDX.
-    if (const auto directory = CheckBaseDirectory()) {
+    if (const auto directory = CheckBaseDirectory(config)) {
         preview->problems.push_back(*directory);
     }
-    const OpenedEcholist echolist = OpenEcholist(echolistLookup);
+    const OpenedEcholist echolist =
+        OpenEcholist(echolistLookup, installation.settings.echolistEncoding);
     if (echolist.stream == nullptr) {
         preview->problems.push_back(echolist.failure);
     }
-    if (const auto areasFile = CheckAreasFileWritable()) {
+    if (const auto areasFile = CheckAreasFileWritable(config)) {
         preview->problems.push_back(*areasFile);
     }
-    const OpenedStream index = OpenAreaIndex();
+    const OpenedStream index = OpenAreaIndex(config);
     if (index.stream == nullptr) {
         preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
         Echolist reading(echolist.stream, echolist.text);
-        JudgeEntries(reading, index.stream, preview, visit);
+        JudgeEntries(installation, reading, index.stream, preview, visit);
         if (reading.lineTooLong) {
             preview->problems.push_back(EcholistNotTextFailure(preview->echolist));
         }
         if (whileLoaded) {
             DosFile* const indexStream = index.stream;
-            whileLoaded(*preview, [indexStream](const char* baseName) {
-                return TakenBy(indexStream, baseName) != NameTaken::No;
+            whileLoaded(*preview, [&config, indexStream](const char* baseName) {
+                return TakenBy(config.areaFile, indexStream, baseName) != NameTaken::No;
             });
         }
     }
@@ -175,6 +182,5 @@ bool PreviewJudged(const char* echolistPath, RunPreview* preview,
     if (index.stream != nullptr) {
         DosClose(index.stream);
     }
-    ResetRunState();
     return preview->problems.empty();
 }

@@ -17,8 +17,8 @@
 #include "msgbase/base_formats.h"
 
 struct PreviewEntry {
-    EntryVerdict verdict;  // Add or one of the skips
-    std::string tag;       // whole, as the echolist gives it
+    EntryVerdict verdict;     // Add or one of the skips
+    std::string tag;          // whole, as the echolist gives it
     std::string description;  // as the record would hold it
     std::string baseName;     // upper case, as the record would hold it
     std::string basePath;     // DOS: the message base directory and the base name
@@ -45,7 +45,7 @@ struct RunPreview {
     std::string baseDirectoryHost;
     const BaseFormatInfo* baseFormat;  // the base each added area gets; null for none
     uint16_t createBases;
-    uint16_t configuredFormat;          // default.dat's baseFormat as it stands
+    uint16_t configuredFormat;  // default.dat's baseFormat as it stands
     // In echolist order, comment lines left out; empty when PreviewRun gives
     // them to a callback instead.
     std::vector<PreviewEntry> entries;
@@ -61,24 +61,27 @@ struct RunPreview {
 };
 
 // Fills *preview for a run given echolistPath; true when the run would reach
-// the end of the echolist. Starts from the run's program-start state and
-// leaves it so (configuration and area names reset), so that a run or
-// another preview in the same process sees nothing of this one.
-// whileLoaded (when given) is called with the preview filled, before the
-// state is reset, with a check of whether a base name is taken as the run
-// checks it (MAREAS.IDX, MAREAS.DAT, the areas this list would add).
+// the end of the echolist. The settings in force are installation's
+// (PutSettingsInForce); its configuration is loaded afresh into it, as the
+// run's is at its start, so that nothing of an earlier preview counts.
+// whileLoaded (when given) is called with the preview filled, with a check
+// of whether a base name is taken as the run checks it (MAREAS.IDX,
+// MAREAS.DAT, the areas this list would add). earlierTags (when given) says
+// what an earlier run added under a name, for the reasons of the skips.
 using NameTakenCheck = std::function<bool(const char* baseName)>;
 using WhileLoaded = std::function<void(const RunPreview&, const NameTakenCheck&)>;
-bool PreviewRun(const char* echolistPath, RunPreview* preview, const WhileLoaded& whileLoaded = {});
+bool PreviewRun(LoadedInstallation& installation, const char* echolistPath, RunPreview* preview,
+                const WhileLoaded& whileLoaded = {}, const EarlierTagLookup& earlierTags = {});
 // The same with each entry given to each as it is judged (with *preview
 // filled but for its entries and the totals so far) and held nowhere, so that
 // a preview of any length holds no more than the run holds. Without notes
 // an entry has no reason, holder or existing files (what a table's last
 // column shows), and costs none of their look-ups.
 enum class PreviewNotes { With, Without };
-bool PreviewEach(const char* echolistPath, RunPreview* preview,
+bool PreviewEach(LoadedInstallation& installation, const char* echolistPath, RunPreview* preview,
                  const std::function<void(const PreviewEntry&)>& each,
-                 const WhileLoaded& whileLoaded = {}, PreviewNotes notes = PreviewNotes::With);
+                 const WhileLoaded& whileLoaded = {}, PreviewNotes notes = PreviewNotes::With,
+                 const EarlierTagLookup& earlierTags = {});
 
 // An entry as the run judges it, before anything is made of it for a person:
 // its names derived, and with Add the sequence number its record would get.
@@ -90,6 +93,6 @@ struct JudgedEntry {
 // The same with each entry given to visit as judged, no more: for a reader
 // that needs less of an entry than PreviewEntry holds, and none of the look-
 // ups it costs (the holder of a name, the host path, the files of a base).
-bool PreviewJudged(const char* echolistPath, RunPreview* preview,
+bool PreviewJudged(LoadedInstallation& installation, const char* echolistPath, RunPreview* preview,
                    const std::function<void(const JudgedEntry&)>& visit,
                    const WhileLoaded& whileLoaded = {});

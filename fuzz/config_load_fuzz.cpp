@@ -194,18 +194,18 @@ void CheckDuplicateCheck(const std::string& index, const std::string& extra) {
     if (queries.size() > MostQueries) {
         queries.resize(MostQueries);
     }
-    ResetAreaFile();
+    AreaFile file;
     DosFile* stream = DosOpenShared(FileNames[FileIndexNames], "rb");
     FuzzCheck(stream != nullptr, "index opens");
     for (const std::string& query : queries) {
-        const bool found = IsIndexed(stream, query.c_str()) != 0;
+        const bool found = IsIndexed(file, stream, query.c_str()) != 0;
         FuzzCheck(found == ScanFinds(names, std::string(query.c_str())),
                   "IsIndexed agrees with a plain scan of the index");
     }
     DosClose(stream);
 }
 
-void CheckLengthBytes() {
+void CheckLengthBytes(const MessageAreaRecord& areaTemplate) {
     const char* record = reinterpret_cast<const char*>(&areaTemplate);
     for (const TextCopy& copy : TextCopies) {
         FuzzCheck(static_cast<uint8_t>(record[copy.recordOffset]) <= copy.recordSize - 1,
@@ -236,11 +236,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string extra =
         size > at ? std::string(reinterpret_cast<const char*>(data) + at, size - at) : "";
 
-    ResetConfiguration();
+    // The configuration as a run holds it, zero at its start.
+    static Configuration config;
+    config = Configuration{};
     progressSeen.clear();
     fatalSeen.clear();
     ConfigFailure failure{};
-    if (!LoadConfiguration(RecordProgress, &failure)) {
+    if (!LoadConfiguration(config, RecordProgress, &failure)) {
         RecordFatal(ConfigRunFailure(failure).message);
     }
 
@@ -252,7 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(progressSeen.size() < std::size(ProgressLines), "no progress line after a fatal");
     } else {
         FuzzCheck(progressSeen.size() == std::size(ProgressLines), "all four progress lines");
-        CheckLengthBytes();
+        CheckLengthBytes(config.areaTemplate);
     }
     for (size_t i = 0; i < progressSeen.size(); ++i) {
         FuzzCheck(progressSeen[i] == ProgressLines[i], "progress lines in order");
@@ -265,8 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string dataPath = dataPathText.substr(0, dataPathText.find('\0'));
     const bool ownFiles = FieldText(mainImage, 0, SystemDirectorySize).empty() && dataPath.empty();
     if (FieldText(mainImage, 0, SystemDirectorySize).empty() && progressSeen.size() >= 3) {
-        FuzzCheck(std::string(DataPath()) == dataPath &&
-                      std::string(AreasFilePath()) == dataPath + "MAREAS.DAT",
+        FuzzCheck(std::string(config.telegardConfig.dataPath) == dataPath &&
+                      config.areasFilePath == dataPath + "MAREAS.DAT",
                   "dataPath and areasFilePath as CONFIG.TG gives them");
     }
     if (ownFiles) {
@@ -274,19 +276,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(fatalSeen.empty() == !damaged, "only a damaged areas file stops the load");
         FuzzCheck(!damaged || fatalSeen.front() == FatalMessages[FatalDamaged],
                   "a damaged areas file is reported as damaged");
-        FuzzCheck(std::memcmp(&mainConfig, mainImage.data(), MainConfigSize) == 0,
+        FuzzCheck(std::memcmp(&config.mainConfig, mainImage.data(), MainConfigSize) == 0,
                   "zovek.dat loaded, zero past its end");
         if (!damaged) {
             const std::string defaults = Padded(files[FileDefaults], DefaultsConfigSize);
-            FuzzCheck(std::string(MessageBaseDirectory()) ==
+            FuzzCheck(std::string(config.messageBaseDirectory) ==
                           FieldText(defaults, TextCopies[0].defaultsOffset, DirectoryFieldSize),
                       "messageBaseDirectory is the defaults' baseDirectory");
-            FuzzCheck(
-                std::string(DataPath()).empty() && std::string(AreasFilePath()) == "MAREAS.DAT",
-                "empty dataPath gives the bare file name");
+            FuzzCheck(std::string(config.telegardConfig.dataPath).empty() &&
+                          config.areasFilePath == "MAREAS.DAT",
+                      "empty dataPath gives the bare file name");
             const std::string expected = ExpectedTemplate(files[FileDefaults], files[FileAreas]);
-            FuzzCheck(std::memcmp(&areaTemplate, expected.data(), MessageAreaRecordSize) == 0,
-                      "template byte for byte as the defaults and the last record give it");
+            FuzzCheck(
+                std::memcmp(&config.areaTemplate, expected.data(), MessageAreaRecordSize) == 0,
+                "template byte for byte as the defaults and the last record give it");
         }
     }
     CheckDuplicateCheck(files[FileIndexNames], extra);

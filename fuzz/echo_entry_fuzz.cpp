@@ -42,8 +42,8 @@ struct GuardedEntry {
 };
 
 struct ModelEntry {
-    std::string rawTag;  // the bytes the tag field receives, zero bytes included
-    std::string tag;     // as a C string
+    std::string rawTag;    // the bytes the tag field receives, zero bytes included
+    std::string tag;       // as a C string
     std::string wholeTag;  // the C string and the word's bytes past the tag field
     std::string description;
 };
@@ -245,7 +245,7 @@ void CheckUtf8Reading(const std::string& path, const std::string& directory) {
                   "UTF-8: tag within 39 characters");
         FuzzCheck(std::memchr(guarded.entry.description, '\0', DescriptionMaxLength + 1) != nullptr,
                   "UTF-8: description within 98 characters");
-        DeriveEntryNames(guarded.entry, directory.c_str());
+        DeriveEntryNames(guarded.entry, directory.c_str(), {});
         CheckGuards(guarded);
     }
     FuzzCheck(DosClose(echolist) == 0, "echolist closes again");
@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         FuzzCheck(count < model.size(), "no more entries than the model reads");
-        DeriveEntryNames(guarded.entry, directory.c_str());
+        DeriveEntryNames(guarded.entry, directory.c_str(), {});
         CheckGuards(guarded);
         CheckEntry(guarded.entry, model[count], directory);
         CheckDeviceName(guarded.entry);

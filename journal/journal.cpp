@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <ctime>
+#include <limits>
 #include <string_view>
 
 #include "host/ascii.h"
@@ -69,15 +69,6 @@ constexpr char KeyNotMade[] = "notmade";
 constexpr char BaseNotMadeValue[] = "no";
 // The times of the run and undone lines, in UTC.
 constexpr char TimeFormat[] = "%Y-%m-%dT%H:%M:%SZ";
-
-struct Writer {
-    DosFile* stream;
-    bool failed;  // a write failed: the rest of the run goes unjournalled
-    std::string runId;
-    long size;  // the journal's bytes up to the end of its last whole line
-};
-
-Writer writer;
 
 // What the reading says of the lines it leaves out.
 constexpr char SkipNoLineEnd[] =
@@ -166,8 +157,8 @@ bool ParseNumber(const std::string& text, int base, unsigned long long* value) {
             return false;
         }
         const auto next = static_cast<unsigned long long>(digit);
-        if (result > (std::numeric_limits<unsigned long long>::max() - next) /
-                         static_cast<unsigned>(base)) {
+        if (result >
+            (std::numeric_limits<unsigned long long>::max() - next) / static_cast<unsigned>(base)) {
             return false;  // more than 64 bits: a damaged number
         }
         result = result * static_cast<unsigned>(base) + next;
@@ -478,58 +469,52 @@ JournalLine UndoneLine(const std::string& runId, int32_t at, const std::vector<u
 }
 
 JournalLine UndoingLine(const std::string& runId, long records, const std::vector<uint32_t>& kept) {
-    return {KindUndoing,
-            {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
+    return {
+        KindUndoing,
+        {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
 }
 
-JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure) {
-    JournalClose();
-    writer = Writer{};
-    writer.runId = Field(runLine, KeyId);
+JournalStart JournalWriter::Begin(const JournalLine& runLine, FileFailure* failure) {
+    Close();
+    runId_ = Field(runLine, KeyId);
+    failed_ = false;
+    size_ = 0;
     JournalStart start = JournalStart::Begun;
-    writer.stream = OpenJournal(&writer.size, failure, &start);
-    if (writer.stream == nullptr) {
-        writer.failed = true;
+    stream_ = OpenJournal(&size_, failure, &start);
+    if (stream_ == nullptr) {
+        failed_ = true;
         return start;
     }
-    if (!WriteLine(writer.stream, runLine, true, &writer.size, failure)) {
-        writer.failed = true;
+    if (!WriteLine(stream_, runLine, true, &size_, failure)) {
+        failed_ = true;
         return JournalStart::CannotWrite;
     }
     return JournalStart::Begun;
 }
 
-bool JournalWrite(const JournalLine& line, FileFailure* failure) {
-    if (writer.stream == nullptr || writer.failed) {
+bool JournalWriter::Write(const JournalLine& line, FileFailure* failure) {
+    if (stream_ == nullptr || failed_) {
         return true;
     }
-    writer.failed = !WriteLine(writer.stream, line, false, &writer.size, failure);
-    return !writer.failed;
+    failed_ = !WriteLine(stream_, line, false, &size_, failure);
+    return !failed_;
 }
 
-bool JournalEnd(const JournalLine& endLine, FileFailure* failure) {
+bool JournalWriter::End(const JournalLine& endLine, FileFailure* failure) {
     bool written = true;
-    if (writer.stream != nullptr && !writer.failed) {
-        written = WriteLine(writer.stream, endLine, true, &writer.size, failure);
-        writer.failed = !written;
+    if (stream_ != nullptr && !failed_) {
+        written = WriteLine(stream_, endLine, true, &size_, failure);
+        failed_ = !written;
     }
-    JournalClose();
+    Close();
     return written;
 }
 
-void JournalClose() {
-    if (writer.stream != nullptr) {
-        DosClose(writer.stream);
-        writer.stream = nullptr;
+void JournalWriter::Close() {
+    if (stream_ != nullptr) {
+        DosClose(stream_);
+        stream_ = nullptr;
     }
-}
-
-bool JournalActive() {
-    return writer.stream != nullptr && !writer.failed;
-}
-
-const std::string& JournalRunId() {
-    return writer.runId;
 }
 
 bool JournalAppend(const JournalLine& line, FileFailure* failure) {
@@ -794,9 +779,4 @@ bool ReadJournal(JournalReading* reading, std::string* error) {
     }
     DosClose(stream);
     return good;
-}
-
-void ResetJournal() {
-    JournalClose();
-    writer = Writer{};
 }

@@ -117,21 +117,31 @@ enum class JournalStart {
     CannotCutBack,  // the journal ends in a torn line that cannot be cut off
     CannotWrite,    // the journal cannot be opened, or the run line written
 };
-// Open the journal for appending, cut a torn last line off and write the run
-// line, flushed to stable storage, so that it is on disk before the run
-// changes anything; with anything but Begun, *failure says why and nothing
-// more is written. JournalWrite writes one line and flushes it; JournalEnd
+// The journal of one run as it is written: one writer per run, owned by the
+// run. Begin opens the journal for appending, cuts a torn last line off and
+// writes the run line, flushed to stable storage, so that it is on disk
+// before the run changes anything; with anything but Begun, *failure says why
+// and nothing more is written. Write writes one line and flushes it; End
 // writes the end line to stable storage and closes the journal. A line that
 // cannot be written is cut off again where it can be, and gives false with
 // *failure; after it, they write nothing and give true.
-JournalStart JournalBegin(const JournalLine& runLine, FileFailure* failure);
-bool JournalWrite(const JournalLine& line, FileFailure* failure);
-bool JournalEnd(const JournalLine& endLine, FileFailure* failure);
-void JournalClose();
-// Whether the journal of this run is being written.
-bool JournalActive();
-// The id of the run being journalled.
-const std::string& JournalRunId();
+class JournalWriter {
+  public:
+    JournalStart Begin(const JournalLine& runLine, FileFailure* failure);
+    bool Write(const JournalLine& line, FileFailure* failure);
+    bool End(const JournalLine& endLine, FileFailure* failure);
+    void Close();
+    // Whether the journal of this run is being written.
+    bool Active() const { return stream_ != nullptr && !failed_; }
+    // The id of the run being journalled.
+    const std::string& RunId() const { return runId_; }
+
+  private:
+    DosFile* stream_ = nullptr;
+    bool failed_ = false;  // a write failed: the rest of the run goes unjournalled
+    std::string runId_;
+    long size_ = 0;  // the journal's bytes up to the end of its last whole line
+};
 
 // ---- Reading, for zovekcfg ------------------------------------------------
 
@@ -265,6 +275,3 @@ bool ReadJournal(JournalReading* reading, std::string* error);
 // journalled: opened, written, flushed and closed. False, with *failure
 // saying why, when it cannot be written.
 bool JournalAppend(const JournalLine& line, FileFailure* failure);
-
-// Resets the writer, for tests.
-void ResetJournal();

@@ -1,28 +1,13 @@
 #include "journal/journal_tags.h"
 
-#include <unordered_map>
-
+#include "host/ascii.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
-#include "platform/host_settings.h"
-
-namespace {
-
-struct JournalTags {
-    bool read = false;
-    struct Tag {
-        std::string tag;
-        bool utf8;
-    };
-    std::unordered_map<std::string, Tag> byBase;  // folded base name -> tag
-};
-
-JournalTags tags;
 
 // Read line by line, twice (the runs and what undo took back of them, then
 // the areas left), so that a journal of any length is never held.
-void ReadTags() {
-    tags.read = true;
+void JournalTags::Read() {
+    read_ = true;
     const JournalAreaSink countOnly;
     JournalReading runs;
     runs.sink = &countOnly;
@@ -37,24 +22,22 @@ void ReadTags() {
     sink.visitAny = [&](const std::string& runId, const JournalArea& area, std::string*) {
         const size_t index = areas.byId.at(runId);
         if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
-            tags.byBase[FoldedTag(area.baseName)] = {area.tag, area.utf8};
+            byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
         }
         return true;
     };
     areas.sink = &sink;
     if (!ReadJournal(&areas, &error)) {
-        tags.byBase.clear();
+        byBase_.clear();
     }
 }
 
-}  // namespace
-
-bool JournalTagOfBase(const char* baseName, std::string* tag, bool* utf8) {
-    if (!tags.read) {
-        ReadTags();
+bool JournalTags::TagOfBase(const char* baseName, std::string* tag, bool* utf8) {
+    if (!read_) {
+        Read();
     }
-    const auto found = tags.byBase.find(FoldedTag(baseName));
-    if (found == tags.byBase.end()) {
+    const auto found = byBase_.find(AsciiUpperCopy(baseName));
+    if (found == byBase_.end()) {
         return false;
     }
     *tag = found->second.tag;
@@ -62,6 +45,8 @@ bool JournalTagOfBase(const char* baseName, std::string* tag, bool* utf8) {
     return true;
 }
 
-void ForgetJournalTags() {
-    tags = JournalTags{};
+std::function<bool(const char*, std::string*, bool*)> JournalTags::Lookup() {
+    return [this](const char* baseName, std::string* tag, bool* utf8) {
+        return TagOfBase(baseName, tag, utf8);
+    };
 }

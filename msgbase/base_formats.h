@@ -39,15 +39,24 @@ struct BaseLimits {
 // Failed when a file could not be made (message_base.h says more).
 enum class BaseOutcome { Ready, Failed };
 
+// How the extensions of new base files are written: as DOS names them (upper
+// case, the format table's names) or in lower case, the only names the native
+// tossers and readers of the host open (zovek.ini's [bases] extensions). Only
+// creation follows it: a base whose files exist in either case is found as
+// before (names match case-blind).
+enum class ExtensionCase { Dos, Lower };
+
 struct BaseCreationReport;
-// Creates an empty base at basePath.
+// Creates an empty base at basePath, its files' extensions in extensions.
 using BaseCreator = BaseOutcome (*)(const char* basePath, const BaseLimits& limits,
-                                    BaseCreationReport* report);
+                                    BaseCreationReport* report, ExtensionCase extensions);
 
 BaseOutcome CreateJamBase(const char* basePath, const BaseLimits& limits = {},
-                          BaseCreationReport* report = nullptr);
+                          BaseCreationReport* report = nullptr,
+                          ExtensionCase extensions = ExtensionCase::Dos);
 BaseOutcome CreateSquishBase(const char* basePath, const BaseLimits& limits,
-                             BaseCreationReport* report = nullptr);
+                             BaseCreationReport* report = nullptr,
+                             ExtensionCase extensions = ExtensionCase::Dos);
 
 struct BaseFormatInfo {
     uint16_t code;

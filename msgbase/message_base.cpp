@@ -19,11 +19,6 @@ inline constexpr const char* ModeCreateExclusive = "wbx";
 inline constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ULL;
 inline constexpr uint64_t FnvPrime = 0x100000001B3ULL;
 
-ExtensionCase extensionCase = ExtensionCase::Dos;
-
-JamBaseHeader jamHeader;
-SquishBaseHeader squishHeader;
-
 // The files one call has created so far, removed again when a later step fails.
 struct BaseCreation {
     const std::string* created[BaseFilesMost];
@@ -32,9 +27,8 @@ struct BaseCreation {
 };
 
 // An extension of the format table as the base's files get it.
-std::string CreatedExtension(const char* extension) {
-    return extensionCase == ExtensionCase::Lower ? AsciiLowerCopy(extension)
-                                                 : std::string(extension);
+std::string CreatedExtension(const char* extension, ExtensionCase extensions) {
+    return extensions == ExtensionCase::Lower ? AsciiLowerCopy(extension) : std::string(extension);
 }
 
 // The files of one base lie in one directory, looked at once for all of them.
@@ -92,16 +86,17 @@ BaseOutcome UndoCreation(const BaseCreation& creation) {
     return BaseOutcome::Failed;
 }
 
-void FillJamHeader() {
-    jamHeader = JamBaseHeader{};
+JamBaseHeader NewJamHeader() {
+    JamBaseHeader jamHeader{};
     std::memcpy(jamHeader.signature, JamSignature, JamSignatureSize);
     jamHeader.creationTime = static_cast<uint32_t>(DosTime());
     jamHeader.passwordCrc = JamNoPasswordCrc;
     jamHeader.baseMessageNumber = JamFirstMessageNumber;
+    return jamHeader;
 }
 
-void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDays) {
-    squishHeader = SquishBaseHeader{};
+SquishBaseHeader NewSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDays) {
+    SquishBaseHeader squishHeader{};
     squishHeader.headerLength = SquishHeaderSize;
     squishHeader.nextUniqueId = SquishFirstUniqueId;
     size_t pathLength = strnlen(basePath, SquishBasePathSize - 1);
@@ -110,22 +105,16 @@ void FillSquishHeader(const char* basePath, int16_t maxMessages, uint16_t maxDay
     squishHeader.maxMessages = maxMessages;
     squishHeader.maxDays = maxDays;
     squishHeader.frameHeaderSize = SquishFrameHeaderSize;
+    return squishHeader;
 }
 
 }  // namespace
 
-void SetBaseExtensionCase(ExtensionCase newCase) {
-    extensionCase = newCase;
-}
-
-ExtensionCase BaseExtensionCase() {
-    return extensionCase;
-}
-
-std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath) {
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath,
+                                       ExtensionCase extensions) {
     std::vector<std::string> names;
     for (size_t i = 0; i < format.fileCount; ++i) {
-        names.push_back(basePath + CreatedExtension(format.files[i].extension));
+        names.push_back(basePath + CreatedExtension(format.files[i].extension, extensions));
     }
     return names;
 }
@@ -173,9 +162,9 @@ static_assert(HasFiles(BaseFormatSquish, {BaseFileRole::LastRead, BaseFileRole::
                                           BaseFileRole::Msi, BaseFileRole::Data}));
 
 BaseOutcome CreateJamBase(const char* basePath, const BaseLimits& /*limits*/,
-                          BaseCreationReport* report) {
+                          BaseCreationReport* report, ExtensionCase extensions) {
     const BaseFormatInfo& format = *FindBaseFormat(BaseFormatJam);
-    const std::vector<std::string> names = BaseFileNames(format, basePath);
+    const std::vector<std::string> names = BaseFileNames(format, basePath, extensions);
     const BaseFileOf file{format, names};
     if (AnyFileExists(names.data(), names.size())) {
         return BaseOutcome::Ready;
@@ -187,7 +176,7 @@ BaseOutcome CreateJamBase(const char* basePath, const BaseLimits& /*limits*/,
         !CreateBaseFile(creation, file(BaseFileRole::Msi), MsiContent, MsiSize)) {
         return UndoCreation(creation);
     }
-    FillJamHeader();
+    const JamBaseHeader jamHeader = NewJamHeader();
     if (!CreateBaseFile(creation, file(BaseFileRole::Header), &jamHeader, sizeof jamHeader) ||
         !CreateBaseFile(creation, file(BaseFileRole::LastRead), nullptr, 0)) {
         return UndoCreation(creation);
@@ -196,9 +185,9 @@ BaseOutcome CreateJamBase(const char* basePath, const BaseLimits& /*limits*/,
 }
 
 BaseOutcome CreateSquishBase(const char* basePath, const BaseLimits& limits,
-                             BaseCreationReport* report) {
+                             BaseCreationReport* report, ExtensionCase extensions) {
     const BaseFormatInfo& format = *FindBaseFormat(BaseFormatSquish);
-    const std::vector<std::string> names = BaseFileNames(format, basePath);
+    const std::vector<std::string> names = BaseFileNames(format, basePath, extensions);
     const BaseFileOf file{format, names};
     if (AnyFileExists(names.data(), names.size())) {
         return BaseOutcome::Ready;
@@ -210,7 +199,8 @@ BaseOutcome CreateSquishBase(const char* basePath, const BaseLimits& limits,
         !CreateBaseFile(creation, file(BaseFileRole::Msi), MsiContent, MsiSize)) {
         return UndoCreation(creation);
     }
-    FillSquishHeader(basePath, limits.maxMessages, limits.maxDays);
+    const SquishBaseHeader squishHeader =
+        NewSquishHeader(basePath, limits.maxMessages, limits.maxDays);
     if (!CreateBaseFile(creation, file(BaseFileRole::Data), &squishHeader, sizeof squishHeader)) {
         return UndoCreation(creation);
     }

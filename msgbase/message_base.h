@@ -24,15 +24,6 @@ struct BaseCreationReport {
     FileFailure failure;
 };
 
-// How the extensions of new base files are written: as DOS names them (upper
-// case, the format table's names) or in lower case, the only names the native
-// tossers and readers of the host open. Only creation follows it: a base whose
-// files exist in either case is found as before (names match case-blind).
-enum class ExtensionCase { Dos, Lower };
-// Dos at program start.
-void SetBaseExtensionCase(ExtensionCase extensionCase);
-ExtensionCase BaseExtensionCase();
-
 // The creators of the formats table, CreateJamBase and CreateSquishBase (its
 // header declares them), give Ready when every file of the base was created,
 // or when a file of the base exists already (an existing base is never
@@ -40,8 +31,10 @@ ExtensionCase BaseExtensionCase();
 // the files this call created are removed. report, when given, says what was made or what
 // failed.
 
-// The files of a base of format at basePath ("%s.JDT" ...), in creation order.
-std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath);
+// The files of a base of format at basePath ("%s.JDT" ...), in creation order,
+// their extensions in extensions.
+std::vector<std::string> BaseFileNames(const BaseFormatInfo& format, const std::string& basePath,
+                                       ExtensionCase extensions);
 // Those of names that exist already, in order. When any does, a creation
 // leaves the whole base as it is and still gives Ready.
 std::vector<std::string> ExistingBaseFiles(const std::vector<std::string>& names);

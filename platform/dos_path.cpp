@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "host/host_io.h"
 #include "host/host_process.h"
 #include "platform/dos_timer.h"
-#include "platform/host_settings.h"
 #include "platform/name_listing.h"
 #include "platform/platform_internal.h"
 
@@ -27,8 +27,12 @@ inline constexpr int DriveCount = DriveLetterCount;
 // How long a checked listing answers a DosLookup::Recent look-up by itself.
 inline constexpr int64_t RecentListingMilliseconds = 100;
 
-bool hintGiven[DriveCount];
-void (*unmappedDriveHandler)(char drive);
+// The drive map given, and the unmapped drives met: each once per run, those
+// not taken yet in pendingDrives.
+DriveMap driveMap;
+bool driveMapGiven;
+bool driveMet[DriveCount];
+std::string pendingDrives;
 
 bool IsSeparator(char c) {
     return c == DosSeparator || c == HostSeparator;
@@ -157,8 +161,8 @@ std::string FindEntry(const std::string& directory, const std::string& component
     const DirectoryListing* listing = Listing(directory, lookup, missing);
     if (listing == nullptr) {
         struct stat info;
-        const bool exact =
-            !missing && !asked && HostPathStatus(Join(directory, component).c_str(), &info, false) == 0;
+        const bool exact = !missing && !asked &&
+                           HostPathStatus(Join(directory, component).c_str(), &info, false) == 0;
         return exact ? component : std::string();
     }
     return listing->names.Pick(component);
@@ -334,9 +338,9 @@ bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists, 
     const ResolvedDosPath resolved = ResolveDosPath(dosPath, lookup);
     if (!resolved.mapped) {
         const int index = resolved.drive - 'A';
-        if (unmappedDriveHandler != nullptr && !hintGiven[index]) {
-            hintGiven[index] = true;
-            unmappedDriveHandler(resolved.drive);
+        if (!driveMet[index]) {
+            driveMet[index] = true;
+            pendingDrives += resolved.drive;
         }
         return false;
     }
@@ -353,8 +357,11 @@ bool ForgetDosPathDirectory(const char* dosPath) {
 }
 
 void ResetDosPaths() {
-    ResetDosPathHints();
-    listings.clear();
+    driveMap = DriveMap{};
+    driveMapGiven = false;
+    std::fill(std::begin(driveMet), std::end(driveMet), false);
+    pendingDrives.clear();
+    ForgetDosPaths();
 }
 
 bool NoteDosPathCreated(const std::string& host, dev_t* device) {
@@ -402,8 +409,37 @@ void ForgetDosPaths() {
     directories.clear();
 }
 
-void SetUnmappedDriveHandler(void (*handler)(char drive)) {
-    unmappedDriveHandler = handler;
+std::string TakeUnmappedDrives() {
+    std::string drives;
+    drives.swap(pendingDrives);
+    return drives;
+}
+
+void SetDriveMap(const DriveMap& map) {
+    driveMap = map;
+    driveMapGiven = true;
+}
+
+bool DriveMapGiven() {
+    return driveMapGiven;
+}
+
+const char* DriveVariableValue(char drive) {
+    char variable[sizeof DriveVariablePrefix + 1];
+    std::memcpy(variable, DriveVariablePrefix, sizeof DriveVariablePrefix - 1);
+    variable[sizeof DriveVariablePrefix - 1] = drive;
+    variable[sizeof DriveVariablePrefix] = '\0';
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+const char* DriveHostDirectory(char drive) {
+    const char* variable = DriveVariableValue(drive);
+    if (variable != nullptr || drive < 'A' || drive > 'Z') {
+        return variable;
+    }
+    const std::string& mapped = driveMap[static_cast<size_t>(drive - 'A')];
+    return mapped.empty() ? nullptr : mapped.c_str();
 }
 
 std::string UnmappedDriveText(char drive) {
@@ -412,12 +448,4 @@ std::string UnmappedDriveText(char drive) {
 
 std::string DriveVariableHint(char drive) {
     return std::string("set ") + DriveVariablePrefix + drive;
-}
-
-void ResetDosPathHints() {
-    for (bool& given : hintGiven) {
-        given = false;
-    }
-    unmappedDriveHandler = nullptr;
-    ForgetDosPaths();
 }

@@ -1,6 +1,7 @@
 // DOS path names on the host. '\' and '/' both separate components; a drive
 // letter X: stands for the host directory in the environment variable
-// ZOVEK_DRIVE_X or, without one, in zovek.ini's [drives] (host_settings.h);
+// ZOVEK_DRIVE_X or, without one, in the drive map the program gives DOS
+// (zovek.ini's [drives]);
 // a path that starts with '\' is on drive C:; a path with no
 // drive is relative to the current directory; a path that starts with '/' is a
 // host path. On a drive, "." and ".." are resolved by name and ".." at the
@@ -17,7 +18,25 @@
 // for the entries this program creates and removes).
 #pragma once
 
+#include <array>
 #include <string>
+
+inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
+inline constexpr int DriveLetterCount = 26;
+
+// The host directory of each drive A to Z; empty: not mapped.
+using DriveMap = std::array<std::string, DriveLetterCount>;
+
+// The drives DOS maps from now on, in place of those it mapped before (none
+// at program start); a drive's ZOVEK_DRIVE_X wins over its mapping.
+void SetDriveMap(const DriveMap& map);
+// Whether a drive map was given since program start.
+bool DriveMapGiven();
+// The host directory drive (upper case A to Z) is: ZOVEK_DRIVE_X when it is
+// set and not empty, otherwise the drive map's; null when neither.
+const char* DriveHostDirectory(char drive);
+// ZOVEK_DRIVE_X's value, null when it is unset or empty.
+const char* DriveVariableValue(char drive);
 
 struct ResolvedDosPath {
     bool mapped;       // false: the path is on a drive nothing maps
@@ -38,9 +57,9 @@ enum class DosLookup {
 // Resolve without side effects (reads the environment and the directories).
 ResolvedDosPath ResolveDosPath(const char* dosPath, DosLookup lookup = DosLookup::Checked);
 
-// Resolve for use: an unmapped drive goes to the unmapped-drive handler, once
-// for that drive per run. Gives false when the path cannot be used; exists,
-// when given, tells whether the path names an existing entry.
+// Resolve for use: a path on an unmapped drive is noted for
+// TakeUnmappedDrives. Gives false when the path cannot be used; exists, when
+// given, tells whether the path names an existing entry.
 bool ResolveDosPathForUse(const char* dosPath, std::string& host, bool* exists = nullptr,
                           DosLookup lookup = DosLookup::Checked);
 
@@ -60,20 +79,17 @@ void NoteDosPathRemoved(const std::string& host);
 // directory changed; a forked process starts without them).
 void ForgetDosPaths();
 
-// Where a use of a path on a drive nothing maps reports the drive (upper case),
-// each drive once per run, so that the program can say what to set; none at
-// program start (a program that names the variable in its own messages sets
-// none).
-void SetUnmappedDriveHandler(void (*handler)(char drive));
+// The drives (upper case) that uses of paths on a drive nothing maps met
+// since the last call, each drive once per run, in the order met: for a
+// program that says what to set for each (one that names the variable in its
+// own messages asks for none).
+std::string TakeUnmappedDrives();
 
 // The words for a drive nothing maps: "drive Q: is not mapped to a host
 // directory", and what maps it: "set ZOVEK_DRIVE_Q".
 std::string UnmappedDriveText(char drive);
 std::string DriveVariableHint(char drive);
 
-// Forget which drives have been reported and the handler, and everything
-// ForgetDosPaths forgets (for tests).
-void ResetDosPathHints();
-// The path resolution back to program start: no hint given, no directory
-// listing kept (for tests).
+// The path resolution back to program start: no drive mapped, no unmapped
+// drive met, no directory resolution or listing kept (for tests).
 void ResetDosPaths();

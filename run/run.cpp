@@ -9,23 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "echoes/echo_entry.h"
 #include "echoes/entry_verdict.h"
+#include "echoes/installation.h"
 #include "echoes/opening.h"
 #include "host/host_output.h"
 #include "host/host_text.h"
 #include "host/termination.h"
 #include "journal/journal.h"
-#include "journal/journal_tags.h"
 #include "msgbase/base_formats.h"
 #include "msgbase/message_base.h"
-#include "msgbase/settings_in_force.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 #include "run/run_display.h"
 #include "run/version.h"
 #include "screen/cursor_keyboard.h"
@@ -68,11 +65,6 @@ constexpr char AddedLead[] = "Added ";
 constexpr char ReasonSeparator[] = ": ";
 // The line after the summary of a run that skipped an entry.
 constexpr char SkipReasonsHint[] = " - Why each echo was skipped: zovekcfg log --skipped\n";
-
-// The run-wide state, one instance each.
-EchoEntry currentEntry;
-// --verbose was given and no display shows the activity lines.
-bool verboseLines;
 
 void PrintBanner() {
     ConsoleSetTextColour(ColourYellow);
@@ -141,8 +133,8 @@ std::vector<char*> WithoutVerbose(int argc, char** argv, bool* verbose) {
 
 // An activity line of the display as a line of text on standard output, with
 // --verbose when no display shows it.
-void VerboseLine(const std::string& line) {
-    if (verboseLines) {
+void VerboseLine(const RunState& run, const std::string& line) {
+    if (run.verboseLines) {
         const std::string text = line + "\n";
         HostLineOutput(LineChannel::StandardOutput, text.data(), text.size(), 0);
     }
@@ -152,7 +144,17 @@ void ReportProgress(const char* line) {
     DosPrintf("%s\n", line);
 }
 
+// The sysop learns once per drive what to set for a drive nothing maps: after
+// each step that may have used a path on one, before what failed is said.
+void ReportUnmappedDrives() {
+    for (const char drive : TakeUnmappedDrives()) {
+        HostErrorLine(std::string(FailurePrefix) + UnmappedDriveText(drive) + "; " +
+                      DriveVariableHint(drive) + "\n");
+    }
+}
+
 void ReportFailure(const RunFailure& failure) {
+    ReportUnmappedDrives();
     HostErrorLine(FailureLine(failure));
 }
 
@@ -169,22 +171,17 @@ RunFailure StreamFailure(const char* message, const char* action, DosFile* strea
 // Creates the message base of an added area in format, null when the
 // configuration asks for none (Ready: nothing to make).
 BaseOutcome CreateBase(const EchoEntry& entry, const BaseFormatInfo* format,
-                       const BaseLimits& limits, BaseCreationReport* report) {
-    return format != nullptr ? format->create(entry.basePath, limits, report) : BaseOutcome::Ready;
-}
-
-// The sysop learns once per drive what to set for a drive nothing maps.
-void HintUnmappedDrive(char drive) {
-    HostErrorLine(std::string(FailurePrefix) + UnmappedDriveText(drive) + "; " +
-                  DriveVariableHint(drive) + "\n");
+                       const BaseLimits& limits, ExtensionCase extensions,
+                       BaseCreationReport* report) {
+    return format != nullptr ? format->create(entry.basePath, limits, report, extensions)
+                             : BaseOutcome::Ready;
 }
 
 // Puts zovek.ini's settings in force; what makes the file unusable (which
 // line and why), or nothing when it is in force.
-std::optional<RunFailure> ApplyHostSettings() {
-    SetUnmappedDriveHandler(HintUnmappedDrive);
+std::optional<RunFailure> ApplyHostSettings(LoadedInstallation& installation) {
     std::string problem;
-    if (!PutHostSettingsInForce(&problem)) {
+    if (!PutSettingsInForce(installation, &problem)) {
         return RunFailure{.file = FileFailure{.dosPath = HostSettingsFileName}, .problem = problem};
     }
     return std::nullopt;
@@ -199,9 +196,11 @@ RunFailure JournalFailure(const char* action, const FileFailure& failure) {
 // Writes the run line, on disk before the first record: a run that cannot
 // journal what it does ends before it changes anything. Fills in what the
 // area lines take from the run's start; gives what failed, or nothing.
-std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t startTime,
-                                          DosFile* areaFile, RunJournal* journal) {
-    journal->baseHostDirectory = DosHostPath(MessageBaseDirectory());
+std::optional<RunFailure> JournalRunStart(RunState& run, const char* echolistPath,
+                                          int32_t startTime, DosFile* areaFile,
+                                          RunJournal* journal) {
+    const Configuration& config = run.installation.config;
+    journal->baseHostDirectory = DosHostPath(config.messageBaseDirectory);
     if (!journal->baseHostDirectory.empty() && journal->baseHostDirectory.back() != '/') {
         journal->baseHostDirectory += '/';
     }
@@ -216,9 +215,9 @@ std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t star
     }
     const JournalLine line =
         RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
-                     AreasFilePath(), DosHostPath(AreasFilePath()), areasSize);
+                     config.areasFilePath, DosHostPath(config.areasFilePath.c_str()), areasSize);
     FileFailure failure{};
-    const JournalStart start = JournalBegin(line, &failure);
+    const JournalStart start = run.journal.Begin(line, &failure);
     if (start != JournalStart::Begun) {
         return JournalFailure(
             start == JournalStart::CannotCutBack ? ActionCutBackJournal : ActionWriteJournal,
@@ -230,41 +229,43 @@ std::optional<RunFailure> JournalRunStart(const char* echolistPath, int32_t star
 // The name the files of an entry's base are made under: its base path's last
 // part, the tag's first characters as the echolist has them (the record's
 // base name is that in upper case).
-const char* BaseFileStem(const EchoEntry& entry) {
-    const size_t directory = std::strlen(MessageBaseDirectory());
+const char* BaseFileStem(const Configuration& config, const EchoEntry& entry) {
+    const size_t directory = std::strlen(config.messageBaseDirectory);
     return std::strlen(entry.basePath) >= directory ? entry.basePath + directory : "";
 }
 
 // The format the configuration creates bases in ("none" when it creates none).
-const char* ConfiguredFormat() {
-    const BaseFormatInfo* format = CreatedBaseFormat();
+const char* ConfiguredFormat(const Configuration& config) {
+    const BaseFormatInfo* format = CreatedBaseFormat(config);
     return format != nullptr ? format->name : BaseFormatNoneName;
 }
 
 // The area line of an appended area; what failed when it cannot be written
 // (the run stops there, as at a record it cannot write), or nothing.
-std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const EchoEntry& entry,
-                                           const BaseCreationReport& base, bool baseMade) {
-    if (!JournalActive()) {
+std::optional<RunFailure> JournalAreaAdded(RunState& run, const RunJournal& journal,
+                                           const EchoEntry& entry, const BaseCreationReport& base,
+                                           bool baseMade) {
+    if (!run.journal.Active()) {
         return std::nullopt;  // nothing would be written: the line is not built
     }
+    const Configuration& config = run.installation.config;
     JournalArea area;
-    area.sequence = static_cast<uint32_t>(areaTemplate.sequenceNumber);
+    area.sequence = static_cast<uint32_t>(config.areaTemplate.sequenceNumber);
     area.tag = entry.listTag;
     area.description = entry.listDescription;
     area.described = true;
     area.utf8 = entry.listText == EcholistText::Utf8;
     area.baseName = entry.baseName;
     area.basePath = entry.basePath;
-    area.baseHost = journal.baseHostDirectory + BaseFileStem(entry);
-    area.format = ConfiguredFormat();
+    area.baseHost = journal.baseHostDirectory + BaseFileStem(config, entry);
+    area.format = ConfiguredFormat(config);
     area.files = base.made;
-    JournalLine line = AreaAddedLine(JournalRunId(), area);
+    JournalLine line = AreaAddedLine(run.journal.RunId(), area);
     if (!baseMade) {
         MarkBaseNotMade(line);
     }
     FileFailure failure{};
-    if (!JournalWrite(line, &failure)) {
+    if (!run.journal.Write(line, &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
     }
     return std::nullopt;
@@ -272,16 +273,16 @@ std::optional<RunFailure> JournalAreaAdded(const RunJournal& journal, const Echo
 
 // The skip line of a skipped entry; what failed when it cannot be written
 // (the run stops there, as at an area line), or nothing.
-std::optional<RunFailure> JournalEntrySkipped(const EchoEntry& entry, EntryVerdict verdict,
-                                              const std::string& reason) {
-    if (!JournalActive()) {
+std::optional<RunFailure> JournalEntrySkipped(RunState& run, const EchoEntry& entry,
+                                              EntryVerdict verdict, const std::string& reason) {
+    if (!run.journal.Active()) {
         return std::nullopt;
     }
     const JournalLine line =
-        SkipLine(JournalRunId(), entry.listTag, entry.baseName, SkipCode(verdict), reason,
+        SkipLine(run.journal.RunId(), entry.listTag, entry.baseName, SkipCode(verdict), reason,
                  entry.listText == EcholistText::Utf8);
     FileFailure failure{};
-    if (!JournalWrite(line, &failure)) {
+    if (!run.journal.Write(line, &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
     }
     return std::nullopt;
@@ -289,24 +290,25 @@ std::optional<RunFailure> JournalEntrySkipped(const EchoEntry& entry, EntryVerdi
 
 // A skipped entry on the display, in the journal and in the verbose lines;
 // what failed when its journal line cannot be written, or nothing.
-std::optional<RunFailure> ReportSkip(const EchoEntry& entry, EntryVerdict verdict) {
+std::optional<RunFailure> ReportSkip(RunState& run, const EchoEntry& entry, EntryVerdict verdict) {
     WriteActivityPair(AttrActivity, SkippedLead, entry.displayText);
-    if (!verboseLines && !JournalActive()) {
+    if (!run.verboseLines && !run.journal.Active()) {
         return std::nullopt;  // nobody reads the reason: it is not built
     }
-    const std::string reason = SkipReasonText(verdict, HolderOfName(entry, verdict));
-    VerboseLine(SkippedLead + std::string(entry.displayText) + ReasonSeparator + reason);
-    return JournalEntrySkipped(entry, verdict, reason);
+    const std::string reason = SkipReasonText(
+        verdict, HolderOfName(run.installation, entry, verdict, run.earlierRuns.Lookup()));
+    VerboseLine(run, SkippedLead + std::string(entry.displayText) + ReasonSeparator + reason);
+    return JournalEntrySkipped(run, entry, verdict, reason);
 }
 
 // The end line, on disk; what failed when it cannot be written, or nothing.
-std::optional<RunFailure> JournalRunEnd(const char* how, const RunCounts& counts, int signal,
-                                        const char* reason) {
+std::optional<RunFailure> JournalRunEnd(RunState& run, const char* how, const RunCounts& counts,
+                                        int signal, const char* reason) {
     JournalLine line =
-        RunEndLine(JournalRunId(), how, counts.added, counts.skipped, signal, reason);
+        RunEndLine(run.journal.RunId(), how, counts.added, counts.skipped, signal, reason);
     NoteBasesNotMade(line, counts.basesNotMade);
     FileFailure failure{};
-    if (!JournalEnd(line, &failure)) {
+    if (!run.journal.End(line, &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
     }
     return std::nullopt;
@@ -316,9 +318,11 @@ std::optional<RunFailure> JournalRunEnd(const char* how, const RunCounts& counts
 // echolist; then, once the display says areas are being added and the start
 // time is taken, MAREAS.DAT for appending and MAREAS.IDX. What could not be
 // opened, or nothing.
-std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunStreams* streams,
+std::optional<RunFailure> OpenRunStreams(LoadedInstallation& installation,
+                                         const std::string& echolistLookup, RunStreams* streams,
                                          int32_t* startTime) {
-    const OpenedEcholist opened = OpenEcholist(echolistLookup);
+    const OpenedEcholist opened =
+        OpenEcholist(echolistLookup, installation.settings.echolistEncoding);
     if (opened.stream == nullptr) {
         return opened.failure;
     }
@@ -330,7 +334,7 @@ std::optional<RunFailure> OpenRunStreams(const std::string& echolistLookup, RunS
     if (streams->areaFile == nullptr) {
         return OpenFailure(AreasFileErrorMessage, ActionOpenAreasFile);
     }
-    const OpenedStream index = OpenAreaIndex();
+    const OpenedStream index = OpenAreaIndex(installation.config);
     if (index.stream == nullptr) {
         return index.failure;
     }
@@ -386,10 +390,10 @@ void PauseForReader(unsigned seconds) {
 }
 
 // The display taken down, the console back where the user's screen was.
-void BackToLineMode() {
-    CloseRunDisplay();
+void BackToLineMode(const RunState& run) {
+    CloseRunDisplay(run.screen);
     ConsoleSetTextColour(ColourLightGrey);
-    ConsoleGotoXY(1, savedCursorRow);
+    ConsoleGotoXY(1, run.screen.savedCursorRow);
 }
 
 void PrintSummary(const RunCounts& counts) {
@@ -417,8 +421,8 @@ void PrintStoppedBySignal(int signal) {
 // A signal ended the run after the entry in hand, its streams closed and on
 // disk: the display goes, the summary says what was done and why the run
 // stopped, and the INDEX reminder follows, for the areas it added.
-int EndOnSignal(const RunCounts& counts, int signal) {
-    BackToLineMode();
+int EndOnSignal(const RunState& run, const RunCounts& counts, int signal) {
+    BackToLineMode(run);
     PrintSummary(counts);
     PrintStoppedBySignal(signal);
     DosPrintf("\n%s", IndexRebuildReminder);
@@ -428,11 +432,11 @@ int EndOnSignal(const RunCounts& counts, int signal) {
 // The run went through (to the end of the list or to Escape): the display
 // says so and goes, and the summary, what stopped the run early, and the
 // INDEX reminder follow.
-int EndWithSummary(const RunCounts& counts, LoopEnd end, int32_t startTime) {
+int EndWithSummary(const RunState& run, const RunCounts& counts, LoopEnd end, int32_t startTime) {
     WriteMessageLine(MessageFinished);
     int32_t endTime = DosTime();
     PauseForReader(PauseShort);
-    BackToLineMode();
+    BackToLineMode(run);
     PrintSummary(counts);
     const int signal = PendingTermination();
     if (signal != 0) {
@@ -458,6 +462,7 @@ std::string FailureLine(const RunFailure& failure) {
 }
 
 int FatalBeforeDisplay(const RunFailure& failure) {
+    ReportUnmappedDrives();
     if (failure.message != nullptr) {
         DosPrintf("%s", failure.message);
     }
@@ -469,6 +474,7 @@ int FatalBeforeDisplay(const RunFailure& failure) {
 }
 
 int FatalOnDisplay(const RunFailure& failure) {
+    ReportUnmappedDrives();
     WriteActivityLine(AttrActivityError, "%s", failure.message);
     PauseForReader(PauseFatal);
     SetCursorType(CursorNormal);
@@ -480,26 +486,29 @@ int FatalOnDisplay(const RunFailure& failure) {
     return ExitFatal;
 }
 
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
+LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* echolistPath,
                           const RunJournal& journal, RunCounts& counts) {
-    EchoEntry& entry = currentEntry;
-    const BaseFormatInfo* const baseFormat = CreatedBaseFormat();
-    const BaseLimits baseLimits = ConfiguredBaseLimits();
+    LoadedInstallation& installation = run.installation;
+    Configuration& config = installation.config;
+    EchoEntry& entry = run.entry;
+    const BaseFormatInfo* const baseFormat = CreatedBaseFormat(config);
+    const BaseLimits baseLimits = ConfiguredBaseLimits(config);
+    const ExtensionCase extensions = BaseExtensions(installation.settings);
     Echolist echolist(streams.echolist, streams.echolistText);
     while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(streams.areaIndex, entry, MessageBaseDirectory(),
-                                                 HostSettingsInForce().selection);
+        const EntryVerdict verdict = JudgeEntry(installation, streams.areaIndex, entry);
         if (verdict == EntryVerdict::Comment) {
             continue;
         }
         if (verdict != EntryVerdict::Add) {
             ++counts.skipped;
-            if (const auto unjournalled = ReportSkip(entry, verdict)) {
+            if (const auto unjournalled = ReportSkip(run, entry, verdict)) {
                 return {LoopEnd::Failure, 0, *unjournalled};
             }
         } else {
             const AppendOutcome appended =
-                AppendArea(streams.areaFile, entry.recordDescription, entry.baseName);
+                AppendArea(config.areaFile, config.areaTemplate, streams.areaFile,
+                           entry.recordDescription, entry.baseName);
             if (appended == AppendOutcome::PartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
                 return {
@@ -511,18 +520,21 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
                         StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
             }
             ++counts.added;
-            NoteAddedTag(entry.baseName, entry.wholeTag);
+            NoteAddedTag(config.areaFile, entry.baseName, entry.wholeTag);
             BaseCreationReport base{};
-            const BaseOutcome created = CreateBase(entry, baseFormat, baseLimits, &base);
+            const BaseOutcome created =
+                CreateBase(entry, baseFormat, baseLimits, extensions, &base);
+            ReportUnmappedDrives();
             const auto unjournalled =
-                JournalAreaAdded(journal, entry, base, created != BaseOutcome::Failed);
+                JournalAreaAdded(run, journal, entry, base, created != BaseOutcome::Failed);
             WriteActivityPair(AttrActivity, AddedLead, entry.displayText);
-            VerboseLine(AddedLead + std::string(entry.displayText));
+            VerboseLine(run, AddedLead + std::string(entry.displayText));
             if (created == BaseOutcome::Failed) {
                 ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
-                VerboseLine("Error creating message base " + std::string(entry.basePath) + "!");
+                VerboseLine(run,
+                            "Error creating message base " + std::string(entry.basePath) + "!");
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
             if (unjournalled) {
@@ -546,11 +558,11 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
     return {LoopEnd::EndOfList, 0, {}};
 }
 
-int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& counts,
-           int32_t startTime) {
+int EndRun(RunState& run, const RunStreams& streams, const LoopOutcome& loop,
+           const RunCounts& counts, int32_t startTime) {
     LoopOutcome outcome = CloseRunStreams(streams, loop);
     const auto unjournalled =
-        JournalRunEnd(JournalEndOf(outcome.end), counts, outcome.signal,
+        JournalRunEnd(run, JournalEndOf(outcome.end), counts, outcome.signal,
                       outcome.end == LoopEnd::Failure ? outcome.failure.message : nullptr);
     // MAREAS.DAT is held until the journal says how the run ended, so no undo
     // takes back a run that is still finishing.
@@ -562,25 +574,29 @@ int EndRun(const RunStreams& streams, const LoopOutcome& loop, const RunCounts& 
     }
     switch (outcome.end) {
         case LoopEnd::Signal:
-            return EndOnSignal(counts, outcome.signal);
+            return EndOnSignal(run, counts, outcome.signal);
         case LoopEnd::Failure:
             return FatalOnDisplay(outcome.failure);
         case LoopEnd::EndOfList:
         case LoopEnd::Escape:
             break;
     }
-    return EndWithSummary(counts, outcome.end, startTime);
+    return EndWithSummary(run, counts, outcome.end, startTime);
 }
 
 int ZovekMain(int argumentCount, char** arguments) {
+    // The run's state: one, in static storage, as every record of the run
+    // is, zero at program start, and passed by reference to all that reads
+    // it; nothing below keeps any of it.
+    static RunState run;
+    LoadedInstallation& installation = run.installation;
     InstallTerminationHandlers();
     StartTerminalBridge();
     bool verbose = false;
     std::vector<char*> left = WithoutVerbose(argumentCount, arguments, &verbose);
     const int argc = static_cast<int>(left.size());
     char** const argv = left.data();
-    verboseLines = verbose && !TerminalShowsDisplay();
-    SetEarlierTagLookup(JournalTagOfBase);
+    run.verboseLines = verbose && !TerminalShowsDisplay();
     PrintBanner();
     // An empty argument names no file: it is no echolist, as a missing one.
     if (argc < 2 || argv[1][0] == '\0') {
@@ -595,36 +611,37 @@ int ZovekMain(int argumentCount, char** arguments) {
     if (std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
-    if (const auto settingsFailure = ApplyHostSettings()) {
+    if (const auto settingsFailure = ApplyHostSettings(installation)) {
         return FatalBeforeDisplay(*settingsFailure);
     }
     const std::string echolist = EcholistName(argv[1]);
     const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
     DosPrintf(" - Reading configuration\n");
-    if (const auto configFailure = LoadRunConfiguration(ReportProgress, AreasFileUse::Append)) {
+    if (const auto configFailure =
+            LoadRunConfiguration(installation.config, ReportProgress, AreasFileUse::Append)) {
         return FatalBeforeDisplay(*configFailure);
     }
-    if (const auto directoryFailure = CheckBaseDirectory()) {
+    if (const auto directoryFailure = CheckBaseDirectory(installation.config)) {
         return FatalBeforeDisplay(*directoryFailure);
     }
 
     SetTerminationDeferred(true);
-    OpenRunDisplay(echolistPath);
+    OpenRunDisplay(run.screen, echolistPath);
 
     RunStreams streams{};
     int32_t startTime = 0;
     if (const auto openFailure =
-            OpenRunStreams(EcholistLookupPath(argv[1]), &streams, &startTime)) {
+            OpenRunStreams(installation, EcholistLookupPath(argv[1]), &streams, &startTime)) {
         return FatalOnDisplay(*openFailure);
     }
     RunJournal journal{};
     if (const auto journalFailure =
-            JournalRunStart(echolistPath, startTime, streams.areaFile, &journal)) {
+            JournalRunStart(run, echolistPath, startTime, streams.areaFile, &journal)) {
         return FatalOnDisplay(*journalFailure);
     }
 
     RunCounts counts{};
-    const LoopOutcome outcome = ProcessEchoes(streams, echolistPath, journal, counts);
-    return EndRun(streams, outcome, counts, startTime);
+    const LoopOutcome outcome = ProcessEchoes(run, streams, echolistPath, journal, counts);
+    return EndRun(run, streams, outcome, counts, startTime);
 }

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "echoes/echo_entry.h"
 #include "echoes/echolist_text.h"
+#include "echoes/installation.h"
 #include "echoes/run_failure.h"
 #include "host/termination.h"  // ExitSignalBase
+#include "journal/journal.h"
+#include "journal/journal_tags.h"
+#include "run/run_display.h"
 
 struct DosFile;
 
@@ -23,6 +28,20 @@ struct RunStreams {
     EcholistText echolistText;  // how the echolist's text is read
     DosFile* areaFile;
     DosFile* areaIndex;
+};
+
+// Everything one run holds from its start to its end: the installation, the
+// journal being written and what the journal of the earlier runs tells, the
+// entry in hand, the screen under the display. ZovekMain keeps the one of the
+// run in static storage and passes it to everything that reads it.
+struct RunState {
+    LoadedInstallation installation;
+    JournalWriter journal;
+    JournalTags earlierRuns;
+    EchoEntry entry{};
+    SavedScreen screen{};
+    // --verbose was given and no display shows the activity lines.
+    bool verboseLines = false;
 };
 
 // The program's entry: gives the exit code, for every way the run ends.
@@ -64,8 +83,8 @@ struct RunJournal {
 // The per-entry loop over the open streams, with the display up. It stops at
 // the end of the echolist, after the entry in hand on Escape or a pending
 // termination signal, and at a record that cannot be written. Each area it
-// adds goes into the journal when one is being written.
-LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
+// adds goes into the run's journal when one is being written.
+LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* echolistPath,
                           const RunJournal& journal, RunCounts& counts);
 
 // Ends the run from the loop's outcome, with the display up and the run line
@@ -74,5 +93,5 @@ LoopOutcome ProcessEchoes(const RunStreams& streams, const char* echolistPath,
 // line, then the screen (the summary, what stopped the run early and the INDEX
 // reminder; the failure's message and "zovek: " line; or after a signal the
 // summary and the signal). Gives the exit code.
-[[nodiscard]] int EndRun(const RunStreams& streams, const LoopOutcome& loop,
+[[nodiscard]] int EndRun(RunState& run, const RunStreams& streams, const LoopOutcome& loop,
                          const RunCounts& counts, int32_t startTime);

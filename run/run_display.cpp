@@ -12,9 +12,6 @@
 #include "screen/cursor_keyboard.h"
 #include "screen/text_output.h"
 
-uint8_t screenBackup[ScreenBackupSize];
-uint8_t savedCursorRow;
-
 namespace {
 
 constexpr int8_t TitleBoxBottom = 4;
@@ -59,9 +56,9 @@ void WriteActivityTextf(uint8_t attribute, const char* format, ...) {
 
 }  // namespace
 
-void OpenRunDisplay(const char* echolistPath) {
-    savedCursorRow = ConsoleCursorRow();
-    SaveRect(1, 1, ScreenColumns, ScreenRows, screenBackup);
+void OpenRunDisplay(SavedScreen& saved, const char* echolistPath) {
+    saved.savedCursorRow = ConsoleCursorRow();
+    SaveRect(1, 1, ScreenColumns, ScreenRows, saved.screenBackup);
     SetCursorType(CursorHidden);
     ConsoleClearScreen();
     ConsoleSetAutoScroll(false);
@@ -125,8 +122,8 @@ int16_t PollEscape() {
     return GetKey() == KeyEscape ? static_cast<int16_t>(KeyEscape) : 0;
 }
 
-void CloseRunDisplay() {
+void CloseRunDisplay(const SavedScreen& saved) {
     SetCursorType(CursorNormal);
     ConsoleSetAutoScroll(true);
-    RestoreRect(1, 1, ScreenColumns, ScreenRows, screenBackup);
+    RestoreRect(1, 1, ScreenColumns, ScreenRows, saved.screenBackup);
 }

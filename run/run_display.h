@@ -41,10 +41,13 @@ inline constexpr int16_t ScrollUp = 0;
 
 // The screen as it was before the display went up, cell by cell (character,
 // attribute), row by row; and the console cursor row (1-based) at that moment.
-extern uint8_t screenBackup[ScreenBackupSize];
-extern uint8_t savedCursorRow;
+struct SavedScreen {
+    uint8_t screenBackup[ScreenBackupSize];
+    uint8_t savedCursorRow;
+};
 
-void OpenRunDisplay(const char* echolistPath);
+// The display up, the screen under it saved into saved.
+void OpenRunDisplay(SavedScreen& saved, const char* echolistPath);
 // Scroll the Activity pane up one line and write the text on its bottom line.
 void WriteActivityLine(uint8_t attribute, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
@@ -59,4 +62,4 @@ void ScrollWindow(int16_t direction, int16_t count, int16_t attribute, int16_t t
 // 27 when the key taken was Escape; 0 when it was another key or none waits.
 int16_t PollEscape();
 // Normal cursor, console auto-scrolling on, the saved screen back.
-void CloseRunDisplay();
+void CloseRunDisplay(const SavedScreen& saved);

@@ -32,9 +32,10 @@ void RecordFatal(const char* message) {
 // The last load's failure, when it failed.
 ConfigFailure lastFailure;
 
-void RunLoad() {
+void RunLoad(Configuration& config) {
+    config = Configuration{};
     lastFailure = ConfigFailure{};
-    if (!LoadConfiguration(RecordProgress, &lastFailure)) {
+    if (!LoadConfiguration(config, RecordProgress, &lastFailure)) {
         RecordFatal(ConfigRunFailure(lastFailure).message);
     }
 }
@@ -61,14 +62,14 @@ class LoadConfigurationTest : public ::testing::Test {
         if (previousDirectory.empty()) {
             previousDirectory = ChangeDirectory(installation.root);
         }
-        ResetConfiguration();
         events.clear();
-        RunLoad();
+        RunLoad(config);
         return events;
     }
 
     Installation installation;
     std::string previousDirectory;
+    Configuration config;
 };
 
 TEST_F(LoadConfigurationTest, ReadsEveryFileAndReportsEachInOrder) {
@@ -76,12 +77,12 @@ TEST_F(LoadConfigurationTest, ReadsEveryFileAndReportsEachInOrder) {
     options.records = {MakeAreaRecord("One", "ONE", 1), MakeAreaRecord("Two", "TWO", 7)};
     EXPECT_EQ(Load(options),
               (std::vector<std::string>{MainLine, DefaultsLine, TelegardLine, AreasLine}));
-    EXPECT_EQ(uint16_t{mainConfig.createBases}, 1);
-    EXPECT_EQ(std::string(MessageBaseDirectory()), installation.baseDirectory);
-    EXPECT_EQ(std::string(DataPath()), installation.dataDirectory);
-    EXPECT_EQ(std::string(AreasFilePath()), installation.areasFile);
-    EXPECT_EQ(LengthPrefixedText(areaTemplate.baseName), "TWO");
-    EXPECT_EQ(uint32_t{areaTemplate.sequenceNumber}, 7u);
+    EXPECT_EQ(uint16_t{config.mainConfig.createBases}, 1);
+    EXPECT_EQ(std::string(config.messageBaseDirectory), installation.baseDirectory);
+    EXPECT_EQ(std::string(config.telegardConfig.dataPath), installation.dataDirectory);
+    EXPECT_EQ(config.areasFilePath, installation.areasFile);
+    EXPECT_EQ(LengthPrefixedText(config.areaTemplate.baseName), "TWO");
+    EXPECT_EQ(uint32_t{config.areaTemplate.sequenceNumber}, 7u);
 }
 
 TEST_F(LoadConfigurationTest, EachFileThatCannotBeOpenedEndsTheLoadWithItsMessage) {
@@ -109,9 +110,8 @@ TEST_F(LoadConfigurationTest, EachFileThatCannotBeOpenedEndsTheLoadWithItsMessag
         options.*c.missing = false;
         Installation made = MakeInstallation("missing", options);
         std::string previous = ChangeDirectory(made.root);
-        ResetConfiguration();
         events.clear();
-        RunLoad();
+        RunLoad(config);
         EXPECT_EQ(events, c.expected) << "missing " << c.name;
         ChangeDirectory(previous);
         RemoveTree(made.root);
@@ -133,9 +133,8 @@ TEST_F(LoadConfigurationTest, AreaFileOfPartialRecordsIsRefusedBeforeItsProgress
         options.areaFileBytes = bytes;
         Installation made = MakeInstallation("damaged", options);
         std::string previous = ChangeDirectory(made.root);
-        ResetConfiguration();
         events.clear();
-        RunLoad();
+        RunLoad(config);
         EXPECT_EQ(events, c.accepted ? whole : damaged) << c.size << " bytes";
         EXPECT_EQ(ReadFile(made.areasFile), bytes) << "the file is only read";
         ChangeDirectory(previous);
@@ -157,14 +156,14 @@ TEST_F(LoadConfigurationTest, EmptyFilesLoadAsZerosAndPathsBecomeRelative) {
     WriteFile(installation.root + "MAREAS.DAT", "");
     EXPECT_EQ(LoadHere(),
               (std::vector<std::string>{MainLine, DefaultsLine, TelegardLine, AreasLine}));
-    EXPECT_EQ(std::string(AreasFilePath()), "MAREAS.DAT");
-    EXPECT_EQ(std::string(MessageBaseDirectory()), "");
-    EXPECT_EQ(uint16_t{mainConfig.createBases}, 0);
+    EXPECT_EQ(config.areasFilePath, "MAREAS.DAT");
+    EXPECT_EQ(std::string(config.messageBaseDirectory), "");
+    EXPECT_EQ(uint16_t{config.mainConfig.createBases}, 0);
     MessageAreaRecord expected;
     std::memset(&expected, 0, sizeof expected);
     expected.setting272 = 1;
     expected.setting273 = 1;
-    EXPECT_EQ(RecordBytes(areaTemplate), RecordBytes(expected));
+    EXPECT_EQ(RecordBytes(config.areaTemplate), RecordBytes(expected));
 }
 
 TEST_F(LoadConfigurationTest, TemplateLaysTheDefaultsOverTheLastRecord) {
@@ -226,13 +225,13 @@ TEST_F(LoadConfigurationTest, TemplateLaysTheDefaultsOverTheLastRecord) {
     expected.setting329 = 0x29;
     expected.setting330 = 0x30;
     expected.setting339 = 0x39;
-    std::string got = RecordBytes(areaTemplate);
+    std::string got = RecordBytes(config.areaTemplate);
     std::string want = RecordBytes(expected);
     for (size_t i = 0; i < MessageAreaRecordSize; ++i) {
         EXPECT_EQ(static_cast<unsigned char>(got[i]), static_cast<unsigned char>(want[i]))
             << "offset " << i;
     }
-    EXPECT_EQ(uint32_t{areaTemplate.sequenceNumber}, 41u);
+    EXPECT_EQ(uint32_t{config.areaTemplate.sequenceNumber}, 41u);
 }
 
 TEST_F(LoadConfigurationTest, FieldsWithoutZeroBytesAreTakenWholeAndCutWhereCopied) {
@@ -263,11 +262,11 @@ TEST_F(LoadConfigurationTest, FieldsWithoutZeroBytesAreTakenWholeAndCutWhereCopi
 
     EXPECT_EQ(LoadHere(),
               (std::vector<std::string>{MainLine, DefaultsLine, TelegardLine, AreasLine}));
-    EXPECT_EQ(std::string(MessageBaseDirectory()), baseDirectory);
-    EXPECT_EQ(LengthPrefixedText(areaTemplate.baseDirectory), baseDirectory.substr(0, 40));
-    EXPECT_EQ(LengthPrefixedText(areaTemplate.text100), std::string(40, 'c'));
-    EXPECT_EQ(LengthPrefixedText(areaTemplate.text274), longText.substr(0, 50));
-    EXPECT_EQ(areaTemplate.setting325, 0x77) << "the cut text stays inside its field";
+    EXPECT_EQ(std::string(config.messageBaseDirectory), baseDirectory);
+    EXPECT_EQ(LengthPrefixedText(config.areaTemplate.baseDirectory), baseDirectory.substr(0, 40));
+    EXPECT_EQ(LengthPrefixedText(config.areaTemplate.text100), std::string(40, 'c'));
+    EXPECT_EQ(LengthPrefixedText(config.areaTemplate.text274), longText.substr(0, 50));
+    EXPECT_EQ(config.areaTemplate.setting325, 0x77) << "the cut text stays inside its field";
 }
 
 TEST_F(LoadConfigurationTest, LongDataPathWorks) {
@@ -282,8 +281,8 @@ TEST_F(LoadConfigurationTest, LongDataPathWorks) {
     ASSERT_GT(deep.size(), PathBufferSize);
     EXPECT_EQ(LoadHere(),
               (std::vector<std::string>{MainLine, DefaultsLine, TelegardLine, AreasLine}));
-    EXPECT_EQ(std::string(AreasFilePath()), deep + "MAREAS.DAT");
-    EXPECT_EQ(uint32_t{areaTemplate.sequenceNumber}, 5u);
+    EXPECT_EQ(config.areasFilePath, deep + "MAREAS.DAT");
+    EXPECT_EQ(uint32_t{config.areaTemplate.sequenceNumber}, 5u);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "platform/dos.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 
 namespace {
 
@@ -58,10 +57,12 @@ class AreaFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         directory = MakeTempDir("areafile");
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
     }
     void TearDown() override {
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         RemoveTree(directory);
     }
 
@@ -70,17 +71,20 @@ class AreaFileTest : public ::testing::Test {
                            const std::string& label) {
         std::string path = directory + "MAREAS.IDX";
         WriteFile(path, index);
-        ResetAreaFile();
+        config.areaFile = AreaFile{};
         DosFile* stream = DosOpenShared(path.c_str(), "rb");
         ASSERT_NE(stream, nullptr);
         for (const std::string& query : queries) {
-            EXPECT_EQ(IsIndexed(stream, query.c_str()) != 0, ReferenceIsIndexed(index, query))
+            EXPECT_EQ(IsIndexed(config.areaFile, stream, query.c_str()) != 0,
+                      ReferenceIsIndexed(index, query))
                 << label << ", query '" << query << "'";
         }
         DosClose(stream);
     }
 
     std::string directory;
+    // What the checks and the append know, as a run holds it.
+    Configuration config;
 };
 
 TEST_F(AreaFileTest, IsIndexedAnswersAsTheScanOverTrickyIndexes) {
@@ -151,15 +155,15 @@ TEST_F(AreaFileTest, TakenByNamesTheFirstListThatHasTheName) {
     WriteFile(path, IndexBytes(indexNames));
     DosFile* stream = DosOpenShared(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
-    LoadAreaIndex(stream);
+    LoadAreaIndex(config.areaFile, stream);
     for (const char* name : {"BOTH", "FILEONLY", "FileAdd"}) {
-        NoteAreaInFile(MakeAreaRecord("", name, 1));
+        NoteAreaInFile(config.areaFile, MakeAreaRecord("", name, 1));
     }
     for (const char* name : {"both", "FILEADD", "ADDED"}) {
-        NoteAreaAdded(name);
+        NoteAreaAdded(config.areaFile, name);
     }
     for (int i = 0; i < 3000; ++i) {
-        NoteAreaAdded(("A" + std::to_string(i)).c_str());
+        NoteAreaAdded(config.areaFile, ("A" + std::to_string(i)).c_str());
     }
     const struct {
         const char* name;
@@ -180,13 +184,13 @@ TEST_F(AreaFileTest, TakenByNamesTheFirstListThatHasTheName) {
         {"", stream, NameTaken::No},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TakenBy(c.index, c.name), c.taken) << "case " << c.name;
+        EXPECT_EQ(TakenBy(config.areaFile, c.index, c.name), c.taken) << "case " << c.name;
     }
-    ForgetAreasInFile();
-    EXPECT_EQ(TakenBy(nullptr, "BOTH"), NameTaken::AddedEarlier);
-    EXPECT_EQ(TakenBy(stream, "FILEADD"), NameTaken::AddedEarlier);
-    EXPECT_EQ(TakenBy(stream, "FILEONLY"), NameTaken::No);
-    EXPECT_EQ(TakenBy(stream, "BOTH"), NameTaken::InIndex);
+    ForgetAreasInFile(config.areaFile);
+    EXPECT_EQ(TakenBy(config.areaFile, nullptr, "BOTH"), NameTaken::AddedEarlier);
+    EXPECT_EQ(TakenBy(config.areaFile, stream, "FILEADD"), NameTaken::AddedEarlier);
+    EXPECT_EQ(TakenBy(config.areaFile, stream, "FILEONLY"), NameTaken::No);
+    EXPECT_EQ(TakenBy(config.areaFile, stream, "BOTH"), NameTaken::InIndex);
     DosClose(stream);
 }
 
@@ -197,35 +201,35 @@ TEST_F(AreaFileTest, IndexIsReadAgainWhenItChanges) {
     SetTimerOverride(TestTimer);
     DosFile* stream = DosOpenShared(path.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
-    LoadAreaIndex(stream);
+    LoadAreaIndex(config.areaFile, stream);
     // Read at the load: other bytes under the same size and time are not seen.
     auto loadedStamp = std::filesystem::last_write_time(path);
     WriteFile(path, IndexBytes({"SIX"}));
     std::filesystem::last_write_time(path, loadedStamp);
     testTimer += IndexCheckInterval;
-    EXPECT_TRUE(IsIndexed(stream, "ONE"));
-    EXPECT_FALSE(IsIndexed(stream, "SIX"));
+    EXPECT_TRUE(IsIndexed(config.areaFile, stream, "ONE"));
+    EXPECT_FALSE(IsIndexed(config.areaFile, stream, "SIX"));
     WriteFile(path, IndexBytes({"ONE"}));
     std::filesystem::last_write_time(path, loadedStamp);
     testTimer += IndexCheckInterval;
-    EXPECT_TRUE(IsIndexed(stream, "ONE"));
-    EXPECT_FALSE(IsIndexed(stream, "TWO"));
+    EXPECT_TRUE(IsIndexed(config.areaFile, stream, "ONE"));
+    EXPECT_FALSE(IsIndexed(config.areaFile, stream, "TWO"));
 
     // Another program grows the index: seen once the check interval has
     // passed since the index was last looked at, not before.
     WriteFile(path, IndexBytes({"ONE", "TWO"}));
     testTimer += IndexCheckInterval - 1;
-    EXPECT_FALSE(IsIndexed(stream, "TWO"));
+    EXPECT_FALSE(IsIndexed(config.areaFile, stream, "TWO"));
     testTimer += 1;
-    EXPECT_TRUE(IsIndexed(stream, "TWO"));
+    EXPECT_TRUE(IsIndexed(config.areaFile, stream, "TWO"));
 
     // The same size with other content: the modification time tells.
     WriteFile(path, IndexBytes({"SIX", "TEN"}));
     auto stamp = std::filesystem::last_write_time(path);
     std::filesystem::last_write_time(path, stamp + std::chrono::seconds(5));
     testTimer += IndexCheckInterval;
-    EXPECT_FALSE(IsIndexed(stream, "ONE"));
-    EXPECT_TRUE(IsIndexed(stream, "ten"));
+    EXPECT_FALSE(IsIndexed(config.areaFile, stream, "ONE"));
+    EXPECT_TRUE(IsIndexed(config.areaFile, stream, "ten"));
     DosClose(stream);
 }
 
@@ -248,10 +252,10 @@ class AppendAreaTest : public AreaFileTest {
         original = ReadFile(installation.areasFile);
         previousDirectory = ChangeDirectory(installation.root);
         ConfigFailure failure{};
-        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.file.dosPath;
-        areaTemplate.text91[0] = 0;
+        ASSERT_TRUE(LoadConfiguration(config, nullptr, &failure)) << failure.file.dosPath;
+        config.areaTemplate.text91[0] = 0;
         SetClockOverride([] { return ClockTime; });
-        areaStream = DosOpen(AreasFilePath(), "ab");
+        areaStream = DosOpen(config.areasFilePath.c_str(), "ab");
         ASSERT_NE(areaStream, nullptr);
     }
     void TearDown() override {
@@ -272,12 +276,16 @@ class AppendAreaTest : public AreaFileTest {
 };
 
 TEST_F(AppendAreaTest, AppendsStampedRecordsOverTheTemplate) {
-    MessageAreaRecord templateBefore = areaTemplate;
+    MessageAreaRecord templateBefore = config.areaTemplate;
     const std::string longDescription = "Thirty characters of text here";
     ASSERT_EQ(longDescription.size(), 30u);
-    EXPECT_EQ(AppendArea(areaStream, longDescription.c_str(), "FIDONEWS"), AppendOutcome::Written);
-    EXPECT_EQ(AppendArea(areaStream, "Ten chars.", "NET"), AppendOutcome::Written);
-    EXPECT_EQ(AppendArea(areaStream, "", "E"), AppendOutcome::Written);
+    EXPECT_EQ(AppendArea(config.areaFile, config.areaTemplate, areaStream, longDescription.c_str(),
+                         "FIDONEWS"),
+              AppendOutcome::Written);
+    EXPECT_EQ(AppendArea(config.areaFile, config.areaTemplate, areaStream, "Ten chars.", "NET"),
+              AppendOutcome::Written);
+    EXPECT_EQ(AppendArea(config.areaFile, config.areaTemplate, areaStream, "", "E"),
+              AppendOutcome::Written);
     DosClose(areaStream);
     areaStream = nullptr;
 
@@ -317,12 +325,13 @@ TEST_F(AppendAreaTest, AppendsStampedRecordsOverTheTemplate) {
 TEST_F(AppendAreaTest, AddedNamesCountAsIndexed) {
     DosFile* index = DosOpenShared(installation.indexFile.c_str(), "rb");
     ASSERT_NE(index, nullptr);
-    EXPECT_TRUE(IsIndexed(index, "one"));
-    EXPECT_FALSE(IsIndexed(index, "FIDONET"));
-    EXPECT_EQ(AppendArea(areaStream, "Fido", "FIDONET"), AppendOutcome::Written);
-    EXPECT_TRUE(IsIndexed(index, "fidonet"));
-    EXPECT_TRUE(IsIndexed(nullptr, "FIDONET"));
-    EXPECT_FALSE(IsIndexed(index, "FIDONE"));
+    EXPECT_TRUE(IsIndexed(config.areaFile, index, "one"));
+    EXPECT_FALSE(IsIndexed(config.areaFile, index, "FIDONET"));
+    EXPECT_EQ(AppendArea(config.areaFile, config.areaTemplate, areaStream, "Fido", "FIDONET"),
+              AppendOutcome::Written);
+    EXPECT_TRUE(IsIndexed(config.areaFile, index, "fidonet"));
+    EXPECT_TRUE(IsIndexed(config.areaFile, nullptr, "FIDONET"));
+    EXPECT_FALSE(IsIndexed(config.areaFile, index, "FIDONE"));
 }
 
 TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
@@ -343,11 +352,11 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
     for (const auto& c : cases) {
         DosClose(areaStream);
         WriteFile(installation.areasFile, original);
-        ResetAreaFile();
-        ResetConfiguration();
+        config.areaFile = AreaFile{};
+        config = Configuration{};
         ConfigFailure failure{};
-        ASSERT_TRUE(LoadConfiguration(nullptr, &failure)) << failure.file.dosPath;
-        areaStream = DosOpen(AreasFilePath(), "ab");
+        ASSERT_TRUE(LoadConfiguration(config, nullptr, &failure)) << failure.file.dosPath;
+        areaStream = DosOpen(config.areasFilePath.c_str(), "ab");
         ASSERT_NE(areaStream, nullptr);
         ClearIoFaults();
         InjectIoFault(IoOperation::Write, "MAREAS.DAT", c.failingWrite, c.error, c.partialBytes);
@@ -357,9 +366,13 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
 
         int wholeWrites = c.failingWrite - 1;
         for (int i = 0; i < wholeWrites; ++i) {
-            EXPECT_EQ(AppendArea(areaStream, "Good", "GOOD"), AppendOutcome::Written) << c.name;
+            EXPECT_EQ(AppendArea(config.areaFile, config.areaTemplate, areaStream, "Good", "GOOD"),
+                      AppendOutcome::Written)
+                << c.name;
         }
-        EXPECT_EQ(AppendArea(areaStream, "Bad", "BAD"), c.result) << c.name;
+        EXPECT_EQ(AppendArea(config.areaFile, config.areaTemplate, areaStream, "Bad", "BAD"),
+                  c.result)
+            << c.name;
         std::string bytes = ReadFile(installation.areasFile);
         size_t whole = original.size() + static_cast<size_t>(wholeWrites) * MessageAreaRecordSize;
         EXPECT_EQ(bytes.size(), whole + (c.result == AppendOutcome::PartialLeft
@@ -367,7 +380,7 @@ TEST_F(AppendAreaTest, FailedWriteCutsTheFileBackToWholeRecords) {
                                              : 0))
             << c.name;
         EXPECT_EQ(bytes.substr(0, original.size()), original) << c.name;
-        EXPECT_FALSE(IsIndexed(nullptr, "BAD")) << c.name;
+        EXPECT_FALSE(IsIndexed(config.areaFile, nullptr, "BAD")) << c.name;
     }
 }
 

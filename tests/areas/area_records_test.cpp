@@ -90,4 +90,24 @@ TEST(LengthPrefixedStrings, RoundTripOverEveryLength) {
     }
 }
 
+// The one reading of a text field: its length byte counts the characters,
+// cut to the field's capacity and at the first zero byte among them.
+TEST(LengthPrefixedStrings, TheTextOfAField) {
+    const Case cases[] = {
+        {"empty", std::string("\0abc", 4), ""},
+        {"whole", std::string("\3abc", 4), "abc"},
+        {"shorter than the field", std::string("\2abc", 4), "ab"},
+        {"length beyond the capacity",
+         std::string("\x09"
+                     "abc",
+                     4),
+         "abc"},
+        {"cut at a zero byte", std::string("\3a\0c", 4), "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LengthPrefixedText(c.field.data(), c.field.size()), c.expected);
+    }
+}
+
 }  // namespace

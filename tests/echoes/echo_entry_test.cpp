@@ -35,7 +35,7 @@ std::vector<ReadEntry> ReadAll(const std::string& echolistBytes) {
         EchoEntry entry{};
         Echolist echolist(file, EcholistText::Cp437);
         while (ReadEchoEntry(echolist, entry) && entries.size() < 100) {
-            DeriveEntryNames(entry, BaseDirectory);
+            DeriveEntryNames(entry, BaseDirectory, {});
             std::string basePath = entry.basePath;
             UpperCaseBaseName(entry);
             int reserved = IsReservedDeviceName(entry.baseName) ? 1 : 0;
@@ -171,7 +171,7 @@ TEST(EchoEntryTest, BasePathHoldsTheLongestDirectory) {
     std::string directory = Repeat('D', DirectoryFieldSize - 1) + "\\";
     EchoEntry entry{};
     snprintf(entry.tag, sizeof entry.tag, "%s", "ABCDEFGHIJ");
-    DeriveEntryNames(entry, directory.c_str());
+    DeriveEntryNames(entry, directory.c_str(), {});
     EXPECT_EQ(std::string(entry.basePath), directory + "ABCDEFGH");
 }
 

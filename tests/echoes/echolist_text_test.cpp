@@ -80,8 +80,7 @@ TEST(EcholistText, AutoReadsUtf8OnlyWhenTheWholeTextIsUtf8BeyondAscii) {
         {"UTF-8 but one byte, far down",
          "ECHO " + cafe + "\n" + std::string(200000, ' ') + "\nLAST \xE9t\xE9\n",
          EcholistText::Cp437},
-        {"a sequence cut by the end of the file", "ECHO " + cafe + "\xE2\x82",
-         EcholistText::Cp437},
+        {"a sequence cut by the end of the file", "ECHO " + cafe + "\xE2\x82", EcholistText::Cp437},
         {"what follows a Ctrl-Z is not judged", "ECHO " + cafe + "\n\x1A\xFF\xFE",
          EcholistText::Utf8},
         {"CR LF line ends", "ECHO " + cafe + "\r\nNEXT x\r\n", EcholistText::Utf8},
@@ -126,8 +125,9 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
          "GRUSS Caf\xC3\xA9 \xE2\x80\x93 Gr\xC3\xBC\xC3\x9F"
          "e\n",
          EcholistEncoding::Auto,
-         {{"GRUSS", "Caf\x82 ? Gr\x81\xE1"
-                    "e",
+         {{"GRUSS",
+           "Caf\x82 ? Gr\x81\xE1"
+           "e",
            false}}},
         // The glyphs of the control bytes are those bytes; "→" (1Ah) ends
         // nothing, "○" (09h) and "◙" (0Ah) are no blank and no line end.
@@ -138,21 +138,27 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
          EcholistEncoding::Auto,
          {{"\x01SMILE", "\x1A on \x09\x0A", false}, {"NEXT", "n", false}}},
         {"the house glyph is 7Fh, the no-break space FFh",
-         "\xE2\x8C\x82 \xC2\xA0x\xC2\xA0\n", EcholistEncoding::Auto, {{"\x7F", "\xFFx\xFF", false}}},
+         "\xE2\x8C\x82 \xC2\xA0x\xC2\xA0\n",
+         EcholistEncoding::Auto,
+         {{"\x7F", "\xFFx\xFF", false}}},
         {"a tag with a character code page 437 lacks",
          "CAF\xE2\x82\xAC euro\nOK \xC3\xA9\n",
          EcholistEncoding::Auto,
          {{"CAF?", "euro", true}, {"OK", "\x82", false}}},
         {"... counted even in the part of the tag that is cut off, which the whole tag keeps",
-         e39 + "\xE2\x82\xAC desc\n", EcholistEncoding::Utf8, {{e39, "desc", true, e39 + "?"}}},
+         e39 + "\xE2\x82\xAC desc\n",
+         EcholistEncoding::Utf8,
+         {{e39, "desc", true, e39 + "?"}}},
         {"lengths count characters: a tag of 39, a rest of 99",
-         eAcute39 + "\xC3\xA9\xC3\xA9 " + [] {
-             std::string rest;
-             for (int i = 0; i < 120; ++i) {
-                 rest += "\xC3\xBC";
-             }
-             return rest;
-         }() + "\nNEXT n\n",
+         eAcute39 + "\xC3\xA9\xC3\xA9 " +
+             [] {
+                 std::string rest;
+                 for (int i = 0; i < 120; ++i) {
+                     rest += "\xC3\xBC";
+                 }
+                 return rest;
+             }() +
+             "\nNEXT n\n",
          EcholistEncoding::Auto,
          {{std::string(39, '\x82'), std::string(98, '\x81'), false, std::string(41, '\x82')},
           {"NEXT", "n", false}}},
@@ -162,9 +168,13 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
          EcholistEncoding::Auto,
          {{"FIRST", "\x82", false}}},
         {"forced UTF-8: a byte that is not UTF-8 is a '?'",
-         "BAD\xFF x\xE2\x82y\n", EcholistEncoding::Utf8, {{"BAD?", "x?y", true}}},
+         "BAD\xFF x\xE2\x82y\n",
+         EcholistEncoding::Utf8,
+         {{"BAD?", "x?y", true}}},
         {"forced code page 437: the bytes as they are",
-         "CAF\xC3\xA9 x\n", EcholistEncoding::Cp437, {{"CAF\xC3\xA9", "x", false}}},
+         "CAF\xC3\xA9 x\n",
+         EcholistEncoding::Cp437,
+         {{"CAF\xC3\xA9", "x", false}}},
     };
     for (const Case& c : cases) {
         const Reading reading = ReadEcholist(c.bytes, c.encoding);
@@ -260,7 +270,7 @@ TEST(EcholistText, AFifoIsJudgedByItsFirstReadAndLosesNothing) {
 // The entries of an echolist opened as the run opens it, tag|description.
 std::vector<std::string> EntriesOpened(const std::string& path) {
     std::vector<std::string> read;
-    const OpenedEcholist opened = OpenEcholist(path);
+    const OpenedEcholist opened = OpenEcholist(path, EcholistEncoding::Auto);
     EXPECT_NE(opened.stream, nullptr);
     if (opened.stream == nullptr) {
         return read;
@@ -315,7 +325,7 @@ TEST(EcholistText, LinesEndAtCrInATextWithoutLineFeeds) {
     ASSERT_GE(writer, 0);
     const std::string bytes = "ONE first\rTWO second\r";
     ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    const OpenedEcholist opened = OpenEcholist(path);
+    const OpenedEcholist opened = OpenEcholist(path, EcholistEncoding::Auto);
     ASSERT_NE(opened.stream, nullptr);
     close(writer);
     Echolist echolist(opened.stream, opened.text);
@@ -345,13 +355,16 @@ TEST(EcholistText, ALineLongerThanOneMebibyteEndsTheReading) {
         {"a word", std::string(limit + 1, 'W'), true},
         {"zero bytes", std::string(limit + 1, '\0'), true},
         {"blanks", std::string(limit + 1, ' '), true},
-        {"characters of two bytes", "TAG " + [] {
-             std::string text;
-             for (size_t i = 0; i < EcholistLineMaxLength / 2; ++i) {
-                 text += "\xC3\xA9";
-             }
-             return text;
-         }(), true},
+        {"characters of two bytes",
+         "TAG " +
+             [] {
+                 std::string text;
+                 for (size_t i = 0; i < EcholistLineMaxLength / 2; ++i) {
+                     text += "\xC3\xA9";
+                 }
+                 return text;
+             }(),
+         true},
     };
     for (const Case& c : cases) {
         for (EcholistEncoding encoding : {EcholistEncoding::Cp437, EcholistEncoding::Utf8}) {

@@ -14,8 +14,8 @@
 
 #include "host/io_faults.h"
 #include "platform/pc.h"
+#include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
 
 namespace {
@@ -597,7 +597,8 @@ TEST(RunJournalReader, ReadsLineByLineAsTheWholeTextReads) {
     ASSERT_TRUE(ParseJournal(text, &whole, &error)) << error;
 
     const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     std::vector<JournalArea> visited;
     JournalAreaSink sink;
     sink.runId = "2";
@@ -609,7 +610,8 @@ TEST(RunJournalReader, ReadsLineByLineAsTheWholeTextReads) {
     reading.sink = &sink;
     const bool read = ReadJournal(&reading, &error);
     const std::vector<JournalRun>& runs = reading.runs;
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     ChangeDirectory(previous);
     ASSERT_TRUE(read) << error;
     ASSERT_EQ(runs.size(), 2u);

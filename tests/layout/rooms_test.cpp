@@ -25,19 +25,22 @@ namespace fs = std::filesystem;
 // the top: it starts the terminal and installs the termination handlers. The
 // echolist entries and the journal, beside each other, are what the run and
 // the configuration tool share; the tool is a host program beside the run and
-// uses nothing of it.
+// uses nothing of it. zovek.ini's settings stand on the emulated PC: the
+// echoes apply them, the run and the tool load them and pass them on.
 const std::map<std::string, std::set<std::string>> RoomDoors = {
     {"host", {"host"}},
     {"platform", {"platform", "host"}},
     {"screen", {"screen", "platform"}},
+    {"settings", {"settings", "platform", "host"}},
     {"areas", {"areas", "platform", "host"}},
     {"msgbase", {"msgbase", "platform", "host"}},
     {"terminal", {"terminal", "platform", "host"}},
     {"journal", {"journal", "msgbase", "platform", "host"}},
-    {"echoes", {"echoes", "areas", "msgbase", "platform", "host"}},
+    {"echoes", {"echoes", "settings", "areas", "msgbase", "platform", "host"}},
     {"run",
-     {"run", "echoes", "journal", "areas", "msgbase", "screen", "terminal", "platform", "host"}},
-    {"tools", {"tools", "echoes", "journal", "areas", "msgbase", "platform", "host"}},
+     {"run", "echoes", "journal", "settings", "areas", "msgbase", "screen", "terminal", "platform",
+      "host"}},
+    {"tools", {"tools", "echoes", "journal", "settings", "areas", "msgbase", "platform", "host"}},
 };
 
 // Directories of the tree that are no room: they may include from every room,
@@ -80,8 +83,8 @@ const std::vector<HostHeaderException> PlatformHostHeaders = {
     {"platform/dos_commit.cpp", "fcntl.h", "the open flags of the flush's directory"},
     {"platform/dos_stream.cpp", "sys/stat.h", "the stream's file status"},
     {"platform/dos_commit.cpp", "sys/stat.h", "the file systems flushed"},
-    {"platform/host_settings.cpp", "fcntl.h", "the open flags zovek.ini is read with"},
-    {"platform/host_settings.cpp", "sys/stat.h", "the file status zovek.ini is checked by"},
+    {"settings/settings.cpp", "fcntl.h", "the open flags zovek.ini is read with"},
+    {"settings/settings.cpp", "sys/stat.h", "the file status zovek.ini is checked by"},
     {"platform/dos_path.cpp", "sys/stat.h", "the directory stamps the listings are kept by"},
 };
 
@@ -217,6 +220,11 @@ TEST(Rooms, BrokenDoorsAreReportedByFileAndLine) {
         {"journal/s.h", "\"run/run.h\"", "journal/s.h:2: journal/ may not include run/run.h"},
         {"areas/t.cpp", "\"echoes/echo_entry.h\"",
          "areas/t.cpp:2: areas/ may not include echoes/echo_entry.h"},
+        {"settings/u.cpp", "\"areas/area_records.h\"",
+         "settings/u.cpp:2: settings/ may not include areas/area_records.h"},
+        {"echoes/v.cpp", "\"settings/settings.h\"", nullptr},
+        {"journal/w.cpp", "\"settings/settings.h\"",
+         "journal/w.cpp:2: journal/ may not include settings/settings.h"},
     };
     const std::string root = MakeTempDir("rooms");
     std::vector<std::string> expected;

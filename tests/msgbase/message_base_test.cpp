@@ -109,7 +109,6 @@ class MessageBaseTest : public ::testing::Test {
     void TearDown() override {
         ClearIoFaults();
         SetClockOverride(nullptr);
-        SetBaseExtensionCase(ExtensionCase::Dos);
         RemoveTree(dir);
     }
     std::string dir;
@@ -136,13 +135,14 @@ TEST_F(MessageBaseTest, BothFormatsWriteExactlyTheirFiles) {
 // Lower-case extensions: the same files under lower-case extensions, reported
 // as created; a base whose files exist in upper case is still found.
 TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
-    SetBaseExtensionCase(ExtensionCase::Lower);
+    constexpr ExtensionCase Lower = ExtensionCase::Lower;
     for (Format format : {Format::Jam, Format::Squish}) {
         SCOPED_TRACE(format == Format::Jam ? "JAM" : "Squish");
         const std::string basePath = dir + "FIDONET";
         BaseCreationReport report;
-        ASSERT_EQ(format == Format::Jam ? CreateJamBase(basePath.c_str(), {}, &report)
-                                        : CreateSquishBase(basePath.c_str(), {500, 30}, &report),
+        ASSERT_EQ(format == Format::Jam
+                      ? CreateJamBase(basePath.c_str(), {}, &report, Lower)
+                      : CreateSquishBase(basePath.c_str(), {500, 30}, &report, Lower),
                   BaseOutcome::Ready);
         std::map<std::string, std::string> wanted;
         std::vector<std::string> reported;
@@ -166,7 +166,10 @@ TEST_F(MessageBaseTest, LowerCaseExtensionsAtCreationOnly) {
 
         const std::string upper = "FIDONET" + ExpectedFiles(format, basePath).back().first;
         WriteFile(dir + upper, "an older base");
-        EXPECT_EQ(Create(format, basePath), BaseOutcome::Ready);
+        EXPECT_EQ(format == Format::Jam
+                      ? CreateJamBase(basePath.c_str(), {}, nullptr, Lower)
+                      : CreateSquishBase(basePath.c_str(), {500, 30}, nullptr, Lower),
+                  BaseOutcome::Ready);
         EXPECT_EQ(DirectoryFiles(dir),
                   (std::map<std::string, std::string>{{upper, "an older base"}}));
         fs::remove(dir + upper);

@@ -28,14 +28,14 @@ class KeptPaths : public TempDirTest {
         TempDirTest::SetUp();
         std::filesystem::create_directories(Path("bbs/Msgs"));
         setenv("ZOVEK_DRIVE_C", Path("bbs").c_str(), 1);
-        ResetDosPathHints();
+        ResetDosPaths();
         timer = 0;
         SetTimerOverride(Timer);
     }
     void TearDown() override {
         SetTimerOverride(nullptr);
         unsetenv("ZOVEK_DRIVE_C");
-        ResetDosPathHints();
+        ResetDosPaths();
         TempDirTest::TearDown();
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }

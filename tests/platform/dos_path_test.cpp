@@ -24,7 +24,7 @@ class DosPaths : public TempDirTest {
         setenv("ZOVEK_DRIVE_C", Path("bbs").c_str(), 1);
         setenv("ZOVEK_DRIVE_D", (Path("bbs/tg") + "/").c_str(), 1);
         unsetenv("ZOVEK_DRIVE_Q");
-        ResetDosPathHints();
+        ResetDosPaths();
     }
     void TearDown() override {
         unsetenv("ZOVEK_DRIVE_C");
@@ -136,23 +136,29 @@ TEST_F(DosPaths, CaseBlindMatchingFollowsDirectoryChanges) {
     EXPECT_EQ(resolve("C:\\MSGS\\ABC.JHR"), msgs + "ABC.JHR");
 }
 
-// The drives the uses met, as the unmapped-drive handler heard of them.
-std::string unmappedDrives;
-void NoteUnmappedDrive(char drive) {
-    unmappedDrives += drive;
-}
-
+// A use of a path on a drive nothing maps fails; each drive is given back
+// once per run, when the program asks, in the order met; a drive the map
+// gives is mapped, its variable winning over it.
 TEST_F(DosPaths, UnmappedDriveFailsAndIsReportedOncePerDrive) {
     EXPECT_FALSE(ResolveDosPath("Q:\\X").mapped);
-    EXPECT_EQ(DosOpen("Q:\\TG\\CONFIG.TG", "rb"), nullptr);  // no handler: nothing heard
-    unmappedDrives.clear();
-    SetUnmappedDriveHandler(NoteUnmappedDrive);
+    EXPECT_EQ(TakeUnmappedDrives(), "");  // resolving alone uses nothing
     EXPECT_EQ(DosOpen("Q:\\TG\\CONFIG.TG", "rb"), nullptr);
     EXPECT_EQ(DosOpen("q:\\OTHER", "wb"), nullptr);
     EXPECT_EQ(DosFileExists("Q:\\TG"), 0);
     unsetenv("ZOVEK_DRIVE_C");
     EXPECT_EQ(DosOpen("\\TG\\CONFIG.TG", "rb"), nullptr);
-    EXPECT_EQ(unmappedDrives, "QC");
+    EXPECT_EQ(TakeUnmappedDrives(), "QC");
+    EXPECT_EQ(DosOpen("Q:\\TG\\CONFIG.TG", "rb"), nullptr);
+    EXPECT_EQ(TakeUnmappedDrives(), "");
+
+    DriveMap map;
+    map['Q' - 'A'] = Path("bbs");
+    map['D' - 'A'] = "/not/this";
+    SetDriveMap(map);
+    EXPECT_EQ(ResolveDosPath("Q:\\TG\\CONFIG.TG").host, Path("bbs") + "/tg/CONFIG.TG");
+    EXPECT_EQ(ResolveDosPath("D:\\CONFIG.TG").host, Path("bbs/tg") + "/CONFIG.TG");
+    ResetDosPaths();
+    EXPECT_FALSE(ResolveDosPath("Q:\\X").mapped);
     EXPECT_EQ(UnmappedDriveText('Q') + "; " + DriveVariableHint('Q'),
               "drive Q: is not mapped to a host directory; set ZOVEK_DRIVE_Q");
 }

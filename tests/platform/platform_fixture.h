@@ -9,11 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "host/io_faults.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 
 class TempDirTest : public ::testing::Test {
   protected:
@@ -21,10 +21,12 @@ class TempDirTest : public ::testing::Test {
         dir = MakeTempDir("platform");
         ASSERT_FALSE(dir.empty());
         dir.pop_back();  // without its last slash
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
     }
     void TearDown() override {
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         std::filesystem::remove_all(dir);
     }
     std::string Path(const std::string& name) const { return dir + "/" + name; }

@@ -63,12 +63,13 @@ class RunDisplayTest : public ::testing::Test {
         ResetPc();
         ResetScreenLibrary();
     }
+    SavedScreen saved{};
 };
 
 TEST_F(RunDisplayTest, OpenDrawsTheLayout) {
     ConsoleGotoXY(1, 12);
-    OpenRunDisplay("C:\\ECHOES.NA");
-    EXPECT_EQ(savedCursorRow, 12);
+    OpenRunDisplay(saved, "C:\\ECHOES.NA");
+    EXPECT_EQ(saved.savedCursorRow, 12);
 
     const std::string full = std::string(78, '-');
     const std::string expected[25] = {
@@ -128,7 +129,7 @@ TEST_F(RunDisplayTest, OpenDrawsTheLayout) {
 }
 
 TEST_F(RunDisplayTest, ActivityLinesScrollInsideTheFrame) {
-    OpenRunDisplay("ECHOES.NA");
+    OpenRunDisplay(saved, "ECHOES.NA");
     ClearInterruptLog();
     WriteActivityLine(0x03, "line %d", 1);
     ASSERT_GE(InterruptLogCount(), 1u);
@@ -197,13 +198,13 @@ TEST_F(RunDisplayTest, CloseGivesTheScreenBack) {
         before[i] = static_cast<uint8_t>(i * 7 + i / 160);
         PokeByte(ColourVideoSegment, static_cast<uint16_t>(i), before[i]);
     }
-    OpenRunDisplay("ECHOES.NA");
+    OpenRunDisplay(saved, "ECHOES.NA");
     for (int n = 0; n < 20; ++n) {
         WriteActivityLine(0x03, "Added %d", n);
     }
     WriteMessageLine(MessageFinished);
     ClearInterruptLog();
-    CloseRunDisplay();
+    CloseRunDisplay(saved);
     for (size_t i = 0; i < ScreenBackupSize; ++i) {
         ASSERT_EQ(PeekByte(ColourVideoSegment, static_cast<uint16_t>(i)), before[i])
             << "byte " << i;

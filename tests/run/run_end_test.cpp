@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/io_faults.h"
@@ -19,6 +21,18 @@ namespace {
 
 constexpr uint16_t EscapeKey = 0x011B;
 constexpr char WriteErrorLine[] = "Error writing Telegard areas file!";
+
+// Whether this process has the run journal open: a descriptor that names it.
+bool JournalOpenHere() {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && target.filename() == JournalFileName) {
+            return true;
+        }
+    }
+    return false;
+}
 
 TEST(RunEnd, EachWayOutEndsTheJournalTheScreenAndTheExitCode) {
     struct Case {
@@ -54,7 +68,7 @@ TEST(RunEnd, EachWayOutEndsTheJournalTheScreenAndTheExitCode) {
         SCOPED_TRACE(c.name);
         Installation inst = MakeInstallation("runend", options);
         const ChildResult run = RunZovekInProcess(inst.root, {"echoes.na"}, c.setup, [] {
-            return std::string(JournalActive() ? "journal open" : "journal closed");
+            return std::string(JournalOpenHere() ? "journal open" : "journal closed");
         });
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.note, "journal closed");

@@ -163,7 +163,8 @@ TEST_F(CursorKeyboardTest, GetKeyFoldsExtendedPrefixes) {
     };
     const uint16_t sentinel = 0x3920;
     for (const Case& c : cases) {
-        ResetProgramState();
+        ResetPlatform();
+        ResetScreenLibrary();
         for (uint16_t key : c.keys) {
             ASSERT_TRUE(PushKey(key)) << "case " << c.name;
         }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/test_seams.h"
 #include "screen/video_state.h"
-#include "tests/support/program_state.h"
 
 inline constexpr int TestColumns = 80;
 inline constexpr int TestRows = 25;
@@ -20,7 +20,11 @@ inline constexpr int TestScreenBytes = TestColumns * TestRows * 2;
 
 class ScreenTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetProgramState(); }
+    // The PC and its DOS, and the screen library, at program start.
+    void SetUp() override {
+        ResetPlatform();
+        ResetScreenLibrary();
+    }
 };
 
 // Offset of the 1-based cell (x, y) on the 80-column page.

@@ -105,7 +105,8 @@ TEST_F(VideoStateTest, DetectionAsksInOrderAndStopsAtTheFirstAnswer) {
         {"Windows", 0xFF, 7, 0, MultitaskerWindows, {desqviewCheck, dosVersion, windowsCheck}},
     };
     for (const Case& c : cases) {
-        ResetProgramState();
+        ResetPlatform();
+        ResetScreenLibrary();
         PcHostAnswers().desqviewAl = c.desqviewAl;
         PcHostAnswers().dosMajor = c.dosMajor;
         PcHostAnswers().windowsAx = c.windowsAx;
@@ -217,7 +218,8 @@ TEST_F(VideoStateTest, RestoreVideoStateSetsTheModeOnlyWhenChanged) {
     };
     const Case cases[] = {{"unchanged", VideoModeColourText, 0}, {"changed", 0x01, 1}};
     for (const Case& c : cases) {
-        ResetProgramState();
+        ResetPlatform();
+        ResetScreenLibrary();
         StartScreen();
         ScreenState.cursorStart = 3;
         ScreenState.cursorEnd = 4;

@@ -129,11 +129,6 @@ void SetLengthPrefixed(char* field, size_t fieldSize, const std::string& text) {
     std::memcpy(field + 1, text.data(), length);
 }
 
-std::string LengthPrefixedText(const char* field, size_t fieldSize) {
-    size_t length = std::min<size_t>(static_cast<unsigned char>(field[0]), fieldSize - 1);
-    return std::string(field + 1, length);
-}
-
 MessageAreaRecord MakeAreaRecord(const std::string& description, const std::string& baseName,
                                  uint32_t sequenceNumber) {
     MessageAreaRecord record;

@@ -82,12 +82,6 @@ template <size_t N>
 void SetLengthPrefixed(char (&field)[N], const std::string& text) {
     SetLengthPrefixed(field, N, text);
 }
-// The text of a length-prefixed field (length byte taken up to the capacity).
-std::string LengthPrefixedText(const char* field, size_t fieldSize);
-template <size_t N>
-std::string LengthPrefixedText(const char (&field)[N]) {
-    return LengthPrefixedText(field, N);
-}
 std::string AreaFileBytes(const std::vector<MessageAreaRecord>& records);
 // The whole records of a MAREAS.DAT image (a trailing fragment is dropped).
 std::vector<MessageAreaRecord> AreaRecordsFromBytes(const std::string& bytes);

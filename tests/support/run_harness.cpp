@@ -19,6 +19,7 @@
 #include "areas/area_config.h"
 #include "areas/area_file.h"
 #include "host/host_display.h"
+#include "host/io_faults.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
@@ -26,7 +27,6 @@
 #include "run/run_display.h"
 #include "screen/video_state.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 
 namespace {
 
@@ -234,7 +234,11 @@ ChildResult RunZovekInProcess(const std::string& root, const std::vector<std::st
                               const std::function<void()>& setup,
                               const std::function<std::string()>& afterRun) {
     return RunChild(root, [&](const std::string& notePath) {
-        ResetProgramState();
+        // The child starts as the program does: the emulated PC, DOS and
+        // the screen library at power-on, no fault left by the parent.
+        ResetPlatform();
+        ResetScreenLibrary();
+        ClearIoFaults();
         SetPauseOverride(RecordPause);
         SetClockOverride(FixedClock);
         std::atexit(RecordExitScreen);

@@ -146,6 +146,8 @@ TEST(LikeTest, InitLikeAndAreasThatNameNoOneRecord) {
     };
     const Case cases[] = {
         {"NOSUCH", "no record of tg/data/MAREAS.DAT has the base name 'NOSUCH'"},
+        // A base name that begins with a number is no record number.
+        {"1ST", "no record of tg/data/MAREAS.DAT has the base name '1ST'"},
         {"0", "tg/data/MAREAS.DAT has 3 records; there is no record 0"},
         {"4", "there is no record 4"},
         {"Sysop",

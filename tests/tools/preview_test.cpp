@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "echoes/installation.h"
 #include "host/cp437.h"
 #include "host/io_faults.h"
 #include "journal/journal.h"
+#include "platform/test_seams.h"
 #include "run/run_display.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
 
 namespace {
@@ -316,13 +317,11 @@ TEST(PreviewTest, NamesTheExistingFilesOfABaseInTextAndJson) {
         "Echolist       ECHOES.NA (" + root + "ECHOES.NA)\n" +
         "Areas file     tg/data/MAREAS.DAT (" + root + "tg/data/MAREAS.DAT)\n" +
         "Areas index    tg/data/MAREAS.IDX (" + root + "tg/data/MAREAS.IDX)\n" +
-        "Message bases  JAM, created in msgbase/ (" + root + "msgbase/)\n" +
-        "\n" +
+        "Message bases  JAM, created in msgbase/ (" + root + "msgbase/)\n" + "\n" +
         "#  Action  Tag      Base     Seq  Base path        " + padded(hostHeading) + "  Note\n" +
         "1  add     OLDBASE  OLDBASE    1  msgbase/OLDBASE  " + padded(oldHost) +
         "  its base exists (OLDBASE.JDT, OLDBASE.JHR) and is left as it is\n" +
-        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + root + "msgbase/NEWBASE\n" +
-        "\n" +
+        "2  add     NEWBASE  NEWBASE    2  msgbase/NEWBASE  " + root + "msgbase/NEWBASE\n" + "\n" +
         "2 to add, 0 to skip, 0 comment lines\n";
     EXPECT_EQ(text.out, expected);
     RemoveTree(inst.root);
@@ -504,7 +503,7 @@ TEST(PreviewTest, NamesTheProblemsThatStopTheRun) {
               "zovekcfg: preview: the run would stop: Error opening Telegard areas file! (cannot "
               "open Telegard areas file Q:\\TG\\DATA\\MAREAS.DAT: drive Q: is not mapped to a host "
               "directory; set ZOVEK_DRIVE_Q to the host directory that holds that drive, "
-        "or map it in zovek.ini with zovekcfg drive Q: DIR)\n");
+              "or map it in zovek.ini with zovekcfg drive Q: DIR)\n");
     RemoveTree(inst.root);
 }
 
@@ -542,18 +541,21 @@ TEST(PreviewTest, ASecondPreviewInTheSameProcessSaysTheSame) {
     options.echolist = "FIDONET news\nSECOND more\nfidonet again\n";
     Installation inst = MakeInstallation("twice", options);
     const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     std::vector<std::vector<EntryVerdict>> verdicts;
+    LoadedInstallation installation;
     for (int pass = 0; pass < 2; ++pass) {
         RunPreview preview;
-        EXPECT_TRUE(PreviewRun("echoes.na", &preview));
+        EXPECT_TRUE(PreviewRun(installation, "echoes.na", &preview));
         verdicts.emplace_back();
         for (const PreviewEntry& entry : preview.entries) {
             verdicts.back().push_back(entry.verdict);
         }
     }
     ChangeDirectory(previous);
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     const std::vector<EntryVerdict> expected = {EntryVerdict::Add, EntryVerdict::Add,
                                                 EntryVerdict::SkipAddedEarlier};
     EXPECT_EQ(verdicts[0], expected);
@@ -638,15 +640,18 @@ TEST(PreviewTest, NamesWhatCannotBeWritten) {
         Installation inst = MakeInstallation("refused", options);
         const TreeSnapshot before = SnapshotTree(inst.root);
         const std::string previous = ChangeDirectory(inst.root);
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         for (const char* name : c.refused) {
             InjectIoFault(IoOperation::CheckWritable, name, 1, EACCES);
         }
         RunPreview preview;
-        EXPECT_FALSE(PreviewRun("echoes.na", &preview));
+        LoadedInstallation installation;
+        EXPECT_FALSE(PreviewRun(installation, "echoes.na", &preview));
         ClearIoFaults();
         ChangeDirectory(previous);
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         ASSERT_EQ(preview.problems.size(), c.messages.size());
         for (size_t i = 0; i < c.messages.size(); ++i) {
             EXPECT_EQ(preview.problems[i].message, c.messages[i]);

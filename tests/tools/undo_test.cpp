@@ -24,8 +24,8 @@
 #include "host/io_faults.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
+#include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/program_state.h"
 #include "tests/support/run_harness.h"
 #include "tools/zovekcfg/undo_plan.h"
 
@@ -95,7 +95,8 @@ struct UndoneHere {
 };
 UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup) {
     const std::string previous = ChangeDirectory(inst.root);
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     setup();
     UndoneHere result;
     UndoPlan plan;
@@ -106,7 +107,8 @@ UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup
     if (result.applied) {
         ReportUndo(plan, false, [&result](const std::string& line) { result.said += line + "\n"; });
     }
-    ResetProgramState();
+    ResetPlatform();
+    ClearIoFaults();
     ChangeDirectory(previous);
     return result;
 }
@@ -821,7 +823,8 @@ int UndoKilledAt(const Installation& inst, UndoKill kill) {
         if (chdir(inst.root.c_str()) != 0) {
             _exit(1);
         }
-        ResetProgramState();
+        ResetPlatform();
+        ClearIoFaults();
         undoKill = kill;
         undoKillSeen = 0;
         undoKillingIo = PosixHostIo();

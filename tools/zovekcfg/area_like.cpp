@@ -1,106 +1,30 @@
 #include "tools/zovekcfg/area_like.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "areas/area_reader.h"
+#include "areas/area_template.h"
 #include "areas/path_chain.h"
 #include "echoes/run_failure.h"
 #include "host/ascii.h"
+#include "host/host_io.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
 
-// How a default.dat field's value sits in the record.
-enum class Carry {
-    Text,  // a length-prefixed string
-    Byte,  // the low byte of the default
-    Word,  // all 16 bits
-    Bit,   // bit 0 of the default is a bit of areaFlags
-};
-
-struct CarriedField {
-    const char* name;  // the default.dat field
-    size_t offset;     // in the record
-    size_t size;
-    Carry carry;
-    int bit;  // with Bit
-};
-
-#define FROM(name, carry)                                                                   \
-    CarriedField {                                                                          \
-#name, offsetof(MessageAreaRecord, name), sizeof(MessageAreaRecord::name), carry, 0 \
-    }
-#define FLAG_FROM(n)                                                                       \
-    CarriedField {                                                                         \
-        "flag" #n, offsetof(MessageAreaRecord, areaFlags), sizeof(uint16_t), Carry::Bit, n \
-    }
-
-constexpr CarriedField CarriedFields[] = {
-    FROM(baseFormat, Carry::Byte),
-    FROM(setting271, Carry::Byte),
-    FROM(setting330, Carry::Byte),
-    FROM(setting329, Carry::Byte),
-    FROM(setting325, Carry::Byte),
-    FROM(setting326, Carry::Byte),
-    FROM(setting339, Carry::Byte),
-    FROM(setting327, Carry::Byte),
-    FROM(setting328, Carry::Byte),
-    FROM(maxMessages, Carry::Word),
-    FROM(maxDays, Carry::Word),
-    FLAG_FROM(0),
-    FLAG_FROM(1),
-    FLAG_FROM(2),
-    FLAG_FROM(3),
-    FLAG_FROM(4),
-    FLAG_FROM(5),
-    FLAG_FROM(6),
-    FLAG_FROM(7),
-    FLAG_FROM(8),
-    FLAG_FROM(9),
-    FLAG_FROM(10),
-    FROM(baseDirectory, Carry::Text),
-    FROM(text100, Carry::Text),
-    FROM(text141, Carry::Text),
-    FROM(text182, Carry::Text),
-    FROM(text223, Carry::Text),
-    FROM(text274, Carry::Text),
-};
-
-#undef FROM
-#undef FLAG_FROM
-
 constexpr char BaseDirectoryField[] = "baseDirectory";
-
-// The bits of areaFlags that new records get as zero, and what new records
-// get in the bytes the template sets itself.
-constexpr int FirstUncarriedFlag = 11;
-constexpr int LastFlagBit = 15;
-constexpr char NewAreasZero[] = "0";
-constexpr char NewAreasOne[] = "1";
 constexpr char NewAreasEmpty[] = "empty";
-
-const uint8_t* RecordBytes(const MessageAreaRecord& record) {
-    return reinterpret_cast<const uint8_t*>(&record);
-}
-
-// The characters of a length-prefixed field, cut to its capacity.
-std::string PrefixedText(const uint8_t* field, size_t size) {
-    char copy[MessageAreaRecordSize];
-    std::memcpy(copy, field, size);
-    ToZeroTerminated(copy, size);
-    return std::string(copy);
-}
-
-uint16_t Word(const uint8_t* field) {
-    uint16_t value = 0;
-    std::memcpy(&value, field, sizeof value);
-    return value;
-}
+// MAREAS.DAT is read this many records at a time.
+constexpr size_t RecordsPerRead = 1024;
 
 bool IsRecordNumber(const std::string& area, size_t* number) {
     const char* last = area.data() + area.size();
@@ -124,71 +48,91 @@ bool AreasFileOf(const MainConfig* main, std::string* hostPath, std::string* err
     return ResolveHostPath(AreasFilePathIn(config.dataPath), hostPath, error);
 }
 
-}  // namespace
-
-bool FindNamedArea(const std::string& area, const MainConfig* main, NamedArea* found,
-                   std::string* error) {
-    std::string bytes;
-    if (!AreasFileOf(main, &found->areasFile, error) ||
-        !ReadHostFile(found->areasFile, &bytes, error)) {
+// The records of the file in turn, read through one reader: the number of
+// the one record area names (a record number, or the one base name); false
+// with the reason, as FindNamedArea gives it.
+bool FindNumber(const std::string& area, AreaRecordReader* reader, size_t* number,
+                std::string* error) {
+    const std::string& path = reader->Path();
+    const bool byNumber = IsRecordNumber(area, number);
+    if (!byNumber) {
+        *number = 0;  // a base name that begins with digits is no number
+    }
+    std::string holders;
+    MessageAreaRecord record;
+    while (reader->Next(&record)) {
+        if (!byNumber && SameIgnoringCase(LengthPrefixedText(record.baseName), area)) {
+            holders += (holders.empty() ? "" : ", ") + std::to_string(reader->Number());
+            *number = *number == 0 ? reader->Number() : *number;
+        }
+    }
+    if (reader->Stop() == RecordStop::ReadFailed) {
+        *error = path + ": read error";
         return false;
     }
-    const AreaListing listing = ListAreas(bytes);
-    if (listing.fragmentBytes != 0) {
-        *error = found->areasFile + " is damaged: its " + std::to_string(bytes.size()) +
+    const size_t count = reader->Number();
+    if (reader->TailBytes() != 0) {
+        *error = path + " is damaged: its " +
+                 std::to_string(count * MessageAreaRecordSize + reader->TailBytes()) +
                  " bytes are not a whole number of 380-byte records";
         return false;
     }
-    size_t number = 0;
-    if (IsRecordNumber(area, &number)) {
-        if (number == 0 || number > listing.rows.size()) {
-            *error = found->areasFile + " has " + std::to_string(listing.rows.size()) +
-                     " records; there is no record " + area + " (zovekcfg areas lists them)";
+    if (byNumber) {
+        if (*number == 0 || *number > count) {
+            *error = path + " has " + std::to_string(count) + " records; there is no record " +
+                     area + " (zovekcfg areas lists them)";
             return false;
         }
     } else {
-        std::string holders;
-        for (const AreaRow& row : listing.rows) {
-            if (SameIgnoringCase(row.baseName, area)) {
-                holders += (number == 0 ? "" : ", ") + std::to_string(row.number);
-                number = number == 0 ? row.number : number;
-            }
-        }
-        if (number == 0) {
-            *error = "no record of " + found->areasFile + " has the base name " + Quoted(area) +
+        if (*number == 0) {
+            *error = "no record of " + path + " has the base name " + Quoted(area) +
                      " (zovekcfg areas lists them)";
             return false;
         }
         if (holders.find(',') != std::string::npos) {
-            *error = "records " + holders + " of " + found->areasFile + " all have the base name " +
+            *error = "records " + holders + " of " + path + " all have the base name " +
                      Quoted(area) + "; name one by its number";
             return false;
         }
     }
-    found->number = number;
-    std::memcpy(&found->record, bytes.data() + (number - 1) * MessageAreaRecordSize,
-                sizeof found->record);
     return true;
 }
 
+}  // namespace
+
+bool FindNamedArea(const std::string& area, const MainConfig* main, NamedArea* found,
+                   std::string* error) {
+    if (!AreasFileOf(main, &found->areasFile, error)) {
+        return false;
+    }
+    const char* path = found->areasFile.c_str();
+    const int fd = HostOpen(path, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = found->areasFile + ": " + std::strerror(errno);
+        return false;
+    }
+    AreaRecordReader reader = AreaRecordReader::OnDescriptor(fd, found->areasFile, RecordsPerRead);
+    size_t number = 0;
+    bool read = FindNumber(area, &reader, &number, error);
+    if (read && !reader.At(number, &found->record)) {
+        *error = found->areasFile + ": read error";
+        read = false;
+    }
+    HostClose(fd, path);
+    found->number = number;
+    return read;
+}
+
 void TakeAreaFields(const MessageAreaRecord& record, ConfigImage* image) {
-    const uint8_t* bytes = RecordBytes(record);
-    for (const CarriedField& carried : CarriedFields) {
+    for (const RecordField& carried : RecordFields()) {
+        if (carried.source != RecordFieldSource::Defaults) {
+            continue;
+        }
         const ConfigField& field = *FindConfigField(carried.name);
-        const uint8_t* place = bytes + carried.offset;
-        switch (carried.carry) {
-            case Carry::Text:
-                StoreFieldText(image, field, PrefixedText(place, carried.size));
-                break;
-            case Carry::Byte:
-                StoreFieldNumber(image, field, *place);
-                break;
-            case Carry::Word:
-                StoreFieldNumber(image, field, Word(place));
-                break;
-            case Carry::Bit:
-                StoreFieldNumber(image, field, (Word(place) >> carried.bit) & 1);
-                break;
+        if (carried.kind == RecordFieldKind::Text) {
+            StoreFieldText(image, field, RecordFieldText(record, carried));
+        } else {
+            StoreFieldNumber(image, field, static_cast<long>(RecordFieldNumber(record, carried)));
         }
     }
 }
@@ -204,22 +148,20 @@ std::vector<const ConfigField*> AreaCarriedFields() {
 }
 
 std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record) {
-    auto text = [](const char* field, size_t size) {
-        return Cp437ForTerminal(PrefixedText(reinterpret_cast<const uint8_t*>(field), size));
-    };
-    std::vector<UncarriedField> fields = {
-        {"description", text(record.description, sizeof record.description), nullptr},
-        {"baseName", text(record.baseName, sizeof record.baseName), nullptr},
-        {"text91", text(record.text91, sizeof record.text91), NewAreasEmpty},
-        {"setting272", std::to_string(record.setting272), NewAreasOne},
-        {"setting273", std::to_string(record.setting273), NewAreasOne},
-    };
-    for (int bit = FirstUncarriedFlag; bit <= LastFlagBit; ++bit) {
-        fields.push_back({"flag" + std::to_string(bit),
-                          std::to_string((record.areaFlags >> bit) & 1), NewAreasZero});
+    std::vector<UncarriedField> fields;
+    for (const RecordField& field : RecordFields()) {
+        if (field.source == RecordFieldSource::Defaults) {
+            continue;
+        }
+        const bool text = field.kind == RecordFieldKind::Text;
+        std::string value = text ? Cp437ForTerminal(RecordFieldText(record, field))
+                                 : std::to_string(RecordFieldNumber(record, field));
+        const char* newAreas = nullptr;
+        if (field.source == RecordFieldSource::Template) {
+            newAreas = text ? NewAreasEmpty : field.value != 0 ? "1" : "0";
+        }
+        fields.push_back({field.name, std::move(value), newAreas});
     }
-    fields.push_back({"creationTime", std::to_string(record.creationTime), nullptr});
-    fields.push_back({"sequenceNumber", std::to_string(record.sequenceNumber), nullptr});
     return fields;
 }
 
@@ -227,9 +169,8 @@ namespace {
 
 std::string AreaName(const NamedArea& area) {
     return "record " + std::to_string(area.number) + " (" +
-           Cp437ForTerminal(PrefixedText(reinterpret_cast<const uint8_t*>(area.record.baseName),
-                                         sizeof area.record.baseName)) +
-           ") of " + Utf8ForTerminal(area.areasFile);
+           Cp437ForTerminal(LengthPrefixedText(area.record.baseName)) + ") of " +
+           Utf8ForTerminal(area.areasFile);
 }
 
 std::string FieldLine(const std::string& name, const std::string& value, const char* newAreas) {

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "areas/area_reader.h"
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
 #include "host/host_io.h"
+#include "host/utf8.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
 #include "tools/zovekcfg/config_fields.h"
@@ -22,14 +24,6 @@ namespace {
 constexpr const char* ColumnGap = "  ";
 // How many records one read of MAREAS.DAT takes.
 constexpr size_t RecordsPerRead = 1024;
-
-template <size_t N>
-std::string LengthPrefixedText(const char (&field)[N]) {
-    char copy[N];
-    std::memcpy(copy, field, N);
-    ToZeroTerminated(copy, N);
-    return std::string(copy);
-}
 
 std::string PadRight(const std::string& text, size_t width) {
     size_t shown = Utf8Width(text);
@@ -64,30 +58,17 @@ bool FindBaseDirectory(std::string* dosDirectory, std::string* error) {
         return false;
     }
     // A short file holds zero bytes past its end, as zovek reads it.
-    bytes.resize(std::max(bytes.size(), DefaultsConfigSize), '\0');
-    *dosDirectory = ZeroTerminatedText(bytes, offsetof(DefaultsConfig, baseDirectory),
-                                       sizeof(DefaultsConfig::baseDirectory));
+    DefaultsConfig defaults{};
+    std::memcpy(&defaults, bytes.data(), std::min(bytes.size(), sizeof defaults));
+    *dosDirectory = ZeroTerminatedField(defaults.baseDirectory, sizeof defaults.baseDirectory);
     return true;
 }
 
-namespace {
+namespace {}  // namespace
 
-AreaRow RowOf(const char* bytes, size_t number) {
-    MessageAreaRecord record;
-    std::memcpy(&record, bytes, sizeof record);
+AreaRow RowOf(const MessageAreaRecord& record, size_t number) {
     return {number, record.sequenceNumber, record.baseFormat, LengthPrefixedText(record.baseName),
             LengthPrefixedText(record.description)};
-}
-
-}  // namespace
-
-AreaListing ListAreas(const std::string& fileBytes) {
-    AreaListing listing{{}, fileBytes.size() % MessageAreaRecordSize};
-    size_t count = fileBytes.size() / MessageAreaRecordSize;
-    for (size_t i = 0; i < count; ++i) {
-        listing.rows.push_back(RowOf(fileBytes.data() + i * MessageAreaRecordSize, i + 1));
-    }
-    return listing;
 }
 
 bool ForEachAreaRow(const std::string& path, size_t limit,
@@ -99,26 +80,16 @@ bool ForEachAreaRow(const std::string& path, size_t limit,
         *error = path + ": " + std::strerror(errno);
         return false;
     }
-    std::string block;
-    bool read = true;
-    while (scan->records < limit) {
-        const size_t wanted = std::min(limit - scan->records, RecordsPerRead);
-        block.clear();
-        read = HostReadAll(fd, path.c_str(), &block, wanted * MessageAreaRecordSize);
-        if (!read) {
-            break;
-        }
-        scan->bytes += block.size();
-        const size_t whole = block.size() / MessageAreaRecordSize;
-        for (size_t i = 0; i < whole; ++i) {
-            visit(RowOf(block.data() + i * MessageAreaRecordSize, ++scan->records));
-        }
-        if (whole < wanted) {
-            break;  // the end of the file
-        }
+    AreaRecordReader reader = AreaRecordReader::OnDescriptor(fd, path, RecordsPerRead);
+    reader.Limit(limit);
+    MessageAreaRecord record;
+    while (reader.Next(&record)) {
+        visit(RowOf(record, reader.Number()));
     }
+    scan->records = reader.Number();
+    scan->bytes = scan->records * MessageAreaRecordSize + reader.TailBytes();
     HostClose(fd, path.c_str());
-    if (!read) {
+    if (reader.Stop() == RecordStop::ReadFailed) {
         *error = path + ": read error";
         return false;
     }

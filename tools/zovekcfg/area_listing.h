@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "areas/area_records.h"
 #include "tools/zovekcfg/json_output.h"
 
 struct AreaRow {
@@ -17,14 +18,6 @@ struct AreaRow {
     std::string description;  // code page 437 bytes
 };
 
-struct AreaListing {
-    std::vector<AreaRow> rows;
-    size_t fragmentBytes;  // bytes after the last whole record: a damaged file
-    // A run held the file while it was read: the fragment is the record it
-    // is writing.
-    bool runAddingAreas = false;
-};
-
 // The MAREAS.DAT that zovek.dat in the current directory leads to:
 // systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT. False with the reason.
 bool FindAreasFile(std::string* hostPath, std::string* error);
@@ -33,7 +26,8 @@ bool FindAreasFile(std::string* hostPath, std::string* error);
 // DOS names it ("" is the current directory). False with the reason.
 bool FindBaseDirectory(std::string* dosDirectory, std::string* error);
 
-AreaListing ListAreas(const std::string& fileBytes);
+// The row of the record number (1-based) of the file.
+AreaRow RowOf(const MessageAreaRecord& record, size_t number);
 
 // The note of a reader that met a run holding the file at host: it is
 // adding areas now, and only the whole records are read.

@@ -6,6 +6,7 @@
 
 #include "areas/area_records.h"
 #include "host/ascii.h"
+#include "host/utf8.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "host/ascii.h"
 #include "host/host_io.h"
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/settings_editor.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -39,7 +39,6 @@ constexpr const char* DriveHelp =
 namespace {
 
 constexpr const char* CommandName = "drive";
-constexpr char DrivesSection[] = "drives";
 
 // "C:" or "C", either case; 0 when the argument is no drive.
 char DriveLetter(const std::string& argument) {
@@ -66,7 +65,7 @@ std::string WithMapping(const std::string& text, const HostSettings& settings, c
     for (int mapped : settings.driveLines) {
         lastMapping = std::max(lastMapping, mapped);
     }
-    return WithLineAdded(text, DrivesSection, lastMapping, std::string(1, letter), directory);
+    return WithLineAdded(text, SectionDrives, lastMapping, std::string(1, letter), directory);
 }
 
 void NoteVariable(char letter, const char* doing) {
@@ -88,7 +87,7 @@ struct DriveOptions {
 int ListDrives(const HostSettings& settings) {
     bool any = false;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::string& file = settings.drives[letter - 'A'];
+        const std::string& file = settings.drives[static_cast<size_t>(letter - 'A')];
         const char* variable = DriveVariableValue(letter);
         if (variable == nullptr && file.empty()) {
             continue;
@@ -136,10 +135,10 @@ int SetDrive(const std::string& text, const HostSettings& settings, char letter,
     HostSettings after{};
     std::string problem;
     bool same = ParseHostSettings(changed, &after, &problem) &&
-                after.drives[letter - 'A'] == directory &&
+                after.drives[static_cast<size_t>(letter - 'A')] == directory &&
                 after.lowerCaseExtensions == settings.lowerCaseExtensions;
-    for (int i = 0; same && i < DriveLetterCount; ++i) {
-        same = i == letter - 'A' || after.drives[i] == settings.drives[i];
+    for (size_t i = 0; same && i < settings.drives.size(); ++i) {
+        same = i == static_cast<size_t>(letter - 'A') || after.drives[i] == settings.drives[i];
     }
     if (!same) {
         return UsageError(CommandName,

@@ -1,5 +1,6 @@
 #include "tools/zovekcfg/export_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "areas/area_reader.h"
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
 #include "echoes/echolist_text.h"
@@ -21,7 +22,7 @@
 #include "journal/journal.h"
 #include "msgbase/base_formats.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/run_choice.h"
@@ -305,39 +306,42 @@ bool DosBasePath(const std::string& dos, std::string* normal, std::string* reaso
     return true;
 }
 
-// A length-prefixed field's characters (a length past the field is cut at it).
-std::string LengthPrefixedField(const char* field, size_t size) {
-    const size_t length = std::min<size_t>(static_cast<unsigned char>(field[0]), size - 1);
-    return std::string(field + 1, length);
-}
-
 // The records of MAREAS.DAT (at host), found by the sequence number and base
-// name an area line gives: the file is read a record at a time, once to learn
-// where each sequence number stands and then for each area, so its size does
-// not matter.
+// name an area line gives: the file is read in turn, once to learn where each
+// sequence number stands and then for each area, so its size does not matter.
 class AreaRecords {
   public:
+    AreaRecords() = default;
+    AreaRecords(const AreaRecords&) = delete;
+    AreaRecords& operator=(const AreaRecords&) = delete;
+    ~AreaRecords() {
+        if (fd_ >= 0) {
+            HostClose(fd_, host_.c_str());
+        }
+    }
+
     // False with why when the file cannot be read.
     bool Open(const std::string& host, std::string* why) {
-        file_.open(host, std::ios::binary);
-        if (!file_) {
+        host_ = host;
+        fd_ = HostOpen(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (fd_ < 0) {
             *why = host + ": " + std::strerror(errno);
             return false;
         }
+        reader_ = AreaRecordReader::OnDescriptor(fd_, host, RecordsPerRead);
         MessageAreaRecord record;
         uint32_t place = 0;
-        while (ReadRecord(&record)) {
+        while (reader_.Next(&record)) {
             // Copied out: the packed field is not aligned for a reference.
             const uint32_t sequence = record.sequenceNumber;
             bySequence_.emplace_back(sequence, place++);
         }
-        if (file_.bad()) {
+        if (reader_.Stop() == RecordStop::ReadFailed) {
             *why = host + ": read error";
             return false;
         }
         // In file order among equal numbers, so the last record is found first.
         std::sort(bySequence_.begin(), bySequence_.end());
-        Lose();
         return true;
     }
 
@@ -350,13 +354,12 @@ class AreaRecords {
         for (auto at = last; at != first;) {
             --at;
             MessageAreaRecord record;
-            if (!Seek(at->second) || !ReadRecord(&record)) {
-                Lose();
+            if (!reader_.At(at->second + 1, &record)) {
                 return false;
             }
-            if (TagKey(LengthPrefixedField(record.baseName, sizeof record.baseName)) == name) {
-                *facts = {LengthPrefixedField(record.description, sizeof record.description),
-                          record.maxMessages, record.maxDays};
+            if (TagKey(LengthPrefixedText(record.baseName)) == name) {
+                *facts = {LengthPrefixedText(record.description), record.maxMessages,
+                          record.maxDays};
                 return true;
             }
         }
@@ -366,35 +369,15 @@ class AreaRecords {
   private:
     using Place = std::pair<uint32_t, uint32_t>;  // sequence number, place in the file
     static bool BySequence(const Place& a, const Place& b) { return a.first < b.first; }
+    // MAREAS.DAT is read this many records at a time.
+    static constexpr size_t RecordsPerRead = 256;
 
-    bool ReadRecord(MessageAreaRecord* record) {
-        if (!file_.read(reinterpret_cast<char*>(record), sizeof *record)) {
-            return false;
-        }
-        ++next_;
-        return true;
-    }
-    // The stream's state cleared and its place forgotten: the next read seeks.
-    void Lose() {
-        file_.clear();
-        known_ = false;
-    }
-    // Records are mostly looked up in file order: the file reads on without
-    // a seek where it can.
-    bool Seek(uint32_t place) {
-        if (!known_ || place != next_) {
-            file_.seekg(static_cast<std::streamoff>(place) *
-                        static_cast<std::streamoff>(sizeof(MessageAreaRecord)));
-            next_ = place;
-            known_ = true;
-        }
-        return static_cast<bool>(file_);
-    }
-
-    std::ifstream file_;
+    std::string host_;
+    int fd_ = -1;
+    // Records are mostly looked up in file order: the reader reads on
+    // without a seek where it can.
+    AreaRecordReader reader_ = AreaRecordReader::OnDescriptor(-1, std::string(), RecordsPerRead);
     std::vector<Place> bySequence_;
-    uint32_t next_ = 0;  // the place of the record the file reads next
-    bool known_ = false;
 };
 
 void Note(const std::string& text) {
@@ -640,11 +623,12 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
                             : settings.extensionsLine == 0
                                 ? std::string(HostSettingsFileName) + " does not set it"
                                 : std::string(HostSettingsFileName) + " line " +
-                                      std::to_string(settings.extensionsLine) +
-                                      " sets extensions = dos";
+                                      std::to_string(settings.extensionsLine) + " sets " +
+                                      KeyExtensions + " = " + ExtensionsDos;
     Warning(std::string(tosser.name) + " opens a base's files by lower-case names only, and " +
-            "the bases of the next runs get upper-case extensions (" + why + "); set [bases] " +
-            "extensions = lower in " + HostSettingsFileName + ".");
+            "the bases of the next runs get upper-case extensions (" + why + "); set [" +
+            SectionBases + "] " + KeyExtensions + " = " + ExtensionsLower + " in " +
+            HostSettingsFileName + ".");
 }
 
 int CheckOptions(const ExportOptions& options, const Tosser* tosser) {

@@ -11,9 +11,8 @@
 #include <random>
 
 #include "host/host_io.h"
-#include "msgbase/settings_in_force.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -37,13 +36,14 @@ std::string MappingHint(char drive) {
 }  // namespace
 
 bool LoadDriveMappings(std::string* error) {
-    static bool loaded = false;
-    std::string problem;
-    if (!loaded && !PutHostSettingsInForce(&problem)) {
-        *error = problem;
+    if (DriveMapGiven()) {
+        return true;
+    }
+    HostSettings settings{};
+    if (!LoadHostSettings(&settings, error)) {
         return false;
     }
-    loaded = true;
+    SetDriveMap(settings.drives);
     return true;
 }
 

@@ -8,9 +8,9 @@
 #include "echoes/run_failure.h"
 #include "journal/journal.h"
 
-// zovek.ini's settings put in force, once, as zovek puts them (the first
-// call reads the file): the drive mappings and the case of new base files'
-// extensions; false with the file's problem in error.
+// zovek.ini's drive mappings given to DOS, as zovek gives them, unless a
+// drive map is given already (the first call reads the file); false with the
+// file's problem in error.
 bool LoadDriveMappings(std::string* error);
 
 // The host path of a DOS path ("C:\TG\DATA\MAREAS.DAT") or of a host path

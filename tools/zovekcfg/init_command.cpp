@@ -1,14 +1,14 @@
 #include "tools/zovekcfg/init_command.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/area_like.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/config_files.h"
@@ -52,23 +52,13 @@ constexpr const char* InitHelp =
     "made when there is none; in one that is there, only [bases] extensions is\n"
     "set, and its drives, comments and other lines stay.\n";
 
-constexpr char BasesSection[] = "bases";
-constexpr char ExtensionsKey[] = "extensions";
-constexpr char ExtensionsLower[] = "lower";
-constexpr char ExtensionsDos[] = "dos";
-// Why zovek.ini says what it says, above the line init writes.
-constexpr size_t ExtensionsCommentLines = 3;
-using ExtensionsComment = std::array<const char*, ExtensionsCommentLines>;
-constexpr ExtensionsComment LowerExtensionsComment = {
-    "; Native tossers and readers (crashmail, Husky's tools, jamnntpd) open a",
-    "; message base's files by lower-case names only (NAME.jhr); a DOS emulator",
-    "; finds lower-case host files under their DOS names all the same.",
-};
-constexpr ExtensionsComment DosExtensionsComment = {
-    "; Message base files as DOS names them (NAME.JHR). Native tossers and",
-    "; readers (crashmail, Husky's tools, jamnntpd) open lower-case names only:",
-    "; extensions = lower makes those.",
-};
+// Why zovek.ini says what it says, above the line init writes: the comment
+// of the value's word.
+using ExtensionsComment = std::span<const char* const>;
+ExtensionsComment CommentOf(const char* value) {
+    const SettingSection& bases = *FindSettingSection(SettingSections(), SectionBases);
+    return FindSettingWord(*FindSettingKey(bases, KeyExtensions), value)->comment;
+}
 
 bool ParseDirectoryOption(const char* option, const std::string& value, std::string* directory,
                           std::string* error) {
@@ -98,7 +88,7 @@ struct InitOptions {
 
 // text with the comment's lines above its extensions line, each with that
 // line's line end.
-std::string WithCommentAbove(const std::string& text, const ExtensionsComment& comment) {
+std::string WithCommentAbove(const std::string& text, ExtensionsComment comment) {
     HostSettings settings{};
     std::string problem;
     if (!ParseHostSettings(text, &settings, &problem) || settings.extensionsLine == 0) {
@@ -131,29 +121,31 @@ bool SettingsWithExtensions(bool lower, bool force, std::string* text, int* stat
     }
     if (line != 0 && !force) {
         *status = Failure("init", std::string(HostSettingsFileName) + " line " +
-                                      std::to_string(line) + " sets " + ExtensionsKey + " = " +
+                                      std::to_string(line) + " sets " + KeyExtensions + " = " +
                                       (lower ? ExtensionsDos : ExtensionsLower) +
                                       "; add --force to replace it");
         return false;
     }
-    const ExtensionsComment& comment = lower ? LowerExtensionsComment : DosExtensionsComment;
     const char* value = lower ? ExtensionsLower : ExtensionsDos;
+    const ExtensionsComment comment = CommentOf(value);
     if (line == 0) {
         *text =
-            WithCommentAbove(WithLineAdded(*text, BasesSection, 0, ExtensionsKey, value), comment);
+            WithCommentAbove(WithLineAdded(*text, SectionBases, 0, KeyExtensions, value), comment);
         return true;
     }
-    *text = WithLineReplaced(*text, line, ExtensionsKey, value);
+    *text = WithLineReplaced(*text, line, KeyExtensions, value);
     // A line init wrote before keeps no comment that gives the other reason.
-    const ExtensionsComment& other = lower ? DosExtensionsComment : LowerExtensionsComment;
+    const ExtensionsComment other = CommentOf(lower ? ExtensionsDos : ExtensionsLower);
     for (const char* end : {"\n", "\r\n"}) {
         std::string was;
         std::string now;
-        for (size_t i = 0; i < ExtensionsCommentLines; ++i) {
-            was += std::string(other[i]) + end;
-            now += std::string(comment[i]) + end;
+        for (const char* commentLine : other) {
+            was += std::string(commentLine) + end;
         }
-        const size_t at = text->find(was + ExtensionsKey);
+        for (const char* commentLine : comment) {
+            now += std::string(commentLine) + end;
+        }
+        const size_t at = text->find(was + KeyExtensions);
         if (at != std::string::npos) {
             text->replace(at, was.size(), now);
         }
@@ -176,7 +168,7 @@ std::string WrittenReport(const ConfigImage& image, bool lower) {
            fields({"systemDirectory", "createBases"}) + "\nWrote " + DefaultsConfigFileName + ": " +
            fields({"baseDirectory", "baseFormat", "maxMessages", "maxDays"}) +
            " (zovekcfg show lists every field)\nWrote " + HostSettingsFileName + ": [" +
-           BasesSection + "] " + ExtensionsKey + " = " + (lower ? ExtensionsLower : ExtensionsDos) +
+           SectionBases + "] " + KeyExtensions + " = " + (lower ? ExtensionsLower : ExtensionsDos) +
            "\n";
 }
 

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char CommandName[] = "names";
-constexpr char NamesSection[] = "names";
 constexpr size_t ProposalMaxLength = BaseNameMaxLength;
 // A proposal is the base name's first characters and a number of this many
 // digits at first; more digits (and fewer characters) when those run out.
@@ -79,17 +78,19 @@ struct NamesOptions {
 // its own name is none DOS can use (a byte DOS refuses, a tag with a
 // character code page 437 lacks); unknown for an area nobody knows the tag
 // of; false for any other verdict.
-bool NeedsName(const EchoEntry& entry, EntryVerdict verdict, bool* unknown) {
+bool NeedsName(const LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+               const EchoEntry& entry, EntryVerdict verdict, bool* unknown) {
     *unknown = false;
     switch (verdict) {
         case EntryVerdict::SkipDosName:
         case EntryVerdict::SkipOutsideCodePage:
             return true;
         case EntryVerdict::SkipAddedEarlier:
-            return FoldedTag(HolderOfName(entry, verdict).earlierTag) != FoldedTag(entry.wholeTag);
+            return FoldedTag(HolderOfName(installation, entry, verdict, {}).earlierTag) !=
+                   FoldedTag(entry.wholeTag);
         case EntryVerdict::SkipIndexed:
         case EntryVerdict::SkipInAreasFile: {
-            const NameHolder holder = HolderOfName(entry, verdict);
+            const NameHolder holder = HolderOfName(installation, entry, verdict, earlierTags);
             if (!holder.journalKnows) {
                 *unknown = true;
                 return true;
@@ -183,8 +184,9 @@ class FlatNumbers {
 // names already proposed.
 class FreeNames {
   public:
-    FreeNames(const std::string& baseDirectory, const NameTakenCheck& taken)
-        : baseDirectory_(baseDirectory), taken_(taken) {}
+    FreeNames(const std::string& baseDirectory, ExtensionCase extensions,
+              const NameTakenCheck& taken)
+        : baseDirectory_(baseDirectory), extensions_(extensions), taken_(taken) {}
 
     // The first free name for an entry of this base name: its first
     // characters and the lowest number that makes it free.
@@ -220,7 +222,8 @@ class FreeNames {
         const std::string basePath = baseDirectory_ + name;
         for (const uint16_t code : {BaseFormatJam, BaseFormatSquish}) {
             const BaseFormatInfo* format = FindBaseFormat(code);
-            if (format != nullptr && !ExistingBaseFiles(BaseFileNames(*format, basePath)).empty()) {
+            if (format != nullptr &&
+                !ExistingBaseFiles(BaseFileNames(*format, basePath, extensions_)).empty()) {
                 return false;
             }
         }
@@ -228,6 +231,7 @@ class FreeNames {
     }
 
     const std::string& baseDirectory_;
+    ExtensionCase extensions_;
     const NameTakenCheck& taken_;
     FlatNumbers<uint8_t> proposed_;     // a value of 1 each
     FlatNumbers<uint32_t> nextNumber_;  // by stem and digit count
@@ -352,10 +356,12 @@ std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& ec
 
 // The proposals, proposed once the whole list is judged (the names it would
 // add are all known), and printed as [names] lines in list order.
-void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, const NameTakenCheck& taken,
+void ProposeAndPrint(const LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+                     NeedingEchoes* needing, const RunPreview& preview, const NameTakenCheck& taken,
                      bool all) {
-    FreeNames free(preview.baseDirectory, taken);
-    std::printf("[%s]\n", NamesSection);
+    const ExtensionCase extensions = BaseExtensions(installation.settings);
+    FreeNames free(preview.baseDirectory, extensions, taken);
+    std::printf("[%s]\n", SectionNames);
     for (NeedingEchoes::Echo& echo : needing->All()) {
         const std::string key = needing->Key(echo);
         if ((!echo.unknown || all) && WritableKey(key)) {
@@ -370,8 +376,9 @@ void ProposeAndPrint(NeedingEchoes* needing, const RunPreview& preview, const Na
             std::printf("%s = %s\n", tag.c_str(), Cp437ForTerminal(echo.name).c_str());
             continue;
         }
-        const std::string reason = Cp437ForTerminal(
-            SkipReasonText(echo.verdict, HolderOfName(EntryOf(*needing, echo), echo.verdict)));
+        const std::string reason = Cp437ForTerminal(SkipReasonText(
+            echo.verdict,
+            HolderOfName(installation, EntryOf(*needing, echo), echo.verdict, earlierTags)));
         if (echo.unknown) {
             std::printf(
                 "; %s: %s; an area whose tag nobody knows, maybe the same echo "
@@ -416,18 +423,20 @@ int WriteProposals(NeedingEchoes* needing) {
     if (written == 0) {
         return CfgExitSuccess;
     }
-    text = WithLinesAdded(text, NamesSection, last, added);
+    text = WithLinesAdded(text, SectionNames, last, added);
     HostSettings after{};
     std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
-        return Failure(CommandName, "the [names] lines would not read back (" + problem +
+        return Failure(CommandName, std::string("the [") + SectionNames +
+                                        "] lines would not read back (" + problem +
                                         "); nothing was written");
     }
     for (const NeedingEchoes::Echo& echo : needing->All()) {
         const std::string key = needing->Key(echo);
         const auto read = after.names.find(FoldedTag(key));
         if (echo.proposed && (read == after.names.end() || read->second.name != echo.name)) {
-            return Failure(CommandName, "the [names] line of " + Quoted(key) +
+            return Failure(CommandName, std::string("the [") + SectionNames + "] line of " +
+                                            Quoted(key) +
                                             " would not read back; nothing was written");
         }
     }
@@ -444,23 +453,25 @@ int RunNames(const NamesOptions& options) {
         return UsageError(CommandName, "needs the echolist to name the echoes of");
     }
     std::string settingsError;
-    if (!LoadDriveMappings(&settingsError)) {
+    LoadedInstallation installation;
+    if (!PutSettingsInForce(installation, &settingsError)) {
         return Failure(CommandName, settingsError);
     }
-    SetEarlierTagLookup(JournalTagOfBase);
+    JournalTags earlierRuns;
+    const EarlierTagLookup earlierTags = earlierRuns.Lookup();
     RunPreview preview;
     NeedingEchoes needing;
     const bool through = PreviewJudged(
-        options.echolist.c_str(), &preview,
-        [&needing](const JudgedEntry& judged) {
+        installation, options.echolist.c_str(), &preview,
+        [&](const JudgedEntry& judged) {
             bool unknown = false;
-            if (NeedsName(judged.entry, judged.verdict, &unknown)) {
+            if (NeedsName(installation, earlierTags, judged.entry, judged.verdict, &unknown)) {
                 needing.Add(judged.entry, judged.verdict, unknown);
             }
         },
-        [&needing, &options](const RunPreview& judged, const NameTakenCheck& taken) {
+        [&](const RunPreview& judged, const NameTakenCheck& taken) {
             if (judged.problems.empty()) {
-                ProposeAndPrint(&needing, judged, taken, options.all);
+                ProposeAndPrint(installation, earlierTags, &needing, judged, taken, options.all);
             }
         });
     if (!through) {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "echoes/installation.h"
 #include "echoes/preview.h"
+#include "host/utf8.h"
 #include "journal/journal_tags.h"
 #include "platform/dos_path.h"
-#include "platform/host_settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
@@ -108,7 +109,10 @@ std::string PadLeft(const std::string& text, size_t width) {
 
 using Cells = std::vector<std::string>;
 
-const Cells TableHeader = {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"};
+// The table's header, a row of its own.
+Cells TableHeader() {
+    return {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"};
+}
 
 Cells EntryCells(const RunPreview& preview, size_t number, const PreviewEntry& entry) {
     const bool add = entry.verdict == EntryVerdict::Add;
@@ -144,7 +148,7 @@ std::string TableLine(const Cells& cells, const std::vector<size_t>& widths) {
 }
 
 // "only FIDO* LINUX; except *.TEST"
-std::string SelectionText(const TagSelection& selection) {
+std::string SelectionText(const SelectPatterns& selection) {
     auto list = [](const char* key, const std::vector<std::string>& patterns) {
         std::string text = key;
         for (const std::string& pattern : patterns) {
@@ -179,13 +183,17 @@ void NoteRunAdding(const RunPreview& preview) {
 // The preview as text: the table's columns as wide as their widest cell, so
 // the echolist is previewed twice, first for the widths, then for the lines,
 // and no entry is held.
-bool PrintText(const char* echolist, RunPreview* preview) {
-    std::vector<size_t> widths(TableHeader.size(), 0);
-    Widen(TableHeader, &widths);
+// The settings are installation's, the configuration is loaded into it, and
+// earlierTags tells what the earlier runs added.
+bool PrintText(LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+               const char* echolist, RunPreview* preview) {
+    const Cells header = TableHeader();
+    std::vector<size_t> widths(header.size(), 0);
+    Widen(header, &widths);
     size_t count = 0;
     // The last column, the note, is not padded: its width is not needed.
     const bool through = PreviewEach(
-        echolist, preview,
+        installation, echolist, preview,
         [&](const PreviewEntry& entry) { Widen(EntryCells(*preview, ++count, entry), &widths); },
         {}, PreviewNotes::Without);
     NoteRunAdding(*preview);
@@ -196,7 +204,7 @@ bool PrintText(const char* echolist, RunPreview* preview) {
     std::printf("Areas file     %s\n", BothPaths(preview->areasFile, preview->areasHost).c_str());
     std::printf("Areas index    %s\n", BothPaths(preview->areaIndex, preview->indexHost).c_str());
     std::printf("Message bases  %s\n", BasesText(*preview).c_str());
-    const TagSelection& selection = HostSettingsInForce().selection;
+    const SelectPatterns& selection = installation.settings.selection;
     const bool narrows = SelectionNarrows(selection);
     if (narrows) {
         std::printf("Selection      %s\n", SelectionText(selection).c_str());
@@ -205,14 +213,18 @@ bool PrintText(const char* echolist, RunPreview* preview) {
         return through;
     }
     if (count != 0) {
-        std::printf("\n%s", TableLine(TableHeader, widths).c_str());
+        std::printf("\n%s", TableLine(header, widths).c_str());
         size_t number = 0;
         RunPreview again;
-        PreviewEach(echolist, &again, [&](const PreviewEntry& entry) {
-            if (number < count) {
-                std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(), stdout);
-            }
-        });
+        PreviewEach(
+            installation, echolist, &again,
+            [&](const PreviewEntry& entry) {
+                if (number < count) {
+                    std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(),
+                               stdout);
+                }
+            },
+            {}, PreviewNotes::With, earlierTags);
     }
     const std::string notSelected =
         narrows ? " (" + std::to_string(preview->notSelected) + " not selected)" : "";
@@ -313,16 +325,14 @@ JsonDocument PreviewHead(const RunPreview& preview) {
 }
 
 // The members after the entries: the totals and the problems.
-JsonDocument PreviewTail(const RunPreview& preview) {
+JsonDocument PreviewTail(const SelectPatterns& selection, const RunPreview& preview) {
     JsonDocument problems = JsonDocument::array();
     for (const RunFailure& problem : preview.problems) {
         problems.push_back({{"message", Cp437ToUtf8Text(MessageText(problem))},
                             {"detail", HostTextToUtf8(DosProblemText(problem))}});
     }
     JsonDocument shown = {
-        {"selection",
-         {{"only", HostSettingsInForce().selection.only},
-          {"except", HostSettingsInForce().selection.except}}},
+        {"selection", {{"only", selection.only}, {"except", selection.except}}},
         {"totals",
          {{"added", preview.added},
           {"skipped", preview.skipped},
@@ -338,7 +348,8 @@ JsonDocument PreviewTail(const RunPreview& preview) {
 }
 
 // The preview as one JSON object, its entries written as they are judged.
-bool PrintJson(const char* echolist, RunPreview* preview) {
+bool PrintJson(LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
+               const char* echolist, RunPreview* preview) {
     JsonObjectStream json(stdout);
     bool begun = false;
     auto begin = [&] {
@@ -354,13 +365,16 @@ bool PrintJson(const char* echolist, RunPreview* preview) {
         begun = true;
     };
     size_t number = 0;
-    const bool through = PreviewEach(echolist, preview, [&](const PreviewEntry& entry) {
-        begin();
-        json.Element(EntryJson(++number, entry));
-    });
+    const bool through = PreviewEach(
+        installation, echolist, preview,
+        [&](const PreviewEntry& entry) {
+            begin();
+            json.Element(EntryJson(++number, entry));
+        },
+        {}, PreviewNotes::With, earlierTags);
     begin();
     json.EndArray();
-    const JsonDocument tail = PreviewTail(*preview);
+    const JsonDocument tail = PreviewTail(installation.settings.selection, *preview);
     for (auto member = tail.begin(); member != tail.end(); ++member) {
         json.Member(member.key(), member.value());
     }
@@ -378,13 +392,16 @@ int RunPreviewCommand(const PreviewOptions& options) {
         return UsageError(CommandName, "needs the echolist to preview");
     }
     std::string settingsError;
-    if (!LoadDriveMappings(&settingsError)) {
+    LoadedInstallation installation;
+    if (!PutSettingsInForce(installation, &settingsError)) {
         return Failure(CommandName, settingsError);
     }
-    SetEarlierTagLookup(JournalTagOfBase);
+    JournalTags earlierRuns;
     RunPreview preview;
-    const bool through = options.json ? PrintJson(options.echolist.c_str(), &preview)
-                                      : PrintText(options.echolist.c_str(), &preview);
+    const char* echolist = options.echolist.c_str();
+    const bool through = options.json
+                             ? PrintJson(installation, earlierRuns.Lookup(), echolist, &preview)
+                             : PrintText(installation, earlierRuns.Lookup(), echolist, &preview);
     if (through) {
         return CfgExitSuccess;
     }

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "echoes/tag_selection.h"
 #include "host/ascii.h"
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/settings_editor.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
 
 constexpr char CommandName[] = "select";
-constexpr char SelectSection[] = "select";
-constexpr char KeyOnly[] = "only";
-constexpr char KeyExcept[] = "except";
 // A pattern line is filled up to this many characters before a new one of
 // the same key is begun, so that the file stays readable in an editor.
 constexpr size_t PatternLineWidth = 76;
@@ -68,14 +66,14 @@ bool Holds(const std::vector<std::string>& patterns, const std::string& pattern)
                        [&pattern](const std::string& held) { return SamePattern(held, pattern); });
 }
 
-int LastSelectLine(const TagSelection& selection) {
+int LastSelectLine(const SelectPatterns& selection) {
     return selection.lines.empty() ? 0 : selection.lines.back().line;
 }
 
-int ListPatterns(const TagSelection& selection) {
+int ListPatterns(const SelectPatterns& selection) {
     if (selection.lines.empty()) {
         std::printf("Every echo is selected: %s has no pattern in [%s].\n", HostSettingsFileName,
-                    SelectSection);
+                    SectionSelect);
         return CfgExitSuccess;
     }
     for (const PatternLine& line : selection.lines) {
@@ -101,7 +99,7 @@ std::string PatternProblem(const std::string& pattern) {
     return "";
 }
 
-bool ReadsBackAs(const std::string& text, const TagSelection& wanted, std::string* error) {
+bool ReadsBackAs(const std::string& text, const SelectPatterns& wanted, std::string* error) {
     HostSettings after{};
     std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
@@ -115,7 +113,7 @@ bool ReadsBackAs(const std::string& text, const TagSelection& wanted, std::strin
     return true;
 }
 
-bool Written(const std::string& text, const TagSelection& wanted, int* status) {
+bool Written(const std::string& text, const SelectPatterns& wanted, int* status) {
     std::string error;
     if (!ReadsBackAs(text, wanted, &error)) {
         *status =
@@ -131,7 +129,7 @@ bool Written(const std::string& text, const TagSelection& wanted, int* status) {
     return true;
 }
 
-int AddPatterns(std::string text, const TagSelection& selection, bool except,
+int AddPatterns(std::string text, const SelectPatterns& selection, bool except,
                 const std::vector<std::string>& patterns) {
     const char* key = except ? KeyExcept : KeyOnly;
     const std::vector<std::string>& held = except ? selection.except : selection.only;
@@ -147,7 +145,7 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
     if (added.empty()) {
         return CfgExitSuccess;
     }
-    TagSelection wanted = selection;
+    SelectPatterns wanted = selection;
     std::vector<std::string>& grown = except ? wanted.except : wanted.only;
     grown.insert(grown.end(), added.begin(), added.end());
 
@@ -181,14 +179,14 @@ int AddPatterns(std::string text, const TagSelection& selection, bool except,
         lines.emplace_back(key, Joined(line));
     }
     if (!lines.empty()) {
-        text = WithLinesAdded(text, SelectSection, LastSelectLine(selection), lines);
+        text = WithLinesAdded(text, SectionSelect, LastSelectLine(selection), lines);
     }
     int status = CfgExitSuccess;
     Written(text, wanted, &status);
     return status;
 }
 
-int RemovePatterns(std::string text, const TagSelection& selection,
+int RemovePatterns(std::string text, const SelectPatterns& selection,
                    const std::vector<std::string>& patterns) {
     std::vector<std::string> missing;
     for (const std::string& pattern : patterns) {
@@ -197,11 +195,11 @@ int RemovePatterns(std::string text, const TagSelection& selection,
         }
     }
     if (!missing.empty()) {
-        return Failure(CommandName, std::string(HostSettingsFileName) + "'s [" + SelectSection +
+        return Failure(CommandName, std::string(HostSettingsFileName) + "'s [" + SectionSelect +
                                         "] has no pattern " + Joined(missing) +
                                         "; nothing was written");
     }
-    TagSelection wanted{};
+    SelectPatterns wanted{};
     // From the last line up, so that a removed line leaves the numbers of the
     // lines above it as they are.
     for (auto line = selection.lines.rbegin(); line != selection.lines.rend(); ++line) {

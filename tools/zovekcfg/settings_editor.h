@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 
 // zovek.ini as it is now: its text (empty when there is none) and settings;
 // false with the file's problem in error.

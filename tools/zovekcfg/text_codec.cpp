@@ -5,6 +5,7 @@
 
 #include "host/ascii.h"
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace {
 
@@ -43,47 +44,6 @@ std::string Hex(HexForm form, unsigned char byte) {
         std::snprintf(text, sizeof text, "0x%02X", value);
     }
     return text;
-}
-
-// Decodes one UTF-8 sequence at *at; gives false on a malformed one.
-bool DecodeUtf8(const std::string& text, size_t* at, char32_t* codePoint) {
-    auto lead = static_cast<unsigned char>(text[*at]);
-    size_t extra = 0;
-    char32_t value = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80) {
-        value = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        value = lead & 0x1Fu;
-        smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        value = lead & 0x0Fu;
-        smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        value = lead & 0x07u;
-        smallest = 0x10000;
-    } else {
-        return false;
-    }
-    if (*at + extra >= text.size()) {
-        return false;
-    }
-    for (size_t i = 1; i <= extra; ++i) {
-        auto next = static_cast<unsigned char>(text[*at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return false;
-        }
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return false;
-    }
-    *at += extra + 1;
-    *codePoint = value;
-    return true;
 }
 
 // Printable ASCII only: the same text in code page 437, UTF-8 and on a
@@ -125,7 +85,7 @@ std::string Utf8ForTerminal(const std::string& text) {
     while (at < text.size()) {
         size_t start = at;
         char32_t codePoint = 0;
-        if (!DecodeUtf8(text, &at, &codePoint)) {
+        if (!Utf8DecodeAt(text, &at, &codePoint)) {
             out += Hex(HexEscape, static_cast<unsigned char>(text[start]));
             at = start + 1;
         } else if (codePoint < FirstHighByte &&
@@ -144,7 +104,7 @@ std::string HostTextToUtf8(const std::string& text) {
     while (at < text.size()) {
         size_t start = at;
         char32_t codePoint = 0;
-        if (DecodeUtf8(text, &at, &codePoint)) {
+        if (Utf8DecodeAt(text, &at, &codePoint)) {
             out.append(text, start, at - start);
         } else {
             AppendLatin1(&out, static_cast<unsigned char>(text[start]));
@@ -176,7 +136,7 @@ bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error
     size_t at = 0;
     while (at < text.size()) {
         char32_t codePoint = 0;
-        if (!DecodeUtf8(text, &at, &codePoint)) {
+        if (!Utf8DecodeAt(text, &at, &codePoint)) {
             *error = "is not valid UTF-8";
             return false;
         }
@@ -201,16 +161,6 @@ bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error
         }
     }
     return true;
-}
-
-size_t Utf8Width(const std::string& text) {
-    size_t width = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++width;
-        }
-    }
-    return width;
 }
 
 std::string Quoted(const std::string& text) {

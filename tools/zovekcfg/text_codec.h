@@ -29,9 +29,6 @@ std::string HostTextToUtf8(const std::string& text);
 // for invalid UTF-8, a control character or a character the code page lacks.
 bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error);
 
-// The number of characters of a UTF-8 text (for lining up table columns).
-size_t Utf8Width(const std::string& text);
-
 // 'text', for messages. Built by appending: GCC 12 takes "'" + a temporary
 // string for an overlapping copy (-Wrestrict) when it inlines it at -O3.
 std::string Quoted(const std::string& text);

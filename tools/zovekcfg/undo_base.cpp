@@ -152,22 +152,20 @@ std::string UndoLockedText(const UndoPlan& plan, const std::string& name, UndoLo
 
 bool UndoReadRecord(const UndoHeld& areas, size_t position, MessageAreaRecord* record,
                     std::string* why) {
-    const off_t offset = static_cast<off_t>(position - 1) * UndoRecordBytes;
-    const char* host = areas.path.c_str();
-    if (HostSeek(areas.fd, host, offset, SEEK_SET) != offset) {
-        *why = "cannot read " + areas.path + ": " + Reason(errno);
+    AreaRecordReader reader = AreaRecordReader::OnDescriptor(areas.fd, areas.path, 1);
+    return reader.At(position, record) || UndoRecordUnread(reader, why);
+}
+
+bool UndoRecordUnread(const AreaRecordReader& reader, std::string* why) {
+    const std::string& path = reader.Path();
+    if (reader.Stop() == RecordStop::SeekFailed) {
+        *why = "cannot read " + path + ": " + Reason(reader.Error());
         return false;
     }
-    std::string bytes;
-    errno = 0;
-    if (!HostReadAll(areas.fd, host, &bytes, sizeof *record) || bytes.size() != sizeof *record) {
-        const int reason = errno;
-        *why = "cannot read record " + std::to_string(position) + " of " + areas.path + ": " +
-               (reason == 0 ? std::string("the file ends") : Reason(reason));
-        return false;
-    }
-    std::memcpy(record, bytes.data(), sizeof *record);
-    return true;
+    *why = "cannot read record " + std::to_string(reader.FirstUnread()) + " of " + path + ": " +
+           (reader.Stop() == RecordStop::End || reader.Error() == 0 ? std::string("the file ends")
+                                                                    : Reason(reader.Error()));
+    return false;
 }
 
 int UndoStatus(const UndoPlan& plan, const std::string& name, struct stat* info) {

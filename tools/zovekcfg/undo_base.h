@@ -26,6 +26,7 @@
 
 #include <string>
 
+#include "areas/area_reader.h"
 #include "tools/zovekcfg/undo_plan.h"
 
 // The place, among the area's files, of the file its tossers lock; the
@@ -65,6 +66,9 @@ bool CheckBases(UndoPlan* plan, UndoError* error);
 // The record at position (1-based) of MAREAS.DAT, held; false with *why.
 bool UndoReadRecord(const UndoHeld& areas, size_t position, MessageAreaRecord* record,
                     std::string* why);
+// Why the reader of MAREAS.DAT gave no further record, in *why ("cannot read
+// record 7 of PATH: the file ends"); false.
+bool UndoRecordUnread(const AreaRecordReader& reader, std::string* why);
 
 // The status of a file of the base directory, a link never followed: 0, or
 // -1 with errno.

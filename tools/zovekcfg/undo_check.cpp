@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "areas/area_records.h"
+#include "areas/area_template.h"
 #include "areas/path_chain.h"
 #include "host/ascii.h"
 #include "host/host_clock.h"
@@ -99,53 +100,28 @@ bool ReadRecordAt(const UndoHeld& areas, size_t position, MessageAreaRecord* rec
 bool ForEachRecord(const UndoHeld& areas, size_t position, size_t count,
                    const std::function<bool(size_t, const MessageAreaRecord&)>& each,
                    UndoError* error) {
-    const char* host = areas.path.c_str();
-    const off_t offset = static_cast<off_t>(position - 1) * UndoRecordBytes;
-    if (count != 0 && HostSeek(areas.fd, host, offset, SEEK_SET) != offset) {
-        return Refuse(error, "cannot read " + areas.path + ": " + Reason(errno));
+    if (count == 0) {
+        return true;
     }
-    std::string bytes;
-    for (size_t done = 0; done < count;) {
-        const size_t want = std::min(RecordsPerRead, count - done);
-        bytes.clear();
-        errno = 0;
-        if (!HostReadAll(areas.fd, host, &bytes, want * sizeof(MessageAreaRecord)) ||
-            bytes.size() != want * sizeof(MessageAreaRecord)) {
-            const int reason = errno;
-            const size_t at = position + done + bytes.size() / sizeof(MessageAreaRecord);
-            return Refuse(error, "cannot read record " + std::to_string(at) + " of " + areas.path +
-                                     ": " +
-                                     (reason == 0 ? std::string("the file ends") : Reason(reason)));
-        }
-        for (size_t i = 0; i < want; ++i, ++done) {
-            MessageAreaRecord record;
-            std::memcpy(&record, bytes.data() + i * sizeof record, sizeof record);
-            if (!each(position + done, record)) {
-                return false;
-            }
+    AreaRecordReader reader = AreaRecordReader::OnDescriptor(areas.fd, areas.path, RecordsPerRead);
+    reader.Limit(count);
+    MessageAreaRecord record;
+    bool read = reader.At(position, &record);
+    for (; read; read = reader.Next(&record)) {
+        if (!each(reader.Number(), record)) {
+            return false;
         }
     }
-    return true;
+    if (reader.Stop() == RecordStop::End && reader.Number() == position + count - 1) {
+        return true;
+    }
+    std::string why;
+    UndoRecordUnread(reader, &why);
+    return Refuse(error, why);
 }
 
 std::string BaseNameIn(const MessageAreaRecord& record) {
-    MessageAreaRecord copy = record;
-    ToZeroTerminated(copy.baseName, sizeof copy.baseName);
-    return copy.baseName;
-}
-
-// The two records hold the same bytes but for what the run stamps into each
-// area's record: its description, base name, creation time and number.
-bool SameTemplate(const MessageAreaRecord& a, const MessageAreaRecord& b) {
-    MessageAreaRecord left = a;
-    MessageAreaRecord right = b;
-    for (MessageAreaRecord* record : {&left, &right}) {
-        std::memset(record->description, 0, sizeof record->description);
-        std::memset(record->baseName, 0, sizeof record->baseName);
-        record->creationTime = 0;
-        record->sequenceNumber = 0;
-    }
-    return std::memcmp(&left, &right, sizeof left) == 0;
+    return LengthPrefixedText(record.baseName);
 }
 
 // The run's MAREAS.DAT must be the one the configuration leads to, and the

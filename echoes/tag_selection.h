@@ -1,4 +1,4 @@
-// The echoes the sysop wants: zovek.ini's [select] patterns on the tag.
+// The echoes the sysop wants: zovek.ini's [select] patterns applied to the tag.
 //
 //   [select]
 //   only = FIDO* LINUX_?        ; only tags that match one of these
@@ -16,13 +16,7 @@
 #include <string>
 #include <vector>
 
-// One only or except line of zovek.ini; a key may be given on several lines,
-// and each adds its patterns.
-struct PatternLine {
-    int line;  // 1-based
-    bool except;
-    std::vector<std::string> patterns;
-};
+#include "settings/settings.h"
 
 // Many patterns as one automaton, so that the cost of a tag grows with the
 // tag, not with the number of patterns: the patterns share a tree of their
@@ -54,12 +48,11 @@ class PatternSet {
     mutable std::vector<uint32_t> next_;
 };
 
+// The selection [select] makes: its patterns, and each list compiled (null:
+// matched one pattern after another).
 struct TagSelection {
     std::vector<std::string> only;    // empty: every tag may be selected
     std::vector<std::string> except;  // a tag that matches one is not
-    std::vector<PatternLine> lines;   // the lines that gave them, in file order
-    // only and except compiled by CompileSelection; null: matched one pattern
-    // after another.
     std::shared_ptr<const PatternSet> compiledOnly;
     std::shared_ptr<const PatternSet> compiledExcept;
 };
@@ -67,11 +60,11 @@ struct TagSelection {
 // The pattern matches the whole tag.
 bool TagMatchesPattern(const std::string& pattern, const char* tag);
 
-// Compiles the patterns of only and except, once they are all read.
-void CompileSelection(TagSelection* selection);
+// The selection of the patterns, each list compiled.
+TagSelection CompileSelection(const SelectPatterns& patterns);
 
 // The tag is one the selection wants.
 bool IsTagSelected(const TagSelection& selection, const char* tag);
 
-// The selection leaves some tag out: it has a pattern.
-bool SelectionNarrows(const TagSelection& selection);
+// The patterns leave some tag out: there is one.
+bool SelectionNarrows(const SelectPatterns& patterns);

@@ -1,7 +1,8 @@
 // The host's own settings, in zovek.ini in the current directory beside
-// zovek.dat: which host directory each DOS drive is, and the letter case of
-// new message base files' extensions, the echoes the sysop wants. Both zovek
-// and zovekcfg read it here.
+// zovek.dat: which host directory each DOS drive is, the letter case of new
+// message base files' extensions, the base names chosen for echoes, the
+// echoes the sysop wants and how echolists are read. Both zovek and zovekcfg
+// read it here; its sections and keys are settings_table.h's.
 //
 //   ; comments start with ; or # (an inline one with whitespace and ;)
 //   [drives]
@@ -10,7 +11,7 @@
 //   extensions = dos             ; or lower
 //   [names]
 //   FIDONET.SYSOP.HELP = FIDONE01  ; the base name of that echo's area
-//   [select]                     ; see platform/tag_selection.h
+//   [select]                     ; see echoes/tag_selection.h
 //   only = FIDO*
 //   except = *.TEST
 //   [echolist]
@@ -30,34 +31,49 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
-#include "platform/tag_selection.h"
+#include "platform/dos_path.h"
+#include "settings/settings_table.h"
 
-inline constexpr char HostSettingsFileName[] = "zovek.ini";
 inline constexpr size_t HostSettingsMaxSize = size_t{1} << 20;  // 1 MiB
-inline constexpr char DriveVariablePrefix[] = "ZOVEK_DRIVE_";
-inline constexpr int DriveLetterCount = 26;
 
 // How an echolist's bytes are read: as code page 437 bytes as they are, as
 // UTF-8 text whose characters become their code page 437 bytes, or (auto) as
 // UTF-8 when the echolist is valid UTF-8 and holds a character beyond ASCII.
 enum class EcholistEncoding { Auto, Cp437, Utf8 };
 
+// One only or except line of [select]; a key may be given on several lines,
+// and each adds its patterns.
+struct PatternLine {
+    int line;  // 1-based
+    bool except;
+    std::vector<std::string> patterns;
+};
+// [select] as the file gives it: the patterns of every only and except line.
+struct SelectPatterns {
+    std::vector<std::string> only;    // empty: every tag may be selected
+    std::vector<std::string> except;  // a tag that matches one is not
+    std::vector<PatternLine> lines;   // the lines that gave them, in file order
+};
+
+// [names]: the base name chosen for an echo, by its tag folded a-z.
+struct ChosenName {
+    std::string tag;  // as the line gives it
+    std::string name;
+    int line;
+};
+using ChosenNames = std::unordered_map<std::string, ChosenName>;
+
 struct HostSettings {
-    std::string drives[DriveLetterCount];  // [drives]: A to Z, empty when not mapped
-    int driveLines[DriveLetterCount];      // the line of each mapping, 0 when none
-    bool lowerCaseExtensions;              // [bases] extensions = lower
-    int extensionsLine;                    // the line of extensions, 0 when none
-    EcholistEncoding echolistEncoding;     // [echolist] encoding, Auto when not given
-    int encodingLine;                      // the line of encoding, 0 when none
-    // [names]: the base name chosen for an echo, by its tag folded a-z.
-    struct ChosenName {
-        std::string tag;  // as the line gives it
-        std::string name;
-        int line;
-    };
-    std::unordered_map<std::string, ChosenName> names;
-    TagSelection selection;                // [select]
+    DriveMap drives;                    // [drives]: A to Z, empty when not mapped
+    int driveLines[DriveLetterCount];   // the line of each mapping, 0 when none
+    bool lowerCaseExtensions;           // [bases] extensions = lower
+    int extensionsLine;                 // the line of extensions, 0 when none
+    EcholistEncoding echolistEncoding;  // [echolist] encoding, Auto when not given
+    int encodingLine;                   // the line of encoding, 0 when none
+    ChosenNames names;
+    SelectPatterns selection;  // [select]
 };
 
 // What makes the file unusable is said as one text, "zovek.ini line 4:
@@ -75,23 +91,9 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings, std::str
 // included).
 bool ReadHostSettingsFile(std::string* text, bool* present, std::string* problem);
 
-// Reads zovek.ini in the current directory and puts its settings in force;
-// false, with the settings left as they were, when it cannot be used.
-bool LoadHostSettings(std::string* problem);
-// The settings in force (all empty before a load).
-const HostSettings& HostSettingsInForce();
+// zovek.ini in the current directory read into *settings (all empty when
+// there is none); false, with *settings left as it was, when it cannot be used.
+bool LoadHostSettings(HostSettings* settings, std::string* problem);
 
-// The host directory drive (upper case A to Z) maps to: ZOVEK_DRIVE_X when it
-// is set and not empty, otherwise the settings in force; null when neither.
-const char* DriveHostDirectory(char drive);
-// The base name [names] of the settings in force gives the echo of this
-// whole tag (compared a-z folded); null when it gives none.
-const std::string* ChosenBaseName(const std::string& tag);
 // A tag folded a-z, as [names] keys are compared.
 std::string FoldedTag(const std::string& tag);
-
-// ZOVEK_DRIVE_X's value, null when it is unset or empty.
-const char* DriveVariableValue(char drive);
-
-// Back to program start: nothing loaded (for tests).
-void ResetHostSettings();

@@ -1,6 +1,6 @@
 // zovek.ini: what a file that is understood gives, each kind of line that is
 // not with the line it stands on, and where a drive's mapping comes from.
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "echoes/installation.h"
+#include "echoes/tag_selection.h"
 #include "platform/dos_path.h"
 #include "tests/platform/platform_fixture.h"
 
@@ -75,7 +77,7 @@ TEST(HostSettings, ChosenNamesByTheWholeTag) {
     std::string problem;
     ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
     ASSERT_EQ(settings.names.size(), 3u);
-    const HostSettings::ChosenName& help = settings.names.at("FIDO.SYSOP.HELP");
+    const ChosenName& help = settings.names.at("FIDO.SYSOP.HELP");
     EXPECT_EQ(help.tag, "Fido.Sysop.Help");
     EXPECT_EQ(help.name, "fidhelp");
     EXPECT_EQ(help.line, 2);
@@ -203,16 +205,16 @@ TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
         {"only = FIDO*\n", "FIDO", true},  // '*' stands for none too
         {"only = *.SYSOP.*\n", "FIDONET.SYSOP.CHAT", true},
         {"only = *.SYSOP.*\n", "SYSOP.CHAT", false},
-        {"only = A*B*C\n", "AXXBXXBXC", true},       // a '*' that must reach further
+        {"only = A*B*C\n", "AXXBXXBXC", true},  // a '*' that must reach further
         {"only = A*B*C\n", "AXXBXXCXB", false},
         {"only = ?\n", "X", true},
         {"only = ?\n", "XY", false},
         {"only = ?\n", "", false},
         {"only = C_?CHO\n", "C_ECHO", true},
         {"only = C_?CHO\n", "C_CHO", false},
-        {"only = \xC3*\n", "\xC3\x89", false},     // refused: see the bad lines
+        {"only = \xC3*\n", "\xC3\x89", false},  // refused: see the bad lines
         {"except = *.TEST\n", "LINUX.TEST", false},
-        {"except = *.TEST\n", "LINUX", true},        // no only: every tag but these
+        {"except = *.TEST\n", "LINUX", true},  // no only: every tag but these
         {"only = FIDO*\nexcept = FIDOTEST\n", "FIDONEWS", true},
         {"only = FIDO*\nexcept = FIDOTEST\n", "fidotest", false},  // except wins
         {"only = FIDO*\nexcept = FIDOTEST\n", "LINUX", false},
@@ -227,14 +229,14 @@ TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
             EXPECT_FALSE(c.selected) << problem;
             continue;
         }
-        EXPECT_EQ(IsTagSelected(settings.selection, c.tag), c.selected);
+        EXPECT_EQ(IsTagSelected(CompileSelection(settings.selection), c.tag), c.selected);
         EXPECT_EQ(SelectionNarrows(settings.selection), c.select[0] != '\0');
     }
     HostSettings settings{};
     std::string problem;
-    ASSERT_TRUE(ParseHostSettings(
-        "[select]\n; mine\nonly =  A*\tB?  ; the net\nExcept = X\nONLY = C*\n", &settings,
-        &problem));
+    ASSERT_TRUE(
+        ParseHostSettings("[select]\n; mine\nonly =  A*\tB?  ; the net\nExcept = X\nONLY = C*\n",
+                          &settings, &problem));
     // Each line adds its patterns.
     EXPECT_EQ(settings.selection.only, (std::vector<std::string>{"A*", "B?", "C*"}));
     EXPECT_EQ(settings.selection.except, (std::vector<std::string>{"X"}));
@@ -243,6 +245,42 @@ TEST(HostSettings, SelectWantsTheTagsItsPatternsMatch) {
     EXPECT_EQ(settings.selection.lines[1].line, 4);
     EXPECT_TRUE(settings.selection.lines[1].except);
     EXPECT_EQ(settings.selection.lines[2].patterns, (std::vector<std::string>{"C*"}));
+}
+
+// The table says a kind of named sections too ([network NAME]): found by the
+// kind's word with the name after it, while a section of one word takes none;
+// a key is its own word, or the form every other key of its section takes.
+TEST(SettingsTable, SectionsOfOneWordAndNamedOnes) {
+    static constexpr SettingKey NetworkKeys[] = {
+        {"echolist", KeyForm::Word, ValueKind::HostDirectory, false, {}, "its echolist"},
+        {"only", KeyForm::Word, ValueKind::Patterns, true, {}, "its selection"},
+    };
+    static constexpr SettingSection Sections[] = {
+        {"bases", SectionKind::Single, {}, "one section"},
+        {"network", SectionKind::Named, NetworkKeys, "one section per network"},
+    };
+    std::string name = "unchanged";
+    EXPECT_EQ(FindSettingSection(Sections, "Network  fsx net", &name), &Sections[1]);
+    EXPECT_EQ(name, "fsx net");
+    EXPECT_EQ(FindSettingSection(Sections, "network", &name), nullptr);
+    EXPECT_EQ(FindSettingSection(Sections, "bases extra", &name), nullptr);
+    EXPECT_EQ(FindSettingSection(Sections, "BASES", &name), &Sections[0]);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(FindSettingKey(Sections[1], "ONLY"), &NetworkKeys[1]);
+    EXPECT_EQ(FindSettingKey(Sections[1], "uplink"), nullptr);
+
+    // zovek.ini's own: [drives] takes any key as a drive letter, [bases]
+    // extensions one of its words, the first in force without it.
+    const SettingSection* drives = FindSettingSection(SettingSections(), "Drives");
+    ASSERT_NE(drives, nullptr);
+    EXPECT_EQ(FindSettingKey(*drives, "Q")->form, KeyForm::DriveLetter);
+    const SettingKey* extensions =
+        FindSettingKey(*FindSettingSection(SettingSections(), "bases"), "EXTENSIONS");
+    ASSERT_NE(extensions, nullptr);
+    EXPECT_STREQ(extensions->words[0].word, ExtensionsDos);
+    EXPECT_EQ(FindSettingWord(*extensions, "Lower"), &extensions->words[1]);
+    EXPECT_EQ(FindSettingWord(*extensions, "upper"), nullptr);
+    EXPECT_EQ(SettingSectionList("or"), "[drives], [bases], [names], [select] or [echolist]");
 }
 
 class HostSettingsFile : public TempDirTest {
@@ -262,19 +300,21 @@ class HostSettingsFile : public TempDirTest {
     std::filesystem::path previous;
 };
 
-// No file: no mappings, DOS extensions. A file: its mappings, each drive's
-// variable in front of it; one that cannot be used leaves what was in force.
+// No file: no mappings, DOS extensions. A file: its mappings given to DOS,
+// each drive's variable in front of it; one that cannot be used leaves what
+// was in force, in the installation and in DOS.
 TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
     std::string problem;
-    ASSERT_TRUE(LoadHostSettings(&problem));
+    LoadedInstallation installation;
+    ASSERT_TRUE(PutSettingsInForce(installation, &problem));
     EXPECT_EQ(DriveHostDirectory('C'), nullptr);
-    EXPECT_FALSE(HostSettingsInForce().lowerCaseExtensions);
+    EXPECT_FALSE(installation.settings.lowerCaseExtensions);
 
     WriteBytes("zovek.ini", "[drives]\nC = /from/file\nD = d\n[bases]\nextensions = lower\n");
-    ASSERT_TRUE(LoadHostSettings(&problem)) << problem;
+    ASSERT_TRUE(PutSettingsInForce(installation, &problem)) << problem;
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
     EXPECT_EQ(ResolveDosPath("c:\\TG\\CONFIG.TG").host, "/from/file/TG/CONFIG.TG");
-    EXPECT_TRUE(HostSettingsInForce().lowerCaseExtensions);
+    EXPECT_TRUE(installation.settings.lowerCaseExtensions);
     setenv("ZOVEK_DRIVE_C", "/from/env", 1);
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/env");
     EXPECT_EQ(ResolveDosPath("C:\\TG\\CONFIG.TG").host, "/from/env/TG/CONFIG.TG");
@@ -283,28 +323,29 @@ TEST_F(HostSettingsFile, AbsentPresentAndOverriddenByTheEnvironment) {
     EXPECT_STREQ(DriveHostDirectory('C'), "/from/file");
 
     WriteBytes("zovek.ini", "[bases]\nextensions = maybe\n");
-    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_FALSE(PutSettingsInForce(installation, &problem));
     EXPECT_EQ(problem, "zovek.ini line 2: extensions is \"maybe\", not dos or lower");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
 
     std::filesystem::remove(Path("zovek.ini"));
     std::filesystem::create_directory(Path("zovek.ini"));
-    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_FALSE(PutSettingsInForce(installation, &problem));
     EXPECT_EQ(problem, "zovek.ini: cannot be read: Is a directory");
 
     // What is not a regular file is refused before it is read: the open of a
     // FIFO without a writer does not wait, and /dev/zero is never read.
     std::filesystem::remove(Path("zovek.ini"));
     ASSERT_EQ(mkfifo(Path("zovek.ini").c_str(), 0600), 0);
-    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_FALSE(PutSettingsInForce(installation, &problem));
     EXPECT_EQ(problem, "zovek.ini: is not a regular file but a FIFO");
     std::filesystem::remove(Path("zovek.ini"));
     std::filesystem::create_symlink("/dev/zero", Path("zovek.ini"));
-    EXPECT_FALSE(LoadHostSettings(&problem));
+    EXPECT_FALSE(PutSettingsInForce(installation, &problem));
     EXPECT_EQ(problem, "zovek.ini: is not a regular file but a character device");
     EXPECT_STREQ(DriveHostDirectory('D'), "d");
 
-    ResetHostSettings();
+    EXPECT_TRUE(installation.settings.lowerCaseExtensions);  // what was in force stays
+    ResetDosPaths();
     EXPECT_EQ(DriveHostDirectory('D'), nullptr);
     EXPECT_FALSE(ResolveDosPath("D:\\X").mapped);
 }

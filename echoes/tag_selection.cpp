@@ -1,4 +1,4 @@
-#include "platform/tag_selection.h"
+#include "echoes/tag_selection.h"
 
 #include <algorithm>
 
@@ -157,11 +157,15 @@ bool PatternSet::Matches(const char* tag) const {
     return std::any_of(now_.begin(), now_.end(), [this](uint32_t at) { return nodes_[at].end; });
 }
 
-void CompileSelection(TagSelection* selection) {
-    selection->compiledOnly =
-        selection->only.empty() ? nullptr : std::make_shared<const PatternSet>(selection->only);
-    selection->compiledExcept =
-        selection->except.empty() ? nullptr : std::make_shared<const PatternSet>(selection->except);
+TagSelection CompileSelection(const SelectPatterns& patterns) {
+    TagSelection selection{patterns.only, patterns.except, nullptr, nullptr};
+    if (!selection.only.empty()) {
+        selection.compiledOnly = std::make_shared<const PatternSet>(selection.only);
+    }
+    if (!selection.except.empty()) {
+        selection.compiledExcept = std::make_shared<const PatternSet>(selection.except);
+    }
+    return selection;
 }
 
 bool IsTagSelected(const TagSelection& selection, const char* tag) {
@@ -171,6 +175,6 @@ bool IsTagSelected(const TagSelection& selection, const char* tag) {
     return !MatchesAny(selection.except, selection.compiledExcept, tag);
 }
 
-bool SelectionNarrows(const TagSelection& selection) {
-    return !selection.only.empty() || !selection.except.empty();
+bool SelectionNarrows(const SelectPatterns& patterns) {
+    return !patterns.only.empty() || !patterns.except.empty();
 }

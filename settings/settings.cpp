@@ -1,4 +1,4 @@
-#include "platform/host_settings.h"
+#include "settings/settings.h"
 
 #include <fcntl.h>
 #include <ini.h>
@@ -18,30 +18,8 @@
 
 namespace {
 
-constexpr char SectionDrives[] = "drives";
-constexpr char SectionBases[] = "bases";
-constexpr char SectionNames[] = "names";
 constexpr size_t ChosenNameMaxLength = 8;
-constexpr char KeyExtensions[] = "extensions";
-constexpr char ExtensionsDos[] = "dos";
-constexpr char ExtensionsLower[] = "lower";
-constexpr char SectionEcholist[] = "echolist";
-constexpr char KeyEncoding[] = "encoding";
 constexpr size_t Kibi = 1024;
-
-// The values of [echolist] encoding, as they are written.
-struct EncodingName {
-    const char* name;
-    EcholistEncoding encoding;
-};
-constexpr EncodingName EncodingNames[] = {
-    {"auto", EcholistEncoding::Auto},
-    {"cp437", EcholistEncoding::Cp437},
-    {"utf-8", EcholistEncoding::Utf8},
-};
-constexpr char SectionSelect[] = "select";
-constexpr char KeyOnly[] = "only";
-constexpr char KeyExcept[] = "except";
 constexpr char PatternBlanks[] = " \t";
 constexpr char InlineCommentPrefixes[] = ";";
 constexpr char StartCommentPrefixes[] = ";#";
@@ -52,22 +30,8 @@ constexpr int LineEndRoom = 3;
 constexpr int HandlerStop = 0;
 constexpr int HandlerGoOn = 1;
 
-HostSettings settingsInForce{};
-
 std::string Quoted(const char* text) {
     return std::string("\"") + text + "\"";
-}
-
-// "a, b or c": the items joined by commas, lastJoin ("or", "and") before the last.
-std::string Listed(const std::vector<std::string>& items, const char* lastJoin) {
-    std::string list;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            list += i + 1 == items.size() ? std::string(" ") + lastJoin + " " : ", ";
-        }
-        list += items[i];
-    }
-    return list;
 }
 
 // "zovek.ini line 4: unknown key "extension" in [bases]"; line 0 names no line.
@@ -97,7 +61,6 @@ struct Parse {
     std::string unknownSection;
 };
 
-bool IsKnownSection(const std::string& name);
 std::string UnknownSectionProblem(const std::string& name);
 
 constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
@@ -138,7 +101,7 @@ bool NoteSectionLine(Parse& parse, std::string_view line) {
     if (parse.unknownSectionLine != 0) {
         return false;  // the section before held no key: stop there
     }
-    if (!IsKnownSection(name)) {
+    if (FindSettingSection(SettingSections(), name) == nullptr) {
         parse.unknownSectionLine = parse.line;
         parse.unknownSection = name;
     }
@@ -189,7 +152,8 @@ int Stop(Parse& parse, std::string problem) {
 int TakeDrive(Parse& parse, const char* name, const char* value) {
     const char letter = AsciiUpper(name[0]);
     if (name[1] != '\0' || !IsAsciiLetter(letter)) {
-        return Stop(parse, Quoted(name) + " in [drives] is not a drive letter A to Z");
+        return Stop(parse,
+                    Quoted(name) + " in [" + SectionDrives + "] is not a drive letter A to Z");
     }
     const int index = letter - 'A';
     const std::string drive = std::string(1, letter) + ":";
@@ -205,50 +169,54 @@ int TakeDrive(Parse& parse, const char* name, const char* value) {
         return Stop(parse, "drive " + drive + " is written with its colon; write " +
                                std::string(1, letter) + " = PATH");
     }
-    parse.settings->drives[index] = value;
+    parse.settings->drives[static_cast<size_t>(index)] = value;
     parse.settings->driveLines[index] = parse.line;
     return HandlerGoOn;
 }
 
-int TakeBases(Parse& parse, const char* name, const char* value) {
-    if (!SameIgnoringCase(name, KeyExtensions)) {
-        return Stop(parse, "unknown key " + Quoted(name) + " in [bases]");
-    }
-    if (parse.settings->extensionsLine != 0) {
-        return Stop(parse, std::string(KeyExtensions) + " is given twice (first on line " +
-                               std::to_string(parse.settings->extensionsLine) + ")");
-    }
-    if (SameIgnoringCase(value, ExtensionsDos)) {
-        parse.settings->lowerCaseExtensions = false;
-    } else if (SameIgnoringCase(value, ExtensionsLower)) {
-        parse.settings->lowerCaseExtensions = true;
-    } else {
-        return Stop(parse, std::string(KeyExtensions) + " is " + Quoted(value) + ", not " +
-                               ExtensionsDos + " or " + ExtensionsLower);
-    }
-    parse.settings->extensionsLine = parse.line;
-    return HandlerGoOn;
-}
+// The Choice keys and where each one's word goes.
+struct ChoiceStore {
+    const char* key;
+    int HostSettings::*line;
+    void (*store)(HostSettings& settings, std::string_view word);
+};
+constexpr ChoiceStore ChoiceStores[] = {
+    {KeyExtensions, &HostSettings::extensionsLine,
+     [](HostSettings& settings, std::string_view word) {
+         settings.lowerCaseExtensions = word == ExtensionsLower;
+     }},
+    {KeyEncoding, &HostSettings::encodingLine,
+     [](HostSettings& settings, std::string_view word) {
+         settings.echolistEncoding = word == EncodingCp437  ? EcholistEncoding::Cp437
+                                     : word == EncodingUtf8 ? EcholistEncoding::Utf8
+                                                            : EcholistEncoding::Auto;
+     }},
+};
 
-int TakeEcholist(Parse& parse, const char* name, const char* value) {
-    if (!SameIgnoringCase(name, KeyEncoding)) {
-        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionEcholist + "]");
-    }
-    if (parse.settings->encodingLine != 0) {
-        return Stop(parse, std::string(KeyEncoding) + " is given twice (first on line " +
-                               std::to_string(parse.settings->encodingLine) + ")");
-    }
-    std::vector<std::string> names;
-    for (const EncodingName& known : EncodingNames) {
-        if (SameIgnoringCase(value, known.name)) {
-            parse.settings->echolistEncoding = known.encoding;
-            parse.settings->encodingLine = parse.line;
-            return HandlerGoOn;
+int TakeChoice(Parse& parse, const SettingKey& key, const char* value) {
+    const ChoiceStore* store = nullptr;
+    for (const ChoiceStore& known : ChoiceStores) {
+        if (std::string_view(known.key) == key.name) {
+            store = &known;
         }
-        names.emplace_back(known.name);
     }
-    return Stop(parse, std::string(KeyEncoding) + " is " + Quoted(value) + ", not " +
-                           Listed(names, "or"));
+    const int given = parse.settings->*store->line;
+    if (given != 0) {
+        return Stop(parse, std::string(key.name) + " is given twice (first on line " +
+                               std::to_string(given) + ")");
+    }
+    const SettingWord* word = FindSettingWord(key, value);
+    if (word == nullptr) {
+        std::vector<std::string> words;
+        for (const SettingWord& known : key.words) {
+            words.emplace_back(known.word);
+        }
+        return Stop(parse, std::string(key.name) + " is " + Quoted(value) + ", not " +
+                               ListedWords(words, "or"));
+    }
+    store->store(*parse.settings, word->word);
+    parse.settings->*store->line = parse.line;
+    return HandlerGoOn;
 }
 
 // What keeps a chosen base name from naming a DOS file; empty when nothing.
@@ -278,14 +246,14 @@ std::string ChosenNameProblem(const std::string& name) {
 
 int TakeName(Parse& parse, const char* tag, const char* value) {
     if (tag[0] == '\0') {
-        return Stop(parse, "the name " + Quoted(value) +
-                               " in [names] has no tag before it (write " + "TAG = NAME)");
+        return Stop(parse, "the name " + Quoted(value) + " in [" + SectionNames +
+                               "] has no tag before it (write TAG = NAME)");
     }
     const std::string folded = FoldedTag(tag);
     const auto given = parse.settings->names.find(folded);
     if (given != parse.settings->names.end()) {
-        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [names] (first on line " +
-                               std::to_string(given->second.line) + ")");
+        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [" + SectionNames +
+                               "] (first on line " + std::to_string(given->second.line) + ")");
     }
     const std::string problem = ChosenNameProblem(value);
     if (!problem.empty()) {
@@ -299,12 +267,8 @@ int TakeName(Parse& parse, const char* tag, const char* value) {
 // lines as the sysop likes. A pattern is printable ASCII, as tags are, so
 // that it compares with them byte for byte whatever the echolist's encoding.
 int TakeSelect(Parse& parse, const char* name, const char* value) {
-    TagSelection& selection = parse.settings->selection;
+    SelectPatterns& selection = parse.settings->selection;
     const bool only = SameIgnoringCase(name, KeyOnly);
-    if (!only && !SameIgnoringCase(name, KeyExcept)) {
-        return Stop(parse, "unknown key " + Quoted(name) + " in [" + SectionSelect +
-                               "] (the keys are " + KeyOnly + " and " + KeyExcept + ")");
-    }
     const char* key = only ? KeyOnly : KeyExcept;
     PatternLine line{parse.line, !only, {}};
     const std::string text = value;
@@ -330,55 +294,49 @@ int TakeSelect(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
-// Each section and what takes its lines.
-struct Section {
-    const char* name;
-    int (*take)(Parse& parse, const char* name, const char* value);
-};
-constexpr Section Sections[] = {
-    {SectionDrives, TakeDrive},
-    {SectionBases, TakeBases},
-    {SectionNames, TakeName},
-    {SectionSelect, TakeSelect},
-    {SectionEcholist, TakeEcholist},
-};
-
-// "[drives], [bases], [names], [select] or [echolist]", with "and" or "or"
-// before the last.
-std::string SectionList(const char* lastJoin) {
-    std::vector<std::string> names;
-    for (const Section& section : Sections) {
-        names.push_back(std::string("[") + section.name + "]");
-    }
-    return Listed(names, lastJoin);
-}
-
-bool IsKnownSection(const std::string& name) {
-    for (const Section& known : Sections) {
-        if (SameIgnoringCase(name, known.name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string UnknownSectionProblem(const std::string& name) {
-    return "unknown section [" + name + "] (the sections are " + SectionList("and") + ")";
+    return "unknown section [" + name + "] (the sections are " + SettingSectionList("and") + ")";
+}
+
+// "unknown key "all" in [select] (the keys are only and except)": the keys
+// named when the section has more than one.
+std::string UnknownKeyProblem(const SettingSection& section, const char* name) {
+    std::string problem = "unknown key " + Quoted(name) + " in [" + section.name + "]";
+    if (section.keys.size() > 1) {
+        std::vector<std::string> keys;
+        for (const SettingKey& key : section.keys) {
+            keys.emplace_back(key.name);
+        }
+        problem += " (the keys are " + ListedWords(keys, "and") + ")";
+    }
+    return problem;
 }
 
 int TakeSetting(void* user, const char* section, const char* name, const char* value) {
     Parse& parse = *static_cast<Parse*>(user);
     if (section[0] == '\0') {
-        return Stop(parse,
-                    "key " + Quoted(name) + " outside a section (" + SectionList("or") + ")");
+        return Stop(
+            parse, "key " + Quoted(name) + " outside a section (" + SettingSectionList("or") + ")");
     }
-    for (const Section& known : Sections) {
-        if (SameIgnoringCase(section, known.name)) {
-            return known.take(parse, name, value);
-        }
+    const SettingSection* known = FindSettingSection(SettingSections(), section);
+    if (known == nullptr) {
+        parse.unknownSectionLine = 0;  // the key's line is the one named
+        return Stop(parse, UnknownSectionProblem(section));
     }
-    parse.unknownSectionLine = 0;  // the key's line is the one named
-    return Stop(parse, UnknownSectionProblem(section));
+    const SettingKey* key = FindSettingKey(*known, name);
+    if (key == nullptr) {
+        return Stop(parse, UnknownKeyProblem(*known, name));
+    }
+    switch (key->form) {
+        case KeyForm::DriveLetter:
+            return TakeDrive(parse, name, value);
+        case KeyForm::EchoTag:
+            return TakeName(parse, name, value);
+        case KeyForm::Word:
+            break;
+    }
+    return key->value == ValueKind::Choice ? TakeChoice(parse, *key, value)
+                                           : TakeSelect(parse, name, value);
 }
 
 // What a file that is not a regular one is, for the refusal.
@@ -444,7 +402,6 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings, std::str
     } else if (result != 0) {
         *problem = ProblemText(result, "is not a [section], a NAME = VALUE line or a comment");
     } else {
-        CompileSelection(&settings->selection);
         return true;
     }
     *settings = HostSettings{};
@@ -491,58 +448,20 @@ bool ReadHostSettingsFile(std::string* text, bool* present, std::string* problem
     return true;
 }
 
-bool LoadHostSettings(std::string* problem) {
+bool LoadHostSettings(HostSettings* settings, std::string* problem) {
     std::string text;
     bool present = false;
     if (!ReadHostSettingsFile(&text, &present, problem)) {
         return false;
     }
-    HostSettings settings{};
-    if (present && !ParseHostSettings(text, &settings, problem)) {
+    HostSettings read{};
+    if (present && !ParseHostSettings(text, &read, problem)) {
         return false;
     }
-    settingsInForce = settings;
+    *settings = std::move(read);
     return true;
 }
 
-const HostSettings& HostSettingsInForce() {
-    return settingsInForce;
-}
-
 std::string FoldedTag(const std::string& tag) {
-    std::string folded = tag;
-    for (char& c : folded) {
-        c = AsciiUpper(c);
-    }
-    return folded;
-}
-
-const std::string* ChosenBaseName(const std::string& tag) {
-    if (settingsInForce.names.empty()) {
-        return nullptr;
-    }
-    const auto found = settingsInForce.names.find(FoldedTag(tag));
-    return found != settingsInForce.names.end() ? &found->second.name : nullptr;
-}
-
-const char* DriveVariableValue(char drive) {
-    char variable[sizeof DriveVariablePrefix + 1];
-    std::memcpy(variable, DriveVariablePrefix, sizeof DriveVariablePrefix - 1);
-    variable[sizeof DriveVariablePrefix - 1] = drive;
-    variable[sizeof DriveVariablePrefix] = '\0';
-    const char* value = std::getenv(variable);
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
-}
-
-const char* DriveHostDirectory(char drive) {
-    const char* variable = DriveVariableValue(drive);
-    if (variable != nullptr || drive < 'A' || drive > 'Z') {
-        return variable;
-    }
-    const std::string& mapped = settingsInForce.drives[drive - 'A'];
-    return mapped.empty() ? nullptr : mapped.c_str();
-}
-
-void ResetHostSettings() {
-    settingsInForce = HostSettings{};
+    return AsciiUpperCopy(tag);
 }

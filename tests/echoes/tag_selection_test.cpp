@@ -1,7 +1,7 @@
 // The compiled selection against the pattern-by-pattern match it replaces:
 // every pattern of a small alphabet, alone and in sets, on every tag of a
 // small alphabet.
-#include "platform/tag_selection.h"
+#include "echoes/tag_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +59,13 @@ TEST(PatternSet, MatchesAsEachPatternAloneDoes) {
     }
 }
 
-// The selection compiled as the settings compile it says what the patterns
-// say one by one.
+// The selection compiled from [select] says what the patterns say one by one.
 TEST(PatternSet, CompiledSelectionAgreesWithThePatterns) {
-    TagSelection selection;
-    selection.only = {"FIDO*", "LINUX_?", "*.ADS", "Z*Z"};
-    selection.except = {"*TEST*", "FIDO.X"};
-    TagSelection compiled = selection;
-    CompileSelection(&compiled);
+    SelectPatterns patterns;
+    patterns.only = {"FIDO*", "LINUX_?", "*.ADS", "Z*Z"};
+    patterns.except = {"*TEST*", "FIDO.X"};
+    const TagSelection selection{patterns.only, patterns.except, nullptr, nullptr};
+    const TagSelection compiled = CompileSelection(patterns);
     ASSERT_NE(compiled.compiledOnly, nullptr);
     for (const char* tag : {"FIDONEWS", "fido.x", "FIDO.TESTING", "LINUX_A", "LINUX_AB", "SALE.ADS",
                             "ZOOZ", "ZOO", "", "OTHER"}) {
