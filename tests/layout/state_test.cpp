@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -47,8 +48,6 @@ const std::vector<AllowedState> AllowedStates = {
      "where terminfo's output callback, which takes no context, collects a capability"},
     {"terminal", "(anonymous namespace)::saved",
      "the host terminal's modes as they were, for the termination signal's restore"},
-    {"tools", "Commands",
-     "zovekcfg's command table: const, but built at start-up by its members' constructors"},
 };
 
 // Objects the rooms hold of what they use from outside: CLI11's header-only
@@ -98,20 +97,16 @@ std::string WritableObject(const std::string& line) {
     return foreign ? std::string() : name;
 }
 
-// Every object file of a room above platform/ under the build directory
-// (each target's under its directory's CMakeFiles), by room.
-std::map<std::string, std::vector<fs::path>> RoomObjects(const fs::path& build) {
+// The object files of the rooms above platform/, by room, as the build lists
+// them (ROOM PATH a line): the objects the rooms' targets are built from now.
+std::map<std::string, std::vector<fs::path>> RoomObjects(const fs::path& list) {
     std::map<std::string, std::vector<fs::path>> objects;
-    for (const std::string& room : StatelessRooms) {
-        if (!fs::is_directory(build / room)) {
-            continue;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(build / room)) {
-            const std::string path = entry.path().string();
-            if (entry.is_regular_file() && entry.path().extension() == ".o" &&
-                path.find("/CMakeFiles/") != std::string::npos) {
-                objects[room].push_back(entry.path());
-            }
+    std::ifstream lines(list);
+    std::string room;
+    std::string path;
+    while (lines >> room >> path) {
+        if (StatelessRooms.count(room) != 0) {
+            objects[room].push_back(path);
         }
     }
     return objects;
@@ -148,8 +143,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 TEST(State, NoRoomAbovePlatformKeepsStateOfItsOwn) {
-    const std::map<std::string, std::vector<fs::path>> objects = RoomObjects(ZOVEK_BUILD_DIR);
-    ASSERT_NE(objects.count("areas"), 0u) << "no object of areas/ under " << ZOVEK_BUILD_DIR;
+    const std::map<std::string, std::vector<fs::path>> objects = RoomObjects(ZOVEK_ROOM_OBJECTS);
+    ASSERT_NE(objects.count("areas"), 0u) << "no object of areas/ in " << ZOVEK_ROOM_OBJECTS;
     std::vector<std::string> unlisted;
     std::set<std::pair<std::string, std::string>> met;
     for (const auto& [room, files] : objects) {
