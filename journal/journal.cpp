@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <limits>
@@ -386,13 +387,50 @@ void JournalText::Begin(std::string_view kind) {
     text_.assign(kind);
 }
 
+namespace {
+
+// Eight bytes at a time: a word with every byte b, and whether a word holds
+// a byte below b (b at most 80h) or a byte equal to b, each test exact.
+constexpr uint64_t EveryByte(uint8_t b) {
+    return 0x0101010101010101ULL * b;
+}
+constexpr uint64_t HighBits = EveryByte(0x80);
+constexpr bool HasByteBelow(uint64_t word, uint8_t b) {
+    return ((word - EveryByte(b)) & ~word & HighBits) != 0;
+}
+constexpr bool HasByte(uint64_t word, uint8_t b) {
+    return HasByteBelow(word ^ EveryByte(b), 1);
+}
+constexpr uint8_t FirstPrintable = 0x20;
+constexpr uint8_t DeleteByte = 0x7F;
+static_assert(HasByteBelow(0x4141414141411F41ULL, FirstPrintable) &&
+              !HasByteBelow(0xFF80414141412041ULL, FirstPrintable) &&
+              HasByte(0x41414141417F4141ULL, DeleteByte) && !HasByte(0x4141414141414141ULL, '%'));
+
+// The place of the first byte of value at or after from that stands as %XX,
+// value's size when none does. The words without one are passed over whole.
+size_t NextToEscape(std::string_view value, size_t from) {
+    uint64_t word = 0;
+    while (from + sizeof word <= value.size()) {
+        std::memcpy(&word, value.data() + from, sizeof word);
+        if (HasByteBelow(word, FirstPrintable) || HasByte(word, DeleteByte) ||
+            HasByte(word, static_cast<uint8_t>(EscapeMark))) {
+            break;
+        }
+        from += sizeof word;
+    }
+    while (from < value.size() && !NeedsEscape(value[from])) {
+        ++from;
+    }
+    return from;
+}
+
+}  // namespace
+
 void JournalText::AppendEscaped(std::string_view value) {
     // The bytes that stand as they are go in runs, each escaped one on its own.
     size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (!NeedsEscape(value[i])) {
-            continue;
-        }
+    for (size_t i = NextToEscape(value, 0); i < value.size(); i = NextToEscape(value, i + 1)) {
         const auto byte = static_cast<unsigned char>(value[i]);
         const char escaped[] = {EscapeMark, UpperHexDigits[byte >> NibbleBits],
                                 UpperHexDigits[byte & NibbleMask]};
