@@ -176,9 +176,9 @@ TEST_F(DosStreams, ReadLineAsFgets) {
     EXPECT_EQ(DosReadLine(line, sizeof line, file), nullptr);
 }
 
-// DosReadLineLength gives what byte-by-byte reading gives, zero bytes counted:
-// across a refill of the stream's buffer, at carriage returns, a Ctrl-Z, the
-// size limit, and after a pushed-back byte.
+// DosReadLineLength and DosRead in blocks give what byte-by-byte reading
+// gives, zero bytes counted: across a refill of the stream's buffer, at
+// carriage returns, a Ctrl-Z, the size limit, and after a pushed-back byte.
 TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
     const std::string nearRefill(4090, 'x');
     const struct {
@@ -229,6 +229,27 @@ TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
         EXPECT_EQ(DosEof(lines), DosEof(bytes)) << c.name;
         DosClose(lines);
         DosClose(bytes);
+
+        DosFile* blocks = DosOpen(Path("R.TXT").c_str(), c.mode);
+        DosFile* each = DosOpen(Path("R.TXT").c_str(), c.mode);
+        ASSERT_NE(blocks, nullptr);
+        ASSERT_NE(each, nullptr);
+        for (DosFile* file : {blocks, each}) {
+            ASSERT_EQ(DosUngetc(DosGetc(file), file), static_cast<unsigned char>(c.bytes[0]));
+        }
+        std::string expected;
+        for (int byte = DosGetc(each); byte != DosEndOfFile; byte = DosGetc(each)) {
+            expected += static_cast<char>(byte);
+        }
+        std::string read;
+        char block[7];
+        for (size_t got = 0; (got = DosRead(block, 1, sizeof block, blocks)) > 0;) {
+            read.append(block, got);
+        }
+        EXPECT_EQ(read, expected) << c.name << ", read in blocks";
+        EXPECT_EQ(DosEof(blocks), DosEof(each)) << c.name;
+        DosClose(blocks);
+        DosClose(each);
     }
 }
 
