@@ -201,10 +201,11 @@ TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
         WriteBytes("R.TXT", c.bytes);
         DosFile* lines = DosOpen(Path("R.TXT").c_str(), c.mode);
         DosFile* bytes = DosOpen(Path("R.TXT").c_str(), c.mode);
-        ASSERT_NE(lines, nullptr);
-        ASSERT_NE(bytes, nullptr);
+        DosFile* blocks = DosOpen(Path("R.TXT").c_str(), c.mode);
+        DosFile* each = DosOpen(Path("R.TXT").c_str(), c.mode);
         // Each stream starts with a byte taken and pushed back.
-        for (DosFile* file : {lines, bytes}) {
+        for (DosFile* file : {lines, bytes, blocks, each}) {
+            ASSERT_NE(file, nullptr);
             ASSERT_EQ(DosUngetc(DosGetc(file), file), static_cast<unsigned char>(c.bytes[0]));
         }
         for (int line = 0;; ++line) {
@@ -227,16 +228,7 @@ TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
             }
         }
         EXPECT_EQ(DosEof(lines), DosEof(bytes)) << c.name;
-        DosClose(lines);
-        DosClose(bytes);
 
-        DosFile* blocks = DosOpen(Path("R.TXT").c_str(), c.mode);
-        DosFile* each = DosOpen(Path("R.TXT").c_str(), c.mode);
-        ASSERT_NE(blocks, nullptr);
-        ASSERT_NE(each, nullptr);
-        for (DosFile* file : {blocks, each}) {
-            ASSERT_EQ(DosUngetc(DosGetc(file), file), static_cast<unsigned char>(c.bytes[0]));
-        }
         std::string expected;
         for (int byte = DosGetc(each); byte != DosEndOfFile; byte = DosGetc(each)) {
             expected += static_cast<char>(byte);
@@ -248,8 +240,9 @@ TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
         }
         EXPECT_EQ(read, expected) << c.name << ", read in blocks";
         EXPECT_EQ(DosEof(blocks), DosEof(each)) << c.name;
-        DosClose(blocks);
-        DosClose(each);
+        for (DosFile* file : {lines, bytes, blocks, each}) {
+            DosClose(file);
+        }
     }
 }
 
