@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "host/ascii.h"
 #include "host/utf8.h"
@@ -56,92 +57,102 @@ void CopyCut(char* destination, const char* source, size_t maxLength) {
     destination[length] = 0;
 }
 
-// The characters of an echolist, one at a time, as one ReadEchoEntry takes
-// them: a character is its byte, or GlyphMark with the code page 437 byte of a
-// UTF-8 character beyond ASCII (never a blank or a line end, whatever its
-// byte), or Unrepresentable. Counts the bytes of the line in hand and ends the
-// text at one longer than EcholistLineMaxLength.
-constexpr int EndOfText = -1;
+// The characters of a line of an echolist, one at a time, decoded from the
+// line's bytes: a character is its byte, or GlyphMark with the code page 437
+// byte of a UTF-8 character beyond ASCII (never a blank or a line end,
+// whatever its byte), or Unrepresentable. EndOfLine after the last (the LF,
+// when the line has one).
+constexpr int EndOfLine = -1;
 constexpr int GlyphMark = 0x100;
 constexpr int Unrepresentable = 0x200;
 constexpr char StandIn = '?';
-constexpr char32_t ByteOrderMark = 0xFEFF;
-constexpr int FirstBeyondAscii = 0x80;
+constexpr uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr uint8_t FirstBeyondAscii = 0x80;
 constexpr int ByteBits = 0xFF;
 
-class CharacterReader {
+class LineCharacters {
   public:
-    explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
+    LineCharacters(const char* bytes, size_t length, size_t from, EcholistText text)
+        : bytes_(bytes), length_(length), at_(from), start_(from), text_(text) {}
 
+    // The one byte of code page 437 text, and of ASCII in any text, inline;
+    // the rest in the decoding step.
     int Next() {
-        raw_.clear();
-        if (echolist_.lineTooLong) {
-            return EndOfText;
+        start_ = at_;
+        if (at_ == length_) {
+            return EndOfLine;
         }
-        const int character = echolist_.text == EcholistText::Utf8 ? NextUtf8() : NextByte();
-        if (character == LineFeed) {
-            lineLength_ = 0;
-        } else if (lineLength_ > EcholistLineMaxLength) {
-            echolist_.lineTooLong = true;
-            raw_.clear();
-            return EndOfText;
+        const auto byte = static_cast<uint8_t>(bytes_[at_]);
+        if (byte < FirstBeyondAscii || text_ == EcholistText::Cp437) {
+            ++at_;
+            return byte;
         }
-        return character;
+        return Decode();
     }
 
-    // The bytes the echolist holds for the character Next gave last.
-    const std::string& Raw() const { return raw_; }
+    // Where the character Next gave last begins in the line, and its bytes.
+    size_t Start() const { return start_; }
+    std::string_view Raw() const { return {bytes_ + start_, at_ - start_}; }
 
   private:
-    int NextByte() {
-        const int byte = DosGetc(echolist_.stream);
-        if (byte == DosEndOfFile) {
-            return EndOfText;
+    // The decoding step, for a byte beyond ASCII of a text that is not code
+    // page 437's own: the character its bytes make, as its code page 437
+    // byte. UTF-8: a sequence that breaks off (the byte that breaks it starts
+    // afresh) or that the line's end cuts, and an invalid byte, are one
+    // character the code page lacks.
+    int Decode() {
+        Utf8Decoder decoder{};
+        char32_t character = 0;
+        Utf8Step step = Utf8Feed(decoder, static_cast<uint8_t>(bytes_[at_++]), &character);
+        while (step == Utf8Step::More && at_ < length_) {
+            step = Utf8Feed(decoder, static_cast<uint8_t>(bytes_[at_]), &character);
+            if (step != Utf8Step::Broken) {
+                ++at_;
+            }
         }
-        ++lineLength_;
-        raw_ += static_cast<char>(byte);
-        return byte;
-    }
-    int NextUtf8() {
-        for (;;) {
-            raw_.clear();
-            const int byte = NextByte();
-            if (byte == EndOfText || byte < FirstBeyondAscii) {
-                echolist_.begun = true;
-                return byte;
-            }
-            Utf8Decoder decoder{};
-            char32_t character = 0;
-            Utf8Step step = Utf8Feed(decoder, static_cast<uint8_t>(byte), &character);
-            while (step == Utf8Step::More) {
-                const int next = NextByte();
-                if (next == EndOfText) {
-                    return Unrepresentable;  // cut by the end of the file
-                }
-                step = Utf8Feed(decoder, static_cast<uint8_t>(next), &character);
-                if (step == Utf8Step::Broken) {
-                    DosUngetc(next, echolist_.stream);
-                    --lineLength_;
-                    raw_.pop_back();
-                }
-            }
-            const bool first = !echolist_.begun;
-            echolist_.begun = true;
-            if (step != Utf8Step::Character) {
-                return Unrepresentable;
-            }
-            if (first && character == ByteOrderMark) {
-                continue;
-            }
-            const int byteOf = CodePage437Byte(character);
-            return byteOf < 0 ? Unrepresentable : GlyphMark | byteOf;
+        if (step != Utf8Step::Character) {
+            return Unrepresentable;
         }
+        const int byteOf = CodePage437Byte(character);
+        return byteOf < 0 ? Unrepresentable : GlyphMark | byteOf;
     }
 
-    Echolist& echolist_;
-    size_t lineLength_ = 0;
-    std::string raw_;
+    const char* bytes_;
+    size_t length_;
+    size_t at_;
+    size_t start_;
+    EcholistText text_;
 };
+
+// The next line of the echolist whole into its buffer, with its LF when it
+// has one; false at the end of the text, and at a line of more than
+// EcholistLineMaxLength bytes before its LF (lineTooLong), which is read no
+// further.
+bool ReadEcholistLine(Echolist& echolist) {
+    constexpr size_t FirstCapacity = 256;
+    constexpr size_t MostCapacity = EcholistLineMaxLength + 2;  // the LF and the zero byte
+    std::vector<char>& line = echolist.line;
+    if (line.empty()) {
+        line.resize(FirstCapacity);
+    }
+    size_t length = 0;
+    for (;;) {
+        length += DosReadLineLength(line.data() + length, line.size() - length, echolist.stream);
+        if (length > 0 && line[length - 1] == LineFeed) {
+            break;
+        }
+        if (length > EcholistLineMaxLength) {
+            echolist.lineTooLong = true;
+            return false;
+        }
+        if (length + 1 < line.size()) {
+            break;  // the text ended
+        }
+        line.resize(std::min(line.size() * 2, MostCapacity));
+    }
+    echolist.lineLength = length;
+    return length > 0;
+}
 
 bool IsBlank(int character) {
     return character >= 0 && character < GlyphMark &&
@@ -152,24 +163,19 @@ char ByteOf(int character) {
     return character == Unrepresentable ? StandIn : static_cast<char>(character & ByteBits);
 }
 
-void SkipRestOfLine(CharacterReader& reader) {
-    for (int c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
-    }
-}
-
 // The rest of the line as its own bytes: up to its first zero byte, the
 // blanks at both ends trimmed (a blank is ASCII in either text).
-void TrimListText(std::string* text) {
-    text->resize(std::min(text->size(), text->find('\0')));
-    size_t end = text->size();
-    while (end > 0 && IsTextWhitespace(static_cast<unsigned char>((*text)[end - 1]))) {
+std::string_view TrimmedListText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    size_t end = text.size();
+    while (end > 0 && IsTextWhitespace(static_cast<unsigned char>(text[end - 1]))) {
         --end;
     }
     size_t start = 0;
-    while (start < end && IsTextWhitespace(static_cast<unsigned char>((*text)[start]))) {
+    while (start < end && IsTextWhitespace(static_cast<unsigned char>(text[start]))) {
         ++start;
     }
-    *text = text->substr(start, end - start);
+    return text.substr(start, end - start);
 }
 
 }  // namespace
@@ -219,13 +225,28 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.listTag.clear();
     entry.listDescription.clear();
     entry.listText = echolist.text;
-    CharacterReader reader(echolist);
-    int c = reader.Next();
-    while (IsBlank(c)) {
-        c = reader.Next();
-    }
-    if (c == EndOfText) {
-        return false;
+    // The entry is on the next line that holds more than blanks.
+    const char* bytes = nullptr;
+    size_t lineLength = 0;
+    LineCharacters line(bytes, 0, 0, echolist.text);
+    int c = EndOfLine;
+    while (c == EndOfLine) {
+        const bool first = !echolist.begun;
+        if (!ReadEcholistLine(echolist)) {
+            return false;
+        }
+        echolist.begun = true;
+        bytes = echolist.line.data();
+        lineLength = echolist.lineLength;
+        // A UTF-8 byte order mark that begins the text is no character of it.
+        const bool marked = first && echolist.text == EcholistText::Utf8 &&
+                            lineLength >= sizeof ByteOrderMark &&
+                            std::memcmp(bytes, ByteOrderMark, sizeof ByteOrderMark) == 0;
+        line = LineCharacters(bytes, lineLength, marked ? sizeof ByteOrderMark : 0, echolist.text);
+        c = line.Next();
+        while (IsBlank(c)) {
+            c = line.Next();
+        }
     }
     // The tag: its word up to the blank that ends it, the part past
     // TagMaxLength kept in the whole tag only (a zero byte inside the word
@@ -233,7 +254,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     // as its text reads).
     size_t length = 0;
     bool zeroInTag = false;
-    for (; c != EndOfText && !IsBlank(c); c = reader.Next()) {
+    for (; c != EndOfLine && !IsBlank(c); c = line.Next()) {
         entry.tagOutsideCodePage = entry.tagOutsideCodePage || c == Unrepresentable;
         const char byte = ByteOf(c);
         if (length < TagMaxLength) {
@@ -245,51 +266,35 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         }
         if (entry.wholeTag.size() < WholeTagMaxLength) {
             entry.wholeTag += byte;
-            entry.listTag += reader.Raw();
+            entry.listTag += line.Raw();
         }
     }
     entry.tag[length] = 0;
-    if (IsCommentEntry(entry) && c != LineFeed) {
-        SkipRestOfLine(reader);
-    }
-    if (echolist.lineTooLong) {
-        return false;
-    }
     if (IsCommentEntry(entry)) {
-        return true;
+        return true;  // the rest of its line is dropped
     }
     // The rest of the line, from the blank that ended the tag, up to and
-    // including its line feed. A last line without a line end still counts; a
-    // rest too long for the buffer loses its remainder. Only the blanks of the
-    // text are trimmed.
+    // including its line feed: its first LineRestMaxLength characters for the
+    // record, all of its bytes but the LF for the journal. A last line
+    // without a line end still counts. Only the blanks of the text are
+    // trimmed.
+    const size_t restStart = line.Start();
+    const size_t restEnd =
+        lineLength > restStart && bytes[lineLength - 1] == LineFeed ? lineLength - 1 : lineLength;
+    const std::string_view listed =
+        TrimmedListText(std::string_view(bytes + restStart, restEnd - restStart));
+    entry.listDescription.assign(listed.data(), listed.size());
     char rest[LineRestMaxLength + 1];
     bool blank[LineRestMaxLength];
     size_t restLength = 0;
-    bool lineEnded = false;
-    while (c != EndOfText) {
+    for (; c != EndOfLine && restLength < LineRestMaxLength; c = line.Next()) {
         rest[restLength] = ByteOf(c);
         blank[restLength] = IsBlank(c);
         ++restLength;
-        lineEnded = c == LineFeed;
-        if (lineEnded) {
+        if (c == LineFeed) {
             break;
         }
-        entry.listDescription += reader.Raw();
-        if (restLength == LineRestMaxLength) {
-            break;
-        }
-        c = reader.Next();
     }
-    if (!lineEnded && restLength == LineRestMaxLength) {
-        // The record keeps what the buffer holds; the journal the whole line.
-        for (c = reader.Next(); c != EndOfText && c != LineFeed; c = reader.Next()) {
-            entry.listDescription += reader.Raw();
-        }
-    }
-    if (echolist.lineTooLong) {
-        return false;
-    }
-    TrimListText(&entry.listDescription);
     size_t end = strnlen(rest, restLength);
     while (end > 0 && blank[end - 1]) {
         --end;

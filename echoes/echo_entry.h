@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "areas/area_records.h"
 #include "echoes/echolist_text.h"
@@ -51,13 +52,16 @@ struct EchoEntry {
 
 // An echolist open for reading and how its text is read (DecideEcholistText);
 // lineTooLong once the reading stopped at a line longer than
-// EcholistLineMaxLength.
+// EcholistLineMaxLength. It is read a line at a time, each line whole into
+// one buffer that is kept from line to line.
 struct Echolist {
     Echolist(DosFile* file, EcholistText how) : stream(file), text(how) {}
     DosFile* stream;
     EcholistText text;
     bool lineTooLong = false;
-    bool begun = false;  // a character was read (a UTF-8 byte order mark before it is dropped)
+    bool begun = false;  // a line was read (a UTF-8 byte order mark before its first is dropped)
+    std::vector<char> line;  // the line in hand, with its LF when it has one
+    size_t lineLength = 0;
 };
 
 // Reads the next entry's tag and description. False when only whitespace was

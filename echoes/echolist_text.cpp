@@ -1,6 +1,7 @@
 #include "echoes/echolist_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/utf8.h"
@@ -14,6 +15,17 @@ constexpr uint8_t CarriageReturnByte = '\r';
 constexpr uint8_t LineFeedByte = '\n';
 // What is read of a regular file at a time to judge it.
 constexpr size_t JudgeBlockSize = 64 * 1024;
+
+// Every byte of a word, and whether a word of ASCII holds a line feed (the
+// bytes that are zero once it is masked out).
+constexpr uint64_t EveryByte(uint8_t byte) {
+    return uint64_t{byte} * 0x0101010101010101;
+}
+constexpr uint64_t HighBits = EveryByte(AsciiLimit);
+constexpr bool HasLineFeed(uint64_t asciiWord) {
+    const uint64_t masked = asciiWord ^ EveryByte(LineFeedByte);
+    return ((masked - EveryByte(1)) & ~masked & HighBits) != 0;
+}
 
 // What a pass over the text found so far.
 struct Judgement {
@@ -29,6 +41,21 @@ struct Judgement {
 // Ctrl-Z ends the text. False once the judgement cannot change.
 bool Judge(Judgement& judgement, const uint8_t* bytes, size_t length, bool raw) {
     for (size_t i = 0; i < length; ++i) {
+        // Between two sequences, eight bytes of ASCII and no line feed at a
+        // step: they only lengthen the line.
+        uint64_t word = 0;
+        if (!raw && judgement.decoder.pending == 0 && i + sizeof word <= length) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & HighBits) == 0 && !HasLineFeed(word)) {
+                judgement.lineLength += sizeof word;
+                if (judgement.lineLength > EcholistLineMaxLength) {
+                    judgement.lineTooLong = true;
+                    return false;
+                }
+                i += sizeof word - 1;
+                continue;
+            }
+        }
         const uint8_t byte = bytes[i];
         if (raw && byte == CarriageReturnByte) {
             continue;
@@ -40,6 +67,9 @@ bool Judge(Judgement& judgement, const uint8_t* bytes, size_t length, bool raw) 
         if (judgement.lineLength > EcholistLineMaxLength) {
             judgement.lineTooLong = true;
             return false;
+        }
+        if (byte < AsciiLimit && judgement.decoder.pending == 0) {
+            continue;  // a character of its own, within ASCII
         }
         char32_t character = 0;
         Utf8Step step = Utf8Feed(judgement.decoder, byte, &character);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -18,7 +21,7 @@ constexpr char KeyValueSeparator = '=';
 constexpr char EscapeMark = '%';
 constexpr char FileSeparator = ',';
 constexpr char FilePartSeparator = ':';
-constexpr int HashDigits = 16;
+constexpr size_t HashDigits = 16;
 constexpr int HexBase = 16;
 constexpr char LineEnd = '\n';
 constexpr char CarriageReturn = '\r';
@@ -84,19 +87,22 @@ uint32_t LineCheck(std::string_view bytes) {
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-std::string Escape(const std::string& value) {
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsControlByte(byte) || c == EscapeMark) {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
+// The bytes a value holds as %XX: the control bytes and the mark itself.
+bool NeedsEscape(char c) {
+    return IsControlByte(c) || c == EscapeMark;
+}
+
+constexpr char UpperHexDigits[] = "0123456789ABCDEF";
+constexpr char LowerHexDigits[] = "0123456789abcdef";
+constexpr unsigned NibbleBits = 4;
+constexpr unsigned NibbleMask = 0xF;
+
+// value as hexadecimal digits, digits of them (leading zeros kept), at out.
+void PutHex(char* out, unsigned long long value, size_t digits) {
+    for (size_t i = digits; i > 0; --i) {
+        out[i - 1] = LowerHexDigits[value & NibbleMask];
+        value >>= NibbleBits;
     }
-    return out;
 }
 
 int HexValue(char c) {
@@ -313,9 +319,8 @@ DosFile* OpenJournal(long* size, FileFailure* failure, JournalStart* start) {
 // One line to the stream at the journal's end *size, flushed (with toDisk, to
 // stable storage). A line that does not get there whole is cut off again
 // where the file lets it be.
-bool WriteLine(DosFile* stream, const JournalLine& line, bool toDisk, long* size,
+bool WriteLine(DosFile* stream, const std::string& text, bool toDisk, long* size,
                FileFailure* failure) {
-    const std::string text = line.Text();
     if (DosWrite(text.data(), text.size(), 1, stream) == 1 && DosFlush(stream) == 0 &&
         (!toDisk || DosSyncFile(stream) == 0)) {
         *size += static_cast<long>(text.size());
@@ -342,18 +347,138 @@ const std::string* JournalLine::Find(const std::string& key) const {
     return nullptr;
 }
 
-std::string JournalLine::Text() const {
-    std::string text = kind;
-    for (const auto& [name, value] : fields) {
-        text += FieldSeparator + name + KeyValueSeparator + Escape(value);
+namespace {
+
+// A line's text in t.
+void BuildLine(JournalText* text, const JournalLine& line) {
+    text->Begin(line.kind);
+    for (const auto& [name, value] : line.fields) {
+        text->Add(name, value);
     }
-    return WithJournalCheck(text);
+    text->End();
+}
+
+// The line whose text is built in text (it reads back as it was built).
+JournalLine LineOf(const JournalText& text) {
+    const std::string& bytes = text.Text();
+    JournalLine line;
+    ParseLine(bytes.substr(0, bytes.rfind(CheckField)), &line);
+    return line;
+}
+
+}  // namespace
+
+std::string JournalLine::Text() const {
+    JournalText text;
+    BuildLine(&text, *this);
+    return text.Text();
 }
 
 std::string WithJournalCheck(const std::string& body) {
-    char check[CheckDigits + 1];
-    std::snprintf(check, sizeof check, "%08x", static_cast<unsigned>(LineCheck(body)));
-    return body + CheckField + check + LineEnd;
+    char check[CheckDigits];
+    PutHex(check, LineCheck(body), CheckDigits);
+    std::string line;
+    line.reserve(body.size() + CheckFieldLength + CheckDigits + 1);
+    line.append(body).append(CheckField).append(check, CheckDigits) += LineEnd;
+    return line;
+}
+
+void JournalText::Begin(std::string_view kind) {
+    text_.assign(kind);
+}
+
+namespace {
+
+// Eight bytes at a time: a word with every byte b, and whether a word holds
+// a byte below b (b at most 80h) or a byte equal to b, each test exact.
+constexpr uint64_t EveryByte(uint8_t b) {
+    return 0x0101010101010101ULL * b;
+}
+constexpr uint64_t HighBits = EveryByte(0x80);
+constexpr bool HasByteBelow(uint64_t word, uint8_t b) {
+    return ((word - EveryByte(b)) & ~word & HighBits) != 0;
+}
+constexpr bool HasByte(uint64_t word, uint8_t b) {
+    return HasByteBelow(word ^ EveryByte(b), 1);
+}
+constexpr uint8_t FirstPrintable = 0x20;
+constexpr uint8_t DeleteByte = 0x7F;
+static_assert(HasByteBelow(0x4141414141411F41ULL, FirstPrintable) &&
+              !HasByteBelow(0xFF80414141412041ULL, FirstPrintable) &&
+              HasByte(0x41414141417F4141ULL, DeleteByte) && !HasByte(0x4141414141414141ULL, '%'));
+
+// The place of the first byte of value at or after from that stands as %XX,
+// value's size when none does. The words without one are passed over whole.
+size_t NextToEscape(std::string_view value, size_t from) {
+    uint64_t word = 0;
+    while (from + sizeof word <= value.size()) {
+        std::memcpy(&word, value.data() + from, sizeof word);
+        if (HasByteBelow(word, FirstPrintable) || HasByte(word, DeleteByte) ||
+            HasByte(word, static_cast<uint8_t>(EscapeMark))) {
+            break;
+        }
+        from += sizeof word;
+    }
+    while (from < value.size() && !NeedsEscape(value[from])) {
+        ++from;
+    }
+    return from;
+}
+
+}  // namespace
+
+void JournalText::AppendEscaped(std::string_view value) {
+    // The bytes that stand as they are go in runs, each escaped one on its own.
+    size_t start = 0;
+    for (size_t i = NextToEscape(value, 0); i < value.size(); i = NextToEscape(value, i + 1)) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        const char escaped[] = {EscapeMark, UpperHexDigits[byte >> NibbleBits],
+                                UpperHexDigits[byte & NibbleMask]};
+        text_.append(value.data() + start, i - start).append(escaped, sizeof escaped);
+        start = i + 1;
+    }
+    text_.append(value.data() + start, value.size() - start);
+}
+
+void JournalText::Add(std::string_view key, std::string_view value) {
+    text_ += FieldSeparator;
+    text_.append(key) += KeyValueSeparator;
+    AppendEscaped(value);
+}
+
+void JournalText::AddJoined(std::string_view key, std::string_view first, std::string_view second) {
+    Add(key, first);
+    AppendEscaped(second);
+}
+
+void JournalText::AddNumber(std::string_view key, unsigned long long value) {
+    char digits[std::numeric_limits<unsigned long long>::digits10 + 1];
+    const auto converted = std::to_chars(std::begin(digits), std::end(digits), value);
+    Add(key, std::string_view(digits, static_cast<size_t>(converted.ptr - digits)));
+}
+
+void JournalText::AddFiles(std::string_view key, const std::vector<BaseFileMade>& made) {
+    text_ += FieldSeparator;
+    text_.append(key) += KeyValueSeparator;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const BaseFileMade& file = made[i];
+        if (i > 0) {
+            text_ += FileSeparator;
+        }
+        AppendEscaped(file.extension);
+        char size[std::numeric_limits<uint32_t>::digits10 + 1];
+        const auto converted = std::to_chars(std::begin(size), std::end(size), file.size);
+        char hash[HashDigits];
+        PutHex(hash, file.hash, HashDigits);
+        (text_ += FilePartSeparator).append(size, converted.ptr) += FilePartSeparator;
+        text_.append(hash, HashDigits);
+    }
+}
+
+void JournalText::End() {
+    char check[CheckDigits];
+    PutHex(check, LineCheck(text_), CheckDigits);
+    text_.append(CheckField).append(check, CheckDigits) += LineEnd;
 }
 
 std::string JournalTime(int32_t seconds) {
@@ -375,20 +500,6 @@ bool JournalTimeSeconds(const std::string& text, int64_t* seconds) {
     return true;
 }
 
-std::string JournalFiles(const std::vector<BaseFileMade>& made) {
-    std::string text;
-    for (const BaseFileMade& file : made) {
-        char hash[HashDigits + 1];
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(file.hash));
-        if (!text.empty()) {
-            text += FileSeparator;
-        }
-        text += file.extension + FilePartSeparator + std::to_string(file.size) + FilePartSeparator +
-                hash;
-    }
-    return text;
-}
-
 JournalLine RunStartLine(const std::string& id, int32_t started, const std::string& echolist,
                          const std::string& areasPath, const std::string& areasHost,
                          long areasSize) {
@@ -401,37 +512,64 @@ JournalLine RunStartLine(const std::string& id, int32_t started, const std::stri
              {KeySize, std::to_string(areasSize)}}};
 }
 
-JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
-    JournalLine line = {KindArea,
-                        {{KeyRun, runId},
-                         {KeySequence, std::to_string(area.sequence)},
-                         {KeyTag, area.tag},
-                         {KeyBase, area.baseName},
-                         {KeyPath, area.basePath},
-                         {KeyHost, area.baseHost},
-                         {KeyFormat, area.format},
-                         {KeyFiles, JournalFiles(area.files)}}};
+void BuildAreaLine(JournalText* text, std::string_view runId, const JournalAreaFields& area) {
+    text->Begin(KindArea);
+    text->Add(KeyRun, runId);
+    text->AddNumber(KeySequence, area.sequence);
+    text->Add(KeyTag, area.tag);
+    text->Add(KeyBase, area.baseName);
+    text->Add(KeyPath, area.basePath);
+    text->AddJoined(KeyHost, area.baseHostDirectory, area.baseHostName);
+    text->Add(KeyFormat, area.format);
+    text->AddFiles(KeyFiles, area.files != nullptr ? *area.files : std::vector<BaseFileMade>{});
     if (area.described) {
-        line.fields.emplace_back(KeyDescription, area.description);
+        text->Add(KeyDescription, area.description);
     }
     if (area.utf8) {
-        line.fields.emplace_back(KeyText, Utf8TextValue);
+        text->Add(KeyText, Utf8TextValue);
     }
-    return line;
+    if (!area.baseMade) {
+        text->Add(KeyMade, BaseNotMadeValue);
+    }
+    text->End();
+}
+
+JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area) {
+    JournalText text;
+    BuildAreaLine(&text, runId,
+                  {.sequence = area.sequence,
+                   .tag = area.tag,
+                   .baseName = area.baseName,
+                   .basePath = area.basePath,
+                   .baseHostDirectory = area.baseHost,
+                   .baseHostName = {},
+                   .format = area.format,
+                   .files = &area.files,
+                   .described = area.described,
+                   .description = area.description,
+                   .utf8 = area.utf8,
+                   .baseMade = true});
+    return LineOf(text);
+}
+
+void BuildSkipLine(JournalText* text, std::string_view runId, const JournalSkipFields& skip) {
+    text->Begin(KindSkip);
+    text->Add(KeyRun, runId);
+    text->Add(KeyTag, skip.tag);
+    text->Add(KeyBase, skip.baseName);
+    text->Add(KeySkip, skip.code);
+    text->Add(KeyReason, skip.reason);
+    if (skip.utf8) {
+        text->Add(KeyText, Utf8TextValue);
+    }
+    text->End();
 }
 
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
                      const std::string& code, const std::string& reason, bool utf8) {
-    JournalLine line = {KindSkip,
-                        {{KeyRun, runId},
-                         {KeyTag, tag},
-                         {KeyBase, baseName},
-                         {KeySkip, code},
-                         {KeyReason, reason}}};
-    if (utf8) {
-        line.fields.emplace_back(KeyText, Utf8TextValue);
-    }
-    return line;
+    JournalText text;
+    BuildSkipLine(&text, runId, {tag, baseName, code, reason, utf8});
+    return LineOf(text);
 }
 
 void MarkBaseNotMade(JournalLine& areaLine) {
@@ -485,7 +623,8 @@ JournalStart JournalWriter::Begin(const JournalLine& runLine, FileFailure* failu
         failed_ = true;
         return start;
     }
-    if (!WriteLine(stream_, runLine, true, &size_, failure)) {
+    BuildLine(&text_, runLine);
+    if (!WriteLine(stream_, text_.Text(), true, &size_, failure)) {
         failed_ = true;
         return JournalStart::CannotWrite;
     }
@@ -496,14 +635,36 @@ bool JournalWriter::Write(const JournalLine& line, FileFailure* failure) {
     if (stream_ == nullptr || failed_) {
         return true;
     }
-    failed_ = !WriteLine(stream_, line, false, &size_, failure);
+    BuildLine(&text_, line);
+    return WriteText(failure);
+}
+
+bool JournalWriter::WriteArea(const JournalAreaFields& area, FileFailure* failure) {
+    if (stream_ == nullptr || failed_) {
+        return true;
+    }
+    BuildAreaLine(&text_, runId_, area);
+    return WriteText(failure);
+}
+
+bool JournalWriter::WriteSkip(const JournalSkipFields& skip, FileFailure* failure) {
+    if (stream_ == nullptr || failed_) {
+        return true;
+    }
+    BuildSkipLine(&text_, runId_, skip);
+    return WriteText(failure);
+}
+
+bool JournalWriter::WriteText(FileFailure* failure) {
+    failed_ = !WriteLine(stream_, text_.Text(), false, &size_, failure);
     return !failed_;
 }
 
 bool JournalWriter::End(const JournalLine& endLine, FileFailure* failure) {
     bool written = true;
     if (stream_ != nullptr && !failed_) {
-        written = WriteLine(stream_, endLine, true, &size_, failure);
+        BuildLine(&text_, endLine);
+        written = WriteLine(stream_, text_.Text(), true, &size_, failure);
         failed_ = !written;
     }
     Close();
@@ -524,7 +685,7 @@ bool JournalAppend(const JournalLine& line, FileFailure* failure) {
     if (stream == nullptr) {
         return false;
     }
-    const bool written = WriteLine(stream, line, false, &size, failure);
+    const bool written = WriteLine(stream, line.Text(), false, &size, failure);
     const bool closed = DosClose(stream) == 0;
     if (written && !closed) {
         *failure = DosStreamFailure(stream);

@@ -44,6 +44,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/message_base.h"
@@ -69,12 +70,32 @@ struct JournalLine {
 // with its check and LF after it, as every line is written.
 std::string WithJournalCheck(const std::string& body);
 
+// A line's text built in place: the kind, then each field escaped straight
+// into one buffer, then the check and the LF. The buffer is kept from line
+// to line, so a writer that builds every line in one text allocates nothing
+// once the longest line has been built.
+class JournalText {
+  public:
+    void Begin(std::string_view kind);  // the text so far is dropped
+    void Add(std::string_view key, std::string_view value);
+    // The value is first and second one after the other (a directory and a name).
+    void AddJoined(std::string_view key, std::string_view first, std::string_view second);
+    void AddNumber(std::string_view key, unsigned long long value);
+    // The files a creation made, as the files field holds them.
+    void AddFiles(std::string_view key, const std::vector<BaseFileMade>& made);
+    // The check and the LF after the fields: the line as it stands in the file.
+    void End();
+    const std::string& Text() const { return text_; }
+
+  private:
+    void AppendEscaped(std::string_view value);
+    std::string text_;
+};
+
 // "2026-12-24T06:20:00Z" for seconds since 1970; and back, false for a text
 // that is not such a time.
 std::string JournalTime(int32_t seconds);
 bool JournalTimeSeconds(const std::string& text, int64_t* seconds);
-// The files a creation made, as the files field holds them.
-std::string JournalFiles(const std::vector<BaseFileMade>& made);
 
 // ---- The lines of each kind -----------------------------------------------
 
@@ -86,11 +107,37 @@ struct JournalArea;
 JournalLine RunStartLine(const std::string& id, int32_t started, const std::string& echolist,
                          const std::string& areasPath, const std::string& areasHost,
                          long areasSize);
+// The fields of an area line as the run holds them, none of them copied.
+struct JournalAreaFields {
+    uint32_t sequence = 0;
+    std::string_view tag;  // whole, as the echolist gave it
+    std::string_view baseName;
+    std::string_view basePath;  // DOS
+    // The base's host path: the host directory and the name in it, joined.
+    std::string_view baseHostDirectory;
+    std::string_view baseHostName;
+    std::string_view format;
+    const std::vector<BaseFileMade>* files = nullptr;  // null: none
+    bool described = false;                            // false: a line from before there was a desc
+    std::string_view description;
+    bool utf8 = false;
+    bool baseMade = true;  // false: made=no
+};
+// The area line of one appended area of the run runId, built into *text.
+void BuildAreaLine(JournalText* text, std::string_view runId, const JournalAreaFields& area);
 // The area line of one appended area of the run runId.
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
 // The skip line of one entry the run runId skipped: its whole tag (UTF-8 with
 // utf8, else code page 437), its base name, the skip's word (SkipCode) and
-// its reason as a person reads it.
+// its reason as a person reads it; built into *text, or as a line.
+struct JournalSkipFields {
+    std::string_view tag;
+    std::string_view baseName;
+    std::string_view code;
+    std::string_view reason;
+    bool utf8 = false;
+};
+void BuildSkipLine(JournalText* text, std::string_view runId, const JournalSkipFields& skip);
 JournalLine SkipLine(const std::string& runId, const std::string& tag, const std::string& baseName,
                      const std::string& code, const std::string& reason, bool utf8 = false);
 // The end line: how the run ended (JournalEnd...), its counts, the signal
@@ -129,6 +176,9 @@ class JournalWriter {
   public:
     JournalStart Begin(const JournalLine& runLine, FileFailure* failure);
     bool Write(const JournalLine& line, FileFailure* failure);
+    // The area and skip lines of this run, built in the writer's own text.
+    bool WriteArea(const JournalAreaFields& area, FileFailure* failure);
+    bool WriteSkip(const JournalSkipFields& skip, FileFailure* failure);
     bool End(const JournalLine& endLine, FileFailure* failure);
     void Close();
     // Whether the journal of this run is being written.
@@ -137,10 +187,13 @@ class JournalWriter {
     const std::string& RunId() const { return runId_; }
 
   private:
+    bool WriteText(FileFailure* failure);  // text_, built and ended
+
     DosFile* stream_ = nullptr;
     bool failed_ = false;  // a write failed: the rest of the run goes unjournalled
     std::string runId_;
     long size_ = 0;  // the journal's bytes up to the end of its last whole line
+    JournalText text_;
 };
 
 // ---- Reading, for zovekcfg ------------------------------------------------

@@ -58,12 +58,21 @@ std::string Join(const std::string& base, const std::string& name) {
 // directory's stamp is unchanged, and updated for the entries this program
 // creates and removes, so that creating many files in one large directory
 // does not read it again for every file.
+//
+// An entry this program creates is added to the listing without a look at
+// the directory: the stamp it changed is taken at the next look, as this
+// program's own change, when that look comes within the interval of a
+// Recent look-up after the entry was made (an exclusive create, the host
+// refusing a name that appeared meanwhile). A later look reads the
+// directory again.
 struct DirectoryListing {
     dev_t device;
     ino_t inode;
     timespec modified;
     off_t size;
-    int64_t checkedAt;  // DosTimerMilliseconds when the stamp was last compared
+    int64_t checkedAt;        // DosTimerMilliseconds when the stamp was last compared
+    bool ownChangeUnstamped;  // an entry was created since the stamp was taken
+    int64_t ownChangeAt;      // DosTimerMilliseconds when the last such entry was
     NameListing names;
 };
 inline constexpr size_t ListingCacheLimit = 64;
@@ -97,6 +106,15 @@ void TakeStamp(DirectoryListing& listing, const struct stat& info) {
     listing.modified = info.st_mtim;
     listing.size = info.st_size;
     listing.checkedAt = DosTimerMilliseconds();
+    listing.ownChangeUnstamped = false;
+}
+
+// Whether the stamp the directory has now may be taken as that of the
+// entries this program created since the listing's stamp.
+bool OwnChangeOnly(const DirectoryListing& listing, const struct stat& info) {
+    return listing.ownChangeUnstamped && listing.device == info.st_dev &&
+           listing.inode == info.st_ino &&
+           DosTimerMilliseconds() - listing.ownChangeAt < RecentListingMilliseconds;
 }
 
 const char* DirectoryName(const std::string& directory) {
@@ -122,6 +140,10 @@ const DirectoryListing* Listing(const std::string& directory, DosLookup lookup, 
     }
     if (cached != listings.end() && SameStamp(cached->second, info)) {
         cached->second.checkedAt = DosTimerMilliseconds();
+        return &cached->second;
+    }
+    if (cached != listings.end() && OwnChangeOnly(cached->second, info)) {
+        TakeStamp(cached->second, info);
         return &cached->second;
     }
     std::vector<std::string> names;
@@ -372,18 +394,16 @@ bool NoteDosPathCreated(const std::string& host, dev_t* device) {
     if (cached == listings.end()) {
         return false;
     }
-    struct stat info;
-    if (HostPathStatus(DirectoryName(directory), &info, true) != 0) {
-        listings.erase(cached);
-        return false;
-    }
-    TakeStamp(cached->second, info);
-    if (!cached->second.names.Add(name)) {
-        listings.erase(cached);  // too many names to keep: read it again when asked
-    }
+    DirectoryListing& listing = cached->second;
     if (device != nullptr) {
-        *device = info.st_dev;
+        *device = listing.device;
     }
+    if (!listing.names.Add(name)) {
+        listings.erase(cached);  // too many names to keep: read it again when asked
+        return true;
+    }
+    listing.ownChangeUnstamped = true;
+    listing.ownChangeAt = DosTimerMilliseconds();
     return true;
 }
 

@@ -71,7 +71,8 @@ bool ForgetDosPathDirectory(const char* dosPath);
 // The program created or removed the entry host (a resolved path): keeps the
 // directory listings that case-blind matching reads up to date. For a created
 // entry, gives true and sets device to the file system of its directory (where
-// the entry lies) when that directory was looked at for the update.
+// the entry lies) when that directory's listing is kept; the directory is not
+// looked at for it (its next look takes the stamp the entry gave it).
 bool NoteDosPathCreated(const std::string& host, dev_t* device = nullptr);
 void NoteDosPathRemoved(const std::string& host);
 

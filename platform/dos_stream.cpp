@@ -152,6 +152,37 @@ inline int NextByte(DosFile* file) {
     return NextByteSlowly(file);
 }
 
+// The bytes waiting in a reading stream's buffer that its mode passes as they
+// are, up to most bytes and, with untilLineFeed, up to and including a line
+// feed, copied to out in one pass; how many. None with a byte pushed back or
+// after a Ctrl-Z: NextByte deals with those, with the byte that stopped the
+// run and with an empty buffer.
+size_t TakeWaiting(DosFile* file, uint8_t* out, size_t most, bool untilLineFeed) {
+    if (file->state != StreamState::Reading || file->pushedBack != NoByte || file->ctrlZSeen) {
+        return 0;
+    }
+    const uint8_t* waiting = file->buffer + file->readBegin;
+    size_t take = std::min(file->readEnd - file->readBegin, most);
+    if (untilLineFeed) {
+        const void* lineFeed = std::memchr(waiting, LineFeed, take);
+        if (lineFeed != nullptr) {
+            take = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - waiting) + 1;
+        }
+    }
+    if (file->text) {
+        const int stops[] = {CarriageReturn, DosCtrlZ};
+        for (const int stop : stops) {
+            const void* found = std::memchr(waiting, stop, take);
+            if (found != nullptr) {
+                take = static_cast<size_t>(static_cast<const uint8_t*>(found) - waiting);
+            }
+        }
+    }
+    std::memcpy(out, waiting, take);
+    file->readBegin += take;
+    return take;
+}
+
 int NextByteSlowly(DosFile* file) {
     if (file->pushedBack != NoByte) {
         const int byte = file->pushedBack;
@@ -471,6 +502,10 @@ size_t DosRead(void* buffer, size_t size, size_t count, DosFile* file) {
     size_t got = 0;
     if (file->text) {
         while (got < wanted) {
+            got += TakeWaiting(file, out + got, wanted - got, false);
+            if (got == wanted) {
+                break;
+            }
             const int byte = NextByte(file);
             if (byte == NoByte) {
                 break;
@@ -605,36 +640,11 @@ size_t DosReadLineLength(char* buffer, size_t size, DosFile* file) {
     }
     size_t length = 0;
     while (length < size - 1) {
-        // The bytes waiting in a reading stream's buffer are taken in one pass,
-        // up to a line feed or to a byte the stream's mode does not pass as it
-        // is; NextByte deals with that byte, an empty buffer and a pushed-back
-        // byte, one at a time.
-        if (file->state == StreamState::Reading && file->pushedBack == NoByte && !file->ctrlZSeen) {
-            const uint8_t* waiting = file->buffer + file->readBegin;
-            const size_t take = std::min(file->readEnd - file->readBegin, size - 1 - length);
-            const bool text = file->text;
-            size_t taken = 0;
-            bool lineEnd = false;
-            while (taken < take) {
-                const uint8_t byte = waiting[taken];
-                if (text && (byte == CarriageReturn || byte == DosCtrlZ)) {
-                    break;
-                }
-                buffer[length + taken] = static_cast<char>(byte);
-                ++taken;
-                if (byte == LineFeed) {
-                    lineEnd = true;
-                    break;
-                }
-            }
-            file->readBegin += taken;
-            length += taken;
-            if (lineEnd) {
-                break;
-            }
-            if (length == size - 1) {
-                break;
-            }
+        const size_t taken =
+            TakeWaiting(file, reinterpret_cast<uint8_t*>(buffer) + length, size - 1 - length, true);
+        length += taken;
+        if ((taken > 0 && buffer[length - 1] == LineFeed) || length == size - 1) {
+            break;
         }
         const int byte = NextByte(file);
         if (byte == NoByte) {

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "areas/area_file.h"
@@ -132,10 +134,14 @@ std::vector<char*> WithoutVerbose(int argc, char** argv, bool* verbose) {
 }
 
 // An activity line of the display as a line of text on standard output, with
-// --verbose when no display shows it.
-void VerboseLine(const RunState& run, const std::string& line) {
+// --verbose when no display shows it: its parts, joined only when it goes out.
+void VerboseLine(const RunState& run, std::initializer_list<std::string_view> parts) {
     if (run.verboseLines) {
-        const std::string text = line + "\n";
+        std::string text;
+        for (const std::string_view part : parts) {
+            text += part;
+        }
+        text += '\n';
         HostLineOutput(LineChannel::StandardOutput, text.data(), text.size(), 0);
     }
 }
@@ -249,23 +255,21 @@ std::optional<RunFailure> JournalAreaAdded(RunState& run, const RunJournal& jour
         return std::nullopt;  // nothing would be written: the line is not built
     }
     const Configuration& config = run.installation.config;
-    JournalArea area;
-    area.sequence = static_cast<uint32_t>(config.areaTemplate.sequenceNumber);
-    area.tag = entry.listTag;
-    area.description = entry.listDescription;
-    area.described = true;
-    area.utf8 = entry.listText == EcholistText::Utf8;
-    area.baseName = entry.baseName;
-    area.basePath = entry.basePath;
-    area.baseHost = journal.baseHostDirectory + BaseFileStem(config, entry);
-    area.format = ConfiguredFormat(config);
-    area.files = base.made;
-    JournalLine line = AreaAddedLine(run.journal.RunId(), area);
-    if (!baseMade) {
-        MarkBaseNotMade(line);
-    }
     FileFailure failure{};
-    if (!run.journal.Write(line, &failure)) {
+    if (!run.journal.WriteArea(
+            {.sequence = static_cast<uint32_t>(config.areaTemplate.sequenceNumber),
+             .tag = entry.listTag,
+             .baseName = entry.baseName,
+             .basePath = entry.basePath,
+             .baseHostDirectory = journal.baseHostDirectory,
+             .baseHostName = BaseFileStem(config, entry),
+             .format = ConfiguredFormat(config),
+             .files = &base.made,
+             .described = true,
+             .description = entry.listDescription,
+             .utf8 = entry.listText == EcholistText::Utf8,
+             .baseMade = baseMade},
+            &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
     }
     return std::nullopt;
@@ -278,11 +282,10 @@ std::optional<RunFailure> JournalEntrySkipped(RunState& run, const EchoEntry& en
     if (!run.journal.Active()) {
         return std::nullopt;
     }
-    const JournalLine line =
-        SkipLine(run.journal.RunId(), entry.listTag, entry.baseName, SkipCode(verdict), reason,
-                 entry.listText == EcholistText::Utf8);
     FileFailure failure{};
-    if (!run.journal.Write(line, &failure)) {
+    if (!run.journal.WriteSkip({entry.listTag, entry.baseName, SkipCode(verdict), reason,
+                                entry.listText == EcholistText::Utf8},
+                               &failure)) {
         return JournalFailure(ActionWriteJournal, failure);
     }
     return std::nullopt;
@@ -297,7 +300,7 @@ std::optional<RunFailure> ReportSkip(RunState& run, const EchoEntry& entry, Entr
     }
     const std::string reason = SkipReasonText(
         verdict, HolderOfName(run.installation, entry, verdict, run.earlierRuns.Lookup()));
-    VerboseLine(run, SkippedLead + std::string(entry.displayText) + ReasonSeparator + reason);
+    VerboseLine(run, {SkippedLead, entry.displayText, ReasonSeparator, reason});
     return JournalEntrySkipped(run, entry, verdict, reason);
 }
 
@@ -528,13 +531,12 @@ LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* 
             const auto unjournalled =
                 JournalAreaAdded(run, journal, entry, base, created != BaseOutcome::Failed);
             WriteActivityPair(AttrActivity, AddedLead, entry.displayText);
-            VerboseLine(run, AddedLead + std::string(entry.displayText));
+            VerboseLine(run, {AddedLead, entry.displayText});
             if (created == BaseOutcome::Failed) {
                 ++counts.basesNotMade;
                 WriteActivityLine(AttrActivityError, "Error creating message base %s!",
                                   entry.basePath);
-                VerboseLine(run,
-                            "Error creating message base " + std::string(entry.basePath) + "!");
+                VerboseLine(run, {"Error creating message base ", entry.basePath, "!"});
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
             if (unjournalled) {

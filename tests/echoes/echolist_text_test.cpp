@@ -94,6 +94,16 @@ TEST(EcholistText, AutoReadsUtf8OnlyWhenTheWholeTextIsUtf8BeyondAscii) {
         {"beyond U+10FFFF", "X " + cafe + "\xF4\x90\x80\x80\n", EcholistText::Cp437},
         {"a lone continuation byte", "X " + cafe + "\x80\n", EcholistText::Cp437},
         {"a sequence broken by a blank", "X " + cafe + "\xE2\x82 \n", EcholistText::Cp437},
+        // The judging pass reads 64 KiB at a time and stops at a line longer
+        // than the reader takes.
+        {"a sequence across two blocks", "X " + std::string(65530, 'a') + cafe + "\n",
+         EcholistText::Utf8},
+        {"UTF-8 after a line of 1 MiB",
+         "FIRST x\nX " + std::string(EcholistLineMaxLength - 2, 'a') + "\nY " + cafe + "\n",
+         EcholistText::Utf8},
+        {"UTF-8 after a line one byte longer",
+         "FIRST x\nX " + std::string(EcholistLineMaxLength - 1, 'a') + "\nY " + cafe + "\n",
+         EcholistText::Cp437},
     };
     for (const Case& c : cases) {
         const Reading reading = ReadEcholist(c.bytes, EcholistEncoding::Auto);

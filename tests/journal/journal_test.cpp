@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -157,6 +158,32 @@ TEST(RunJournal, ValuesReadBackWhateverTheyHold) {
         ASSERT_EQ(skipped.size(), 1u) << c.text;
         EXPECT_EQ(skipped[0].line, c.line);
         EXPECT_EQ(skipped[0].why, c.why);
+    }
+}
+
+// Every byte value, at every place of a value longer than a word, stands as
+// itself or as %XX (the control bytes and '%'), and reads back as it was.
+TEST(RunJournal, EveryByteAnywhereInAValueIsEscapedAsItMustBe) {
+    constexpr size_t Length = 19;  // more than two words of eight bytes
+    for (int byte = 0; byte < 256; ++byte) {
+        for (size_t at = 0; at < Length; ++at) {
+            std::string value(Length, 'a');
+            value[at] = static_cast<char>(byte);
+            const bool escaped = byte < 0x20 || byte == 0x7F || byte == '%';
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            const std::string expected = std::string(at, 'a') +
+                                         (escaped ? std::string(hex) : value.substr(at, 1)) +
+                                         std::string(Length - at - 1, 'a');
+            const std::string text = JournalLine{"run", {{"id", value}, {"size", "0"}}}.Text();
+            ASSERT_EQ(text.substr(0, text.find("\tsize=")), "run\tid=" + expected)
+                << "byte " << byte << " at " << at;
+            std::vector<JournalRun> runs;
+            std::string error;
+            ASSERT_TRUE(ParseJournal(text, &runs, &error)) << error;
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].id, value);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/io_faults.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "platform/test_seams.h"
@@ -86,6 +87,39 @@ TEST_F(KeptPaths, BaseFileNamesAsThisAndOtherProgramsChangeThem) {
     EXPECT_EQ(DosAnyFileExists(names, 2), 0) << "removed by another program";
     WriteBytes("bbs/Msgs/fIDO.jhr", "theirs");
     EXPECT_EQ(DosAnyFileExists(names, 2), 1) << "a later name, in the listing the first checked";
+}
+
+// Bases made in turn in one directory: each base's check looks at the
+// directory once, the files it then makes cost no look of their own, and the
+// directory is not read again for them. What another program makes there
+// after this program's last file is still found.
+TEST_F(KeptPaths, BasesMadeInTurnLookAtTheDirectoryOncePerBase) {
+    const auto makeBase = [](const std::string& base) {
+        const std::string jdt = "C:\\MSGS\\" + base + ".JDT";
+        const std::string jhr = "C:\\MSGS\\" + base + ".JHR";
+        const char* const names[] = {jdt.c_str(), jhr.c_str()};
+        EXPECT_EQ(DosAnyFileExists(names, 2), 0) << base;
+        for (const char* name : names) {
+            DosFile* file = DosOpen(name, "wbx");
+            ASSERT_NE(file, nullptr) << name;
+            EXPECT_EQ(DosClose(file), 0);
+        }
+        timer += 1;
+    };
+    makeBase("FIRST");
+    ClearIoFaults();
+    for (const char* base : {"ONE", "TWO", "THREE"}) {
+        makeBase(base);
+    }
+    EXPECT_EQ(IoOperationCount(IoOperation::PathStatus, "Msgs"), 3);
+    EXPECT_EQ(IoOperationCount(IoOperation::ListDirectory, "Msgs"), 0);
+    EXPECT_TRUE(Exists("bbs/Msgs/THREE.JHR"));
+
+    timer += RecentInterval;
+    WriteBytes("bbs/Msgs/four.jdt", "theirs");
+    const char* const four[] = {"C:\\MSGS\\FOUR.JDT", "C:\\MSGS\\FOUR.JHR"};
+    EXPECT_EQ(DosAnyFileExists(four, 2), 1) << "made by another program";
+    ClearIoFaults();
 }
 
 TEST_F(KeptPaths, AnExclusiveCreateMeetsOtherProgramsFiles) {

@@ -176,9 +176,9 @@ TEST_F(DosStreams, ReadLineAsFgets) {
     EXPECT_EQ(DosReadLine(line, sizeof line, file), nullptr);
 }
 
-// DosReadLineLength gives what byte-by-byte reading gives, zero bytes counted:
-// across a refill of the stream's buffer, at carriage returns, a Ctrl-Z, the
-// size limit, and after a pushed-back byte.
+// DosReadLineLength and DosRead in blocks give what byte-by-byte reading
+// gives, zero bytes counted: across a refill of the stream's buffer, at
+// carriage returns, a Ctrl-Z, the size limit, and after a pushed-back byte.
 TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
     const std::string nearRefill(4090, 'x');
     const struct {
@@ -201,10 +201,11 @@ TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
         WriteBytes("R.TXT", c.bytes);
         DosFile* lines = DosOpen(Path("R.TXT").c_str(), c.mode);
         DosFile* bytes = DosOpen(Path("R.TXT").c_str(), c.mode);
-        ASSERT_NE(lines, nullptr);
-        ASSERT_NE(bytes, nullptr);
+        DosFile* blocks = DosOpen(Path("R.TXT").c_str(), c.mode);
+        DosFile* each = DosOpen(Path("R.TXT").c_str(), c.mode);
         // Each stream starts with a byte taken and pushed back.
-        for (DosFile* file : {lines, bytes}) {
+        for (DosFile* file : {lines, bytes, blocks, each}) {
+            ASSERT_NE(file, nullptr);
             ASSERT_EQ(DosUngetc(DosGetc(file), file), static_cast<unsigned char>(c.bytes[0]));
         }
         for (int line = 0;; ++line) {
@@ -227,8 +228,21 @@ TEST_F(DosStreams, ReadLineLengthReadsAsGetcDoes) {
             }
         }
         EXPECT_EQ(DosEof(lines), DosEof(bytes)) << c.name;
-        DosClose(lines);
-        DosClose(bytes);
+
+        std::string expected;
+        for (int byte = DosGetc(each); byte != DosEndOfFile; byte = DosGetc(each)) {
+            expected += static_cast<char>(byte);
+        }
+        std::string read;
+        char block[7];
+        for (size_t got = 0; (got = DosRead(block, 1, sizeof block, blocks)) > 0;) {
+            read.append(block, got);
+        }
+        EXPECT_EQ(read, expected) << c.name << ", read in blocks";
+        EXPECT_EQ(DosEof(blocks), DosEof(each)) << c.name;
+        for (DosFile* file : {lines, bytes, blocks, each}) {
+            DosClose(file);
+        }
     }
 }
 
