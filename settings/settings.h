@@ -16,6 +16,15 @@
 //   except = *.TEST
 //   [echolist]
 //   encoding = auto              ; or cp437, or utf-8
+//   [network fsxNet]             ; one section per network the board is in
+//   echolist = FSXNET.NA
+//   aka = 21:4/158
+//   uplink = 21:4/100            ; repeatable; the first takes AreaFix requests
+//   areafix-password-file = /etc/ftn/fsxnet.areafix
+//   packet-password-file = /etc/ftn/fsxnet.pktpw
+//   defaults = fsxnet.dat        ; its own default.dat
+//   only = FSX_*                 ; in place of [select]'s only (except likewise)
+//   name = FSX_GENERAL FSXGEN    ; TAG NAME, before [names]' own
 //
 // Section and key names and the values are case-blind. An
 // environment variable ZOVEK_DRIVE_X (when set and not empty) maps drive X
@@ -23,7 +32,12 @@
 // mapped by it, extensions are as DOS names them and echolists are read as
 // auto says. A [names] key is an echo's whole tag, letters a-z folded; its
 // name is 1 to 8 characters DOS allows in a file name, none of the strip
-// set, and no device name. The file must be a regular file of at most
+// set, and no device name. A network's name is 1 to NetworkNameMost
+// letters, digits, '.', '_' and '-', told apart without regard to case; a
+// network names no password, only the files that hold one, and a key that
+// looks like a password is refused. Without [network] sections, and for what
+// a network does not set itself, the sections outside them hold for every
+// run. The file must be a regular file of at most
 // HostSettingsMaxSize bytes: a device, a FIFO or a directory under its name
 // is refused unread.
 #pragma once
@@ -37,6 +51,7 @@
 #include "settings/settings_table.h"
 
 inline constexpr size_t HostSettingsMaxSize = size_t{1} << 20;  // 1 MiB
+inline constexpr size_t NetworkNameMost = 32;
 
 // How an echolist's bytes are read: as code page 437 bytes as they are, as
 // UTF-8 text whose characters become their code page 437 bytes, or (auto) as
@@ -65,6 +80,26 @@ struct ChosenName {
 };
 using ChosenNames = std::unordered_map<std::string, ChosenName>;
 
+// A key of one value, and the line that gives it (0: none does).
+struct SettingValue {
+    std::string value;
+    int line = 0;
+};
+
+// One [network NAME] section: what the network sets for itself.
+struct NetworkSettings {
+    std::string name;  // as its header gives it
+    int line = 0;      // its header's
+    SettingValue echolist;
+    SettingValue aka;
+    std::vector<SettingValue> uplinks;  // in file order
+    SettingValue areafixPasswordFile;
+    SettingValue packetPasswordFile;
+    SettingValue defaults;
+    ChosenNames names;         // its name lines, by tag folded a-z
+    SelectPatterns selection;  // its only and except lines
+};
+
 struct HostSettings {
     DriveMap drives;                    // [drives]: A to Z, empty when not mapped
     int driveLines[DriveLetterCount];   // the line of each mapping, 0 when none
@@ -73,8 +108,14 @@ struct HostSettings {
     EcholistEncoding echolistEncoding;  // [echolist] encoding, Auto when not given
     int encodingLine;                   // the line of encoding, 0 when none
     ChosenNames names;
-    SelectPatterns selection;  // [select]
+    SelectPatterns selection;               // [select]
+    std::vector<NetworkSettings> networks;  // in file order
 };
+
+// The network of that name (either case) among settings', null when none.
+const NetworkSettings* FindNetwork(const HostSettings& settings, const std::string& name);
+// "FIDONET and FSXNET": the names of settings' networks, for messages.
+std::string NetworkNames(const HostSettings& settings);
 
 // What makes the file unusable is said as one text, "zovek.ini line 4:
 // unknown key "extension" in [bases]" for a line that cannot be understood,

@@ -133,7 +133,7 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
          "name cannot hold\n"},
         {"[bases]\nextensions = dos\n[foo]\n",
          "zovek: zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], "
-         "[names], [select] and [echolist])\n"},
+         "[names], [select], [echolist] and [network NAME])\n"},
         {"[names]\n = FIDONE01\n",
          "zovek: zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write "
          "TAG = NAME)\n"},

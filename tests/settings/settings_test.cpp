@@ -95,10 +95,10 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
          "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases], "
-         "[names], [select] and [echolist])"},
+         "[names], [select], [echolist] and [network NAME])"},
         {"C = /x\n",
-         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names], [select] "
-         "or [echolist])"},
+         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names], [select], "
+         "[echolist] or [network NAME])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -163,16 +163,61 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         // own line; with keys, on the first key's, as above.
         {"[foo]\n",
          "zovek.ini line 1: unknown section [foo] (the sections are [drives], [bases], "
-         "[names], [select] and [echolist])"},
+         "[names], [select], [echolist] and [network NAME])"},
         {"[drives]\nC = /x\n[foo] ; read by nobody\n\n[bases]\nextensions = lower\n",
          "zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], [names], "
-         "[select] and [echolist])"},
+         "[select], [echolist] and [network NAME])"},
         {"\xEF\xBB\xBF[Foo]\n; only a comment\nnope\n",
          "zovek.ini line 1: unknown section [Foo] (the sections are [drives], [bases], [names], "
-         "[select] and [echolist])"},
+         "[select], [echolist] and [network NAME])"},
         {"[names]\n= FIDONE01\n",
          "zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write TAG = "
          "NAME)"},
+        // [network NAME]: a name, each key once but uplink and the lists,
+        // addresses that are addresses, and no password in the file.
+        {"[network]\naka = 2:1/1\n",
+         "zovek.ini line 1: [network] has no name: write [network NAME]"},
+        {"[network fsx net]\n",
+         "zovek.ini line 1: the network name \"fsx net\" holds \" \" (a network's name is "
+         "letters, digits, '.', '_' and '-')"},
+        {"[network " + std::string(33, 'N') + "]\n", "zovek.ini line 1: the network name \"" +
+                                                         std::string(33, 'N') +
+                                                         "\" is longer than 32 characters"},
+        {"[network FSX]\n[network fsx]\n",
+         "zovek.ini line 2: [network fsx] is given twice (first on line 1)"},
+        {"[network FSX]\naka = 21:4/158\nAKA = 21:4/159\n",
+         "zovek.ini line 3: aka is given twice in [network FSX] (first on line 2)"},
+        {"[network FSX]\naka = 21:4\n",
+         "zovek.ini line 2: aka \"21:4\" in [network FSX] is not an address "
+         "ZONE:NET/NODE[.POINT]"},
+        {"[network FSX]\nuplink = 21:4/100\nuplink = 21:4/100\n",
+         "zovek.ini line 3: uplink 21:4/100 is given twice in [network FSX] (first on line 2)"},
+        {"[network FSX]\ndefaults =\n", "zovek.ini line 2: defaults in [network FSX] has no value"},
+        {"[network FIDO]\necholist = LIST.NA\n[network FSX]\necholist = list.na\n",
+         "zovek.ini line 4: echolist list.na is network FIDO's already (line 2)"},
+        {"[network FSX]\nname = FSX_GEN\n",
+         "zovek.ini line 2: name \"FSX_GEN\" in [network FSX] is not TAG NAME (the echo's "
+         "whole tag, a blank, its base name)"},
+        {"[network FSX]\nname = FSX_GEN FSX.GEN\n",
+         "zovek.ini line 2: the name \"FSX.GEN\" of \"FSX_GEN\" holds \".\", which a base name "
+         "cannot hold"},
+        {"[network FSX]\nname = fsx_gen FSXGEN\nname = FSX_GEN FSXGEN2\n",
+         "zovek.ini line 3: the tag \"FSX_GEN\" is given twice in [network FSX] (first on line "
+         "2)"},
+        {"[network FSX]\nhub = 21:4/100\n",
+         "zovek.ini line 2: unknown key \"hub\" in [network FSX] (the keys are echolist, aka, "
+         "uplink, areafix-password-file, packet-password-file, defaults, only, except and "
+         "name)"},
+        {"[network FSX]\nareafix-password = SECRET\n",
+         "zovek.ini line 2: \"areafix-password\" in [network FSX] would keep a password in "
+         "zovek.ini, which anyone who reads the installation reads: put it in a file of its "
+         "own, readable by its owner only, and name that file with areafix-password-file or "
+         "packet-password-file in [network NAME]"},
+        {"[bases]\nPktPw = SECRET\n",
+         "zovek.ini line 2: \"PktPw\" in [bases] would keep a password in zovek.ini, which "
+         "anyone who reads the installation reads: put it in a file of its own, readable by "
+         "its owner only, and name that file with areafix-password-file or "
+         "packet-password-file in [network NAME]"},
         {"[select]\nonly = FIDO* caf\xC3\xA9\n",
          "zovek.ini line 2: only pattern \"caf\xC3\xA9\" holds a character that is not "
          "printable ASCII"},
@@ -185,6 +230,59 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         EXPECT_EQ(problem, c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
+}
+
+// [network NAME]: one section per network, its keys as they stand; a network
+// that sets nothing of its own is a network all the same.
+TEST(HostSettings, NetworksByName) {
+    const std::string text =
+        "[select]\n"
+        "except = *.TEST\n"
+        "[network FidoNet]  ; the first\n"
+        "echolist = BACKBONE.NA\n"
+        "aka = 2:5020/1234.5\n"
+        "uplink = 2:5020/1\n"
+        "uplink = 2:5020/2\n"
+        "areafix-password-file = /etc/ftn/fido.areafix\n"
+        "packet-password-file = fido.pktpw\n"
+        "defaults = fido.dat\n"
+        "only = FIDO* RU.*\n"
+        "name = FIDO.SYSOP.HELP  FIDOSH ; its own\n"
+        "name = RU.\xD0\x9F\xD0\xA0\xD0\x98 RU01\n"
+        "[network fsx-net.2]\n";
+    HostSettings settings{};
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
+    ASSERT_EQ(settings.networks.size(), 2u);
+    const NetworkSettings* fido = FindNetwork(settings, "FIDONET");
+    ASSERT_EQ(fido, &settings.networks[0]);
+    EXPECT_EQ(fido->name, "FidoNet");
+    EXPECT_EQ(fido->line, 3);
+    EXPECT_EQ(fido->echolist.value, "BACKBONE.NA");
+    EXPECT_EQ(fido->echolist.line, 4);
+    EXPECT_EQ(fido->aka.value, "2:5020/1234.5");
+    ASSERT_EQ(fido->uplinks.size(), 2u);
+    EXPECT_EQ(fido->uplinks[1].value, "2:5020/2");
+    EXPECT_EQ(fido->uplinks[1].line, 7);
+    EXPECT_EQ(fido->areafixPasswordFile.value, "/etc/ftn/fido.areafix");
+    EXPECT_EQ(fido->packetPasswordFile.value, "fido.pktpw");
+    EXPECT_EQ(fido->defaults.value, "fido.dat");
+    EXPECT_EQ(fido->selection.only, (std::vector<std::string>{"FIDO*", "RU.*"}));
+    EXPECT_TRUE(fido->selection.except.empty());
+    ASSERT_EQ(fido->names.size(), 2u);
+    EXPECT_EQ(fido->names.at("FIDO.SYSOP.HELP").name, "FIDOSH");
+    EXPECT_EQ(fido->names.at("FIDO.SYSOP.HELP").line, 12);
+    EXPECT_EQ(fido->names.at("RU.\xD0\x9F\xD0\xA0\xD0\x98").name, "RU01");
+    // What is outside the sections stays the installation's.
+    EXPECT_EQ(settings.selection.except, (std::vector<std::string>{"*.TEST"}));
+    EXPECT_TRUE(settings.names.empty());
+    const NetworkSettings* fsx = FindNetwork(settings, "FSX-NET.2");
+    ASSERT_NE(fsx, nullptr);
+    EXPECT_EQ(fsx->line, 14);
+    EXPECT_EQ(fsx->echolist.line, 0);
+    EXPECT_TRUE(fsx->uplinks.empty());
+    EXPECT_EQ(FindNetwork(settings, "FSX"), nullptr);
+    EXPECT_EQ(NetworkNames(settings), "FidoNet and fsx-net.2");
 }
 
 // [select]: which tags a selection wants, pattern by pattern.
@@ -280,7 +378,8 @@ TEST(SettingsTable, SectionsOfOneWordAndNamedOnes) {
     EXPECT_STREQ(extensions->words[0].word, ExtensionsDos);
     EXPECT_EQ(FindSettingWord(*extensions, "Lower"), &extensions->words[1]);
     EXPECT_EQ(FindSettingWord(*extensions, "upper"), nullptr);
-    EXPECT_EQ(SettingSectionList("or"), "[drives], [bases], [names], [select] or [echolist]");
+    EXPECT_EQ(SettingSectionList("or"),
+              "[drives], [bases], [names], [select], [echolist] or [network NAME]");
 }
 
 class HostSettingsFile : public TempDirTest {
