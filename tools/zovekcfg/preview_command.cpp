@@ -260,6 +260,8 @@ JsonDocument HolderJson(const PreviewEntry& entry) {
         case EntryVerdict::SkipAddedEarlier:
             held = {{"tag", Cp437ToUtf8Text(holder.earlierTag)}};
             break;
+        case EntryVerdict::SkipOtherNetwork:
+            return {{"network", holder.network}, {"baseName", Cp437ToUtf8Text(holder.networkBase)}};
         default:
             return JsonDocument();
     }
