@@ -21,7 +21,7 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
     {EntryVerdict::SkipDosName, "dosName", "a base name DOS cannot use"},
     {EntryVerdict::SkipOutsideCodePage, "notCodePage437",
-     "its tag holds a character code page 437 lacks"},
+     "its tag holds a character the board's code page lacks"},
     {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
     {EntryVerdict::SkipOtherNetwork, "otherNetwork", "an area of another network carries its tag"},
 };
