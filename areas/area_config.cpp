@@ -47,12 +47,12 @@ bool ReadLastAreaRecord(Configuration& config, DosFile* file, long* tail) {
 }  // namespace
 
 bool LoadConfiguration(Configuration& config, void (*progress)(const char* line),
-                       ConfigFailure* failure, AreasFileUse use) {
+                       ConfigFailure* failure, AreasFileUse use, const char* defaultsFile) {
     if (!ReadMainConfig(&config.mainConfig, failure)) {
         return false;
     }
     Progress(progress, ProgressMainConfig);
-    if (!ReadDefaultsConfig(&config.defaultsConfig, failure)) {
+    if (!ReadDefaultsConfig(&config.defaultsConfig, failure, defaultsFile)) {
         return false;
     }
     Progress(progress, ProgressDefaultsConfig);

@@ -41,9 +41,11 @@ enum class AreasFileUse { Append, ReadOnly };
 // the first file that could not be used in *failure and nothing more read.
 // With AreasFileUse::ReadOnly, areasFileBeingAdded says whether a run held
 // MAREAS.DAT while the load read it, so that a partial record at its end is
-// one being written, left out with the records after it, and no damage.
+// one being written, left out with the records after it, and no damage. The
+// defaults are read from defaultsFile (a network's own, or default.dat).
 bool LoadConfiguration(Configuration& config, void (*progress)(const char* line),
-                       ConfigFailure* failure, AreasFileUse use = AreasFileUse::Append);
+                       ConfigFailure* failure, AreasFileUse use = AreasFileUse::Append,
+                       const char* defaultsFile = DefaultsConfigFileName);
 
 // config as at its start, all zero, but the room its tables of names and
 // texts grew, kept for the next load (a reader that loads twice).

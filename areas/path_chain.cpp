@@ -46,8 +46,8 @@ bool ReadMainConfig(MainConfig* record, ConfigFailure* failure) {
     return true;
 }
 
-bool ReadDefaultsConfig(DefaultsConfig* record, ConfigFailure* failure) {
-    if (!ReadRecordFile(DosOpen(DefaultsConfigFileName, "rb"), record, sizeof *record)) {
+bool ReadDefaultsConfig(DefaultsConfig* record, ConfigFailure* failure, const char* path) {
+    if (!ReadRecordFile(DosOpen(path, "rb"), record, sizeof *record)) {
         *failure = ConfigFailure{ConfigStep::DefaultsConfig, DosLastOpenFailure()};
         return false;
     }

@@ -43,7 +43,10 @@ std::string AreaIndexPathIn(const char* dataPath);
 // opened the ordinary way from the current directory, CONFIG.TG shared from
 // the system directory; its dataPath is then zero-terminated.
 bool ReadMainConfig(MainConfig* record, ConfigFailure* failure);
-bool ReadDefaultsConfig(DefaultsConfig* record, ConfigFailure* failure);
+// default.dat is the installation's defaults file; a network may have one of
+// its own, named as zovek.ini names it.
+bool ReadDefaultsConfig(DefaultsConfig* record, ConfigFailure* failure,
+                        const char* path = DefaultsConfigFileName);
 bool ReadTelegardConfig(const MainConfig& main, TelegardConfig* record, ConfigFailure* failure);
 
 // The whole chain for a reader that needs only the paths: zovek.dat and

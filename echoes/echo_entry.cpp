@@ -6,7 +6,6 @@
 
 #include "host/ascii.h"
 #include "host/utf8.h"
-#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -58,10 +57,10 @@ void CopyCut(char* destination, const char* source, size_t maxLength) {
 }
 
 // The characters of a line of an echolist, one at a time, decoded from the
-// line's bytes: a character is its byte, or GlyphMark with the code page 437
-// byte of a UTF-8 character beyond ASCII (never a blank or a line end,
-// whatever its byte), or Unrepresentable. EndOfLine after the last (the LF,
-// when the line has one).
+// line's bytes: a character is its byte, or GlyphMark with the board's byte
+// of a character beyond ASCII of a UTF-8 list or of a list in another code
+// page (never a blank or a line end, whatever its byte), or Unrepresentable.
+// EndOfLine after the last (the LF, when the line has one).
 constexpr int EndOfLine = -1;
 constexpr int GlyphMark = 0x100;
 constexpr int Unrepresentable = 0x200;
@@ -70,24 +69,48 @@ constexpr uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 constexpr uint8_t FirstBeyondAscii = 0x80;
 constexpr int ByteBits = 0xFF;
 
+// A list read as bytes of another code page than the board's.
+bool ReadsAcrossCodePages(const Echolist& echolist) {
+    return echolist.text != EcholistText::Utf8 &&
+           CodePageNumber(echolist.list) != CodePageNumber(echolist.board);
+}
+
+// Bytes of a list in another code page than the board's, as UTF-8 (its
+// listTag and listDescription are kept so); '?' for a byte it leaves
+// unassigned.
+std::string ListBytesInUtf8(const CodePage& list, std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        char utf8[4];
+        text.append(utf8, CodePageToUtf8(list, static_cast<uint8_t>(c), utf8));
+    }
+    return text;
+}
+
 class LineCharacters {
   public:
-    LineCharacters(const char* bytes, size_t length, size_t from, EcholistText text)
-        : bytes_(bytes), length_(length), at_(from), start_(from), text_(text) {}
+    LineCharacters(const char* bytes, size_t length, size_t from, const Echolist& echolist)
+        : bytes_(bytes),
+          length_(length),
+          at_(from),
+          start_(from),
+          echolist_(&echolist),
+          asBytes_(echolist.text != EcholistText::Utf8 && !ReadsAcrossCodePages(echolist)) {}
 
-    // The one byte of code page 437 text, and of ASCII in any text, inline;
-    // the rest in the decoding step.
+    // The one byte of a list in the board's own code page, and of ASCII in
+    // any text, inline; the rest in the decoding step.
     int Next() {
         start_ = at_;
         if (at_ == length_) {
             return EndOfLine;
         }
         const auto byte = static_cast<uint8_t>(bytes_[at_]);
-        if (byte < FirstBeyondAscii || text_ == EcholistText::Cp437) {
+        if (byte < FirstBeyondAscii || asBytes_) {
             ++at_;
             return byte;
         }
-        return Decode();
+        return echolist_->text == EcholistText::Utf8 ? Decode() : ListByte(byte);
     }
 
     // Where the character Next gave last begins in the line, and its bytes.
@@ -95,11 +118,10 @@ class LineCharacters {
     std::string_view Raw() const { return {bytes_ + start_, at_ - start_}; }
 
   private:
-    // The decoding step, for a byte beyond ASCII of a text that is not code
-    // page 437's own: the character its bytes make, as its code page 437
-    // byte. UTF-8: a sequence that breaks off (the byte that breaks it starts
-    // afresh) or that the line's end cuts, and an invalid byte, are one
-    // character the code page lacks.
+    // The decoding step, for a byte beyond ASCII of a UTF-8 text: the
+    // character its bytes make, as the board's byte. a sequence that breaks off (the byte that
+    // breaks it starts afresh) or that the line's end cuts, and an invalid byte, are one character
+    // the code page lacks.
     int Decode() {
         Utf8Decoder decoder{};
         char32_t character = 0;
@@ -113,7 +135,17 @@ class LineCharacters {
         if (step != Utf8Step::Character) {
             return Unrepresentable;
         }
-        const int byteOf = CodePage437Byte(character);
+        return BoardByte(character);
+    }
+    // A byte beyond ASCII of a list in another code page: its character as
+    // the board's byte.
+    int ListByte(uint8_t byte) {
+        ++at_;
+        const char32_t character = CodePageCharacter(echolist_->list, byte);
+        return character == 0 ? Unrepresentable : BoardByte(character);
+    }
+    int BoardByte(char32_t character) const {
+        const int byteOf = CodePageByte(echolist_->board, character);
         return byteOf < 0 ? Unrepresentable : GlyphMark | byteOf;
     }
 
@@ -121,7 +153,8 @@ class LineCharacters {
     size_t length_;
     size_t at_;
     size_t start_;
-    EcholistText text_;
+    const Echolist* echolist_;
+    bool asBytes_;
 };
 
 // The next line of the echolist whole into its buffer, with its LF when it
@@ -224,11 +257,12 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.wholeTag.clear();
     entry.listTag.clear();
     entry.listDescription.clear();
-    entry.listText = echolist.text;
+    const bool across = ReadsAcrossCodePages(echolist);
+    entry.listText = across ? EcholistText::Utf8 : echolist.text;
     // The entry is on the next line that holds more than blanks.
     const char* bytes = nullptr;
     size_t lineLength = 0;
-    LineCharacters line(bytes, 0, 0, echolist.text);
+    LineCharacters line(bytes, 0, 0, echolist);
     int c = EndOfLine;
     while (c == EndOfLine) {
         const bool first = !echolist.begun;
@@ -242,7 +276,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         const bool marked = first && echolist.text == EcholistText::Utf8 &&
                             lineLength >= sizeof ByteOrderMark &&
                             std::memcmp(bytes, ByteOrderMark, sizeof ByteOrderMark) == 0;
-        line = LineCharacters(bytes, lineLength, marked ? sizeof ByteOrderMark : 0, echolist.text);
+        line = LineCharacters(bytes, lineLength, marked ? sizeof ByteOrderMark : 0, echolist);
         c = line.Next();
         while (IsBlank(c)) {
             c = line.Next();
@@ -270,6 +304,9 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         }
     }
     entry.tag[length] = 0;
+    if (across) {
+        entry.listTag = ListBytesInUtf8(echolist.list, entry.listTag);
+    }
     if (IsCommentEntry(entry)) {
         return true;  // the rest of its line is dropped
     }
@@ -283,7 +320,11 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
         lineLength > restStart && bytes[lineLength - 1] == LineFeed ? lineLength - 1 : lineLength;
     const std::string_view listed =
         TrimmedListText(std::string_view(bytes + restStart, restEnd - restStart));
-    entry.listDescription.assign(listed.data(), listed.size());
+    if (across) {
+        entry.listDescription = ListBytesInUtf8(echolist.list, listed);
+    } else {
+        entry.listDescription.assign(listed.data(), listed.size());
+    }
     char rest[LineRestMaxLength + 1];
     bool blank[LineRestMaxLength];
     size_t restLength = 0;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/code_page.h"
 #include "host/utf8.h"
-#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -91,7 +91,7 @@ EcholistText Verdict(const Judgement& judgement) {
 }  // namespace
 
 EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured) {
-    if (configured == EcholistEncoding::Cp437) {
+    if (configured == EcholistEncoding::InCodePage) {
         return EcholistText::Cp437;
     }
     if (configured == EcholistEncoding::Utf8) {
@@ -149,7 +149,7 @@ bool EcholistEndsLinesAtCr(DosFile* echolist) {
     return !lineFeed;
 }
 
-std::string Cp437OfUtf8Text(const std::string& text) {
+std::string BoardBytesOfUtf8(const std::string& text, const CodePage& page) {
     constexpr char StandIn = '?';
     std::string bytes;
     Utf8Decoder decoder{};
@@ -159,7 +159,7 @@ std::string Cp437OfUtf8Text(const std::string& text) {
             case Utf8Step::More:
                 break;
             case Utf8Step::Character: {
-                const int byte = CodePage437Byte(character);
+                const int byte = CodePageByte(page, character);
                 bytes += byte < 0 ? StandIn : static_cast<char>(byte);
                 break;
             }

@@ -21,9 +21,19 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
     {EntryVerdict::SkipDosName, "dosName", "a base name DOS cannot use"},
     {EntryVerdict::SkipOutsideCodePage, "notCodePage437",
-     "its tag holds a character code page 437 lacks"},
+     "its tag holds a character the board's code page lacks"},
     {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
+    {EntryVerdict::SkipOtherNetwork, "otherNetwork", "an area of another network carries its tag"},
 };
+
+// Whether an area of a network other than the one in force carries the
+// entry's tag: its network and base name.
+bool CarriedByOtherNetwork(const LoadedInstallation& installation, const EchoEntry& entry,
+                           std::string* network, std::string* baseName) {
+    return !installation.network.empty() && installation.otherNetworks &&
+           installation.otherNetworks(entry.listTag, entry.listText == EcholistText::Utf8, network,
+                                      baseName);
+}
 
 const SkipText* FindSkipText(EntryVerdict verdict) {
     for (const SkipText& text : SkipTexts) {
@@ -45,6 +55,12 @@ EntryVerdict JudgeEntry(LoadedInstallation& installation, DosFile* indexStream, 
     if (!IsTagSelected(installation.selection, entry.tag)) {
         UpperCaseBaseName(entry);
         return EntryVerdict::SkipNotSelected;
+    }
+    std::string network;
+    std::string networkBase;
+    if (CarriedByOtherNetwork(installation, entry, &network, &networkBase)) {
+        UpperCaseBaseName(entry);
+        return EntryVerdict::SkipOtherNetwork;
     }
     // Both checks always run, the device check on the record's upper-case name.
     const NameTaken taken = TakenBy(installation.config.areaFile, indexStream, entry.baseName);
@@ -88,6 +104,10 @@ NameHolder HolderOfName(const LoadedInstallation& installation, const EchoEntry&
                         EntryVerdict verdict, const EarlierTagLookup& earlierTags) {
     const AreaFile& file = installation.config.areaFile;
     NameHolder holder;
+    if (verdict == EntryVerdict::SkipOtherNetwork) {
+        CarriedByOtherNetwork(installation, entry, &holder.network, &holder.networkBase);
+        return holder;
+    }
     if (verdict == EntryVerdict::SkipAddedEarlier) {
         holder.earlierTag = TagAddedUnder(file, entry.baseName);
         return holder;
@@ -104,7 +124,8 @@ NameHolder HolderOfName(const LoadedInstallation& installation, const EchoEntry&
     bool utf8 = false;
     if (earlierTags && earlierTags(entry.baseName, &listed, &utf8)) {
         holder.journalKnows = true;
-        holder.journalTag = utf8 ? Cp437OfUtf8Text(listed) : listed;
+        holder.journalTag =
+            utf8 ? BoardBytesOfUtf8(listed, installation.settings.codePage) : listed;
         // Tags of the same text are compared as the lists give them.
         holder.sameEcho = utf8 == (entry.listText == EcholistText::Utf8)
                               ? FoldedTag(listed) == FoldedTag(entry.listTag)
@@ -117,6 +138,10 @@ std::string SkipReasonText(EntryVerdict verdict, const NameHolder& holder) {
     const char* reason = SkipReason(verdict);
     if (reason == nullptr) {
         return std::string();
+    }
+    if (verdict == EntryVerdict::SkipOtherNetwork && !holder.network.empty()) {
+        return "an area of network " + holder.network + " carries its tag (base " +
+               holder.networkBase + ")";
     }
     std::string text = reason;
     if (verdict == EntryVerdict::SkipInAreasFile && holder.areaNumber != 0) {

@@ -23,13 +23,17 @@ enum class EntryVerdict {
     SkipDosName,          // its base name holds a byte DOS does not allow in a file name
     SkipOutsideCodePage,  // a character of the tag (UTF-8) that code page 437 lacks
     SkipNotSelected,      // zovek.ini's [select] does not want the tag
+    SkipOtherNetwork,     // an area of another network carries its tag
 };
 
 // Judge the entry ReadEchoEntry just gave: derive its names (comments aside);
 // an entry the selection does not want is skipped before its name is looked
-// at, so that it holds no name for a later entry. Then both checks, the index
-// first, as the run always does; the device check is made on the base name
-// upper-cased for the record.
+// at, so that it holds no name for a later entry. With a network in force, an
+// entry whose tag an area of another network carries is skipped next: a
+// tosser keys its areas by tag, and one area for both would carry one
+// network's mail into the other. Then both checks, the index first, as the
+// run always does; the device check is made on the base name upper-cased for
+// the record.
 // The names taken are installation's, its base directory the one the entry's
 // base path is made in, its settings the [names] and [select] that apply.
 EntryVerdict JudgeEntry(LoadedInstallation& installation, DosFile* indexStream, EchoEntry& entry);
@@ -46,6 +50,8 @@ struct NameHolder {
     bool journalKnows = false;  // SkipIndexed, SkipInAreasFile: an earlier run added it
     std::string journalTag;     // ... for this echo (code page 437)
     bool sameEcho = false;      // ... whose tag is the entry's, a-z folded
+    std::string network;        // SkipOtherNetwork: the network whose area carries the tag
+    std::string networkBase;    // ... and that area's base name
 };
 
 // The tag an earlier run added an area under a base name for, as the run
@@ -60,7 +66,8 @@ NameHolder HolderOfName(const LoadedInstallation& installation, const EchoEntry&
                         EntryVerdict verdict, const EarlierTagLookup& earlierTags);
 // The whole reason of a skip for a person: SkipReason's words, then what
 // holds the name ("listed in MAREAS.IDX, added by an earlier run for
-// FIDO.CHAT, the same echo"); empty for Add and Comment.
+// FIDO.CHAT, the same echo") or the tag ("an area of network FIDONET carries
+// its tag (base GENERAL)"); empty for Add and Comment.
 std::string SkipReasonText(EntryVerdict verdict, const NameHolder& holder);
 
 // The reason of a skip for a person ("listed in MAREAS.IDX"); null for

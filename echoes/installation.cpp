@@ -1,5 +1,8 @@
 #include "echoes/installation.h"
 
+#include "echoes/opening.h"
+#include "host/host_io.h"
+#include "platform/dos.h"
 #include "platform/dos_path.h"
 
 bool PutSettingsInForce(LoadedInstallation& installation, std::string* problem) {
@@ -9,6 +12,68 @@ bool PutSettingsInForce(LoadedInstallation& installation, std::string* problem) 
     installation.selection = CompileSelection(installation.settings.selection);
     SetDriveMap(installation.settings.drives);
     return true;
+}
+
+bool PutNetworkInForce(LoadedInstallation& installation, const std::string& name,
+                       std::string* problem) {
+    HostSettings& settings = installation.settings;
+    const NetworkSettings* network = FindNetwork(settings, name);
+    if (network == nullptr) {
+        *problem = std::string(HostSettingsFileName) + " has no network " + name +
+                   (settings.networks.empty()
+                        ? std::string(" (it has no [") + SectionNetwork + " NAME] section)"
+                        : " (its networks are " + NetworkNames(settings) + ")");
+        return false;
+    }
+    for (const auto& [folded, chosen] : network->names) {
+        settings.names[folded] = chosen;
+    }
+    SelectPatterns& selection = settings.selection;
+    const SelectPatterns& own = network->selection;
+    if (!own.only.empty()) {
+        selection.only = own.only;
+    }
+    if (!own.except.empty()) {
+        selection.except = own.except;
+    }
+    if (network->codePageLine != 0) {
+        settings.codePage = network->codePage;
+    }
+    installation.selection = CompileSelection(selection);
+    installation.network = network->name;
+    installation.defaultsFile =
+        network->defaults.value.empty() ? DefaultsConfigFileName : network->defaults.value;
+    return true;
+}
+
+namespace {
+
+// The host file a path names as the run opens it, every link resolved; ""
+// when it leads nowhere.
+std::string EcholistFile(const char* argument) {
+    const std::string host = DosHostPath(EcholistLookupPath(argument).c_str());
+    std::string resolved;
+    return !host.empty() && HostResolvePath(host.c_str(), &resolved) == 0 ? resolved
+                                                                          : std::string();
+}
+
+}  // namespace
+
+const NetworkSettings* NetworkOfEcholist(const HostSettings& settings, const char* argument) {
+    if (settings.networks.empty()) {
+        return nullptr;
+    }
+    const std::string file = EcholistFile(argument);
+    if (file.empty()) {
+        return nullptr;
+    }
+    for (const NetworkSettings& network : settings.networks) {
+        if (!network.echolist.value.empty() &&
+            EcholistFile(network.echolist.value.c_str()) == file) {
+            return &network;
+        }
+    }
+    return nullptr;
 }
 
 ExtensionCase BaseExtensions(const HostSettings& settings) {

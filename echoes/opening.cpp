@@ -15,6 +15,8 @@ std::string EcholistName(const char* argument) {
 
 namespace {
 
+constexpr char NetworkDefaultsHint[] = "'zovekcfg set --network NAME --like AREA' makes it";
+
 // The last component of a path, after its last '\\', '/' or drive colon.
 std::string LastComponent(const std::string& path) {
     const size_t cut = path.find_last_of("\\/:");
@@ -33,12 +35,19 @@ std::string EcholistLookupPath(const char* argument) {
     return EcholistName(argument);
 }
 
-std::optional<RunFailure> LoadRunConfiguration(Configuration& config,
+std::optional<RunFailure> LoadRunConfiguration(LoadedInstallation& installation,
                                                void (*progress)(const char* line),
                                                AreasFileUse use) {
     ConfigFailure failure{};
-    if (!LoadConfiguration(config, progress, &failure, use)) {
-        return ConfigRunFailure(failure);
+    if (!LoadConfiguration(installation.config, progress, &failure, use,
+                           installation.defaultsFile.c_str())) {
+        RunFailure run = ConfigRunFailure(failure);
+        // A network's own defaults file is made from an area of the network.
+        if (failure.step == ConfigStep::DefaultsConfig &&
+            installation.defaultsFile != DefaultsConfigFileName) {
+            run.hintWhenMissing = NetworkDefaultsHint;
+        }
+        return run;
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include "areas/area_config.h"
 #include "echoes/echolist_text.h"
+#include "echoes/installation.h"
 #include "echoes/run_failure.h"
 
 struct DosFile;
@@ -39,10 +40,11 @@ std::string EcholistName(const char* argument);
 // a file of that very name is there, else the upper-case name as DOS finds it.
 std::string EcholistLookupPath(const char* argument);
 
-// Loads the configuration into config (as at its start) as the run does,
+// Loads the configuration into installation's (as at its start) as the run
+// does, the defaults from the defaults file of the network in force,
 // reporting each file it reads to progress (null: none); what failed, or
 // nothing when it loaded.
-std::optional<RunFailure> LoadRunConfiguration(Configuration& config,
+std::optional<RunFailure> LoadRunConfiguration(LoadedInstallation& installation,
                                                void (*progress)(const char* line),
                                                AreasFileUse use);
 

@@ -64,7 +64,7 @@ PreviewEntry Preview(const JudgedEntry& judged, const RunPreview& preview,
         const NameHolder holder =
             HolderOfName(setting.installation, entry, judged.verdict, setting.earlierTags);
         shown.reason = SkipReasonText(judged.verdict, holder);
-        if (IsNameTaken(judged.verdict)) {
+        if (IsNameTaken(judged.verdict) || judged.verdict == EntryVerdict::SkipOtherNetwork) {
             shown.holder = std::make_shared<const NameHolder>(holder);
         }
     }
@@ -130,7 +130,7 @@ bool PreviewJudged(LoadedInstallation& installation, const char* echolistPath, R
     const std::string echolistLookup = EcholistLookupPath(echolistPath);
     preview->echolistHost = DosHostPath(echolistLookup.c_str());
 
-    if (const auto failure = LoadRunConfiguration(config, nullptr, AreasFileUse::ReadOnly)) {
+    if (const auto failure = LoadRunConfiguration(installation, nullptr, AreasFileUse::ReadOnly)) {
         preview->problems.push_back(*failure);
         return false;
     }
@@ -164,7 +164,7 @@ bool PreviewJudged(LoadedInstallation& installation, const char* echolistPath, R
         preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
-        Echolist reading(echolist.stream, echolist.text);
+        Echolist reading(echolist.stream, echolist.text, installation.settings);
         JudgeEntries(installation, reading, index.stream, preview, visit);
         if (reading.lineTooLong) {
             preview->problems.push_back(EcholistNotTextFailure(preview->echolist));

@@ -43,6 +43,7 @@ constexpr char KeySkip[] = "skip";
 constexpr char KeyId[] = "id";
 constexpr char KeyStarted[] = "started";
 constexpr char KeyEcholist[] = "echolist";
+constexpr char KeyNetwork[] = "network";
 constexpr char KeyAreas[] = "areas";
 constexpr char KeyHost[] = "host";
 constexpr char KeySize[] = "size";
@@ -501,15 +502,19 @@ bool JournalTimeSeconds(const std::string& text, int64_t* seconds) {
 }
 
 JournalLine RunStartLine(const std::string& id, int32_t started, const std::string& echolist,
-                         const std::string& areasPath, const std::string& areasHost,
-                         long areasSize) {
-    return {KindRun,
-            {{KeyId, id},
-             {KeyStarted, JournalTime(started)},
-             {KeyEcholist, echolist},
-             {KeyAreas, areasPath},
-             {KeyHost, areasHost},
-             {KeySize, std::to_string(areasSize)}}};
+                         const std::string& areasPath, const std::string& areasHost, long areasSize,
+                         const std::string& network) {
+    JournalLine line = {KindRun,
+                        {{KeyId, id},
+                         {KeyStarted, JournalTime(started)},
+                         {KeyEcholist, echolist},
+                         {KeyAreas, areasPath},
+                         {KeyHost, areasHost},
+                         {KeySize, std::to_string(areasSize)}}};
+    if (!network.empty()) {
+        line.fields.emplace_back(KeyNetwork, network);
+    }
+    return line;
 }
 
 void BuildAreaLine(JournalText* text, std::string_view runId, const JournalAreaFields& area) {
@@ -768,6 +773,7 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         run.areasPath = Field(line, KeyAreas);
         run.areasHost = Field(line, KeyHost);
         run.areasSizeBefore = static_cast<long>(size);
+        run.network = Field(line, KeyNetwork);
         reading->byId[run.id] = runs.size();
         runs.push_back(run);
         return true;

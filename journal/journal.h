@@ -6,7 +6,8 @@
 // A line is a kind, then TAB-separated key=value fields. A value holds any
 // byte but TAB, LF, CR, '%' and the other control bytes, which stand as %XX
 // (hexadecimal), so DOS paths read as they are. The kinds:
-//   run     id started echolist areas host size   a run reached its loop
+//   run     id started echolist areas host size [network]
+//                                                    a run reached its loop
 //   area    run seq tag base path host format files [desc] [text] [made]
 //                                                    it appended one area
 //   skip    run tag base skip reason [text]          it skipped one entry
@@ -24,6 +25,8 @@
 // (after the run's size before it) it takes back, keep the sequence numbers,
 // comma-separated, of the run's areas it leaves in place with their bases
 // (empty when none); every other file the run's area lines list goes.
+// network is the name of the zovek.ini network the run went by; a run line
+// without it belongs to no network (the settings outside the sections).
 // Readers skip kinds and keys they do not know.
 //
 // Every line ends with its check, crc=XXXXXXXX: the CRC-32 of the line's bytes
@@ -102,11 +105,11 @@ bool JournalTimeSeconds(const std::string& text, int64_t* seconds);
 struct JournalArea;
 
 // The run line: the run's id, when it started (seconds since 1970), its
-// echolist, MAREAS.DAT (DOS path and host path) and that file's size before
-// the run.
+// echolist, MAREAS.DAT (DOS path and host path), that file's size before
+// the run, and the network it went by ("": none).
 JournalLine RunStartLine(const std::string& id, int32_t started, const std::string& echolist,
-                         const std::string& areasPath, const std::string& areasHost,
-                         long areasSize);
+                         const std::string& areasPath, const std::string& areasHost, long areasSize,
+                         const std::string& network = std::string());
 // The fields of an area line as the run holds them, none of them copied.
 struct JournalAreaFields {
     uint32_t sequence = 0;
@@ -234,6 +237,7 @@ struct JournalRun {
     std::string areasPath;  // DOS
     std::string areasHost;
     long areasSizeBefore = 0;
+    std::string network;  // the zovek.ini network it went by; "": none
     std::vector<JournalArea> areas;
     bool ended = false;
     std::string how;         // with ended

@@ -1,8 +1,27 @@
 #include "journal/journal_tags.h"
 
 #include "host/ascii.h"
+#include "host/cp437.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
+
+namespace {
+
+// A tag as one text whatever list gave it: UTF-8 (code page 437 bytes as
+// their glyphs), a-z folded.
+std::string NetworkTagKey(const std::string& tag, bool utf8) {
+    if (utf8) {
+        return AsciiUpperCopy(tag);
+    }
+    std::string text;
+    char glyph[4];
+    for (const char c : tag) {
+        text.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(c), glyph));
+    }
+    return AsciiUpperCopy(text);
+}
+
+}  // namespace
 
 // Read line by line, twice (the runs and what undo took back of them, then
 // the areas left), so that a journal of any length is never held.
@@ -23,12 +42,18 @@ void JournalTags::Read() {
         const size_t index = areas.byId.at(runId);
         if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
             byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
+            const std::string network = index < runs.runs.size() ? runs.runs[index].network : "";
+            if (!network.empty()) {
+                byNetworkTag_[NetworkTagKey(area.tag, area.utf8)].push_back(
+                    {network, area.baseName});
+            }
         }
         return true;
     };
     areas.sink = &sink;
     if (!ReadJournal(&areas, &error)) {
         byBase_.clear();
+        byNetworkTag_.clear();
     }
 }
 
@@ -48,5 +73,35 @@ bool JournalTags::TagOfBase(const char* baseName, std::string* tag, bool* utf8) 
 std::function<bool(const char*, std::string*, bool*)> JournalTags::Lookup() {
     return [this](const char* baseName, std::string* tag, bool* utf8) {
         return TagOfBase(baseName, tag, utf8);
+    };
+}
+
+bool JournalTags::OtherNetworkArea(const std::string& network, const std::string& tag, bool utf8,
+                                   std::string* areaNetwork, std::string* baseName) {
+    if (!read_) {
+        Read();
+    }
+    if (byNetworkTag_.empty()) {
+        return false;
+    }
+    const auto found = byNetworkTag_.find(NetworkTagKey(tag, utf8));
+    if (found == byNetworkTag_.end()) {
+        return false;
+    }
+    for (const NetworkArea& area : found->second) {
+        if (!SameIgnoringCase(area.network, network)) {
+            *areaNetwork = area.network;
+            *baseName = area.baseName;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::function<bool(const std::string&, bool, std::string*, std::string*)>
+JournalTags::OtherNetworkLookup(const std::string& network) {
+    return [this, network](const std::string& tag, bool utf8, std::string* areaNetwork,
+                           std::string* baseName) {
+        return OtherNetworkArea(network, tag, utf8, areaNetwork, baseName);
     };
 }

@@ -1,10 +1,13 @@
 // What the run journal tells of the areas earlier runs added: the tag each
-// base name was added for, so that a skip can say which echo holds a name.
+// base name was added for, so that a skip can say which echo holds a name;
+// and the tags the areas of each network carry, so that one tag is never
+// given to two networks' areas.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The tags of the journal, read once, at the first question, by the program
 // that owns this value.
@@ -20,13 +23,32 @@ class JournalTags {
     // base name; the value must outlive it.
     std::function<bool(const char* baseName, std::string* tag, bool* utf8)> Lookup();
 
+    // The area that a run of a network other than network (either case)
+    // added for tag (as an echolist gives it: UTF-8 with utf8, else code page
+    // 437), among the runs not taken back: that network's name and the
+    // area's base name; false when there is none. Runs of no network are no
+    // other network's.
+    bool OtherNetworkArea(const std::string& network, const std::string& tag, bool utf8,
+                          std::string* areaNetwork, std::string* baseName);
+    // OtherNetworkArea for the network network, as a function; the value must
+    // outlive it.
+    std::function<bool(const std::string& tag, bool utf8, std::string* areaNetwork,
+                       std::string* baseName)>
+    OtherNetworkLookup(const std::string& network);
+
   private:
     struct Tag {
         std::string tag;
         bool utf8;
     };
+    struct NetworkArea {
+        std::string network;
+        std::string baseName;
+    };
     void Read();
 
     bool read_ = false;
     std::unordered_map<std::string, Tag> byBase_;  // folded base name -> tag
+    // The tag, UTF-8 and a-z folded -> the areas of networks that carry it.
+    std::unordered_map<std::string, std::vector<NetworkArea>> byNetworkTag_;
 };

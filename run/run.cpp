@@ -93,13 +93,16 @@ void PrintUsage(bool invalid) {
 // After the usage text, for --help: the options and the exit codes.
 void PrintHelpTail() {
     DosPrintf("\nOptions:\n");
+    DosPrintf("  --network NAME  go by zovek.ini's [network NAME]: its echolist (unless one\n");
+    DosPrintf("                  is given), defaults file, selection and names; without it\n");
+    DosPrintf("                  the network whose echolist the echolist is, if any\n");
     DosPrintf("  --verbose, -v   with no display (no terminal), write each activity line of\n");
     DosPrintf("                  the display to standard output as well\n");
     DosPrintf("  --help, -h      show this text\n");
     DosPrintf("  --version       show the banner only\n");
     DosPrintf("\nExit codes:\n");
     DosPrintf("  0      the run ended, also when ended by Escape; --help, --version\n");
-    DosPrintf("  1      no echolist was given\n");
+    DosPrintf("  1      no echolist was given, or --network names no network\n");
     DosPrintf("  2      a file cannot be opened, read or written (MAREAS.DAT held by\n");
     DosPrintf("         another run too), the message base directory cannot be used,\n");
     DosPrintf("         zovek.ini cannot be understood, or an echolist line is longer\n");
@@ -119,18 +122,37 @@ bool IsVerboseArgument(const char* argument) {
         [argument](const char* verbose) { return std::strcmp(argument, verbose) == 0; });
 }
 
-// The command line less --verbose: what is left, in order.
-std::vector<char*> WithoutVerbose(int argc, char** argv, bool* verbose) {
-    std::vector<char*> left;
-    *verbose = false;
+// What the options of the command line ask for.
+struct RunOptions {
+    bool verbose = false;
+    bool networkGiven = false;  // --network NAME, or --network=NAME
+    std::string network;
+};
+
+// The command line less its options: what is left, in order; false when
+// --network ends the line with no name after it.
+bool WithoutOptions(int argc, char** argv, RunOptions* options, std::vector<char*>* left) {
+    constexpr char NetworkOption[] = "--network";
+    constexpr size_t NetworkOptionLength = sizeof NetworkOption - 1;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && IsVerboseArgument(argv[i])) {
-            *verbose = true;
+        const char* argument = argv[i];
+        if (i > 0 && IsVerboseArgument(argument)) {
+            options->verbose = true;
+        } else if (i > 0 && std::strcmp(argument, NetworkOption) == 0) {
+            if (i + 1 == argc) {
+                return false;
+            }
+            options->networkGiven = true;
+            options->network = argv[++i];
+        } else if (i > 0 && std::strncmp(argument, NetworkOption, NetworkOptionLength) == 0 &&
+                   argument[NetworkOptionLength] == '=') {
+            options->networkGiven = true;
+            options->network = argument + NetworkOptionLength + 1;
         } else {
-            left.push_back(argv[i]);
+            left->push_back(argv[i]);
         }
     }
-    return left;
+    return true;
 }
 
 // An activity line of the display as a line of text on standard output, with
@@ -219,9 +241,9 @@ std::optional<RunFailure> JournalRunStart(RunState& run, const char* echolistPat
         failure.file.error = errno != 0 ? errno : EIO;
         return failure;
     }
-    const JournalLine line =
-        RunStartLine(std::to_string(HostClockNanoseconds()), startTime, echolistPath,
-                     config.areasFilePath, DosHostPath(config.areasFilePath.c_str()), areasSize);
+    const JournalLine line = RunStartLine(
+        std::to_string(HostClockNanoseconds()), startTime, echolistPath, config.areasFilePath,
+        DosHostPath(config.areasFilePath.c_str()), areasSize, run.installation.network);
     FileFailure failure{};
     const JournalStart start = run.journal.Begin(line, &failure);
     if (start != JournalStart::Begun) {
@@ -497,7 +519,7 @@ LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* 
     const BaseFormatInfo* const baseFormat = CreatedBaseFormat(config);
     const BaseLimits baseLimits = ConfiguredBaseLimits(config);
     const ExtensionCase extensions = BaseExtensions(installation.settings);
-    Echolist echolist(streams.echolist, streams.echolistText);
+    Echolist echolist(streams.echolist, streams.echolistText, installation.settings);
     while (ReadEchoEntry(echolist, entry)) {
         const EntryVerdict verdict = JudgeEntry(installation, streams.areaIndex, entry);
         if (verdict == EntryVerdict::Comment) {
@@ -594,34 +616,64 @@ int ZovekMain(int argumentCount, char** arguments) {
     LoadedInstallation& installation = run.installation;
     InstallTerminationHandlers();
     StartTerminalBridge();
-    bool verbose = false;
-    std::vector<char*> left = WithoutVerbose(argumentCount, arguments, &verbose);
+    RunOptions options;
+    std::vector<char*> left;
+    const bool understood = WithoutOptions(argumentCount, arguments, &options, &left);
     const int argc = static_cast<int>(left.size());
     char** const argv = left.data();
-    run.verboseLines = verbose && !TerminalShowsDisplay();
+    run.verboseLines = options.verbose && !TerminalShowsDisplay();
     PrintBanner();
-    // An empty argument names no file: it is no echolist, as a missing one.
-    if (argc < 2 || argv[1][0] == '\0') {
+    // An empty argument names no file: it is no echolist, as a missing one;
+    // a network may name the echolist instead.
+    const bool echolistGiven = argc >= 2 && argv[1][0] != '\0';
+    if (!understood || (!echolistGiven && !options.networkGiven) ||
+        (options.networkGiven && options.network.empty())) {
         PrintUsage(true);
         return ExitUsage;
     }
-    if (IsHelpArgument(argv[1])) {
+    if (echolistGiven && IsHelpArgument(argv[1])) {
         PrintUsage(false);
         PrintHelpTail();
         return ExitNormal;
     }
-    if (std::strcmp(argv[1], VersionArgument) == 0) {
+    if (echolistGiven && std::strcmp(argv[1], VersionArgument) == 0) {
         return ExitNormal;
     }
     if (const auto settingsFailure = ApplyHostSettings(installation)) {
         return FatalBeforeDisplay(*settingsFailure);
     }
-    const std::string echolist = EcholistName(argv[1]);
+    std::string echolistArgument = echolistGiven ? argv[1] : "";
+    const NetworkSettings* network = options.networkGiven
+                                         ? FindNetwork(installation.settings, options.network)
+                                         : NetworkOfEcholist(installation.settings, argv[1]);
+    if (network != nullptr || options.networkGiven) {
+        std::string problem;
+        if (!PutNetworkInForce(installation, network != nullptr ? network->name : options.network,
+                               &problem)) {
+            HostErrorLine(FailurePrefix + problem + "\n");
+            return ExitUsage;
+        }
+        if (!echolistGiven) {
+            echolistArgument = network->echolist.value;
+        }
+        if (echolistArgument.empty()) {
+            HostErrorLine(std::string(FailurePrefix) + "no echolist was given, and [" +
+                          SectionNetwork + " " + installation.network + "] in " +
+                          HostSettingsFileName + " names none (" + KeyEcholist + " = FILE)\n");
+            return ExitUsage;
+        }
+        // The journal tells what the other networks' areas carry.
+        installation.otherNetworks = run.earlierRuns.OtherNetworkLookup(installation.network);
+    }
+    const std::string echolist = EcholistName(echolistArgument.c_str());
     const char* echolistPath = echolist.c_str();
     DosPrintf(" - Using echolist '%s'\n", echolistPath);
+    if (!installation.network.empty()) {
+        DosPrintf(" - Using network '%s'\n", installation.network.c_str());
+    }
     DosPrintf(" - Reading configuration\n");
     if (const auto configFailure =
-            LoadRunConfiguration(installation.config, ReportProgress, AreasFileUse::Append)) {
+            LoadRunConfiguration(installation, ReportProgress, AreasFileUse::Append)) {
         return FatalBeforeDisplay(*configFailure);
     }
     if (const auto directoryFailure = CheckBaseDirectory(installation.config)) {
@@ -633,8 +685,8 @@ int ZovekMain(int argumentCount, char** arguments) {
 
     RunStreams streams{};
     int32_t startTime = 0;
-    if (const auto openFailure =
-            OpenRunStreams(installation, EcholistLookupPath(argv[1]), &streams, &startTime)) {
+    if (const auto openFailure = OpenRunStreams(
+            installation, EcholistLookupPath(echolistArgument.c_str()), &streams, &startTime)) {
         return FatalOnDisplay(*openFailure);
     }
     RunJournal journal{};

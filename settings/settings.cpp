@@ -15,6 +15,7 @@
 #include "host/ascii.h"
 #include "host/host_io.h"
 #include "platform/dos_name.h"
+#include "settings/ftn_address.h"
 
 namespace {
 
@@ -62,6 +63,44 @@ struct Parse {
 };
 
 std::string UnknownSectionProblem(const std::string& name);
+int Stop(Parse& parse, std::string problem);
+
+// The characters a network's name holds beside letters and digits.
+constexpr char NetworkNameMarks[] = "._-";
+
+// What keeps a network's name from being one; empty when nothing.
+std::string NetworkNameProblem(const std::string& name) {
+    if (name.size() > NetworkNameMost) {
+        return "is longer than " + std::to_string(NetworkNameMost) + " characters";
+    }
+    for (const char c : name) {
+        if (!IsAsciiLetter(c) && (c < '0' || c > '9') &&
+            std::strchr(NetworkNameMarks, c) == nullptr) {
+            return "holds \"" + std::string(1, c) +
+                   "\" (a network's name is letters, digits, '.', '_' and '-')";
+        }
+    }
+    return "";
+}
+
+// A [network NAME] line: the network, as its header names it, once.
+bool TakeNetworkHeader(Parse& parse, const std::string& name) {
+    const std::string problem = NetworkNameProblem(name);
+    if (!problem.empty()) {
+        Stop(parse, "the network name " + Quoted(name.c_str()) + " " + problem);
+        return false;
+    }
+    if (const NetworkSettings* given = FindNetwork(*parse.settings, name)) {
+        Stop(parse, std::string("[") + SectionNetwork + " " + name +
+                        "] is given twice (first on line " + std::to_string(given->line) + ")");
+        return false;
+    }
+    NetworkSettings network;
+    network.name = name;
+    network.line = parse.line;
+    parse.settings->networks.push_back(std::move(network));
+    return true;
+}
 
 constexpr char Utf8ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr size_t Utf8ByteOrderMarkLength = sizeof Utf8ByteOrderMark - 1;
@@ -101,9 +140,18 @@ bool NoteSectionLine(Parse& parse, std::string_view line) {
     if (parse.unknownSectionLine != 0) {
         return false;  // the section before held no key: stop there
     }
-    if (FindSettingSection(SettingSections(), name) == nullptr) {
+    std::string networkName;
+    const SettingSection* section = FindSettingSection(SettingSections(), name, &networkName);
+    if (section == nullptr && SameIgnoringCase(name, SectionNetwork)) {
+        Stop(parse, std::string("[") + SectionNetwork + "] has no name: write [" + SectionNetwork +
+                        " NAME]");
+        return false;
+    }
+    if (section == nullptr) {
         parse.unknownSectionLine = parse.line;
         parse.unknownSection = name;
+    } else if (section->kind == SectionKind::Named) {
+        return TakeNetworkHeader(parse, networkName);
     }
     return true;
 }
@@ -187,11 +235,38 @@ constexpr ChoiceStore ChoiceStores[] = {
      }},
     {KeyEncoding, &HostSettings::encodingLine,
      [](HostSettings& settings, std::string_view word) {
-         settings.echolistEncoding = word == EncodingCp437  ? EcholistEncoding::Cp437
+         settings.echolistEncoding = word == EncodingCp437  ? EcholistEncoding::InCodePage
                                      : word == EncodingUtf8 ? EcholistEncoding::Utf8
                                                             : EcholistEncoding::Auto;
+         settings.echolistCodePage = CodePage{};
      }},
 };
+
+// A code page's number (866, cp866) into *page: one the C library knows, of
+// one byte a character with ASCII as it is. what names the key for messages.
+int TakeCodePageValue(Parse& parse, const std::string& what, const char* value, CodePage* page) {
+    const int number = CodePageNumberOf(value);
+    if (number == 0) {
+        return Stop(parse, what + " " + Quoted(value) + " is not a code page (write 866 or cp866)");
+    }
+    std::string problem;
+    if (!OpenCodePage(number, page, &problem)) {
+        return Stop(parse, what + " " + Quoted(value) + ": " + problem);
+    }
+    return HandlerGoOn;
+}
+
+// codepage = 866, in [board] or a network's section (named by section).
+int TakeCodePage(Parse& parse, const std::string& section, const char* value, CodePage* page,
+                 int* line) {
+    if (*line != 0) {
+        return Stop(parse, std::string(KeyCodePage) + " is given twice in " + section +
+                               " (first on line " + std::to_string(*line) + ")");
+    }
+    const int taken = TakeCodePageValue(parse, KeyCodePage, value, page);
+    *line = taken == HandlerGoOn ? parse.line : 0;
+    return taken;
+}
 
 int TakeChoice(Parse& parse, const SettingKey& key, const char* value) {
     const ChoiceStore* store = nullptr;
@@ -206,10 +281,22 @@ int TakeChoice(Parse& parse, const SettingKey& key, const char* value) {
                                std::to_string(given) + ")");
     }
     const SettingWord* word = FindSettingWord(key, value);
+    const bool encoding = std::string_view(key.name) == KeyEncoding;
+    if (word == nullptr && encoding && CodePageNumberOf(value) != 0) {
+        // An echolist in a code page: its bytes are that code page's.
+        const int taken =
+            TakeCodePageValue(parse, KeyEncoding, value, &parse.settings->echolistCodePage);
+        parse.settings->echolistEncoding = EcholistEncoding::InCodePage;
+        parse.settings->*store->line = parse.line;
+        return taken;
+    }
     if (word == nullptr) {
         std::vector<std::string> words;
         for (const SettingWord& known : key.words) {
             words.emplace_back(known.word);
+        }
+        if (encoding) {
+            words.emplace_back("a code page (cp866)");
         }
         return Stop(parse, std::string(key.name) + " is " + Quoted(value) + ", not " +
                                ListedWords(words, "or"));
@@ -244,30 +331,38 @@ std::string ChosenNameProblem(const std::string& name) {
     return "";
 }
 
-int TakeName(Parse& parse, const char* tag, const char* value) {
-    if (tag[0] == '\0') {
-        return Stop(parse, "the name " + Quoted(value) + " in [" + SectionNames +
-                               "] has no tag before it (write TAG = NAME)");
-    }
+// A chosen base name of tag, into names; section names where it stands for
+// the messages ("[names]").
+int TakeName(Parse& parse, ChosenNames& names, const std::string& section, const std::string& tag,
+             const std::string& value) {
     const std::string folded = FoldedTag(tag);
-    const auto given = parse.settings->names.find(folded);
-    if (given != parse.settings->names.end()) {
-        return Stop(parse, "the tag " + Quoted(tag) + " is given twice in [" + SectionNames +
-                               "] (first on line " + std::to_string(given->second.line) + ")");
+    const auto given = names.find(folded);
+    if (given != names.end()) {
+        return Stop(parse, "the tag " + Quoted(tag.c_str()) + " is given twice in " + section +
+                               " (first on line " + std::to_string(given->second.line) + ")");
     }
     const std::string problem = ChosenNameProblem(value);
     if (!problem.empty()) {
-        return Stop(parse, "the name " + Quoted(value) + " of " + Quoted(tag) + " " + problem);
+        return Stop(parse, "the name " + Quoted(value.c_str()) + " of " + Quoted(tag.c_str()) +
+                               " " + problem);
     }
-    parse.settings->names[folded] = {tag, value, parse.line};
+    names[folded] = {tag, value, parse.line};
     return HandlerGoOn;
+}
+
+int TakeNamesKey(Parse& parse, const char* tag, const char* value) {
+    const std::string section = std::string("[") + SectionNames + "]";
+    if (tag[0] == '\0') {
+        return Stop(parse, "the name " + Quoted(value) + " in " + section +
+                               " has no tag before it (write TAG = NAME)");
+    }
+    return TakeName(parse, parse.settings->names, section, tag, value);
 }
 
 // [select]: only = PATTERN ... and except = PATTERN ..., each on as many
 // lines as the sysop likes. A pattern is printable ASCII, as tags are, so
 // that it compares with them byte for byte whatever the echolist's encoding.
-int TakeSelect(Parse& parse, const char* name, const char* value) {
-    SelectPatterns& selection = parse.settings->selection;
+int TakeSelect(Parse& parse, SelectPatterns& selection, const char* name, const char* value) {
     const bool only = SameIgnoringCase(name, KeyOnly);
     const char* key = only ? KeyOnly : KeyExcept;
     PatternLine line{parse.line, !only, {}};
@@ -294,14 +389,117 @@ int TakeSelect(Parse& parse, const char* name, const char* value) {
     return HandlerGoOn;
 }
 
+// The keys of a network of one value, and where each goes.
+struct NetworkValue {
+    const char* key;
+    SettingValue NetworkSettings::*value;
+};
+constexpr NetworkValue NetworkValues[] = {
+    {KeyEcholist, &NetworkSettings::echolist},
+    {KeyAka, &NetworkSettings::aka},
+    {KeyAreafixPasswordFile, &NetworkSettings::areafixPasswordFile},
+    {KeyPacketPasswordFile, &NetworkSettings::packetPasswordFile},
+    {KeyDefaults, &NetworkSettings::defaults},
+};
+
+// name = TAG NAME: the tag, blanks, and the base name, which holds no blank.
+int TakeNetworkName(Parse& parse, NetworkSettings& network, const std::string& section,
+                    const std::string& value) {
+    const size_t cut = value.find_last_of(PatternBlanks);
+    const size_t tagEnd =
+        cut == std::string::npos ? cut : value.find_last_not_of(PatternBlanks, cut);
+    if (cut == std::string::npos || tagEnd == std::string::npos) {
+        return Stop(parse, std::string(KeyName) + " " + Quoted(value.c_str()) + " in " + section +
+                               " is not TAG NAME (the echo's whole tag, a blank, its base name)");
+    }
+    return TakeName(parse, network.names, section, value.substr(0, tagEnd + 1),
+                    value.substr(cut + 1));
+}
+
+int TakeNetworkKey(Parse& parse, NetworkSettings& network, const SettingKey& key, const char* name,
+                   const char* value) {
+    const std::string section = std::string("[") + SectionNetwork + " " + network.name + "]";
+    switch (key.value) {
+        case ValueKind::Patterns:
+            return TakeSelect(parse, network.selection, name, value);
+        case ValueKind::TagAndName:
+            return TakeNetworkName(parse, network, section, value);
+        case ValueKind::CodePage:
+            return TakeCodePage(parse, section, value, &network.codePage, &network.codePageLine);
+        default:
+            break;
+    }
+    if (value[0] == '\0') {
+        return Stop(parse, std::string(key.name) + " in " + section + " has no value");
+    }
+    if (key.value == ValueKind::Address && !IsFidoAddress(value)) {
+        return Stop(parse, std::string(key.name) + " " + Quoted(value) + " in " + section +
+                               " is not an address ZONE:NET/NODE[.POINT]");
+    }
+    if (key.repeatable) {  // uplink: each once
+        for (const SettingValue& uplink : network.uplinks) {
+            if (uplink.value == value) {
+                return Stop(parse, std::string(key.name) + " " + value + " is given twice in " +
+                                       section + " (first on line " + std::to_string(uplink.line) +
+                                       ")");
+            }
+        }
+        network.uplinks.push_back({value, parse.line});
+        return HandlerGoOn;
+    }
+    const NetworkValue* store = nullptr;
+    for (const NetworkValue& known : NetworkValues) {
+        store = std::string_view(known.key) == key.name ? &known : store;
+    }
+    SettingValue& held = network.*store->value;
+    if (held.line != 0) {
+        return Stop(parse, std::string(key.name) + " is given twice in " + section +
+                               " (first on line " + std::to_string(held.line) + ")");
+    }
+    // zovek ECHOLIST finds the network by its echolist: one list, one network.
+    if (store->value == &NetworkSettings::echolist) {
+        for (const NetworkSettings& other : parse.settings->networks) {
+            if (&other != &network && SameIgnoringCase(other.echolist.value, value)) {
+                return Stop(parse, std::string(key.name) + " " + value + " is network " +
+                                       other.name + "'s already (line " +
+                                       std::to_string(other.echolist.line) + ")");
+            }
+        }
+    }
+    held = {value, parse.line};
+    return HandlerGoOn;
+}
+
+// Words a key for a password is written with. zovek.ini is no place for a
+// secret: anyone who may read the installation may read it.
+constexpr const char* PasswordWords[] = {"password", "passwd", "pwd", "pktpw", "secret"};
+
+bool LooksLikePassword(const char* key) {
+    const std::string folded = AsciiLowerCopy(key);
+    for (const char* word : PasswordWords) {
+        if (folded.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string UnknownSectionProblem(const std::string& name) {
     return "unknown section [" + name + "] (the sections are " + SettingSectionList("and") + ")";
 }
 
 // "unknown key "all" in [select] (the keys are only and except)": the keys
-// named when the section has more than one.
-std::string UnknownKeyProblem(const SettingSection& section, const char* name) {
-    std::string problem = "unknown key " + Quoted(name) + " in [" + section.name + "]";
+// named when the section has more than one. A key that looks like a password
+// is refused for what it is, its value never shown.
+std::string UnknownKeyProblem(const SettingSection& section, const char* header, const char* name) {
+    if (LooksLikePassword(name)) {
+        return Quoted(name) + " in [" + header + "] would keep a password in " +
+               HostSettingsFileName + ", which anyone who reads the installation reads: put it " +
+               "in a file of its own, readable by its owner only, and name that file with " +
+               KeyAreafixPasswordFile + " or " + KeyPacketPasswordFile + " in [" + SectionNetwork +
+               " NAME]";
+    }
+    std::string problem = "unknown key " + Quoted(name) + " in [" + header + "]";
     if (section.keys.size() > 1) {
         std::vector<std::string> keys;
         for (const SettingKey& key : section.keys) {
@@ -318,25 +516,39 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
         return Stop(
             parse, "key " + Quoted(name) + " outside a section (" + SettingSectionList("or") + ")");
     }
-    const SettingSection* known = FindSettingSection(SettingSections(), section);
+    std::string networkName;
+    const SettingSection* known = FindSettingSection(SettingSections(), section, &networkName);
     if (known == nullptr) {
         parse.unknownSectionLine = 0;  // the key's line is the one named
         return Stop(parse, UnknownSectionProblem(section));
     }
     const SettingKey* key = FindSettingKey(*known, name);
     if (key == nullptr) {
-        return Stop(parse, UnknownKeyProblem(*known, name));
+        return Stop(parse, UnknownKeyProblem(*known, section, name));
+    }
+    if (known->kind == SectionKind::Named) {
+        // Its header made it a network of the settings before any key came.
+        for (NetworkSettings& network : parse.settings->networks) {
+            if (SameIgnoringCase(network.name, networkName)) {
+                return TakeNetworkKey(parse, network, *key, name, value);
+            }
+        }
     }
     switch (key->form) {
         case KeyForm::DriveLetter:
             return TakeDrive(parse, name, value);
         case KeyForm::EchoTag:
-            return TakeName(parse, name, value);
+            return TakeNamesKey(parse, name, value);
         case KeyForm::Word:
             break;
     }
-    return key->value == ValueKind::Choice ? TakeChoice(parse, *key, value)
-                                           : TakeSelect(parse, name, value);
+    if (key->value == ValueKind::CodePage) {
+        return TakeCodePage(parse, std::string("[") + SectionBoard + "]", value,
+                            &parse.settings->codePage, &parse.settings->codePageLine);
+    }
+    return key->value == ValueKind::Choice
+               ? TakeChoice(parse, *key, value)
+               : TakeSelect(parse, parse.settings->selection, name, value);
 }
 
 // What a file that is not a regular one is, for the refusal.
@@ -460,6 +672,28 @@ bool LoadHostSettings(HostSettings* settings, std::string* problem) {
     }
     *settings = std::move(read);
     return true;
+}
+
+const NetworkSettings* FindNetwork(const HostSettings& settings, const std::string& name) {
+    for (const NetworkSettings& network : settings.networks) {
+        if (SameIgnoringCase(network.name, name)) {
+            return &network;
+        }
+    }
+    return nullptr;
+}
+
+const CodePage& CodePageOfNetwork(const HostSettings& settings, const std::string& network) {
+    const NetworkSettings* own = network.empty() ? nullptr : FindNetwork(settings, network);
+    return own != nullptr && own->codePageLine != 0 ? own->codePage : settings.codePage;
+}
+
+std::string NetworkNames(const HostSettings& settings) {
+    std::vector<std::string> names;
+    for (const NetworkSettings& network : settings.networks) {
+        names.push_back(network.name);
+    }
+    return ListedWords(names, "and");
 }
 
 std::string FoldedTag(const std::string& tag) {

@@ -64,7 +64,77 @@ constexpr SettingKey SelectKeys[] = {
 };
 constexpr SettingKey EcholistKeys[] = {
     {KeyEncoding, KeyForm::Word, ValueKind::Choice, false, EncodingWords,
-     "how an echolist's bytes are read: judged, code page 437, or UTF-8"},
+     "how an echolist's bytes are read: judged, code page 437, UTF-8, or another code page "
+     "(cp866)"},
+};
+constexpr SettingKey BoardKeys[] = {
+    {KeyCodePage,
+     KeyForm::Word,
+     ValueKind::CodePage,
+     false,
+     {},
+     "the code page of Telegard's text (437 without it): 850, 866, ..."},
+};
+
+// A network's own settings: where its list and its links are, and what of the
+// installation's it sets for itself. Passwords stand in files of their own,
+// never here: zovek.ini is read by everyone who may read the installation.
+constexpr SettingKey NetworkKeys[] = {
+    {KeyEcholist,
+     KeyForm::Word,
+     ValueKind::File,
+     false,
+     {},
+     "the network's echolist, as zovek takes its argument"},
+    {KeyAka, KeyForm::Word, ValueKind::Address, false, {}, "this node's address in the network"},
+    {KeyUplink,
+     KeyForm::Word,
+     ValueKind::Address,
+     true,
+     {},
+     "an uplink of the network (the first takes the AreaFix requests)"},
+    {KeyAreafixPasswordFile,
+     KeyForm::Word,
+     ValueKind::File,
+     false,
+     {},
+     "the file whose first line is the AreaFix password of the uplink"},
+    {KeyPacketPasswordFile,
+     KeyForm::Word,
+     ValueKind::File,
+     false,
+     {},
+     "the file whose first line is the packet password of the link with the uplink"},
+    {KeyDefaults,
+     KeyForm::Word,
+     ValueKind::File,
+     false,
+     {},
+     "the network's own default.dat: the values and the message base directory of its areas"},
+    {KeyOnly,
+     KeyForm::Word,
+     ValueKind::Patterns,
+     true,
+     {},
+     "only the echoes whose tag matches one of these, in place of [select]'s only"},
+    {KeyExcept,
+     KeyForm::Word,
+     ValueKind::Patterns,
+     true,
+     {},
+     "none whose tag matches one of these, in place of [select]'s except"},
+    {KeyName,
+     KeyForm::Word,
+     ValueKind::TagAndName,
+     true,
+     {},
+     "TAG NAME: the base name of the echo of that whole tag, before [names]' own"},
+    {KeyCodePage,
+     KeyForm::Word,
+     ValueKind::CodePage,
+     false,
+     {},
+     "the code page of the network's areas' text, in place of [board]'s"},
 };
 
 constexpr SettingSection Sections[] = {
@@ -73,6 +143,8 @@ constexpr SettingSection Sections[] = {
     {SectionNames, SectionKind::Single, NamesKeys, "base names chosen for echoes"},
     {SectionSelect, SectionKind::Single, SelectKeys, "the echoes the sysop wants"},
     {SectionEcholist, SectionKind::Single, EcholistKeys, "how echolists are read"},
+    {SectionBoard, SectionKind::Single, BoardKeys, "the board's own text"},
+    {SectionNetwork, SectionKind::Named, NetworkKeys, "one message network the board is in"},
 };
 
 constexpr char NameBlanks[] = " \t";
@@ -141,7 +213,8 @@ std::string ListedWords(std::span<const std::string> items, const char* lastJoin
 std::string SettingSectionList(const char* lastJoin) {
     std::vector<std::string> names;
     for (const SettingSection& section : Sections) {
-        names.push_back(std::string("[") + section.name + "]");
+        const bool named = section.kind == SectionKind::Named;
+        names.push_back(std::string("[") + section.name + (named ? " NAME]" : "]"));
     }
     return ListedWords(names, lastJoin);
 }

@@ -21,6 +21,8 @@ inline constexpr char SectionBases[] = "bases";
 inline constexpr char SectionNames[] = "names";
 inline constexpr char SectionSelect[] = "select";
 inline constexpr char SectionEcholist[] = "echolist";
+inline constexpr char SectionBoard[] = "board";
+inline constexpr char SectionNetwork[] = "network";
 inline constexpr char KeyExtensions[] = "extensions";
 inline constexpr char ExtensionsDos[] = "dos";
 inline constexpr char ExtensionsLower[] = "lower";
@@ -28,8 +30,19 @@ inline constexpr char KeyEncoding[] = "encoding";
 inline constexpr char EncodingAuto[] = "auto";
 inline constexpr char EncodingCp437[] = "cp437";
 inline constexpr char EncodingUtf8[] = "utf-8";
+// The board's code page: 437, 850, 866, ... (or cp866), as [board] and a
+// network section take it.
+inline constexpr char KeyCodePage[] = "codepage";
 inline constexpr char KeyOnly[] = "only";
 inline constexpr char KeyExcept[] = "except";
+// The keys of a [network NAME] section beside only and except.
+inline constexpr char KeyEcholist[] = "echolist";
+inline constexpr char KeyAka[] = "aka";
+inline constexpr char KeyUplink[] = "uplink";
+inline constexpr char KeyAreafixPasswordFile[] = "areafix-password-file";
+inline constexpr char KeyPacketPasswordFile[] = "packet-password-file";
+inline constexpr char KeyDefaults[] = "defaults";
+inline constexpr char KeyName[] = "name";
 
 // A section of one word, or a kind of sections each with a name after the
 // kind's word ("[network FIDONET]").
@@ -47,6 +60,10 @@ enum class ValueKind {
     Choice,         // one of the key's words
     BaseName,       // a DOS base name: 1 to 8 characters, none of the strip set
     Patterns,       // shell-style patterns of printable ASCII, blank-separated
+    File,           // a file: a path, relative to the directory of zovek.ini
+    Address,        // a FidoNet address ZONE:NET/NODE[.POINT]
+    TagAndName,     // an echo's whole tag, blanks, and its base name (as BaseName)
+    CodePage,       // a DOS code page the C library knows: 866 or cp866
 };
 
 // One of the words a Choice key takes, and what zovekcfg writes above a key
@@ -85,8 +102,8 @@ const SettingKey* FindSettingKey(const SettingSection& section, std::string_view
 // A Choice key's word that value is (either case); null when none.
 const SettingWord* FindSettingWord(const SettingKey& key, std::string_view value);
 
-// "[drives], [bases], [names], [select] or [echolist]", with lastJoin ("and",
-// "or") before the last.
+// "[drives], [bases], [names], [select], [echolist] or [network NAME]", with
+// lastJoin ("and", "or") before the last.
 std::string SettingSectionList(const char* lastJoin);
 // "a, b or c": the items joined by commas, lastJoin before the last.
 std::string ListedWords(std::span<const std::string> items, const char* lastJoin);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/io_faults.h"
+#include "journal/journal_tags.h"
 #include "platform/pc.h"
 #include "platform/test_seams.h"
 #include "tests/support/fixtures.h"
@@ -305,6 +306,62 @@ struct ReadCase {
 // description (no desc: none known, not an empty one); the end line's signal,
 // reason and count of skips; and the skip lines given to a sink, counted per
 // run, those of an unknown run left out.
+// The run line names the network the run went by; the tags of each
+// network's areas left are told to the others, as the list gives a tag
+// whatever its encoding, but never to the network itself, nor those of
+// runs of no network.
+TEST(RunJournal, ARunsNetworkAndTheTagsItsAreasCarry) {
+    EXPECT_EQ(RunStartLine("1", 0, "FIDO.NA", "A", "/a", 0, "FidoNet").Text(),
+              "run\tid=1\tstarted=1970-01-01T00:00:00Z\techolist=FIDO.NA\tareas=A\thost=/a"
+              "\tsize=0\tnetwork=FidoNet\tcrc=a489b388\n");
+    auto area = [](uint32_t sequence, const std::string& tag, const std::string& base) {
+        JournalArea added{sequence, tag, base, "M\\" + base, "/m/" + base, "jam", {}};
+        return added;
+    };
+    const std::string text = RunStartLine("1", 0, "FIDO.NA", "A", "/a", 0, "FidoNet").Text() +
+                             AreaAddedLine("1", area(1, "GENERAL", "GENERAL")).Text() +
+                             AreaAddedLine("1", area(2, "CAF\x82", "CAF\x82")).Text() +
+                             RunStartLine("2", 0, "OLD.NA", "A", "/a", 0).Text() +
+                             AreaAddedLine("2", area(3, "NONET", "NONET")).Text() +
+                             RunStartLine("3", 0, "FSX.NA", "A", "/a", 0, "fsxNet").Text() +
+                             AreaAddedLine("3", area(4, "GONE", "GONE")).Text() +
+                             UndoneLine("3", 0).Text();
+    std::vector<JournalRun> runs;
+    std::string error;
+    ASSERT_TRUE(ParseJournal(text, &runs, &error)) << error;
+    EXPECT_EQ(runs[0].network, "FidoNet");
+    EXPECT_EQ(runs[1].network, "");
+
+    const std::string root = MakeTempDir("nettags");
+    WriteFile(root + JournalFileName, text);
+    const std::string previous = ChangeDirectory(root);
+    JournalTags tags;
+    struct Case {
+        const char* network;  // the run's
+        std::string tag;
+        bool utf8;
+        const char* carrier;  // nullptr: no other network's area carries it
+    };
+    const Case cases[] = {
+        {"FSXNET", "general", false, "FidoNet"},    {"fidonet", "GENERAL", false, nullptr},
+        {"fsxNet", "caf\xC3\xA9", true, "FidoNet"},  // the same character in UTF-8
+        {"fsxNet", "CAF\xC3\x89", true, nullptr},    // a capital is another character
+        {"fsxNet", "NONET", false, nullptr},        {"FidoNet", "GONE", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.network) + " " + c.tag);
+        std::string network;
+        std::string base;
+        EXPECT_EQ(tags.OtherNetworkLookup(c.network)(c.tag, c.utf8, &network, &base),
+                  c.carrier != nullptr);
+        if (c.carrier != nullptr) {
+            EXPECT_EQ(network, c.carrier);
+        }
+    }
+    ChangeDirectory(previous);
+    RemoveTree(root);
+}
+
 TEST(RunJournal, TheListsOwnTextAndTheSkipsReadBack) {
     JournalArea area{7, "CAF\xC3\xA9", "CAF", "C:\\M\\CAF", "/m/CAF", "jam", {}};
     area.description = "Caf\xC3\xA9  noir ";

@@ -552,13 +552,16 @@ TEST(RunTest, HelpAndVersion) {
     // --help goes on with the options and the exit codes.
     const std::string options =
         "\nOptions:\n"
+        "  --network NAME  go by zovek.ini's [network NAME]: its echolist (unless one\n"
+        "                  is given), defaults file, selection and names; without it\n"
+        "                  the network whose echolist the echolist is, if any\n"
         "  --verbose, -v   with no display (no terminal), write each activity line of\n"
         "                  the display to standard output as well\n"
         "  --help, -h      show this text\n"
         "  --version       show the banner only\n"
         "\nExit codes:\n"
         "  0      the run ended, also when ended by Escape; --help, --version\n"
-        "  1      no echolist was given\n"
+        "  1      no echolist was given, or --network names no network\n"
         "  2      a file cannot be opened, read or written (MAREAS.DAT held by\n"
         "         another run too), the message base directory cannot be used,\n"
         "         zovek.ini cannot be understood, or an echolist line is longer\n"

@@ -53,7 +53,7 @@ TEST(HostSettings, AFileThatIsUnderstood) {
 
     const std::pair<const char*, EcholistEncoding> encodings[] = {
         {"auto", EcholistEncoding::Auto},
-        {"CP437", EcholistEncoding::Cp437},
+        {"CP437", EcholistEncoding::InCodePage},
         {"UTF-8", EcholistEncoding::Utf8},
     };
     for (const auto& [value, encoding] : encodings) {
@@ -62,7 +62,29 @@ TEST(HostSettings, AFileThatIsUnderstood) {
             << problem;
         EXPECT_EQ(settings.echolistEncoding, encoding) << value;
         EXPECT_EQ(settings.encodingLine, 3);
+        EXPECT_EQ(CodePageNumber(settings.echolistCodePage), 437) << value;
     }
+}
+
+// The board's code page: [board] codepage for every run, a network's own
+// for its runs; [echolist] encoding may name the code page of the lists.
+TEST(HostSettings, TheBoardsCodePageAndTheListsOwn) {
+    HostSettings settings{};
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
+    EXPECT_EQ(CodePageNumber(settings.codePage), 437);
+    ASSERT_TRUE(
+        ParseHostSettings("[board]\nCodePage = cp866\n[echolist]\nencoding = 850\n"
+                          "[network FIDO]\ncodepage = 437\n[network RU]\n",
+                          &settings, &problem))
+        << problem;
+    EXPECT_EQ(CodePageNumber(settings.codePage), 866);
+    EXPECT_EQ(settings.codePageLine, 2);
+    EXPECT_EQ(settings.echolistEncoding, EcholistEncoding::InCodePage);
+    EXPECT_EQ(CodePageNumber(settings.echolistCodePage), 850);
+    EXPECT_EQ(CodePageNumber(CodePageOfNetwork(settings, "fido")), 437);
+    EXPECT_EQ(CodePageNumber(CodePageOfNetwork(settings, "RU")), 866) << "[board]'s";
+    EXPECT_EQ(CodePageNumber(CodePageOfNetwork(settings, "")), 866);
 }
 
 // [names]: a tag's chosen base name, found by the whole tag a-z folded; bytes
@@ -95,10 +117,10 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
          "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases], "
-         "[names], [select] and [echolist])"},
+         "[names], [select], [echolist], [board] and [network NAME])"},
         {"C = /x\n",
-         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names], [select] "
-         "or [echolist])"},
+         "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names], [select], "
+         "[echolist], [board] or [network NAME])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -113,9 +135,9 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[bases]\nextensions = upper\n",
          "zovek.ini line 2: extensions is \"upper\", not dos or lower"},
         {"[echolist]\nencoding = latin1\n",
-         "zovek.ini line 2: encoding is \"latin1\", not auto, cp437 or utf-8"},
+         "zovek.ini line 2: encoding is \"latin1\", not auto, cp437, utf-8 or a code page (cp866)"},
         {"[echolist]\nencoding = utf8\n",
-         "zovek.ini line 2: encoding is \"utf8\", not auto, cp437 or utf-8"},
+         "zovek.ini line 2: encoding is \"utf8\", not auto, cp437, utf-8 or a code page (cp866)"},
         {"[echolist]\nencoding = auto\n\nencoding = cp437\n",
          "zovek.ini line 4: encoding is given twice (first on line 2)"},
         {"[echolist]\ncharset = utf-8\n",
@@ -163,16 +185,74 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         // own line; with keys, on the first key's, as above.
         {"[foo]\n",
          "zovek.ini line 1: unknown section [foo] (the sections are [drives], [bases], "
-         "[names], [select] and [echolist])"},
+         "[names], [select], [echolist], [board] and [network NAME])"},
         {"[drives]\nC = /x\n[foo] ; read by nobody\n\n[bases]\nextensions = lower\n",
          "zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], [names], "
-         "[select] and [echolist])"},
+         "[select], [echolist], [board] and [network NAME])"},
         {"\xEF\xBB\xBF[Foo]\n; only a comment\nnope\n",
          "zovek.ini line 1: unknown section [Foo] (the sections are [drives], [bases], [names], "
-         "[select] and [echolist])"},
+         "[select], [echolist], [board] and [network NAME])"},
         {"[names]\n= FIDONE01\n",
          "zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write TAG = "
          "NAME)"},
+        // [network NAME]: a name, each key once but uplink and the lists,
+        // addresses that are addresses, and no password in the file.
+        {"[network]\naka = 2:1/1\n",
+         "zovek.ini line 1: [network] has no name: write [network NAME]"},
+        {"[network fsx net]\n",
+         "zovek.ini line 1: the network name \"fsx net\" holds \" \" (a network's name is "
+         "letters, digits, '.', '_' and '-')"},
+        {"[network " + std::string(33, 'N') + "]\n", "zovek.ini line 1: the network name \"" +
+                                                         std::string(33, 'N') +
+                                                         "\" is longer than 32 characters"},
+        {"[network FSX]\n[network fsx]\n",
+         "zovek.ini line 2: [network fsx] is given twice (first on line 1)"},
+        {"[network FSX]\naka = 21:4/158\nAKA = 21:4/159\n",
+         "zovek.ini line 3: aka is given twice in [network FSX] (first on line 2)"},
+        {"[network FSX]\naka = 21:4\n",
+         "zovek.ini line 2: aka \"21:4\" in [network FSX] is not an address "
+         "ZONE:NET/NODE[.POINT]"},
+        {"[network FSX]\nuplink = 21:4/100\nuplink = 21:4/100\n",
+         "zovek.ini line 3: uplink 21:4/100 is given twice in [network FSX] (first on line 2)"},
+        {"[network FSX]\ndefaults =\n", "zovek.ini line 2: defaults in [network FSX] has no value"},
+        {"[network FIDO]\necholist = LIST.NA\n[network FSX]\necholist = list.na\n",
+         "zovek.ini line 4: echolist list.na is network FIDO's already (line 2)"},
+        {"[network FSX]\nname = FSX_GEN\n",
+         "zovek.ini line 2: name \"FSX_GEN\" in [network FSX] is not TAG NAME (the echo's "
+         "whole tag, a blank, its base name)"},
+        {"[network FSX]\nname = FSX_GEN FSX.GEN\n",
+         "zovek.ini line 2: the name \"FSX.GEN\" of \"FSX_GEN\" holds \".\", which a base name "
+         "cannot hold"},
+        {"[network FSX]\nname = fsx_gen FSXGEN\nname = FSX_GEN FSXGEN2\n",
+         "zovek.ini line 3: the tag \"FSX_GEN\" is given twice in [network FSX] (first on line "
+         "2)"},
+        {"[network FSX]\nhub = 21:4/100\n",
+         "zovek.ini line 2: unknown key \"hub\" in [network FSX] (the keys are echolist, aka, "
+         "uplink, areafix-password-file, packet-password-file, defaults, only, except, name "
+         "and codepage)"},
+        {"[board]\ncodepage = 9999\n",
+         "zovek.ini line 2: codepage \"9999\": code page 9999 is not one the C library knows"},
+        {"[board]\ncodepage = koi8-r\n",
+         "zovek.ini line 2: codepage \"koi8-r\" is not a code page (write 866 or cp866)"},
+        {"[board]\ncodepage = 500\n",
+         "zovek.ini line 2: codepage \"500\": code page 500 is not a DOS code page (one byte a "
+         "character, ASCII as it is)"},
+        {"[board]\ncodepage = 866\ncodepage = 850\n",
+         "zovek.ini line 3: codepage is given twice in [board] (first on line 2)"},
+        {"[network RU]\ncodepage = 866\ncodepage = 866\n",
+         "zovek.ini line 3: codepage is given twice in [network RU] (first on line 2)"},
+        {"[echolist]\nencoding = cp9999\n",
+         "zovek.ini line 2: encoding \"cp9999\": code page 9999 is not one the C library knows"},
+        {"[network FSX]\nareafix-password = SECRET\n",
+         "zovek.ini line 2: \"areafix-password\" in [network FSX] would keep a password in "
+         "zovek.ini, which anyone who reads the installation reads: put it in a file of its "
+         "own, readable by its owner only, and name that file with areafix-password-file or "
+         "packet-password-file in [network NAME]"},
+        {"[bases]\nPktPw = SECRET\n",
+         "zovek.ini line 2: \"PktPw\" in [bases] would keep a password in zovek.ini, which "
+         "anyone who reads the installation reads: put it in a file of its own, readable by "
+         "its owner only, and name that file with areafix-password-file or "
+         "packet-password-file in [network NAME]"},
         {"[select]\nonly = FIDO* caf\xC3\xA9\n",
          "zovek.ini line 2: only pattern \"caf\xC3\xA9\" holds a character that is not "
          "printable ASCII"},
@@ -185,6 +265,59 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         EXPECT_EQ(problem, c.message);
         EXPECT_EQ(settings.drives['C' - 'A'], "");  // nothing of a file that cannot be used
     }
+}
+
+// [network NAME]: one section per network, its keys as they stand; a network
+// that sets nothing of its own is a network all the same.
+TEST(HostSettings, NetworksByName) {
+    const std::string text =
+        "[select]\n"
+        "except = *.TEST\n"
+        "[network FidoNet]  ; the first\n"
+        "echolist = BACKBONE.NA\n"
+        "aka = 2:5020/1234.5\n"
+        "uplink = 2:5020/1\n"
+        "uplink = 2:5020/2\n"
+        "areafix-password-file = /etc/ftn/fido.areafix\n"
+        "packet-password-file = fido.pktpw\n"
+        "defaults = fido.dat\n"
+        "only = FIDO* RU.*\n"
+        "name = FIDO.SYSOP.HELP  FIDOSH ; its own\n"
+        "name = RU.\xD0\x9F\xD0\xA0\xD0\x98 RU01\n"
+        "[network fsx-net.2]\n";
+    HostSettings settings{};
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings(text, &settings, &problem)) << problem;
+    ASSERT_EQ(settings.networks.size(), 2u);
+    const NetworkSettings* fido = FindNetwork(settings, "FIDONET");
+    ASSERT_EQ(fido, &settings.networks[0]);
+    EXPECT_EQ(fido->name, "FidoNet");
+    EXPECT_EQ(fido->line, 3);
+    EXPECT_EQ(fido->echolist.value, "BACKBONE.NA");
+    EXPECT_EQ(fido->echolist.line, 4);
+    EXPECT_EQ(fido->aka.value, "2:5020/1234.5");
+    ASSERT_EQ(fido->uplinks.size(), 2u);
+    EXPECT_EQ(fido->uplinks[1].value, "2:5020/2");
+    EXPECT_EQ(fido->uplinks[1].line, 7);
+    EXPECT_EQ(fido->areafixPasswordFile.value, "/etc/ftn/fido.areafix");
+    EXPECT_EQ(fido->packetPasswordFile.value, "fido.pktpw");
+    EXPECT_EQ(fido->defaults.value, "fido.dat");
+    EXPECT_EQ(fido->selection.only, (std::vector<std::string>{"FIDO*", "RU.*"}));
+    EXPECT_TRUE(fido->selection.except.empty());
+    ASSERT_EQ(fido->names.size(), 2u);
+    EXPECT_EQ(fido->names.at("FIDO.SYSOP.HELP").name, "FIDOSH");
+    EXPECT_EQ(fido->names.at("FIDO.SYSOP.HELP").line, 12);
+    EXPECT_EQ(fido->names.at("RU.\xD0\x9F\xD0\xA0\xD0\x98").name, "RU01");
+    // What is outside the sections stays the installation's.
+    EXPECT_EQ(settings.selection.except, (std::vector<std::string>{"*.TEST"}));
+    EXPECT_TRUE(settings.names.empty());
+    const NetworkSettings* fsx = FindNetwork(settings, "FSX-NET.2");
+    ASSERT_NE(fsx, nullptr);
+    EXPECT_EQ(fsx->line, 14);
+    EXPECT_EQ(fsx->echolist.line, 0);
+    EXPECT_TRUE(fsx->uplinks.empty());
+    EXPECT_EQ(FindNetwork(settings, "FSX"), nullptr);
+    EXPECT_EQ(NetworkNames(settings), "FidoNet and fsx-net.2");
 }
 
 // [select]: which tags a selection wants, pattern by pattern.
@@ -280,7 +413,8 @@ TEST(SettingsTable, SectionsOfOneWordAndNamedOnes) {
     EXPECT_STREQ(extensions->words[0].word, ExtensionsDos);
     EXPECT_EQ(FindSettingWord(*extensions, "Lower"), &extensions->words[1]);
     EXPECT_EQ(FindSettingWord(*extensions, "upper"), nullptr);
-    EXPECT_EQ(SettingSectionList("or"), "[drives], [bases], [names], [select] or [echolist]");
+    EXPECT_EQ(SettingSectionList("or"),
+              "[drives], [bases], [names], [select], [echolist], [board] or [network NAME]");
 }
 
 class HostSettingsFile : public TempDirTest {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/ftn_address.h"
+
 // One area to declare: its tag, the format of its base (jam or squish, as
 // the run journal names it), the path of the base without its extension,
 // and what its record in MAREAS.DAT says of it.
@@ -87,16 +89,3 @@ std::string CutDescription(const std::string& text, size_t most, bool utf8);
 const Tosser* FindTosser(const std::string& name);
 // The names of every tosser, separated by '|' ("crashmail|areasbbs|...").
 std::string TosserNames();
-
-// Whether text is a FidoNet address ZONE:NET/NODE or ZONE:NET/NODE.POINT.
-bool IsFidoAddress(const std::string& text);
-
-// The parts of a FidoNet address (IsFidoAddress first); point 0 when it has
-// none.
-struct FidoAddress {
-    uint16_t zone;
-    uint16_t net;
-    uint16_t node;
-    uint16_t point;
-};
-FidoAddress ParseFidoAddress(const std::string& text);
