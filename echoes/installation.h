@@ -55,5 +55,12 @@ bool PutNetworkInForce(LoadedInstallation& installation, const std::string& name
 // resolved.
 const NetworkSettings* NetworkOfEcholist(const HostSettings& settings, const char* argument);
 
+// The network a run (or a preview of one) goes by, put in force: the one
+// named (null: none named), else the one whose echolist *echolist is; an
+// empty *echolist becomes the network's own. False with why when the network
+// named is not there, or no echolist is given and the network names none.
+bool PutRunNetworkInForce(LoadedInstallation& installation, const std::string* named,
+                          std::string* echolist, std::string* problem);
+
 // The letter case new base files' extensions get, as the settings say.
 ExtensionCase BaseExtensions(const HostSettings& settings);
