@@ -14,15 +14,19 @@ bool PutSettingsInForce(LoadedInstallation& installation, std::string* problem) 
     return true;
 }
 
+std::string NoSuchNetwork(const HostSettings& settings, const std::string& name) {
+    return std::string(HostSettingsFileName) + " has no network " + name +
+           (settings.networks.empty()
+                ? std::string(" (it has no [") + SectionNetwork + " NAME] section)"
+                : " (its networks are " + NetworkNames(settings) + ")");
+}
+
 bool PutNetworkInForce(LoadedInstallation& installation, const std::string& name,
                        std::string* problem) {
     HostSettings& settings = installation.settings;
     const NetworkSettings* network = FindNetwork(settings, name);
     if (network == nullptr) {
-        *problem = std::string(HostSettingsFileName) + " has no network " + name +
-                   (settings.networks.empty()
-                        ? std::string(" (it has no [") + SectionNetwork + " NAME] section)"
-                        : " (its networks are " + NetworkNames(settings) + ")");
+        *problem = NoSuchNetwork(settings, name);
         return false;
     }
     for (const auto& [folded, chosen] : network->names) {

@@ -44,6 +44,9 @@ struct LoadedInstallation {
 // file's problem and the installation as it was, when it cannot be used.
 bool PutSettingsInForce(LoadedInstallation& installation, std::string* problem);
 
+// "zovek.ini has no network FOO (its networks are FIDONET and FSXNET)".
+std::string NoSuchNetwork(const HostSettings& settings, const std::string& name);
+
 // The network of that name (either case) put in force over the settings in
 // force; false, with why ("zovek.ini has no network FOO (its networks are
 // FIDONET and FSXNET)"), and nothing changed, when zovek.ini has none.

@@ -109,4 +109,77 @@ TEST_F(Networks, PreviewAndNamesGoByTheNetwork) {
     EXPECT_TRUE(FileExists(inst.baseDirectory + "FSXCHA01.jhr"));
 }
 
+// The readers of the journal by network: export --all declares each run's
+// areas under its network's aka and uplinks (its bases where its defaults
+// file puts them), areafix asks the network's uplink from its aka, and each
+// chooses among the network's runs alone.
+TEST_F(Networks, JournalReadersGoByEachRunsNetwork) {
+    ASSERT_EQ(Zovek(inst, {"--network", "FidoNet"}).exitCode, 0);
+    ASSERT_EQ(Zovek(inst, {"FSX.NA"}).exitCode, 0);
+
+    ChildResult all = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--all"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const std::string fido = std::filesystem::canonical(inst.root + "msgfido").string() + "/";
+    const std::string bases = std::filesystem::canonical(inst.baseDirectory).string() + "/";
+    EXPECT_NE(all.out.find("AREA \"GENERAL\" 2:5020/1234.5 JAM \"" + fido +
+                           "GENERAL\"\nEXPORT "
+                           "%2:5020/1\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("AREA \"FSX.CHAT1\" 21:4/158 JAM \"" + bases +
+                           "FSXCHAT\"\nEXPORT %21:4/100 %21:4/101\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(all.out.find("AREA \"GENERAL\" 21:4/158"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string part;  // of standard error, or with exit code 0 of standard output
+    };
+    const Case cases[] = {
+        {{"export", "--tosser", "crashmail", "--network", "fsxnet"},
+         0,
+         "AREA \"FSX.CHAT1\" 21:4/158 JAM"},
+        {{"export", "--tosser", "crashmail", "--all", "--aka", "2:5020/1234"},
+         2,
+         "--aka would declare the areas of runs of several networks (FidoNet and fsxNet) under "
+         "one address; give --network NAME"},
+        {{"export", "--tosser", "crashmail", "--network", "fsxNet", "--run", "1"},
+         1,
+         "--run: run 1 (started "},
+        {{"export", "--tosser", "crashmail", "--network", "Other"},
+         2,
+         "zovek.ini has no network Other (its networks are FidoNet and fsxNet)"},
+        {{"areafix", "--text", "--network", "FidoNet"},
+         0,
+         "To: AreaFix, 2:5020/1\nFrom: 2:5020/1234.5\n"},
+        {{"areafix", "--text"}, 0, "To: AreaFix, 21:4/100\nFrom: 21:4/158\n"},
+        {{"areafix", "--text", "--all"},
+         2,
+         "the runs chosen went by several networks (FidoNet and fsxNet), and a request goes to "
+         "one uplink; give --network NAME"},
+        {{"log", "--network", "FIDONET"}, 0, "Run 1 of 2\n"},
+        {{"undo", "--dry-run", "--network", "FidoNet"},
+         1,
+         "went by network fsxNet, not network FidoNet; undo takes back the last run first"},
+        {{"undo", "--dry-run", "--network", "fsxNet"}, 0, "msgbase/FSXCHAT.jhr\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        ChildResult result = Zovekcfg(inst, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        const std::string& text = c.exitCode == 0 ? result.out : result.err;
+        EXPECT_NE(text.find(c.part), std::string::npos) << text;
+    }
+    ChildResult areafix = Zovekcfg(inst, {"areafix", "--text", "--network", "FidoNet"});
+    EXPECT_NE(areafix.out.find("+GENERAL\n+FIDONEWS\n"), std::string::npos) << areafix.out;
+    EXPECT_EQ(areafix.out.find("FSX"), std::string::npos) << areafix.out;
+    // The FidoNet run's bases are taken back from its own directory.
+    ASSERT_EQ(Zovekcfg(inst, {"undo"}).exitCode, 0);
+    ChildResult undo = Zovekcfg(inst, {"undo", "--dry-run", "--network", "FidoNet"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_NE(undo.out.find("msgfido/GENERAL.jhr\n"), std::string::npos) << undo.out;
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "echoes/installation.h"
 #include "journal/journal_tags.h"
 #include "tools/zovekcfg/command.h"
+#include "tools/zovekcfg/run_choice.h"
 
 struct NetworkRequest {
     bool given = false;  // --network was given (its name may be empty: bad use)
@@ -26,3 +28,23 @@ void AddNetworkOption(CLI::App* parser, NetworkRequest* request);
 bool PutListNetworkInForce(const char* command, const NetworkRequest& request,
                            LoadedInstallation& installation, JournalTags& earlierRuns,
                            std::string* echolist, int* status);
+
+// For a reader of the journal (export, areafix, undo, log): zovek.ini read
+// into *settings (none, or one that cannot be used without --network: no
+// networks), and the network requested found in
+// it, its name as zovek.ini gives it put into *runs, so that only its runs
+// are chosen. False with the exit status in *status.
+bool TakeJournalNetwork(const char* command, const NetworkRequest& request, HostSettings* settings,
+                        RunRequest* runs, int* status);
+
+// The section of the network a run went by; null for a run of no network, or
+// of a network zovek.ini no longer has.
+const NetworkSettings* NetworkOfRun(const HostSettings& settings, const JournalRun& run);
+
+// The defaults file the areas of a network are made from ("": none, the
+// settings outside the sections): its own, else default.dat.
+std::string DefaultsFileOf(const HostSettings& settings, const std::string& network);
+
+// "FidoNet and fsxNet" ("none" for runs of no network) when the runs chosen
+// went by more than one network; "" when by one, or none.
+std::string SeveralNetworks(const std::vector<JournalRun>& runs, const std::vector<size_t>& chosen);
