@@ -182,4 +182,70 @@ TEST_F(Networks, JournalReadersGoByEachRunsNetwork) {
     EXPECT_NE(undo.out.find("msgfido/GENERAL.jhr\n"), std::string::npos) << undo.out;
 }
 
+// zovekcfg network lists, adds and removes sections with the line editor;
+// set --network makes a network's defaults file from an area and edits it in
+// place of default.dat.
+TEST_F(Networks, TheNetworkEditorAndANetworksDefaultsFile) {
+    ChildResult list = Zovekcfg(inst, {"network"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("[network fsxNet]  (zovek.ini line 8)\n  echolist = FSX.NA\n  aka = "
+                            "21:4/158\n  uplink = 21:4/100\n  uplink = 21:4/101\n"),
+              std::string::npos)
+        << list.out;
+
+    ChildResult added = Zovekcfg(inst, {"network", "Third", "--echolist", "T.NA", "--aka", "1:2/3",
+                                        "--uplink", "1:2/1", "--uplink", "1:2/4"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "Added [network Third] with 4 lines.\n");
+    const std::string third =
+        "\n[network Third]\necholist = T.NA\naka = 1:2/3\nuplink = "
+        "1:2/1\nuplink = 1:2/4\n";
+    EXPECT_EQ(ReadFile(inst.root + "zovek.ini"), TwoNetworks + third);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string error;
+    };
+    const Case refused[] = {
+        {{"network", "THIRD"},
+         1,
+         "zovekcfg: network: zovek.ini has network Third already (line 14); nothing was "
+         "written\n"},
+        {{"network", "Bad", "--aka", "1:2"}, 2, "is not an address"},
+        {{"network", "no good"}, 2, "cannot be written in zovek.ini"},
+        {{"network", "--remove", "Other"}, 1, "zovek.ini has no network Other"},
+        {{"network", "--remove"}, 2, "--remove needs the network's NAME"},
+        {{"set", "--network", "Other", "maxDays=9"}, 2, "zovek.ini has no network Other"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args.back());
+        ChildResult result = Zovekcfg(inst, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    }
+    ChildResult removed = Zovekcfg(inst, {"network", "--remove", "fsxnet"});
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_EQ(removed.out, "Removed [network fsxNet], 5 lines.\n");
+    std::string left = TwoNetworks;
+    left.erase(left.find("[network fsxNet]"));
+    EXPECT_EQ(ReadFile(inst.root + "zovek.ini"), left + third);
+
+    // FidoNet's first run, and a defaults file for Third like its GENERAL.
+    ASSERT_EQ(Zovek(inst, {"--network", "FidoNet"}).exitCode, 0);
+    const std::string installationDefaults = ReadFile(inst.root + "default.dat");
+    ChildResult like = Zovekcfg(inst, {"set", "--network", "third", "--like", "GENERAL"});
+    ASSERT_EQ(like.exitCode, 0) << like.err;
+    EXPECT_EQ(ReadFile(inst.root + "default.dat"), installationDefaults);
+    const DefaultsConfig made = RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "third.dat"));
+    EXPECT_EQ(std::string(made.baseDirectory), "msgfido/");
+    const std::string withLine = left +
+                                 "\n[network Third]\ndefaults = third.dat\necholist = "
+                                 "T.NA\naka = 1:2/3\nuplink = 1:2/1\nuplink = 1:2/4\n";
+    EXPECT_EQ(ReadFile(inst.root + "zovek.ini"), withLine);
+    ASSERT_EQ(Zovekcfg(inst, {"set", "--network", "Third", "maxDays=9"}).exitCode, 0);
+    EXPECT_EQ(RecordFromBytes<DefaultsConfig>(ReadFile(inst.root + "third.dat")).maxDays, 9);
+    EXPECT_EQ(ReadFile(inst.root + "default.dat"), installationDefaults);
+    EXPECT_EQ(ReadFile(inst.root + "zovek.ini"), withLine);
+}
+
 }  // namespace
