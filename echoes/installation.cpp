@@ -14,15 +14,19 @@ bool PutSettingsInForce(LoadedInstallation& installation, std::string* problem) 
     return true;
 }
 
+std::string NoSuchNetwork(const HostSettings& settings, const std::string& name) {
+    return std::string(HostSettingsFileName) + " has no network " + name +
+           (settings.networks.empty()
+                ? std::string(" (it has no [") + SectionNetwork + " NAME] section)"
+                : " (its networks are " + NetworkNames(settings) + ")");
+}
+
 bool PutNetworkInForce(LoadedInstallation& installation, const std::string& name,
                        std::string* problem) {
     HostSettings& settings = installation.settings;
     const NetworkSettings* network = FindNetwork(settings, name);
     if (network == nullptr) {
-        *problem = std::string(HostSettingsFileName) + " has no network " + name +
-                   (settings.networks.empty()
-                        ? std::string(" (it has no [") + SectionNetwork + " NAME] section)"
-                        : " (its networks are " + NetworkNames(settings) + ")");
+        *problem = NoSuchNetwork(settings, name);
         return false;
     }
     for (const auto& [folded, chosen] : network->names) {
@@ -74,6 +78,32 @@ const NetworkSettings* NetworkOfEcholist(const HostSettings& settings, const cha
         }
     }
     return nullptr;
+}
+
+bool PutRunNetworkInForce(LoadedInstallation& installation, const std::string* named,
+                          std::string* echolist, std::string* problem) {
+    if (named == nullptr && echolist->empty()) {
+        return true;  // no list: no network of one
+    }
+    const NetworkSettings* network =
+        named != nullptr ? FindNetwork(installation.settings, *named)
+                         : NetworkOfEcholist(installation.settings, echolist->c_str());
+    if (network == nullptr && named == nullptr) {
+        return true;  // the settings outside the sections
+    }
+    if (!PutNetworkInForce(installation, network != nullptr ? network->name : *named, problem)) {
+        return false;
+    }
+    if (echolist->empty()) {
+        *echolist = network->echolist.value;
+    }
+    if (echolist->empty()) {
+        *problem = std::string("no echolist was given, and [") + SectionNetwork + " " +
+                   installation.network + "] in " + HostSettingsFileName + " names none (" +
+                   KeyEcholist + " = FILE)";
+        return false;
+    }
+    return true;
 }
 
 ExtensionCase BaseExtensions(const HostSettings& settings) {

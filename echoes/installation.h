@@ -45,6 +45,9 @@ struct LoadedInstallation {
 // file's problem and the installation as it was, when it cannot be used.
 bool PutSettingsInForce(LoadedInstallation& installation, std::string* problem);
 
+// "zovek.ini has no network FOO (its networks are FIDONET and FSXNET)".
+std::string NoSuchNetwork(const HostSettings& settings, const std::string& name);
+
 // The network of that name (either case) put in force over the settings in
 // force; false, with why ("zovek.ini has no network FOO (its networks are
 // FIDONET and FSXNET)"), and nothing changed, when zovek.ini has none.
@@ -55,6 +58,13 @@ bool PutNetworkInForce(LoadedInstallation& installation, const std::string& name
 // opens its argument), null when none is: the same file on the host, links
 // resolved.
 const NetworkSettings* NetworkOfEcholist(const HostSettings& settings, const char* argument);
+
+// The network a run (or a preview of one) goes by, put in force: the one
+// named (null: none named), else the one whose echolist *echolist is; an
+// empty *echolist becomes the network's own. False with why when the network
+// named is not there, or no echolist is given and the network names none.
+bool PutRunNetworkInForce(LoadedInstallation& installation, const std::string* named,
+                          std::string* echolist, std::string* problem);
 
 // The letter case new base files' extensions get, as the settings say.
 ExtensionCase BaseExtensions(const HostSettings& settings);

@@ -643,25 +643,13 @@ int ZovekMain(int argumentCount, char** arguments) {
         return FatalBeforeDisplay(*settingsFailure);
     }
     std::string echolistArgument = echolistGiven ? argv[1] : "";
-    const NetworkSettings* network = options.networkGiven
-                                         ? FindNetwork(installation.settings, options.network)
-                                         : NetworkOfEcholist(installation.settings, argv[1]);
-    if (network != nullptr || options.networkGiven) {
-        std::string problem;
-        if (!PutNetworkInForce(installation, network != nullptr ? network->name : options.network,
-                               &problem)) {
-            HostErrorLine(FailurePrefix + problem + "\n");
-            return ExitUsage;
-        }
-        if (!echolistGiven) {
-            echolistArgument = network->echolist.value;
-        }
-        if (echolistArgument.empty()) {
-            HostErrorLine(std::string(FailurePrefix) + "no echolist was given, and [" +
-                          SectionNetwork + " " + installation.network + "] in " +
-                          HostSettingsFileName + " names none (" + KeyEcholist + " = FILE)\n");
-            return ExitUsage;
-        }
+    std::string problem;
+    if (!PutRunNetworkInForce(installation, options.networkGiven ? &options.network : nullptr,
+                              &echolistArgument, &problem)) {
+        HostErrorLine(FailurePrefix + problem + "\n");
+        return ExitUsage;
+    }
+    if (!installation.network.empty()) {
         // The journal tells what the other networks' areas carry.
         installation.otherNetworks = run.earlierRuns.OtherNetworkLookup(installation.network);
     }

@@ -75,10 +75,13 @@ TEST(Documentation, ManualPagesRenderAsWritten) {
             EXPECT_NE(example.find("--uplink 2:200/108"), std::string::npos) << example;
         }
     }
+    // ... or a network's, from its section.
     for (size_t at = readme.find(" zovekcfg export --tosser"); at != std::string::npos;
          at = readme.find(" zovekcfg export --tosser", at + 1)) {
-        EXPECT_NE(readme.substr(at, 120).find("--uplink 2:200/108"), std::string::npos)
-            << readme.substr(at, 120);
+        const std::string example = readme.substr(at, 120);
+        EXPECT_TRUE(example.find("--uplink 2:200/108") != std::string::npos ||
+                    example.find("--tosser crashmail --network ") != std::string::npos)
+            << example;
     }
     // The quick start sets single fields after --like, which would put them back.
     EXPECT_LT(readme.find("zovekcfg set --like FIDONEWS"), readme.find("zovekcfg set max"));

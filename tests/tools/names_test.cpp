@@ -15,27 +15,11 @@
 #include "journal/journal.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
+#include "tests/tools/child_runs.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-ChildResult Zovekcfg(const Installation& inst, const std::vector<std::string>& args) {
-    return RunZovekBinary(ZOVEKCFG_BINARY, inst.root, args);
-}
-
-ChildResult Zovek(const Installation& inst, const std::vector<std::string>& args) {
-    return RunZovekBinary(ZOVEK_BINARY, inst.root, args);
-}
-
-Json ParsedJson(const ChildResult& result) {
-    try {
-        return Json::parse(result.out);
-    } catch (const Json::exception& error) {
-        ADD_FAILURE() << error.what() << "\n" << result.out;
-        return Json::object();
-    }
-}
 
 // The lines of a text that begin with prefix, in order.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {

@@ -521,6 +521,10 @@ TEST(PreviewTest, BadUse) {
         {{"preview", "A.NA", "B.NA"}, "zovekcfg: preview: takes one ECHOLIST ('B.NA' is a second)"},
         {{"preview", "echoes.na", "--json=yes"}, "zovekcfg: preview: --json takes no value"},
         {{"preview", "echoes.na", "--xml"}, "zovekcfg: preview: unknown option '--xml'"},
+        {{"preview", "echoes.na", "--network", ""},
+         "zovekcfg: preview: --network needs a network's name"},
+        {{"preview", "--network", "FSX"},
+         "zovekcfg: preview: zovek.ini has no network FSX (it has no [network NAME] section)"},
     };
     for (const Case& c : cases) {
         ChildResult result = Zovekcfg(inst, c.args);
@@ -529,7 +533,8 @@ TEST(PreviewTest, BadUse) {
     }
     ChildResult help = Zovekcfg(inst, {"help", "preview"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: zovekcfg preview ECHOLIST [--json]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: zovekcfg preview ECHOLIST [--network NAME] [--json]\n", 0), 0u)
+        << help.out;
     EXPECT_EQ(TreeDifferences(before, SnapshotTree(inst.root)), std::vector<std::string>{});
     RemoveTree(inst.root);
 }

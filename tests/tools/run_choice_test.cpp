@@ -28,9 +28,12 @@ const JournalRun Nothing = Run("T2", 0);
 const JournalRun Undone = Run("T3", 1, true);
 const JournalRun Kept = Run("T4", 3, true, {7});  // one area kept: not taken back
 
-const RunRequest All{true, ""};
+const JournalRun Another = Run("T5", 1);
+const JournalRun Plain = Run("T6", 4);
+
+const RunRequest All{true, "", ""};
 RunRequest Numbered(const char* number) {
-    return {false, number};
+    return {false, number, ""};
 }
 
 TEST(RunChoice, EachReaderConsidersItsRunsAndSaysWhyNoneIsLeft) {
@@ -95,9 +98,71 @@ TEST(RunChoice, EachReaderConsidersItsRunsAndSaysWhyNoneIsLeft) {
         EXPECT_FALSE(ChooseRuns(four, Numbered(number), LogRuns, &chosen, &why));
         EXPECT_EQ(why, "--run: '" + std::string(number) + "' is not a run of ZOVEK.LOG (1 to 4)");
     }
-    EXPECT_EQ(RunRequestProblem(RunRequest{true, "1"}),
+    EXPECT_EQ(RunRequestProblem(RunRequest{true, "1", ""}),
               "--all and --run name different runs; give one");
     EXPECT_EQ(RunRequestProblem(All), "");
+}
+
+// With a network, only its runs are chosen among: its last one in place of
+// the journal's, and a run number of another network's run is refused.
+TEST(RunChoice, ANetworkChoosesAmongItsOwnRuns) {
+    const auto of = [](JournalRun run, const char* network) {
+        run.network = network;
+        return run;
+    };
+    const std::vector<JournalRun> runs = {of(Added, "FidoNet"), of(Another, "fsxNet"),
+                                          of(Nothing, "FidoNet"), Plain};
+    const auto mine = [](RunRequest request) {
+        request.network = "FidoNet";
+        return request;
+    };
+    struct Case {
+        const RunSelection& selection;
+        RunRequest request;
+        std::vector<size_t> chosen;
+        std::string why;
+    };
+    const Case cases[] = {
+        {LogRuns, mine({}), {2}, ""},
+        {LogRuns, mine(All), {0, 2}, ""},
+        {ExportRuns, mine(All), {0}, ""},
+        {ExportRuns,
+         mine({}),
+         {},
+         "nothing to export: the last run of network FidoNet (started T2) added no area; --all "
+         "exports the areas of every run that was not taken back"},
+        {AreafixRuns,
+         mine(Numbered("2")),
+         {},
+         "--run: run 2 (started T5) went by network fsxNet, not network FidoNet"},
+        {AreafixRuns,
+         mine(Numbered("4")),
+         {},
+         "--run: run 4 (started T6) went by no network, not network FidoNet"},
+        {AreafixRuns, {false, "", "fsxNet"}, {1}, ""},
+        {AreafixRuns,
+         {false, "", "Other"},
+         {},
+         "nothing to request: no run of ZOVEK.LOG went by network Other"},
+        {ExportRuns, {true, "", "fsxNet"}, {1}, ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        std::vector<size_t> chosen;
+        std::string why;
+        EXPECT_EQ(ChooseRuns(runs, c.request, c.selection, &chosen, &why), c.why.empty());
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(why, c.why);
+    }
+    // Every run of the network taken back.
+    std::vector<size_t> chosen;
+    std::string why;
+    EXPECT_FALSE(
+        ChooseRuns({of(Undone, "fsxNet"), Added}, {true, "", "fsxNet"}, ExportRuns, &chosen, &why));
+    EXPECT_EQ(why,
+              "nothing to export: every run of network fsxNet in ZOVEK.LOG that added areas "
+              "was taken back");
 }
 
 // Undo's earlier run: the last before the one it takes back that is not

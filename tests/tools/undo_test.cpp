@@ -1012,7 +1012,7 @@ TEST(Undo, NothingToUndoAndBadUse) {
         {"", {}, 1, "zovekcfg: undo: no run to take back: ZOVEK.LOG holds no run\n"},
         {nullptr, {"extra"}, 2, "zovekcfg: undo: takes no arguments ('extra')\n"},
         {nullptr, {"--dry-run=yes"}, 2, "zovekcfg: undo: --dry-run takes no value\n"},
-        {nullptr, {"--help"}, 0, "Usage: zovekcfg undo [--dry-run]\n"},
+        {nullptr, {"--help"}, 0, "Usage: zovekcfg undo [--dry-run] [--network NAME]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

@@ -52,9 +52,10 @@ bool FindAreasFile(std::string* hostPath, std::string* error) {
     return ResolveHostPath(paths.areasFile, hostPath, error);
 }
 
-bool FindBaseDirectory(std::string* dosDirectory, std::string* error) {
+bool FindBaseDirectory(std::string* dosDirectory, std::string* error,
+                       const std::string& defaultsFile) {
     std::string bytes;
-    if (!ReadHostFile(DefaultsConfigFileName, &bytes, error)) {
+    if (!ReadHostFile(defaultsFile, &bytes, error)) {
         return false;
     }
     // A short file holds zero bytes past its end, as zovek reads it.

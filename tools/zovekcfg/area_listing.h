@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "areas/area_records.h"
+#include "areas/path_chain.h"
 #include "host/code_page.h"
 #include "tools/zovekcfg/json_output.h"
 
@@ -23,9 +24,11 @@ struct AreaRow {
 // systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT. False with the reason.
 bool FindAreasFile(std::string* hostPath, std::string* error);
 
-// The message base directory default.dat in the current directory names, as
-// DOS names it ("" is the current directory). False with the reason.
-bool FindBaseDirectory(std::string* dosDirectory, std::string* error);
+// The message base directory default.dat in the current directory (or
+// another defaults file: a network's) names, as DOS names it ("" is the
+// current directory). False with the reason.
+bool FindBaseDirectory(std::string* dosDirectory, std::string* error,
+                       const std::string& defaultsFile = DefaultsConfigFileName);
 
 // The row of the record number (1-based) of the file.
 AreaRow RowOf(const MessageAreaRecord& record, size_t number);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "tools/zovekcfg/bso_outbound.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/secret_file.h"
 #include "tools/zovekcfg/secret_text.h"
@@ -32,7 +34,7 @@ constexpr const char* CommandName = "areafix";
 const char* const AreafixHelp =
     "Usage: zovekcfg areafix --uplink ADDRESS --from ADDRESS [--password-file FILE]\n"
     "                        [--packet-password-file FILE] [--to NAME]\n"
-    "                        [--all | --run N]\n"
+    "                        [--all | --run N] [--network NAME]\n"
     "                        (--outbound DIR [--flavour F] [--default-zone Z]\n"
     "                         | --packet DIR | --text)\n"
     "\n"
@@ -56,6 +58,11 @@ const char* const AreafixHelp =
     "  --all                every echo of every run that was not taken back\n"
     "  --run N              the echoes of the N-th run of the journal (1 is the\n"
     "                       oldest)\n"
+    "  --network NAME       the echoes of the runs of zovek.ini's network NAME\n"
+    "                       alone; its first uplink, its aka and its password\n"
+    "                       files stand for --uplink, --from and the password\n"
+    "                       options not given. Without it, the network the runs\n"
+    "                       chosen went by, when they went by one\n"
     "  --outbound DIR       put the request where a BinkleyTerm-style mailer\n"
     "                       (binkd and most others) sends it to the uplink at its\n"
     "                       next session: DIR is the outbound of the default zone\n"
@@ -99,6 +106,7 @@ struct AreafixOptions {
     std::string passwordFile;
     std::string packetPasswordFile;
     RunRequest runs;
+    NetworkRequest network;
     std::string packet;
     std::string outbound;
     std::string flavour;
@@ -298,10 +306,15 @@ uint16_t DefaultZone(const AreafixOptions& options) {
     return static_cast<uint16_t>(zone);
 }
 
-int CheckOptions(const AreafixOptions& options) {
+// The uplink and our address: given, or (addresses false) still to come from
+// a network's section.
+int CheckAddresses(const AreafixOptions& options, bool addresses) {
     for (const auto& [name, value] :
          {std::pair<const char*, const std::string*>{"--uplink", &options.uplink},
           {"--from", &options.from}}) {
+        if (value->empty() && !addresses) {
+            continue;
+        }
         if (value->empty()) {
             return UsageError(CommandName, std::string("needs ") + name + " ZONE:NET/NODE[.POINT]");
         }
@@ -309,6 +322,15 @@ int CheckOptions(const AreafixOptions& options) {
             return UsageError(CommandName, std::string(name) + ": " + Quoted(*value) +
                                                " is not an address ZONE:NET/NODE[.POINT]");
         }
+    }
+    return CfgExitSuccess;
+}
+
+// The options as given; addresses says whether --uplink and --from must be
+// there (zovek.ini has no network to give them).
+int CheckOptions(const AreafixOptions& options, bool addresses) {
+    if (const int status = CheckAddresses(options, addresses); status != CfgExitSuccess) {
+        return status;
     }
     bool plainName = !options.to.empty() && options.to.size() <= MessageNameMost;
     for (const char c : options.to) {
@@ -404,25 +426,51 @@ int PlaceRequest(const AreafixOptions& options, const SecretText& packet, Placem
     return CfgExitSuccess;
 }
 
-int RunAreafix(const AreafixOptions& options) {
-    if (const int status = CheckOptions(options); status != CfgExitSuccess) {
+// What the network of the runs chosen gives for the options not given: its
+// first uplink, its aka, its password files. Bad use for runs of several
+// networks (a request goes to one uplink); else CfgExitSuccess.
+int TakeNetworkSettings(const HostSettings& settings, const std::vector<JournalRun>& runs,
+                        const std::vector<size_t>& chosen, AreafixOptions* options) {
+    if (const std::string several = SeveralNetworks(runs, chosen); !several.empty()) {
+        return UsageError(CommandName, "the runs chosen went by several networks (" + several +
+                                           "), and a request goes to one uplink; give --network "
+                                           "NAME");
+    }
+    const NetworkSettings* network = NetworkOfRun(settings, runs[chosen.front()]);
+    if (network == nullptr) {
+        return CfgExitSuccess;
+    }
+    const auto take = [](std::string* option, const SettingValue& value) {
+        if (option->empty()) {
+            *option = value.value;
+        }
+    };
+    if (!network->uplinks.empty()) {
+        take(&options->uplink, network->uplinks.front());
+    }
+    take(&options->from, network->aka);
+    take(&options->passwordFile, network->areafixPasswordFile);
+    if (!options->text) {
+        take(&options->packetPasswordFile, network->packetPasswordFile);
+    }
+    return CfgExitSuccess;
+}
+
+int RunAreafix(const AreafixOptions& given) {
+    AreafixOptions options = given;
+    HostSettings settings{};
+    if (int status = CfgExitSuccess;
+        !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
         return status;
     }
-    // From here on memory may hold a password: no core dump shows it. Made
-    // first, so it ends last, once every copy is wiped.
-    const CoreDumpsOff noCoreDumps;
-    SecretText password;
-    SecretText packetPassword;
-    std::string error;
-    if (!options.text &&
-        (!ReadPassword(AreafixPassword, options.passwordFile, true, &password, &error) ||
-         !ReadPassword(PacketPassword, options.packetPasswordFile, false, &packetPassword,
-                       &error))) {
-        return UsageError(CommandName, error);
+    const bool networks = !settings.networks.empty();
+    if (const int status = CheckOptions(options, !networks); status != CfgExitSuccess) {
+        return status;
     }
     // First the runs, their areas only counted; then the tags of the runs
     // chosen, read from the journal one by one.
     JournalReading reading;
+    std::string error;
     if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
         return Failure(CommandName, error);
     }
@@ -430,6 +478,26 @@ int RunAreafix(const AreafixOptions& options) {
     std::vector<size_t> chosen;
     if (!ChooseRuns(runs, options.runs, AreafixRuns, &chosen, &error)) {
         return Failure(CommandName, error);
+    }
+    if (networks) {
+        if (const int status = TakeNetworkSettings(settings, runs, chosen, &options);
+            status != CfgExitSuccess) {
+            return status;
+        }
+        if (const int status = CheckAddresses(options, true); status != CfgExitSuccess) {
+            return status;
+        }
+    }
+    // From here on memory may hold a password: no core dump shows it. Made
+    // first, so it ends last, once every copy is wiped.
+    const CoreDumpsOff noCoreDumps;
+    SecretText password;
+    SecretText packetPassword;
+    if (!options.text &&
+        (!ReadPassword(AreafixPassword, options.passwordFile, true, &password, &error) ||
+         !ReadPassword(PacketPassword, options.packetPasswordFile, false, &packetPassword,
+                       &error))) {
+        return UsageError(CommandName, error);
     }
     std::random_device random;
     Requests requests(options, password, options.text ? 0 : static_cast<uint32_t>(random()));
@@ -487,6 +555,7 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddValueOption(parser, "--flavour", &options->flavour, FlavourNames());
     AddValueOption(parser, "--default-zone", &options->defaultZone, "a zone number");
     AddRunOptions(parser, &options->runs);
+    AddNetworkOption(parser, &options->network);
     AddFlag(parser, "--text", &options->text);
     return [options] { return RunAreafix(*options); };
 }

@@ -9,6 +9,7 @@
 #include "tools/zovekcfg/init_command.h"
 #include "tools/zovekcfg/log_command.h"
 #include "tools/zovekcfg/names_command.h"
+#include "tools/zovekcfg/network_command.h"
 #include "tools/zovekcfg/preview_command.h"
 #include "tools/zovekcfg/select_command.h"
 #include "tools/zovekcfg/set_command.h"
@@ -29,9 +30,10 @@ const char* const MainHelp =
     "                        and the extensions of new bases in zovek.ini\n"
     "  show [--area AREA]    print every field of both files, one per line, or of\n"
     "                        an area under default.dat's names\n"
-    "  set [--like AREA] NAME=VALUE...\n"
+    "  set [--like AREA] [--network NAME] NAME=VALUE...\n"
     "                        change fields, each value checked against its field;\n"
-    "                        --like takes default.dat's fields from an area\n"
+    "                        --like takes default.dat's fields from an area,\n"
+    "                        --network a network's defaults file in its place\n"
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
     "  names ECHOLIST        free base names for echoes whose names others hold\n"
@@ -39,6 +41,8 @@ const char* const MainHelp =
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  select [only|except PATTERN...]\n"
     "                        list, add or --remove the patterns of the echoes to add\n"
+    "  network [NAME [--echolist FILE] [--aka ADDRESS] [--uplink ADDRESS]...]\n"
+    "                        list, add or --remove the networks of zovek.ini\n"
     "  export --tosser NAME  the lines that declare the last run's areas to a tosser\n"
     "  areafix --uplink ADDRESS --from ADDRESS (--packet DIR | --text)\n"
     "                        the AreaFix request for the echoes of the last run\n"
@@ -58,9 +62,9 @@ const char* const MainHelp =
 namespace {
 
 const Command* const Commands[] = {
-    &InitCommand,    &ShowCommand, &SetCommand,   &AreasCommand,  &PreviewCommand,
-    &NamesCommand,   &DemoCommand, &DriveCommand, &SelectCommand, &ExportCommand,
-    &AreafixCommand, &LogCommand,  &UndoCommand,  &HelpCommand,
+    &InitCommand,   &ShowCommand,    &SetCommand,   &AreasCommand,  &PreviewCommand,
+    &NamesCommand,  &DemoCommand,    &DriveCommand, &SelectCommand, &NetworkCommand,
+    &ExportCommand, &AreafixCommand, &LogCommand,   &UndoCommand,   &HelpCommand,
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ const ConfigField* FindConfigField(const std::string& name);
 struct ConfigImage {
     std::string main;
     std::string defaults;
+    // The file the defaults record is read from and written to: default.dat,
+    // or a network's own defaults file.
+    std::string defaultsFile = DefaultsConfigFileName;
 };
 
 // A format as the sysop types it, letters in either case: a name of the

@@ -6,9 +6,17 @@
 
 #include "tools/zovekcfg/host_files.h"
 
+namespace {
+
+std::string PathOf(const ConfigImage& image, ConfigFileId file) {
+    return file == ConfigDefaults ? image.defaultsFile : std::string(ConfigFileName(file));
+}
+
+}  // namespace
+
 bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
     std::string& bytes = ConfigBytes(image, file);
-    if (!ReadHostFile(ConfigFileName(file), &bytes, error)) {
+    if (!ReadHostFile(PathOf(*image, file), &bytes, error)) {
         *error += " (make it with zovekcfg init)";
         return false;
     }
@@ -17,7 +25,7 @@ bool LoadConfigFile(ConfigFileId file, ConfigImage* image, std::string* error) {
         std::fprintf(stderr,
                      "zovekcfg: note: %s holds %zu bytes, fewer than its %zu; the missing "
                      "bytes read as zero\n",
-                     ConfigFileName(file), bytes.size(), size);
+                     PathOf(*image, file).c_str(), bytes.size(), size);
         bytes.resize(size, '\0');
     }
     return true;
@@ -27,7 +35,7 @@ bool WriteConfigFiles(ConfigImage* image, const std::vector<ConfigFileId>& files
                       std::string* error) {
     std::vector<StagedFile> staged(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!StageFile(ConfigFileName(files[i]), ConfigBytes(image, files[i]), &staged[i], error)) {
+        if (!StageFile(PathOf(*image, files[i]), ConfigBytes(image, files[i]), &staged[i], error)) {
             for (size_t j = 0; j < i; ++j) {
                 DiscardStagedFile(&staged[j]);
             }

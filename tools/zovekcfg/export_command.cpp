@@ -25,6 +25,7 @@
 #include "settings/settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -32,7 +33,7 @@
 
 constexpr const char* ExportHelp =
     "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
-    "                       [--all | --run N]\n"
+    "                       [--all | --run N] [--network NAME]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
     "                       [--paths host|dos]\n"
     "\n"
@@ -55,6 +56,8 @@ constexpr const char* ExportHelp =
     "                              -$m N -p N\n"
     "  --all           every run of the journal that was not taken back\n"
     "  --run N         the N-th run of the journal (1 is the oldest)\n"
+    "  --network NAME  the runs of zovek.ini's network NAME alone, and its aka\n"
+    "                  and uplinks where --aka and --uplink are not given\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
     "                  crashmail; squish and fidoconfig lines get it as -p, -a\n"
     "  --uplink ADDRESS  link every area to this node (repeatable); without it\n"
@@ -73,7 +76,14 @@ constexpr const char* ExportHelp =
     "have upper-case extensions.\n"
     "\n"
     "Exit status: 0 with lines, 1 when there is no journal or nothing to export,\n"
-    "2 on bad use.\n";
+    "2 on bad use.\n"
+    "\n"
+    "In an installation with [network NAME] sections in zovek.ini, each run's\n"
+    "areas are declared under the aka and linked to the uplinks of the network\n"
+    "the run went by, their paths under that network's message base directory\n"
+    "(its defaults file's); --aka and --uplink, when given, win, and are\n"
+    "refused for runs of several networks, so that no network's area is\n"
+    "declared under another's address. A tag is declared once.\n";
 
 namespace {
 
@@ -92,6 +102,7 @@ struct ExportOptions {
     std::vector<std::string> uplinks;
     std::string paths = PathsHost;
     RunRequest runs;
+    NetworkRequest network;
 };
 
 // What MAREAS.DAT's record of an exported area says of it.
@@ -462,9 +473,9 @@ bool BasePathOf(const ExportOptions& options, const InstallationNow& now, const 
     return true;
 }
 
-void ExportArea(const Tosser& tosser, const ExportOptions& options, const InstallationNow& now,
-                const JournalArea& area, const RecordFacts* facts, const CodePage& page,
-                ExportResult* result) {
+void ExportArea(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
+                const InstallationNow& now, const JournalArea& area, const RecordFacts* facts,
+                const CodePage& page, ExportResult* result) {
     const std::string tag = TagInNote(area, page);
     const BaseFormatInfo* format = FindBaseFormat(area.format);
     if (format == nullptr) {
@@ -501,7 +512,6 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Instal
         declared.maxMessages = facts->maxMessages;
         declared.maxDays = facts->maxDays;
     }
-    const TosserSetting setting = {options.aka, options.uplinks};
     TosserLines lines;
     if (!DeclareArea(tosser, declared, setting, &lines, &reason)) {
         Note(tag + " left out: " + reason);
@@ -525,9 +535,9 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Instal
 // The areas of runs[index], read from the journal one by one, with what
 // their records say where MAREAS.DAT (as the installation gives it now, or
 // the run line names it) can be read.
-bool ExportRun(const Tosser& tosser, const ExportOptions& options, const InstallationNow& now,
-               const std::vector<JournalRun>& runs, size_t index, ExportResult* result,
-               std::string* error) {
+bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
+               const InstallationNow& now, const std::vector<JournalRun>& runs, size_t index,
+               ExportResult* result, std::string* error) {
     const JournalRun& run = runs[index];
     const CodePage& page = CodePageOfNetwork(now.settings, run.network);
     const std::string areasFile = now.known ? now.areasHost : run.areasHost;
@@ -558,7 +568,7 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const Install
                      " has no record with its sequence number " + std::to_string(area.sequence) +
                      " and base name " + area.baseName);
             }
-            ExportArea(tosser, options, now, area, found ? &facts : nullptr, page, result);
+            ExportArea(tosser, options, setting, now, area, found ? &facts : nullptr, page, result);
             return true;
         },
         error);
@@ -635,7 +645,31 @@ void WarnOfExtensionSetting(const Tosser& tosser) {
             HostSettingsFileName + ".");
 }
 
-int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
+// The address the areas are tossed under: needed by some tossers, refused by
+// others. Bad use, or CfgExitSuccess.
+int CheckAddress(const Tosser& tosser, const std::string& aka, const std::string& network) {
+    if (aka.empty() && tosser.address == TosserAddressRequired) {
+        const std::string orSection = network.empty() ? std::string()
+                                                      : std::string(" (or ") + KeyAka + " = in [" +
+                                                            SectionNetwork + " " + network +
+                                                            "] of " + HostSettingsFileName + ")";
+        return UsageError(CommandName, std::string(tosser.name) +
+                                           " needs --aka ZONE:NET/NODE[.POINT], the address of "
+                                           "ours the areas are tossed under" +
+                                           orSection);
+    }
+    if (!aka.empty() && tosser.address == TosserAddressNone) {
+        return UsageError(CommandName, std::string(tosser.file) +
+                                           " lines have no address; leave out --aka" +
+                                           (network.empty() ? "" : " and --network"));
+    }
+    return CfgExitSuccess;
+}
+
+// The options as one tosser setting for every run: checked before the
+// journal is read when zovek.ini has no networks (the runs then have no
+// address of their own).
+int CheckOptions(const ExportOptions& options, const Tosser* tosser, bool networks) {
     if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
         return UsageError(CommandName, problem);
     }
@@ -659,15 +693,44 @@ int CheckOptions(const ExportOptions& options, const Tosser* tosser) {
     if (options.paths != PathsHost && options.paths != PathsDos) {
         return UsageError(CommandName, "--paths: " + Quoted(options.paths) + " is not host or dos");
     }
-    if (options.aka.empty() && tosser->address == TosserAddressRequired) {
+    return networks ? CfgExitSuccess : CheckAddress(*tosser, options.aka, std::string());
+}
+
+// The aka and uplinks each chosen run's areas are declared with: those given,
+// else those of the network the run went by. Bad use for options that would
+// declare several networks' areas under one address, or a run without the
+// address its tosser needs; else CfgExitSuccess.
+int TosserSettings(const Tosser& tosser, const ExportOptions& options, const HostSettings& settings,
+                   const std::vector<JournalRun>& runs, const std::vector<size_t>& chosen,
+                   std::vector<TosserSetting>* each) {
+    const std::string several = SeveralNetworks(runs, chosen);
+    if (!several.empty() && (!options.aka.empty() || !options.uplinks.empty())) {
         return UsageError(CommandName,
-                          std::string(tosser->name) +
-                              " needs --aka ZONE:NET/NODE[.POINT], the address of ours "
-                              "the areas are tossed under");
+                          std::string(options.aka.empty() ? "--uplink" : "--aka") +
+                              " would declare the areas of runs of several networks (" + several +
+                              ") under one address; give --network NAME, or leave it out for "
+                              "each network's own");
     }
-    if (!options.aka.empty() && tosser->address == TosserAddressNone) {
-        return UsageError(CommandName,
-                          std::string(tosser->file) + " lines have no address; leave out --aka");
+    for (const size_t i : chosen) {
+        const NetworkSettings* network = NetworkOfRun(settings, runs[i]);
+        TosserSetting setting = {options.aka, options.uplinks};
+        if (network != nullptr && setting.address.empty()) {
+            setting.address = network->aka.value;
+        }
+        if (network != nullptr && setting.uplinks.empty()) {
+            for (const SettingValue& uplink : network->uplinks) {
+                setting.uplinks.push_back(uplink.value);
+            }
+        }
+        // A tosser without an address takes none from a section either.
+        if (tosser.address == TosserAddressNone && options.aka.empty()) {
+            setting.address.clear();
+        }
+        if (const int status = CheckAddress(tosser, setting.address, runs[i].network);
+            status != CfgExitSuccess) {
+            return status;
+        }
+        each->push_back(std::move(setting));
     }
     return CfgExitSuccess;
 }
@@ -693,9 +756,16 @@ bool FindInstallationNow(InstallationNow* now, std::string* error) {
     return true;
 }
 
-int RunExport(const ExportOptions& options) {
+int RunExport(const ExportOptions& given) {
+    ExportOptions options = given;
     const Tosser* tosser = FindTosser(options.tosser);
-    if (const int status = CheckOptions(options, tosser); status != CfgExitSuccess) {
+    HostSettings settings{};
+    if (int status = CfgExitSuccess;
+        !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
+        return status;
+    }
+    if (const int status = CheckOptions(options, tosser, !settings.networks.empty());
+        status != CfgExitSuccess) {
         return status;
     }
     // First the runs, their areas only counted; then the areas of the runs
@@ -710,13 +780,29 @@ int RunExport(const ExportOptions& options) {
     if (!ChooseRuns(runs, options.runs, ExportRuns, &chosen, &error)) {
         return Failure(CommandName, error);
     }
+    std::vector<TosserSetting> each;
+    if (const int status = TosserSettings(*tosser, options, settings, runs, chosen, &each);
+        status != CfgExitSuccess) {
+        return status;
+    }
     InstallationNow now;
     if (!FindInstallationNow(&now, &error) || !LoadHostSettings(&now.settings, &error)) {
         return Failure(CommandName, error);
     }
     ExportResult result;
-    for (const size_t i : chosen) {
-        if (!ExportRun(*tosser, options, now, runs, i, &result, &error)) {
+    bool unlinked = false;
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const JournalRun& run = runs[chosen[k]];
+        // A network's areas are under the message base directory of its
+        // own defaults file.
+        InstallationNow runNow = now;
+        const std::string defaults = DefaultsFileOf(settings, run.network);
+        if (now.known && defaults != DefaultsConfigFileName &&
+            !FindBaseDirectory(&runNow.baseDirectory, &error, defaults)) {
+            return Failure(CommandName, error);
+        }
+        unlinked = unlinked || each[k].uplinks.empty();
+        if (!ExportRun(*tosser, options, each[k], runNow, runs, chosen[k], &result, &error)) {
             return Failure(CommandName, error);
         }
     }
@@ -724,7 +810,7 @@ int RunExport(const ExportOptions& options) {
         return Failure(CommandName, std::string("nothing to export for ") + tosser->name +
                                         ": every area was left out");
     }
-    if (options.uplinks.empty()) {
+    if (unlinked) {
         Note(std::string("no --uplink: these areas are linked to no node, so ") + tosser->name +
              " takes mail for them from no one (--uplink ADDRESS links them to your uplink, " +
              "which needs " + tosser->uplinkNeeds + ")");
@@ -751,6 +837,7 @@ CommandAction DefineExport(CLI::App* parser) {
         ->expected(1);
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
     AddRunOptions(parser, &options->runs);
+    AddNetworkOption(parser, &options->network);
     return [options] { return RunExport(*options); };
 }
 

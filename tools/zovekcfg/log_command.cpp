@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
+#include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/text_codec.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* CommandName = "log";
 
 constexpr const char* LogHelp =
-    "Usage: zovekcfg log [--run N | --all] [--skipped] [--json]\n"
+    "Usage: zovekcfg log [--run N | --all] [--network NAME] [--skipped] [--json]\n"
     "\n"
     "Show what zovek's last run did, as the run journal ZOVEK.LOG in the current\n"
     "directory tells it: when it started, its echolist, how many areas it added\n"
@@ -29,6 +30,8 @@ constexpr const char* LogHelp =
     "\n"
     "  --run N     the N-th run of the journal (1 is the oldest)\n"
     "  --all       every run of the journal, those taken back too\n"
+    "  --network NAME  the runs of zovek.ini's network NAME alone (its last\n"
+    "              run without --all; --run N must be one of them)\n"
     "  --skipped   also every echo the run skipped, with the reason\n"
     "  --json      one JSON object, for scripts: the runs, and with --skipped\n"
     "              the skipped echoes with the number of their run\n"
@@ -43,6 +46,7 @@ constexpr int LabelWidth = 16;
 
 struct LogOptions {
     RunRequest runs;
+    NetworkRequest network;
     bool skipped = false;
     bool json = false;
 };
@@ -112,6 +116,9 @@ void PrintRun(const std::vector<JournalRun>& runs, size_t index) {
     std::printf("Run %zu of %zu\n", index + 1, runs.size());
     line("Started:", TimeForPerson(run.started));
     line("Echolist:", Utf8ForTerminal(run.echolist));  // as typed on the host
+    if (!run.network.empty()) {
+        line("Network:", Utf8ForTerminal(run.network));
+    }
     line("Areas added:", std::to_string(run.areaCount));
     line("Skipped:", std::to_string(SkippedOf(run)));
     line("Bases not made:", std::to_string(run.basesNotMade));
@@ -138,6 +145,8 @@ JsonDocument RunJson(const std::vector<JournalRun>& runs, size_t index) {
         {"id", HostTextToUtf8(run.id)},
         {"started", HostTextToUtf8(run.started)},
         {"echolist", HostTextToUtf8(run.echolist)},
+        {"network",
+         run.network.empty() ? JsonDocument() : JsonDocument(HostTextToUtf8(run.network))},
         {"added", run.areaCount},
         {"skipped", SkippedOf(run)},
         {"basesNotMade", run.basesNotMade},
@@ -256,9 +265,15 @@ int ShowJson(const LogOptions& options, const HostSettings& settings, const std:
     return CfgExitSuccess;
 }
 
-int RunLog(const LogOptions& options) {
+int RunLog(const LogOptions& given) {
+    LogOptions options = given;
     if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
         return UsageError(CommandName, problem);
+    }
+    HostSettings settings{};
+    if (int status = CfgExitSuccess;
+        !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
+        return status;
     }
     JournalReading reading;
     std::string error;
@@ -279,8 +294,8 @@ int RunLog(const LogOptions& options) {
     if (!ec) {
         journal = absolute.lexically_normal().string();
     }
-    // The skips' texts are in the code page of their run's board.
-    HostSettings settings{};
+    // The skips' texts are in the code page of their run's board: a zovek.ini
+    // that cannot be used cannot say which.
     if (!LoadHostSettings(&settings, &error)) {
         return Failure(CommandName, error);
     }
@@ -296,6 +311,7 @@ int RunLog(const LogOptions& options) {
 CommandAction DefineLog(CLI::App* parser) {
     auto options = std::make_shared<LogOptions>();
     AddRunOptions(parser, &options->runs);
+    AddNetworkOption(parser, &options->network);
     AddFlag(parser, "--skipped", &options->skipped);
     AddFlag(parser, "--json", &options->json);
     return [options] { return RunLog(*options); };

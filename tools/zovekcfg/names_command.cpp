@@ -16,6 +16,7 @@
 #include "msgbase/message_base.h"
 #include "platform/dos_path.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/settings_editor.h"
 #include "tools/zovekcfg/text_codec.h"
 
@@ -43,11 +44,14 @@ constexpr int DecimalBase = 10;
 // back as the tag it is.
 constexpr char KeySeparators[] = "=:";
 constexpr char KeyStarts[] = ";#[";
+// What ends the tag of a network's name line.
+constexpr char TagBlanks[] = " \t";
 // The longest [names] line the parser takes, less room for " = NAME".
 constexpr size_t KeyMaxLength = 180;
 
 constexpr char NamesHelp[] =
-    "Usage: zovekcfg names ECHOLIST [--write] [--all]\n"
+    "Usage: zovekcfg names ECHOLIST [--network NAME] [--write] [--all]\n"
+    "       zovekcfg names --network NAME [--write] [--all]\n"
     "\n"
     "Propose a base name for every echo of ECHOLIST that 'zovek ECHOLIST' would\n"
     "skip only for its base name: a different echo holds it (an echo earlier in\n"
@@ -61,8 +65,13 @@ constexpr char NamesHelp[] =
     "lines. An area whose tag nobody knows (made by hand, or before zovek) may be\n"
     "the same echo: it is listed with its description as a comment line.\n"
     "\n"
-    "  --write   add the proposals to zovek.ini's [names] (comments, other\n"
-    "            sections and order kept; a temporary file, then a rename)\n"
+    "  --network NAME  as 'zovek --network NAME' would run (its echolist when\n"
+    "            none is given); its proposals are name = TAG NAME lines of its\n"
+    "            [network NAME] section. Without it, the network whose echolist\n"
+    "            ECHOLIST is, as zovek finds it.\n"
+    "  --write   add the proposals to zovek.ini's [names], or the network's\n"
+    "            section (comments, other sections and order kept; a temporary\n"
+    "            file, then a rename)\n"
     "  --all     also propose names for the echoes held by such unknown areas\n"
     "\n"
     "Exit status: 0 on success, 1 when the run would stop or zovek.ini cannot\n"
@@ -70,6 +79,7 @@ constexpr char NamesHelp[] =
 
 struct NamesOptions {
     std::string echolist;
+    NetworkRequest network;
     bool write = false;
     bool all = false;
 };
@@ -237,12 +247,37 @@ class FreeNames {
     FlatNumbers<uint32_t> nextNumber_;  // by stem and digit count
 };
 
-// Whether a tag can stand as a [names] key and read back as itself.
-bool WritableKey(const std::string& tag) {
-    return !tag.empty() && tag.size() <= KeyMaxLength &&
-           tag.find_first_of(KeySeparators) == std::string::npos &&
-           std::string(KeyStarts).find(tag[0]) == std::string::npos;
-}
+// Where the names go: [names], or the name lines of the network in force.
+struct NamesPlace {
+    std::string network;  // "": [names]
+
+    // The section's header as zovek.ini writes it, without its brackets.
+    std::string Section() const {
+        return network.empty() ? std::string(SectionNames)
+                               : std::string(SectionNetwork) + " " + network;
+    }
+    // The line that gives tag its name, as its key and value.
+    SettingLine Line(const std::string& tag, const std::string& name) const {
+        return network.empty() ? SettingLine{tag, name} : SettingLine{KeyName, tag + " " + name};
+    }
+    // Whether a tag can stand in the line and read back as itself: a [names]
+    // key, or the first word of a network's name line.
+    bool Writable(const std::string& tag) const {
+        if (tag.empty() || tag.size() > KeyMaxLength ||
+            std::string(KeyStarts).find(tag[0]) != std::string::npos) {
+            return false;
+        }
+        return tag.find_first_of(network.empty() ? KeySeparators : TagBlanks) == std::string::npos;
+    }
+    // The names the file gives the tags there.
+    const ChosenNames* Names(const HostSettings& settings) const {
+        if (network.empty()) {
+            return &settings.names;
+        }
+        const NetworkSettings* own = FindNetwork(settings, network);
+        return own != nullptr ? &own->names : nullptr;
+    }
+};
 
 // The echoes that need a name, each once (by its [names] key, a-z folded), in
 // list order, kept with only what a proposal and its line need, their tags in
@@ -359,14 +394,14 @@ std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& ec
 // The proposals, proposed once the whole list is judged (the names it would
 // add are all known), and printed as [names] lines in list order.
 void ProposeAndPrint(const LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
-                     NeedingEchoes* needing, const RunPreview& preview, const NameTakenCheck& taken,
-                     bool all) {
+                     const NamesPlace& place, NeedingEchoes* needing, const RunPreview& preview,
+                     const NameTakenCheck& taken, bool all) {
     const ExtensionCase extensions = BaseExtensions(installation.settings);
     FreeNames free(preview.baseDirectory, extensions, taken);
-    std::printf("[%s]\n", SectionNames);
+    std::printf("[%s]\n", place.Section().c_str());
     for (NeedingEchoes::Echo& echo : needing->All()) {
         const std::string key = needing->Key(echo);
-        if ((!echo.unknown || all) && WritableKey(key)) {
+        if ((!echo.unknown || all) && place.Writable(key)) {
             const std::string name = free.For(echo.name);
             if (!name.empty()) {
                 std::memcpy(echo.name, name.c_str(), name.size() + 1);
@@ -376,7 +411,8 @@ void ProposeAndPrint(const LoadedInstallation& installation, const EarlierTagLoo
         const CodePage& page = installation.settings.codePage;
         const std::string tag = ShownTag(*needing, echo, page);
         if (echo.proposed) {
-            std::printf("%s = %s\n", tag.c_str(), BoardTextForTerminal(echo.name, page).c_str());
+            const SettingLine line = place.Line(tag, BoardTextForTerminal(echo.name, page));
+            std::printf("%s = %s\n", line.first.c_str(), line.second.c_str());
             continue;
         }
         const std::string reason = BoardTextForTerminal(
@@ -395,19 +431,24 @@ void ProposeAndPrint(const LoadedInstallation& installation, const EarlierTagLoo
     }
 }
 
-// zovek.ini with the proposals in [names]: a tag's line replaced when it has
-// one, else new lines after the section's last; every proposal must read
-// back as it is before the file is written.
-int WriteProposals(NeedingEchoes* needing) {
+// zovek.ini with the proposals in [names] (or the network's name lines): a
+// tag's line replaced when it has one, else new lines after the section's
+// last; every proposal must read back as it is before the file is written.
+int WriteProposals(const NamesPlace& place, NeedingEchoes* needing) {
     std::string text;
     HostSettings settings{};
     std::string error;
     if (!ReadSettings(&text, &settings, &error)) {
         return Failure(CommandName, error);
     }
+    const ChosenNames* names = place.Names(settings);
+    if (names == nullptr) {
+        return Failure(CommandName, std::string(HostSettingsFileName) + " has no network " +
+                                        place.network + " now; nothing was written");
+    }
     std::vector<SettingLine> added;
     int last = 0;
-    for (const auto& [folded, chosen] : settings.names) {
+    for (const auto& [folded, chosen] : *names) {
         last = std::max(last, chosen.line);
     }
     int written = 0;
@@ -417,30 +458,33 @@ int WriteProposals(NeedingEchoes* needing) {
         }
         ++written;
         const std::string key = needing->Key(echo);
-        const auto given = settings.names.find(FoldedTag(key));
-        if (given != settings.names.end()) {
-            text = WithLineReplaced(text, given->second.line, given->second.tag, echo.name);
+        const auto given = names->find(FoldedTag(key));
+        if (given != names->end()) {
+            const SettingLine line = place.Line(given->second.tag, echo.name);
+            text = WithLineReplaced(text, given->second.line, line.first, line.second);
         } else {
-            added.emplace_back(key, echo.name);
+            added.push_back(place.Line(key, echo.name));
         }
     }
     if (written == 0) {
         return CfgExitSuccess;
     }
-    text = WithLinesAdded(text, SectionNames, last, added);
+    const std::string section = "[" + place.Section() + "]";
+    text = WithLinesAdded(text, place.Section(), last, added);
     HostSettings after{};
     std::string problem;
     if (!ParseHostSettings(text, &after, &problem)) {
-        return Failure(CommandName, std::string("the [") + SectionNames +
-                                        "] lines would not read back (" + problem +
+        return Failure(CommandName, "the " + section + " lines would not read back (" + problem +
                                         "); nothing was written");
     }
+    const ChosenNames* read = place.Names(after);
     for (const NeedingEchoes::Echo& echo : needing->All()) {
         const std::string key = needing->Key(echo);
-        const auto read = after.names.find(FoldedTag(key));
-        if (echo.proposed && (read == after.names.end() || read->second.name != echo.name)) {
-            return Failure(CommandName, std::string("the [") + SectionNames + "] line of " +
-                                            Quoted(key) +
+        const auto back =
+            read != nullptr ? read->find(FoldedTag(key)) : ChosenNames::const_iterator();
+        if (echo.proposed &&
+            (read == nullptr || back == read->end() || back->second.name != echo.name)) {
+            return Failure(CommandName, "the " + section + " line of " + Quoted(key) +
                                             " would not read back; nothing was written");
         }
     }
@@ -453,20 +497,24 @@ int WriteProposals(NeedingEchoes* needing) {
 }
 
 int RunNames(const NamesOptions& options) {
-    if (options.echolist.empty()) {
-        return UsageError(CommandName, "needs the echolist to name the echoes of");
-    }
-    std::string settingsError;
     LoadedInstallation installation;
-    if (!PutSettingsInForce(installation, &settingsError)) {
-        return Failure(CommandName, settingsError);
-    }
     JournalTags earlierRuns;
+    std::string echolist = options.echolist;
+    int status = CfgExitSuccess;
+    if (!PutListNetworkInForce(CommandName, options.network, installation, earlierRuns, &echolist,
+                               &status)) {
+        return status;
+    }
+    if (echolist.empty()) {
+        return UsageError(CommandName,
+                          "needs the echolist to name the echoes of (or --network NAME)");
+    }
     const EarlierTagLookup earlierTags = earlierRuns.Lookup();
+    const NamesPlace place{installation.network};
     RunPreview preview;
     NeedingEchoes needing;
     const bool through = PreviewJudged(
-        installation, options.echolist.c_str(), &preview,
+        installation, echolist.c_str(), &preview,
         [&](const JudgedEntry& judged) {
             bool unknown = false;
             if (NeedsName(installation, earlierTags, judged.entry, judged.verdict, &unknown)) {
@@ -475,7 +523,8 @@ int RunNames(const NamesOptions& options) {
         },
         [&](const RunPreview& judged, const NameTakenCheck& taken) {
             if (judged.problems.empty()) {
-                ProposeAndPrint(installation, earlierTags, &needing, judged, taken, options.all);
+                ProposeAndPrint(installation, earlierTags, place, &needing, judged, taken,
+                                options.all);
             }
         });
     if (!through) {
@@ -487,12 +536,13 @@ int RunNames(const NamesOptions& options) {
         return CfgExitFailure;
     }
     std::fflush(stdout);
-    return options.write ? WriteProposals(&needing) : CfgExitSuccess;
+    return options.write ? WriteProposals(place, &needing) : CfgExitSuccess;
 }
 
 CommandAction DefineNames(CLI::App* parser) {
     auto options = std::make_shared<NamesOptions>();
     parser->add_option("ECHOLIST", options->echolist);
+    AddNetworkOption(parser, &options->network);
     AddFlag(parser, "--write", &options->write);
     AddFlag(parser, "--all", &options->all);
     return [options] { return RunNames(*options); };

@@ -14,6 +14,7 @@
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
+#include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -24,22 +25,28 @@ constexpr char ActionSkip[] = "skip";
 constexpr char ColumnGap[] = "  ";
 
 constexpr char PreviewHelp[] =
-    "Usage: zovekcfg preview ECHOLIST [--json]\n"
+    "Usage: zovekcfg preview ECHOLIST [--network NAME] [--json]\n"
+    "       zovekcfg preview --network NAME [--json]\n"
     "\n"
     "Show what 'zovek ECHOLIST' would do here, entry by entry, without doing any\n"
     "of it: for each echo its tag, base name, base path (DOS and host) and whether\n"
     "it would be added or skipped, and why (listed in MAREAS.IDX, already in\n"
     "MAREAS.DAT as area N, added earlier in this list by which echo, a DOS device\n"
     "name, an empty base name, a base name DOS cannot use, not selected by\n"
-    "zovek.ini's [select]; and, where the run journal knows it, the echo an\n"
-    "earlier run added the name for); the message bases that exist already and\n"
+    "zovek.ini's [select], its tag carried by an area of another network; and,\n"
+    "where the run journal knows it, the echo an earlier run added the name\n"
+    "for); the message bases that exist already and\n"
     "would be left as they are; the patterns of [select]; the totals and the\n"
     "comment lines. The configuration, CONFIG.TG, MAREAS.DAT,\n"
     "MAREAS.IDX and the echolist are read as zovek reads them; nothing is written\n"
     "and MAREAS.DAT is not held, so a run may go on meanwhile (a note says when\n"
     "one holds it: only its whole records are read then).\n"
     "\n"
-    "  --json   one JSON object: the files, the entries, the totals, the problems\n"
+    "  --network NAME  as 'zovek --network NAME': by zovek.ini's [network NAME],\n"
+    "           its echolist when none is given; without it, the network whose\n"
+    "           echolist ECHOLIST is, as zovek finds it\n"
+    "  --json   one JSON object: the network, the files, the entries, the totals,\n"
+    "           the problems\n"
     "\n"
     "Exit status: 0 when the run would go through, 1 when it would stop (a file it\n"
     "cannot open, a drive that is not mapped, a damaged MAREAS.DAT, a MAREAS.DAT it\n"
@@ -202,6 +209,10 @@ bool PrintText(LoadedInstallation& installation, const EarlierTagLookup& earlier
         {}, PreviewNotes::Without);
     NoteRunAdding(*preview);
     std::printf("Echolist       %s\n", BothPaths(preview->echolist, preview->echolistHost).c_str());
+    if (!installation.network.empty()) {
+        std::printf("Network        %s (defaults %s)\n", installation.network.c_str(),
+                    Utf8ForTerminal(installation.defaultsFile).c_str());
+    }
     if (!preview->configured) {
         return through;
     }
@@ -310,8 +321,8 @@ JsonDocument EntryJson(size_t number, const PreviewEntry& entry, const CodePage&
     return shown;
 }
 
-// The members before the entries: the files the preview found.
-JsonDocument PreviewHead(const RunPreview& preview) {
+// The members before the entries: the network and the files the preview found.
+JsonDocument PreviewHead(const LoadedInstallation& installation, const RunPreview& preview) {
     JsonDocument bases;
     JsonDocument areasFile;
     JsonDocument areaIndex;
@@ -323,6 +334,8 @@ JsonDocument PreviewHead(const RunPreview& preview) {
             preview.baseFormat != nullptr ? preview.baseFormat->name : BaseFormatNoneName;
     }
     return {
+        {"network",
+         installation.network.empty() ? JsonDocument() : JsonDocument(installation.network)},
         {"echolist",
          {{"path", HostTextToUtf8(preview.echolist)},
           {"host", preview.echolistHost.empty()
@@ -367,7 +380,7 @@ bool PrintJson(LoadedInstallation& installation, const EarlierTagLookup& earlier
             return;
         }
         NoteRunAdding(*preview);
-        const JsonDocument head = PreviewHead(*preview);
+        const JsonDocument head = PreviewHead(installation, *preview);
         for (auto member = head.begin(); member != head.end(); ++member) {
             json.Member(member.key(), member.value());
         }
@@ -394,21 +407,24 @@ bool PrintJson(LoadedInstallation& installation, const EarlierTagLookup& earlier
 
 struct PreviewOptions {
     std::string echolist;
+    NetworkRequest network;
     bool json = false;
 };
 
 int RunPreviewCommand(const PreviewOptions& options) {
-    if (options.echolist.empty()) {
-        return UsageError(CommandName, "needs the echolist to preview");
-    }
-    std::string settingsError;
     LoadedInstallation installation;
-    if (!PutSettingsInForce(installation, &settingsError)) {
-        return Failure(CommandName, settingsError);
-    }
     JournalTags earlierRuns;
+    std::string listed = options.echolist;
+    int status = CfgExitSuccess;
+    if (!PutListNetworkInForce(CommandName, options.network, installation, earlierRuns, &listed,
+                               &status)) {
+        return status;
+    }
+    if (listed.empty()) {
+        return UsageError(CommandName, "needs the echolist to preview (or --network NAME)");
+    }
     RunPreview preview;
-    const char* echolist = options.echolist.c_str();
+    const char* echolist = listed.c_str();
     const bool through = options.json
                              ? PrintJson(installation, earlierRuns.Lookup(), echolist, &preview)
                              : PrintText(installation, earlierRuns.Lookup(), echolist, &preview);
@@ -427,6 +443,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
 CommandAction DefinePreview(CLI::App* parser) {
     auto options = std::make_shared<PreviewOptions>();
     parser->add_option("ECHOLIST", options->echolist);
+    AddNetworkOption(parser, &options->network);
     AddFlag(parser, "--json", &options->json);
     return [options] { return RunPreviewCommand(*options); };
 }

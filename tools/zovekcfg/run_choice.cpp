@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/ascii.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/text_codec.h"
 
@@ -10,6 +11,15 @@ namespace {
 
 std::string Started(const JournalRun& run) {
     return "(started " + run.started + ")";
+}
+
+// Whether run went by the network the request names (any, when it names none).
+bool OfNetwork(const JournalRun& run, const RunRequest& request) {
+    return request.network.empty() || SameIgnoringCase(run.network, request.network);
+}
+
+std::string NetworkText(const std::string& network) {
+    return network.empty() ? std::string("no network") : "network " + network;
 }
 
 bool Considered(const JournalRun& run, RunsConsidered considers) {
@@ -24,19 +34,23 @@ bool Considered(const JournalRun& run, RunsConsidered considers) {
     return false;
 }
 
-// Why a journal with runs holds none that considers takes in. A run that
-// added areas and was taken back makes "no run added an area" untrue.
-std::string NoneConsidered(const std::vector<JournalRun>& runs, RunsConsidered considers) {
-    const std::string every = std::string("every run of ") + JournalFileName;
+// Why a journal with runs (of the request's network) holds none that
+// considers takes in. A run that added areas and was taken back makes "no
+// run added an area" untrue.
+std::string NoneConsidered(const std::vector<JournalRun>& runs, const RunRequest& request,
+                           RunsConsidered considers) {
+    const std::string of = request.network.empty()
+                               ? std::string(" of ") + JournalFileName
+                               : " of network " + request.network + " in " + JournalFileName;
     if (considers != RunsConsidered::AreasLeft) {
-        return every + " was taken back";
+        return "every run" + of + " was taken back";
     }
     for (const JournalRun& run : runs) {
-        if (run.TakenBack() && run.areaCount != 0) {
-            return every + " that added areas was taken back";
+        if (OfNetwork(run, request) && run.TakenBack() && run.areaCount != 0) {
+            return "every run" + of + " that added areas was taken back";
         }
     }
-    return std::string("no run of ") + JournalFileName + " added an area";
+    return "no run" + of + " added an area";
 }
 
 }  // namespace
@@ -69,6 +83,11 @@ bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
             return false;
         }
         const JournalRun& run = runs[number - 1];
+        if (!OfNetwork(run, request)) {
+            *why = "--run: run " + request.number + " " + Started(run) + " went by " +
+                   NetworkText(run.network) + ", not network " + request.network;
+            return false;
+        }
         if (!Considered(run, selection.considers)) {
             *why = run.TakenBack()
                        ? "run " + request.number + " " + Started(run) + " was taken back"
@@ -78,31 +97,42 @@ bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
         chosen->push_back(number - 1);
         return true;
     }
+    size_t end = runs.size();  // one past the last run of the network
+    while (end > 0 && !OfNetwork(runs[end - 1], request)) {
+        --end;
+    }
+    if (end == 0) {
+        *why = nothing + "no run of " + JournalFileName + " went by network " + request.network;
+        return false;
+    }
+    const std::string ofNetwork = request.network.empty() ? "" : " of network " + request.network;
     if (!request.all && !selection.lastConsidered) {
-        const JournalRun& last = runs.back();
+        const JournalRun& last = runs[end - 1];
         if (!Considered(last, selection.considers)) {
-            *why = nothing + "the last run " + Started(last) +
+            *why = nothing + "the last run" + ofNetwork + " " + Started(last) +
                    (last.TakenBack() ? std::string(" was taken back (") + selection.allFor + ")"
                                      : std::string(" added no area; ") + selection.allForAreas);
             return false;
         }
-        chosen->push_back(runs.size() - 1);
+        chosen->push_back(end - 1);
         return true;
     }
     if (!request.all) {
-        const size_t last = LastRunConsidered(runs, runs.size(), selection.considers);
-        if (last != runs.size()) {
-            chosen->push_back(last);
+        for (size_t i = end; i > 0; --i) {
+            if (OfNetwork(runs[i - 1], request) && Considered(runs[i - 1], selection.considers)) {
+                chosen->push_back(i - 1);
+                break;
+            }
         }
     } else {
         for (size_t i = 0; i < runs.size(); ++i) {
-            if (Considered(runs[i], selection.considers)) {
+            if (OfNetwork(runs[i], request) && Considered(runs[i], selection.considers)) {
                 chosen->push_back(i);
             }
         }
     }
     if (chosen->empty()) {
-        *why = nothing + NoneConsidered(runs, selection.considers);
+        *why = nothing + NoneConsidered(runs, request, selection.considers);
         return false;
     }
     return true;

@@ -19,6 +19,9 @@
 struct RunRequest {
     bool all = false;
     std::string number;  // --run's value; "": none
+    // The zovek.ini network whose runs alone are chosen among ("": every
+    // run's), as zovek.ini names it.
+    std::string network;
 };
 
 // --run N and --all declared on a command's parser, into request.
@@ -75,8 +78,10 @@ inline constexpr RunSelection UndoRuns = {
 // The problem of a request that names two choices; "" when there is none.
 std::string RunRequestProblem(const RunRequest& request);
 
-// The runs to read, by their place in runs, each one the command considers;
-// false with why ("nothing to ...: ..." and the like) when there is none.
+// The runs to read, by their place in runs, each one the command considers
+// (and of request's network, when it names one: its last run in place of
+// the journal's); false with why ("nothing to ...: ..." and the like) when
+// there is none.
 bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
                 const RunSelection& selection, std::vector<size_t>* chosen, std::string* why);
 

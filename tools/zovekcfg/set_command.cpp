@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii.h"
 #include "tools/zovekcfg/area_like.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/config_files.h"
+#include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/network_choice.h"
+#include "tools/zovekcfg/settings_editor.h"
 #include "tools/zovekcfg/text_codec.h"
 
 namespace {
@@ -15,6 +19,7 @@ namespace {
 constexpr const char* SetHelp =
     "Usage: zovekcfg set NAME=VALUE...\n"
     "       zovekcfg set --like AREA [NAME=VALUE...]\n"
+    "       zovekcfg set --network NAME [--like AREA] [NAME=VALUE...]\n"
     "\n"
     "Change fields of zovek.dat and default.dat. Every value is checked first;\n"
     "when any is wrong, each problem is named and nothing is written.\n"
@@ -24,6 +29,11 @@ constexpr const char* SetHelp =
     "                areas lists them) or a base name. The next run's areas are\n"
     "                then like that area; what default.dat cannot carry is named.\n"
     "                NAME=VALUE given too is set after it.\n"
+    "  --network NAME  default.dat's fields are those of zovek.ini's network\n"
+    "                NAME: its defaults file (defaults = FILE), the values and\n"
+    "                the message base directory of that network's areas. A\n"
+    "                network without one gets NAME.dat (name in lower case),\n"
+    "                made from default.dat, and its defaults line.\n"
     "\n"
     "  systemDirectory, baseDirectory   a directory: at most 40 characters,\n"
     "                                   empty or ending with \\ or /\n"
@@ -44,7 +54,35 @@ struct SetOptions {
     std::vector<std::string> assignments;
     std::string like;
     bool liking = false;
+    NetworkRequest network;
 };
+
+// The defaults file of the network requested into *file, and (when the
+// section names none yet) the zovek.ini text with its defaults line into
+// *withLine. Exit status.
+int NetworkDefaults(const NetworkRequest& request, std::string* file, std::string* withLine) {
+    if (request.name.empty()) {
+        return UsageError("set", "--network needs a network's name");
+    }
+    std::string text;
+    HostSettings settings{};
+    std::string error;
+    if (!ReadSettings(&text, &settings, &error)) {
+        return Failure("set", error);
+    }
+    const NetworkSettings* network = FindNetwork(settings, request.name);
+    if (network == nullptr) {
+        return UsageError("set", NoSuchNetwork(settings, request.name));
+    }
+    if (!network->defaults.value.empty()) {
+        *file = network->defaults.value;
+        return CfgExitSuccess;
+    }
+    *file = AsciiLowerCopy(network->name) + ".dat";
+    *withLine = WithLineAdded(text, std::string(SectionNetwork) + " " + network->name,
+                              network->line, KeyDefaults, *file);
+    return CfgExitSuccess;
+}
 
 struct Assignment {
     const ConfigField* field;
@@ -89,6 +127,9 @@ int RunSet(const SetOptions& options) {
         return UsageError("set", "--like needs an area: a record number or a base name");
     }
     if (args.empty() && !options.liking) {
+        if (options.network.given) {
+            return UsageError("set", "--network needs --like AREA or NAME=VALUE");
+        }
         return UsageError("set", "needs at least one NAME=VALUE");
     }
     std::vector<Assignment> assignments;
@@ -140,9 +181,23 @@ int RunSet(const SetOptions& options) {
         }
     }
     ConfigImage image;
+    std::string withDefaultsLine;  // zovek.ini, when the network's defaults line is new
+    if (options.network.given) {
+        if (const int status =
+                NetworkDefaults(options.network, &image.defaultsFile, &withDefaultsLine);
+            status != CfgExitSuccess) {
+            return status;
+        }
+    }
     for (ConfigFileId file : files) {
-        if (!LoadConfigFile(file, &image, &error)) {
+        // A network's defaults file that is not there yet starts as default.dat.
+        ConfigImage from;
+        const bool fresh = file == ConfigDefaults && !PathExists(image.defaultsFile);
+        if (!LoadConfigFile(file, fresh ? &from : &image, &error)) {
             return Failure("set", error);
+        }
+        if (fresh) {
+            image.defaults = from.defaults;
         }
     }
     const ConfigImage before = image;
@@ -153,7 +208,8 @@ int RunSet(const SetOptions& options) {
     for (const Assignment& assignment : assignments) {
         SetFieldValue(&image, *assignment.field, assignment.value, &error);
     }
-    if (!WriteConfigFiles(&image, files, &error)) {
+    if (!WriteConfigFiles(&image, files, &error) ||
+        (!withDefaultsLine.empty() && !WriteSettings(withDefaultsLine, &error))) {
         return Failure("set", error);
     }
     std::fputs(taken.c_str(), stdout);
@@ -164,6 +220,7 @@ CommandAction DefineSet(CLI::App* parser) {
     auto options = std::make_shared<SetOptions>();
     parser->add_option("NAME=VALUE", options->assignments);
     AddValueOption(parser, "--like", &options->like, "an area: a record number or a base name");
+    AddNetworkOption(parser, &options->network);
     return [options, parser] {
         options->liking = parser->get_option("--like")->count() > 0;
         return RunSet(*options);

@@ -56,10 +56,24 @@ std::string ReplacedLine(const std::string& line, const std::string& key,
     return content.substr(0, indent) + key + " = " + value + comment + line.substr(content.size());
 }
 
+// Whether a header's text names section: the same word, and for a named
+// kind the same name (either case, whatever blanks stand between them).
+bool SameSection(const std::string& header, const std::string& section) {
+    std::string headerName;
+    std::string sectionName;
+    const SettingSection* headerKind = FindSettingSection(SettingSections(), header, &headerName);
+    const SettingSection* sectionKind =
+        FindSettingSection(SettingSections(), section, &sectionName);
+    if (headerKind == nullptr || sectionKind == nullptr) {
+        return SameIgnoringCase(header, section);
+    }
+    return headerKind == sectionKind && SameIgnoringCase(headerName, sectionName);
+}
+
 // The index of the line after the first header of section, npos when there
 // is none. The file is one the parser understood, so every line that starts
 // with '[' is a section header.
-size_t AfterSectionHeader(const std::vector<std::string>& lines, const char* section) {
+size_t AfterSectionHeader(const std::vector<std::string>& lines, const std::string& section) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         size_t start = 0;
@@ -70,7 +84,7 @@ size_t AfterSectionHeader(const std::vector<std::string>& lines, const char* sec
         if (start >= line.size() || line[start] != '[' || close == std::string::npos) {
             continue;
         }
-        if (SameIgnoringCase(line.substr(start + 1, close - start - 1).c_str(), section)) {
+        if (SameSection(line.substr(start + 1, close - start - 1), section)) {
             return i + 1;
         }
     }
@@ -124,12 +138,12 @@ std::string WithLineReplaced(const std::string& text, int line, const std::strin
     return JoinLines(lines);
 }
 
-std::string WithLineAdded(const std::string& text, const char* section, int after,
+std::string WithLineAdded(const std::string& text, const std::string& section, int after,
                           const std::string& key, const std::string& value) {
     return WithLinesAdded(text, section, after, {{key, value}});
 }
 
-std::string WithLinesAdded(const std::string& text, const char* section, int after,
+std::string WithLinesAdded(const std::string& text, const std::string& section, int after,
                            const std::vector<SettingLine>& added) {
     std::vector<std::string> lines = SplitLines(text);
     const std::string end = LineEnd(lines);
@@ -142,7 +156,7 @@ std::string WithLinesAdded(const std::string& text, const char* section, int aft
             WithoutLineEnd(lines.back()).find_first_not_of(" \t") != std::string::npos) {
             lines.push_back(end);
         }
-        lines.push_back(std::string("[") + section + "]" + end);
+        lines.push_back("[" + section + "]" + end);
         at = lines.size();
     }
     std::vector<std::string> block;

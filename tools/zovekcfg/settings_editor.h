@@ -25,14 +25,15 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // its line end.
 std::string WithLineReplaced(const std::string& text, int line, const std::string& key,
                              const std::string& value);
-// A new "KEY = VALUE" line in section: after line after (1-based, the
-// section's last line of its kind; 0 for none), else right after the
-// section's header, else in a new section at the end of the file.
-std::string WithLineAdded(const std::string& text, const char* section, int after,
+// A new "KEY = VALUE" line in section ("bases", "network FSXNET"): after
+// line after (1-based, the section's last line of its kind; 0 for none), else
+// right after the section's header, else in a new section at the end of the
+// file.
+std::string WithLineAdded(const std::string& text, const std::string& section, int after,
                           const std::string& key, const std::string& value);
 // As WithLineAdded, for several lines in their order, at once.
 using SettingLine = std::pair<std::string, std::string>;  // key, value
-std::string WithLinesAdded(const std::string& text, const char* section, int after,
+std::string WithLinesAdded(const std::string& text, const std::string& section, int after,
                            const std::vector<SettingLine>& added);
 // Text without line number line (1-based).
 std::string WithoutLine(const std::string& text, int line);

@@ -187,8 +187,10 @@ bool ChooseRun(UndoPlan* plan, JournalReading* reading, size_t* chosen, UndoErro
 // open, or unknown).
 void OpenBaseDirectory(const UndoSetting& setting, UndoPlan* plan, int* openError) {
     *openError = 0;
-    if (setting.baseHostDirectory.empty() ||
-        HostResolvePath(setting.baseHostDirectory.c_str(), &plan->baseDirectory) != 0) {
+    const std::string directory = plan->run.network.empty() || !setting.networkBaseDirectory
+                                      ? setting.baseHostDirectory
+                                      : setting.networkBaseDirectory(plan->run.network);
+    if (directory.empty() || HostResolvePath(directory.c_str(), &plan->baseDirectory) != 0) {
         plan->baseDirectory.clear();
         return;
     }
@@ -476,6 +478,17 @@ bool CheckUndo(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
     size_t chosen = 0;
     if (!ChooseRun(plan, &reading, &chosen, error)) {
         return false;
+    }
+    // MAREAS.DAT is cut back from its end: only the last run is taken back,
+    // whichever network it went by.
+    if (!setting.network.empty() && !SameIgnoringCase(plan->run.network, setting.network)) {
+        return Refuse(error,
+                      "the last run not taken back (started " + plan->run.started + ") went by " +
+                          (plan->run.network.empty() ? std::string("no network")
+                                                     : "network " + plan->run.network) +
+                          ", not network " + setting.network +
+                          "; undo takes back the last run first",
+                      UndoStep::Choose);
     }
     plan->resumed = plan->run.undoing;
     AreaReading areas{plan, 0, {}};

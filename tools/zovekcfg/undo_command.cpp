@@ -14,11 +14,12 @@
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/text_codec.h"
 #include "tools/zovekcfg/undo_plan.h"
 
 constexpr const char* UndoHelp =
-    "Usage: zovekcfg undo [--dry-run]\n"
+    "Usage: zovekcfg undo [--dry-run] [--network NAME]\n"
     "\n"
     "Take back the last run of zovek that ZOVEK.LOG in the current directory\n"
     "journals and that is not taken back yet: cut MAREAS.DAT back to its size\n"
@@ -42,6 +43,12 @@ constexpr const char* UndoHelp =
     "  --dry-run   show the records that would be cut, the areas that would be\n"
     "              kept and why, and the files that would be removed; change\n"
     "              nothing\n"
+    "  --network NAME  take back the last run only if it went by zovek.ini's\n"
+    "              network NAME (MAREAS.DAT is cut back from its end, so the\n"
+    "              last run comes first, whichever network it went by)\n"
+    "\n"
+    "A run that went by a network has its bases in the message base directory\n"
+    "of that network's defaults file.\n"
     "\n"
     "Exit status: 0 when the run was taken back (or, with --dry-run, could be),\n"
     "1 when there is no run to take back, every area left of it stays, or it\n"
@@ -51,15 +58,17 @@ namespace {
 
 struct UndoOptions {
     bool dryRun = false;
+    NetworkRequest network;
 };
 
-// The message base directory default.dat names, on the host; "" when it
+// The message base directory a defaults file names, on the host; "" when it
 // cannot be read or resolved.
-std::string ConfiguredBaseDirectory() {
+std::string ConfiguredBaseDirectory(const std::string& defaultsFile) {
     std::string directory;
     std::string host;
     std::string error;
-    return FindBaseDirectory(&directory, &error) && ResolveHostPath(directory, &host, &error)
+    return FindBaseDirectory(&directory, &error, defaultsFile) &&
+                   ResolveHostPath(directory, &host, &error)
                ? host
                : std::string();
 }
@@ -71,7 +80,14 @@ int RunUndo(const UndoOptions& options) {
                                    " is not in the current directory (run zovekcfg undo where "
                                    "zovek runs, beside zovek.dat and ZOVEK.LOG)");
     }
+    HostSettings settings{};
+    RunRequest runs;
+    if (int status = CfgExitSuccess;
+        !TakeJournalNetwork("undo", options.network, &settings, &runs, &status)) {
+        return status;
+    }
     UndoSetting setting;
+    setting.network = runs.network;
     std::string problem;
     if (!FindAreasFile(&setting.areasHost, &problem)) {
         return Failure("undo", problem);
@@ -81,7 +97,10 @@ int RunUndo(const UndoOptions& options) {
     if (!ec) {
         setting.areasHost = absolute.lexically_normal().string();
     }
-    setting.baseHostDirectory = ConfiguredBaseDirectory();
+    setting.baseHostDirectory = ConfiguredBaseDirectory(DefaultsConfigFileName);
+    setting.networkBaseDirectory = [&settings](const std::string& network) {
+        return ConfiguredBaseDirectory(DefaultsFileOf(settings, network));
+    };
     setting.dryRun = options.dryRun;
     UndoPlan plan;
     UndoError error;
@@ -107,6 +126,7 @@ int RunUndo(const UndoOptions& options) {
 CommandAction DefineUndo(CLI::App* parser) {
     auto options = std::make_shared<UndoOptions>();
     AddFlag(parser, "--dry-run", &options->dryRun);
+    AddNetworkOption(parser, &options->network);
     return [options] { return RunUndo(*options); };
 }
 

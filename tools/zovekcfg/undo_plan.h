@@ -46,6 +46,11 @@ struct UndoSetting {
     // The message base directory on the host as default.dat names it now ("":
     // unknown). Undo removes files in it alone.
     std::string baseHostDirectory;
+    // ... for a run of a network, as the network's defaults file names it
+    // (unset: the one above).
+    std::function<std::string(const std::string& network)> networkBaseDirectory{};
+    // --network: the run taken back must be of this network ("": any).
+    std::string network{};
     // A dry run: MAREAS.DAT is held for reading only.
     bool dryRun = false;
 };
