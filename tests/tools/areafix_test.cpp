@@ -336,16 +336,23 @@ TEST_F(AreafixTest, APacketWaitingInTheOutbound) {
         RunResult result = Zovekcfg(dir, request, c.environment);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(ReadFile(waitingPath), c.waiting);
+        // Ours is the one name besides the node's: a free name of the mailer's
+        // form, which may sort before the node's or after it.
         std::vector<std::string> names = Packets();
-        std::sort(names.begin(), names.end());
         ASSERT_EQ(names.size(), 3u);
-        EXPECT_EQ(names[0], "00c80064.flo");
-        EXPECT_EQ(names[1], "00c80064.out");
-        EXPECT_TRUE(std::regex_match(names[2], std::regex("[0-9a-f]{8}\\.pkt"))) << names[2];
-        const std::string beside = fs::canonical(dir + "out/" + names[2]).string();
+        std::string ours;
+        for (const std::string& name : names) {
+            if (name != "00c80064.flo" && name != "00c80064.out") {
+                ours = name;
+            }
+        }
+        EXPECT_NE(std::find(names.begin(), names.end(), "00c80064.flo"), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "00c80064.out"), names.end());
+        ASSERT_TRUE(std::regex_match(ours, std::regex("[0-9a-f]{8}\\.pkt"))) << ours;
+        const std::string beside = fs::canonical(dir + "out/" + ours).string();
         EXPECT_EQ(ReadFile(dir + "out/00c80064.flo"), "^" + beside + "\n");
         EXPECT_EQ(countOf(ReadFile(beside), message), 1u);
-        EXPECT_EQ(result.out, "Wrote out/" + names[2] +
+        EXPECT_EQ(result.out, "Wrote out/" + ours +
                                   " beside the packet waiting for 2:200/100, named in "
                                   "out/00c80064.flo: 2 requests for AreaFix at 2:200/100 in 1 "
                                   "message.\n");
