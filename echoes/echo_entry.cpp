@@ -5,7 +5,6 @@
 
 #include "host/ascii.h"
 #include "host/utf8.h"
-#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -69,16 +68,25 @@ constexpr char32_t ByteOrderMark = 0xFEFF;
 constexpr int FirstBeyondAscii = 0x80;
 constexpr int ByteBits = 0xFF;
 
+// A list read as bytes of another code page than the board's.
+bool ReadsAcrossCodePages(const Echolist& echolist) {
+    return echolist.text != EcholistText::Utf8 &&
+           CodePageNumber(echolist.list) != CodePageNumber(echolist.board);
+}
+
 class CharacterReader {
   public:
-    explicit CharacterReader(Echolist& echolist) : echolist_(echolist) {}
+    explicit CharacterReader(Echolist& echolist)
+        : echolist_(echolist), transcoded_(ReadsAcrossCodePages(echolist)) {}
 
     int Next() {
         raw_.clear();
         if (echolist_.lineTooLong) {
             return EndOfText;
         }
-        const int character = echolist_.text == EcholistText::Utf8 ? NextUtf8() : NextByte();
+        const int character = echolist_.text == EcholistText::Utf8 ? NextUtf8()
+                              : transcoded_                        ? NextListByte()
+                                                                   : NextByte();
         if (character == LineFeed) {
             lineLength_ = 0;
         } else if (lineLength_ > EcholistLineMaxLength) {
@@ -133,12 +141,31 @@ class CharacterReader {
             if (first && character == ByteOrderMark) {
                 continue;
             }
-            const int byteOf = CodePage437Byte(character);
-            return byteOf < 0 ? Unrepresentable : GlyphMark | byteOf;
+            return BoardByte(character);
         }
+    }
+    // A byte of a list in another code page than the board's: its character,
+    // in UTF-8 for the list's own text, as the board's byte.
+    int NextListByte() {
+        const int byte = NextByte();
+        if (byte == EndOfText || byte < FirstBeyondAscii) {
+            return byte;
+        }
+        const char32_t character = CodePageCharacter(echolist_.list, static_cast<uint8_t>(byte));
+        if (character == 0) {
+            return Unrepresentable;
+        }
+        char utf8[4];
+        raw_.assign(utf8, Utf8Encode(character, utf8));
+        return BoardByte(character);
+    }
+    int BoardByte(char32_t character) const {
+        const int byteOf = CodePageByte(echolist_.board, character);
+        return byteOf < 0 ? Unrepresentable : GlyphMark | byteOf;
     }
 
     Echolist& echolist_;
+    const bool transcoded_;
     size_t lineLength_ = 0;
     std::string raw_;
 };
@@ -218,7 +245,7 @@ bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry) {
     entry.wholeTag.clear();
     entry.listTag.clear();
     entry.listDescription.clear();
-    entry.listText = echolist.text;
+    entry.listText = ReadsAcrossCodePages(echolist) ? EcholistText::Utf8 : echolist.text;
     CharacterReader reader(echolist);
     int c = reader.Next();
     while (IsBlank(c)) {

@@ -45,17 +45,29 @@ struct EchoEntry {
     BaseName baseName;
     char basePath[BasePathMaxLength + 1];
     // A character of the tag (anywhere in its word, the part cut off too) that
-    // code page 437 lacks; the tag holds a '?' for it.
+    // the board's code page lacks; the tag holds a '?' for it.
     bool tagOutsideCodePage;
 };
 
 // An echolist open for reading and how its text is read (DecideEcholistText);
 // lineTooLong once the reading stopped at a line longer than
 // EcholistLineMaxLength.
+// board is the board's code page, the one its entries are read into; list
+// the code page of an echolist read as bytes (the board's unless [echolist]
+// encoding names another, whose characters then become the board's bytes
+// and whose listTag and listDescription are UTF-8, as from a UTF-8 list).
 struct Echolist {
     Echolist(DosFile* file, EcholistText how) : stream(file), text(how) {}
+    Echolist(DosFile* file, EcholistText how, const HostSettings& settings)
+        : stream(file),
+          text(how),
+          board(settings.codePage),
+          list(settings.echolistEncoding == EcholistEncoding::InCodePage ? settings.echolistCodePage
+                                                                         : settings.codePage) {}
     DosFile* stream;
     EcholistText text;
+    CodePage board{};
+    CodePage list{};
     bool lineTooLong = false;
     bool begun = false;  // a character was read (a UTF-8 byte order mark before it is dropped)
 };
@@ -72,8 +84,9 @@ struct Echolist {
 // A comment line (see CommentMark) is read whole and gives an entry
 // with its tag and an empty description. In UTF-8 only the line end, the
 // blanks (09h-0Dh, 20h) and a zero byte of the text itself count as such;
-// every other character is its code page 437 byte (the glyphs of 01h-1Fh and
-// 7Fh too), one code page 437 lacks a '?'.
+// every other character is its byte in the board's code page (the glyphs of
+// 01h-1Fh and 7Fh too), one the code page lacks a '?'; so is each character
+// of a list in another code page.
 bool ReadEchoEntry(Echolist& echolist, EchoEntry& entry);
 // A tag that begins with this is a comment: the rest of its line is dropped.
 inline constexpr char CommentMark = ';';

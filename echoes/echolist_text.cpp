@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/code_page.h"
 #include "host/utf8.h"
-#include "platform/code_page.h"
 #include "platform/dos.h"
 
 namespace {
@@ -61,7 +61,7 @@ EcholistText Verdict(const Judgement& judgement) {
 }  // namespace
 
 EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured) {
-    if (configured == EcholistEncoding::Cp437) {
+    if (configured == EcholistEncoding::InCodePage) {
         return EcholistText::Cp437;
     }
     if (configured == EcholistEncoding::Utf8) {
@@ -119,7 +119,7 @@ bool EcholistEndsLinesAtCr(DosFile* echolist) {
     return !lineFeed;
 }
 
-std::string Cp437OfUtf8Text(const std::string& text) {
+std::string BoardBytesOfUtf8(const std::string& text, const CodePage& page) {
     constexpr char StandIn = '?';
     std::string bytes;
     Utf8Decoder decoder{};
@@ -129,7 +129,7 @@ std::string Cp437OfUtf8Text(const std::string& text) {
             case Utf8Step::More:
                 break;
             case Utf8Step::Character: {
-                const int byte = CodePage437Byte(character);
+                const int byte = CodePageByte(page, character);
                 bytes += byte < 0 ? StandIn : static_cast<char>(byte);
                 break;
             }

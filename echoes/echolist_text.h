@@ -1,6 +1,6 @@
-// How an echolist's bytes are read as text: code page 437 bytes as they are,
-// or UTF-8 whose characters become their code page 437 bytes; and how auto
-// (zovek.ini's [echolist] encoding) chooses between the two.
+// How an echolist's bytes are read as text: bytes of a code page (the
+// board's as they are), or UTF-8 whose characters become the board's bytes;
+// and how auto (zovek.ini's [echolist] encoding) chooses between the two.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 struct DosFile;
 
+// Cp437: bytes, of the board's code page or the one [echolist] encoding names.
 enum class EcholistText { Cp437, Utf8 };
 
 // A line of the echolist longer than this many bytes (its line end aside)
@@ -18,7 +19,7 @@ enum class EcholistText { Cp437, Utf8 };
 inline constexpr size_t EcholistLineMaxLength = size_t{1} << 20;  // 1 MiB
 
 // How echolist, opened as text and not yet read, is read under configured:
-// cp437 and utf-8 as they say. Auto gives Utf8 when the text (to its end, a
+// a code page and utf-8 as they say. Auto gives Utf8 when the text (to its end, a
 // Ctrl-Z or a line longer than EcholistLineMaxLength) is valid UTF-8 and holds
 // at least one character beyond ASCII; a regular file is read once for that
 // and rewound. A pipe, a FIFO or a device cannot be read twice: it is judged
@@ -35,7 +36,8 @@ EcholistText DecideEcholistText(DosFile* echolist, EcholistEncoding configured);
 // no LF.
 bool EcholistEndsLinesAtCr(DosFile* echolist);
 
-// A UTF-8 text (a tag the journal kept as a UTF-8 echolist gave it) as code
-// page 437 bytes, as the run reads such an echolist: each character its byte,
-// '?' for one the code page lacks and for each invalid sequence.
-std::string Cp437OfUtf8Text(const std::string& text);
+// A UTF-8 text (a tag the journal kept as a UTF-8 echolist gave it) as the
+// board's bytes in its code page, as the run reads such an echolist: each
+// character its byte, '?' for one the code page lacks and for each invalid
+// sequence.
+std::string BoardBytesOfUtf8(const std::string& text, const CodePage& page);

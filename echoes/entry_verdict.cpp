@@ -21,7 +21,7 @@ constexpr SkipText SkipTexts[] = {
     {EntryVerdict::SkipNoBaseName, "noBaseName", "an empty base name"},
     {EntryVerdict::SkipDosName, "dosName", "a base name DOS cannot use"},
     {EntryVerdict::SkipOutsideCodePage, "notCodePage437",
-     "its tag holds a character code page 437 lacks"},
+     "its tag holds a character the board's code page lacks"},
     {EntryVerdict::SkipNotSelected, "notSelected", "not selected"},
     {EntryVerdict::SkipOtherNetwork, "otherNetwork", "an area of another network carries its tag"},
 };
@@ -124,7 +124,8 @@ NameHolder HolderOfName(const LoadedInstallation& installation, const EchoEntry&
     bool utf8 = false;
     if (earlierTags && earlierTags(entry.baseName, &listed, &utf8)) {
         holder.journalKnows = true;
-        holder.journalTag = utf8 ? Cp437OfUtf8Text(listed) : listed;
+        holder.journalTag =
+            utf8 ? BoardBytesOfUtf8(listed, installation.settings.codePage) : listed;
         // Tags of the same text are compared as the lists give them.
         holder.sameEcho = utf8 == (entry.listText == EcholistText::Utf8)
                               ? FoldedTag(listed) == FoldedTag(entry.listTag)

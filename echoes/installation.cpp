@@ -40,6 +40,9 @@ bool PutNetworkInForce(LoadedInstallation& installation, const std::string& name
     if (!own.except.empty()) {
         selection.except = own.except;
     }
+    if (network->codePageLine != 0) {
+        settings.codePage = network->codePage;
+    }
     installation.selection = CompileSelection(selection);
     installation.network = network->name;
     installation.defaultsFile =

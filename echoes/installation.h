@@ -7,7 +7,8 @@
 //
 // A network of zovek.ini put in force sets what it has of its own over the
 // installation's: its name lines over [names] (tag by tag), its only and its
-// except lines in place of [select]'s (key by key), its defaults file in
+// except lines in place of [select]'s (key by key), its code page in place of
+// [board]'s, its defaults file in
 // place of default.dat (and with it the message base directory of its
 // areas). zovek.dat, CONFIG.TG and MAREAS.DAT stay the installation's one.
 #pragma once

@@ -164,7 +164,7 @@ bool PreviewJudged(LoadedInstallation& installation, const char* echolistPath, R
         preview->problems.push_back(index.failure);
     }
     if (preview->problems.empty()) {
-        Echolist reading(echolist.stream, echolist.text);
+        Echolist reading(echolist.stream, echolist.text, installation.settings);
         JudgeEntries(installation, reading, index.stream, preview, visit);
         if (reading.lineTooLong) {
             preview->problems.push_back(EcholistNotTextFailure(preview->echolist));

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "host/utf8.h"
+
 const char32_t Cp437ToUnicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00h
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08h
@@ -38,26 +40,7 @@ const char32_t Cp437ToUnicode[256] = {
 };
 
 size_t Cp437ToUtf8(uint8_t byte, char out[4]) {
-    constexpr char32_t OneByteLimit = 0x80;
-    constexpr char32_t TwoByteLimit = 0x800;
-    constexpr unsigned LeadTwo = 0xC0;
-    constexpr unsigned LeadThree = 0xE0;
-    constexpr unsigned Continuation = 0x80;
-    constexpr unsigned SixBits = 0x3F;
-    const char32_t cp = Cp437ToUnicode[byte];
-    if (cp < OneByteLimit) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < TwoByteLimit) {
-        out[0] = static_cast<char>(LeadTwo | (cp >> 6));
-        out[1] = static_cast<char>(Continuation | (cp & SixBits));
-        return 2;
-    }
-    out[0] = static_cast<char>(LeadThree | (cp >> 12));
-    out[1] = static_cast<char>(Continuation | ((cp >> 6) & SixBits));
-    out[2] = static_cast<char>(Continuation | (cp & SixBits));
-    return 3;
+    return Utf8Encode(Cp437ToUnicode[byte], out);
 }
 
 int UnicodeToCp437(char32_t codePoint) {

@@ -77,6 +77,28 @@ bool Utf8DecodeAt(std::string_view text, size_t* at, char32_t* character) {
     return false;  // cut by the end of the text
 }
 
+size_t Utf8Encode(char32_t codePoint, char out[4]) {
+    constexpr char32_t OneByteLimit = 0x80;
+    constexpr char32_t TwoByteLimit = 0x800;
+    constexpr unsigned LeadTwo = 0xC0;
+    constexpr unsigned LeadThree = 0xE0;
+    constexpr int TwoShifts = 2 * ContinuationShift;
+    if (codePoint < OneByteLimit) {
+        out[0] = static_cast<char>(codePoint);
+        return 1;
+    }
+    if (codePoint < TwoByteLimit) {
+        out[0] = static_cast<char>(LeadTwo | (codePoint >> ContinuationShift));
+        out[1] = static_cast<char>(ContinuationLow | (codePoint & ContinuationBits));
+        return 2;
+    }
+    out[0] = static_cast<char>(LeadThree | (codePoint >> TwoShifts));
+    out[1] =
+        static_cast<char>(ContinuationLow | ((codePoint >> ContinuationShift) & ContinuationBits));
+    out[2] = static_cast<char>(ContinuationLow | (codePoint & ContinuationBits));
+    return 3;
+}
+
 size_t Utf8Width(std::string_view text) {
     size_t width = 0;
     for (char c : text) {

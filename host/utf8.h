@@ -33,6 +33,10 @@ Utf8Step Utf8Feed(Utf8Decoder& decoder, uint8_t byte, char32_t* character);
 // sequence broken or cut by the end of the text).
 bool Utf8DecodeAt(std::string_view text, size_t* at, char32_t* character);
 
+// codePoint (below U+10000, as every code page's characters are) in UTF-8
+// into out (1 to 3 bytes, no terminator); gives the number written.
+size_t Utf8Encode(char32_t codePoint, char out[4]);
+
 // The number of characters of a UTF-8 text: its bytes that are no
 // continuation byte (for lining up table columns).
 size_t Utf8Width(std::string_view text);

@@ -516,7 +516,7 @@ LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* 
     const BaseFormatInfo* const baseFormat = CreatedBaseFormat(config);
     const BaseLimits baseLimits = ConfiguredBaseLimits(config);
     const ExtensionCase extensions = BaseExtensions(installation.settings);
-    Echolist echolist(streams.echolist, streams.echolistText);
+    Echolist echolist(streams.echolist, streams.echolistText, installation.settings);
     while (ReadEchoEntry(echolist, entry)) {
         const EntryVerdict verdict = JudgeEntry(installation, streams.areaIndex, entry);
         if (verdict == EntryVerdict::Comment) {

@@ -235,11 +235,38 @@ constexpr ChoiceStore ChoiceStores[] = {
      }},
     {KeyEncoding, &HostSettings::encodingLine,
      [](HostSettings& settings, std::string_view word) {
-         settings.echolistEncoding = word == EncodingCp437  ? EcholistEncoding::Cp437
+         settings.echolistEncoding = word == EncodingCp437  ? EcholistEncoding::InCodePage
                                      : word == EncodingUtf8 ? EcholistEncoding::Utf8
                                                             : EcholistEncoding::Auto;
+         settings.echolistCodePage = CodePage{};
      }},
 };
+
+// A code page's number (866, cp866) into *page: one the C library knows, of
+// one byte a character with ASCII as it is. what names the key for messages.
+int TakeCodePageValue(Parse& parse, const std::string& what, const char* value, CodePage* page) {
+    const int number = CodePageNumberOf(value);
+    if (number == 0) {
+        return Stop(parse, what + " " + Quoted(value) + " is not a code page (write 866 or cp866)");
+    }
+    std::string problem;
+    if (!OpenCodePage(number, page, &problem)) {
+        return Stop(parse, what + " " + Quoted(value) + ": " + problem);
+    }
+    return HandlerGoOn;
+}
+
+// codepage = 866, in [board] or a network's section (named by section).
+int TakeCodePage(Parse& parse, const std::string& section, const char* value, CodePage* page,
+                 int* line) {
+    if (*line != 0) {
+        return Stop(parse, std::string(KeyCodePage) + " is given twice in " + section +
+                               " (first on line " + std::to_string(*line) + ")");
+    }
+    const int taken = TakeCodePageValue(parse, KeyCodePage, value, page);
+    *line = taken == HandlerGoOn ? parse.line : 0;
+    return taken;
+}
 
 int TakeChoice(Parse& parse, const SettingKey& key, const char* value) {
     const ChoiceStore* store = nullptr;
@@ -254,10 +281,22 @@ int TakeChoice(Parse& parse, const SettingKey& key, const char* value) {
                                std::to_string(given) + ")");
     }
     const SettingWord* word = FindSettingWord(key, value);
+    const bool encoding = std::string_view(key.name) == KeyEncoding;
+    if (word == nullptr && encoding && CodePageNumberOf(value) != 0) {
+        // An echolist in a code page: its bytes are that code page's.
+        const int taken =
+            TakeCodePageValue(parse, KeyEncoding, value, &parse.settings->echolistCodePage);
+        parse.settings->echolistEncoding = EcholistEncoding::InCodePage;
+        parse.settings->*store->line = parse.line;
+        return taken;
+    }
     if (word == nullptr) {
         std::vector<std::string> words;
         for (const SettingWord& known : key.words) {
             words.emplace_back(known.word);
+        }
+        if (encoding) {
+            words.emplace_back("a code page (cp866)");
         }
         return Stop(parse, std::string(key.name) + " is " + Quoted(value) + ", not " +
                                ListedWords(words, "or"));
@@ -385,6 +424,8 @@ int TakeNetworkKey(Parse& parse, NetworkSettings& network, const SettingKey& key
             return TakeSelect(parse, network.selection, name, value);
         case ValueKind::TagAndName:
             return TakeNetworkName(parse, network, section, value);
+        case ValueKind::CodePage:
+            return TakeCodePage(parse, section, value, &network.codePage, &network.codePageLine);
         default:
             break;
     }
@@ -500,6 +541,10 @@ int TakeSetting(void* user, const char* section, const char* name, const char* v
             return TakeNamesKey(parse, name, value);
         case KeyForm::Word:
             break;
+    }
+    if (key->value == ValueKind::CodePage) {
+        return TakeCodePage(parse, std::string("[") + SectionBoard + "]", value,
+                            &parse.settings->codePage, &parse.settings->codePageLine);
     }
     return key->value == ValueKind::Choice
                ? TakeChoice(parse, *key, value)
@@ -636,6 +681,11 @@ const NetworkSettings* FindNetwork(const HostSettings& settings, const std::stri
         }
     }
     return nullptr;
+}
+
+const CodePage& CodePageOfNetwork(const HostSettings& settings, const std::string& network) {
+    const NetworkSettings* own = network.empty() ? nullptr : FindNetwork(settings, network);
+    return own != nullptr && own->codePageLine != 0 ? own->codePage : settings.codePage;
 }
 
 std::string NetworkNames(const HostSettings& settings) {

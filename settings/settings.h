@@ -15,7 +15,9 @@
 //   only = FIDO*
 //   except = *.TEST
 //   [echolist]
-//   encoding = auto              ; or cp437, or utf-8
+//   encoding = auto              ; or utf-8, or a code page: cp437, cp866, ...
+//   [board]
+//   codepage = 866               ; the code page of Telegard's text (437)
 //   [network fsxNet]             ; one section per network the board is in
 //   echolist = FSXNET.NA
 //   aka = 21:4/158
@@ -25,6 +27,7 @@
 //   defaults = fsxnet.dat        ; its own default.dat
 //   only = FSX_*                 ; in place of [select]'s only (except likewise)
 //   name = FSX_GENERAL FSXGEN    ; TAG NAME, before [names]' own
+//   codepage = 437               ; in place of [board]'s
 //
 // Section and key names and the values are case-blind. An
 // environment variable ZOVEK_DRIVE_X (when set and not empty) maps drive X
@@ -47,16 +50,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/code_page.h"
 #include "platform/dos_path.h"
 #include "settings/settings_table.h"
 
 inline constexpr size_t HostSettingsMaxSize = size_t{1} << 20;  // 1 MiB
 inline constexpr size_t NetworkNameMost = 32;
 
-// How an echolist's bytes are read: as code page 437 bytes as they are, as
-// UTF-8 text whose characters become their code page 437 bytes, or (auto) as
-// UTF-8 when the echolist is valid UTF-8 and holds a character beyond ASCII.
-enum class EcholistEncoding { Auto, Cp437, Utf8 };
+// How an echolist's bytes are read: as bytes of a code page (cp437, cp866:
+// the board's bytes as they are when it is the board's code page, else each
+// character the board's byte for it), as UTF-8 text whose characters become
+// the board's bytes, or (auto) as UTF-8 when the echolist is valid UTF-8 and
+// holds a character beyond ASCII, else as the board's bytes.
+enum class EcholistEncoding { Auto, InCodePage, Utf8 };
 
 // One only or except line of [select]; a key may be given on several lines,
 // and each adds its patterns.
@@ -98,6 +104,8 @@ struct NetworkSettings {
     SettingValue defaults;
     ChosenNames names;         // its name lines, by tag folded a-z
     SelectPatterns selection;  // its only and except lines
+    CodePage codePage;         // its codepage, when codePageLine is not 0
+    int codePageLine = 0;
 };
 
 struct HostSettings {
@@ -106,7 +114,10 @@ struct HostSettings {
     bool lowerCaseExtensions;           // [bases] extensions = lower
     int extensionsLine;                 // the line of extensions, 0 when none
     EcholistEncoding echolistEncoding;  // [echolist] encoding, Auto when not given
+    CodePage echolistCodePage;          // with InCodePage, the code page encoding names
     int encodingLine;                   // the line of encoding, 0 when none
+    CodePage codePage;                  // [board] codepage (in force: the network's), 437 when none
+    int codePageLine;                   // the line of codepage, 0 when none
     ChosenNames names;
     SelectPatterns selection;               // [select]
     std::vector<NetworkSettings> networks;  // in file order
@@ -114,6 +125,9 @@ struct HostSettings {
 
 // The network of that name (either case) among settings', null when none.
 const NetworkSettings* FindNetwork(const HostSettings& settings, const std::string& name);
+// The board's code page for a run by network (as the journal names it, "":
+// none): the network's codepage where it sets one, else [board]'s.
+const CodePage& CodePageOfNetwork(const HostSettings& settings, const std::string& network);
 // "FIDONET and FSXNET": the names of settings' networks, for messages.
 std::string NetworkNames(const HostSettings& settings);
 

@@ -64,7 +64,16 @@ constexpr SettingKey SelectKeys[] = {
 };
 constexpr SettingKey EcholistKeys[] = {
     {KeyEncoding, KeyForm::Word, ValueKind::Choice, false, EncodingWords,
-     "how an echolist's bytes are read: judged, code page 437, or UTF-8"},
+     "how an echolist's bytes are read: judged, code page 437, UTF-8, or another code page "
+     "(cp866)"},
+};
+constexpr SettingKey BoardKeys[] = {
+    {KeyCodePage,
+     KeyForm::Word,
+     ValueKind::CodePage,
+     false,
+     {},
+     "the code page of Telegard's text (437 without it): 850, 866, ..."},
 };
 
 // A network's own settings: where its list and its links are, and what of the
@@ -120,6 +129,12 @@ constexpr SettingKey NetworkKeys[] = {
      true,
      {},
      "TAG NAME: the base name of the echo of that whole tag, before [names]' own"},
+    {KeyCodePage,
+     KeyForm::Word,
+     ValueKind::CodePage,
+     false,
+     {},
+     "the code page of the network's areas' text, in place of [board]'s"},
 };
 
 constexpr SettingSection Sections[] = {
@@ -128,6 +143,7 @@ constexpr SettingSection Sections[] = {
     {SectionNames, SectionKind::Single, NamesKeys, "base names chosen for echoes"},
     {SectionSelect, SectionKind::Single, SelectKeys, "the echoes the sysop wants"},
     {SectionEcholist, SectionKind::Single, EcholistKeys, "how echolists are read"},
+    {SectionBoard, SectionKind::Single, BoardKeys, "the board's own text"},
     {SectionNetwork, SectionKind::Named, NetworkKeys, "one message network the board is in"},
 };
 

@@ -21,6 +21,7 @@ inline constexpr char SectionBases[] = "bases";
 inline constexpr char SectionNames[] = "names";
 inline constexpr char SectionSelect[] = "select";
 inline constexpr char SectionEcholist[] = "echolist";
+inline constexpr char SectionBoard[] = "board";
 inline constexpr char SectionNetwork[] = "network";
 inline constexpr char KeyExtensions[] = "extensions";
 inline constexpr char ExtensionsDos[] = "dos";
@@ -29,6 +30,9 @@ inline constexpr char KeyEncoding[] = "encoding";
 inline constexpr char EncodingAuto[] = "auto";
 inline constexpr char EncodingCp437[] = "cp437";
 inline constexpr char EncodingUtf8[] = "utf-8";
+// The board's code page: 437, 850, 866, ... (or cp866), as [board] and a
+// network section take it.
+inline constexpr char KeyCodePage[] = "codepage";
 inline constexpr char KeyOnly[] = "only";
 inline constexpr char KeyExcept[] = "except";
 // The keys of a [network NAME] section beside only and except.
@@ -59,6 +63,7 @@ enum class ValueKind {
     File,           // a file: a path, relative to the directory of zovek.ini
     Address,        // a FidoNet address ZONE:NET/NODE[.POINT]
     TagAndName,     // an echo's whole tag, blanks, and its base name (as BaseName)
+    CodePage,       // a DOS code page the C library knows: 866 or cp866
 };
 
 // One of the words a Choice key takes, and what zovekcfg writes above a key

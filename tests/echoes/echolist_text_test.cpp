@@ -104,7 +104,7 @@ TEST(EcholistText, AutoReadsUtf8OnlyWhenTheWholeTextIsUtf8BeyondAscii) {
     }
     // Forced, the encoding is taken as it is given.
     EXPECT_EQ(ReadEcholist("ECHO plain\n", EcholistEncoding::Utf8).text, EcholistText::Utf8);
-    EXPECT_EQ(ReadEcholist("ECHO " + cafe + "\n", EcholistEncoding::Cp437).text,
+    EXPECT_EQ(ReadEcholist("ECHO " + cafe + "\n", EcholistEncoding::InCodePage).text,
               EcholistText::Cp437);
 }
 
@@ -173,7 +173,7 @@ TEST(EcholistText, Utf8CharactersBecomeTheirCodePage437Bytes) {
          {{"BAD?", "x?y", true}}},
         {"forced code page 437: the bytes as they are",
          "CAF\xC3\xA9 x\n",
-         EcholistEncoding::Cp437,
+         EcholistEncoding::InCodePage,
          {{"CAF\xC3\xA9", "x", false}}},
     };
     for (const Case& c : cases) {
@@ -225,11 +225,11 @@ TEST(EcholistText, TheWholeTagAndDescriptionInTheListsOwnBytes) {
              eAcute + "\n",
          EcholistEncoding::Auto, "FIRST", eAcute, "\x82"},
         {"code page 437, longer than the record reads", "ECHO   " + longRest + "  \n",
-         EcholistEncoding::Cp437, "ECHO", longRest, longRest.substr(0, 99 - 3)},
-        {"code page 437 bytes", "CAF\x82 Caf\x82\n", EcholistEncoding::Cp437, "CAF\x82", "Caf\x82",
+         EcholistEncoding::InCodePage, "ECHO", longRest, longRest.substr(0, 99 - 3)},
+        {"code page 437 bytes", "CAF\x82 Caf\x82\n", EcholistEncoding::InCodePage, "CAF\x82", "Caf\x82",
          "Caf\x82"},
         {"a zero byte ends the description", std::string("ECHO one\0two\n", 13),
-         EcholistEncoding::Cp437, "ECHO", "one", "one"},
+         EcholistEncoding::InCodePage, "ECHO", "one", "one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +367,7 @@ TEST(EcholistText, ALineLongerThanOneMebibyteEndsTheReading) {
          true},
     };
     for (const Case& c : cases) {
-        for (EcholistEncoding encoding : {EcholistEncoding::Cp437, EcholistEncoding::Utf8}) {
+        for (EcholistEncoding encoding : {EcholistEncoding::InCodePage, EcholistEncoding::Utf8}) {
             const Reading reading = ReadEcholist("FIRST one\n" + c.line + "\nAFTER x\n", encoding);
             SCOPED_TRACE(std::string(c.name) + " read as " + Name(reading.text));
             EXPECT_EQ(reading.lineTooLong, c.tooLong);

@@ -125,7 +125,7 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
         {"; drives\n[drives]\nC = /srv\nthis is no setting\n",
          "zovek: zovek.ini line 4: is not a [section], a NAME = VALUE line or a comment\n"},
         {"[echolist]\nencoding = latin-1\n",
-         "zovek: zovek.ini line 2: encoding is \"latin-1\", not auto, cp437 or utf-8\n"},
+         "zovek: zovek.ini line 2: encoding is \"latin-1\", not auto, cp437, utf-8 or a code page (cp866)\n"},
         {Fifo, "zovek: zovek.ini: is not a regular file but a FIFO\n"},
         {DevZero, "zovek: zovek.ini: is not a regular file but a character device\n"},
         {"[names]\nFIDONET = FIDO.NET\n",
@@ -133,7 +133,7 @@ TEST(RunSettings, ASettingsFileThatCannotBeUsedEndsTheRunFirst) {
          "name cannot hold\n"},
         {"[bases]\nextensions = dos\n[foo]\n",
          "zovek: zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], "
-         "[names], [select], [echolist] and [network NAME])\n"},
+         "[names], [select], [echolist], [board] and [network NAME])\n"},
         {"[names]\n = FIDONE01\n",
          "zovek: zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write "
          "TAG = NAME)\n"},

@@ -53,7 +53,7 @@ TEST(HostSettings, AFileThatIsUnderstood) {
 
     const std::pair<const char*, EcholistEncoding> encodings[] = {
         {"auto", EcholistEncoding::Auto},
-        {"CP437", EcholistEncoding::Cp437},
+        {"CP437", EcholistEncoding::InCodePage},
         {"UTF-8", EcholistEncoding::Utf8},
     };
     for (const auto& [value, encoding] : encodings) {
@@ -62,7 +62,29 @@ TEST(HostSettings, AFileThatIsUnderstood) {
             << problem;
         EXPECT_EQ(settings.echolistEncoding, encoding) << value;
         EXPECT_EQ(settings.encodingLine, 3);
+        EXPECT_EQ(CodePageNumber(settings.echolistCodePage), 437) << value;
     }
+}
+
+// The board's code page: [board] codepage for every run, a network's own
+// for its runs; [echolist] encoding may name the code page of the lists.
+TEST(HostSettings, TheBoardsCodePageAndTheListsOwn) {
+    HostSettings settings{};
+    std::string problem;
+    ASSERT_TRUE(ParseHostSettings("", &settings, &problem));
+    EXPECT_EQ(CodePageNumber(settings.codePage), 437);
+    ASSERT_TRUE(
+        ParseHostSettings("[board]\nCodePage = cp866\n[echolist]\nencoding = 850\n"
+                          "[network FIDO]\ncodepage = 437\n[network RU]\n",
+                          &settings, &problem))
+        << problem;
+    EXPECT_EQ(CodePageNumber(settings.codePage), 866);
+    EXPECT_EQ(settings.codePageLine, 2);
+    EXPECT_EQ(settings.echolistEncoding, EcholistEncoding::InCodePage);
+    EXPECT_EQ(CodePageNumber(settings.echolistCodePage), 850);
+    EXPECT_EQ(CodePageNumber(CodePageOfNetwork(settings, "fido")), 437);
+    EXPECT_EQ(CodePageNumber(CodePageOfNetwork(settings, "RU")), 866) << "[board]'s";
+    EXPECT_EQ(CodePageNumber(CodePageOfNetwork(settings, "")), 866);
 }
 
 // [names]: a tag's chosen base name, found by the whole tag a-z folded; bytes
@@ -95,10 +117,10 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "zovek.ini line 4: unknown key \"extension\" in [bases]"},
         {"[drive]\nC = /x\n",
          "zovek.ini line 2: unknown section [drive] (the sections are [drives], [bases], "
-         "[names], [select], [echolist] and [network NAME])"},
+         "[names], [select], [echolist], [board] and [network NAME])"},
         {"C = /x\n",
          "zovek.ini line 1: key \"C\" outside a section ([drives], [bases], [names], [select], "
-         "[echolist] or [network NAME])"},
+         "[echolist], [board] or [network NAME])"},
         {"[drives]\nCD = /x\n",
          "zovek.ini line 2: \"CD\" in [drives] is not a drive letter A to Z"},
         {"[drives]\n1 = /x\n", "zovek.ini line 2: \"1\" in [drives] is not a drive letter A to Z"},
@@ -113,9 +135,9 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         {"[bases]\nextensions = upper\n",
          "zovek.ini line 2: extensions is \"upper\", not dos or lower"},
         {"[echolist]\nencoding = latin1\n",
-         "zovek.ini line 2: encoding is \"latin1\", not auto, cp437 or utf-8"},
+         "zovek.ini line 2: encoding is \"latin1\", not auto, cp437, utf-8 or a code page (cp866)"},
         {"[echolist]\nencoding = utf8\n",
-         "zovek.ini line 2: encoding is \"utf8\", not auto, cp437 or utf-8"},
+         "zovek.ini line 2: encoding is \"utf8\", not auto, cp437, utf-8 or a code page (cp866)"},
         {"[echolist]\nencoding = auto\n\nencoding = cp437\n",
          "zovek.ini line 4: encoding is given twice (first on line 2)"},
         {"[echolist]\ncharset = utf-8\n",
@@ -163,13 +185,13 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
         // own line; with keys, on the first key's, as above.
         {"[foo]\n",
          "zovek.ini line 1: unknown section [foo] (the sections are [drives], [bases], "
-         "[names], [select], [echolist] and [network NAME])"},
+         "[names], [select], [echolist], [board] and [network NAME])"},
         {"[drives]\nC = /x\n[foo] ; read by nobody\n\n[bases]\nextensions = lower\n",
          "zovek.ini line 3: unknown section [foo] (the sections are [drives], [bases], [names], "
-         "[select], [echolist] and [network NAME])"},
+         "[select], [echolist], [board] and [network NAME])"},
         {"\xEF\xBB\xBF[Foo]\n; only a comment\nnope\n",
          "zovek.ini line 1: unknown section [Foo] (the sections are [drives], [bases], [names], "
-         "[select], [echolist] and [network NAME])"},
+         "[select], [echolist], [board] and [network NAME])"},
         {"[names]\n= FIDONE01\n",
          "zovek.ini line 2: the name \"FIDONE01\" in [names] has no tag before it (write TAG = "
          "NAME)"},
@@ -206,8 +228,21 @@ TEST(HostSettings, LinesThatCannotBeUnderstood) {
          "2)"},
         {"[network FSX]\nhub = 21:4/100\n",
          "zovek.ini line 2: unknown key \"hub\" in [network FSX] (the keys are echolist, aka, "
-         "uplink, areafix-password-file, packet-password-file, defaults, only, except and "
-         "name)"},
+         "uplink, areafix-password-file, packet-password-file, defaults, only, except, name "
+         "and codepage)"},
+        {"[board]\ncodepage = 9999\n",
+         "zovek.ini line 2: codepage \"9999\": code page 9999 is not one the C library knows"},
+        {"[board]\ncodepage = koi8-r\n",
+         "zovek.ini line 2: codepage \"koi8-r\" is not a code page (write 866 or cp866)"},
+        {"[board]\ncodepage = 500\n",
+         "zovek.ini line 2: codepage \"500\": code page 500 is not a DOS code page (one byte a "
+         "character, ASCII as it is)"},
+        {"[board]\ncodepage = 866\ncodepage = 850\n",
+         "zovek.ini line 3: codepage is given twice in [board] (first on line 2)"},
+        {"[network RU]\ncodepage = 866\ncodepage = 866\n",
+         "zovek.ini line 3: codepage is given twice in [network RU] (first on line 2)"},
+        {"[echolist]\nencoding = cp9999\n",
+         "zovek.ini line 2: encoding \"cp9999\": code page 9999 is not one the C library knows"},
         {"[network FSX]\nareafix-password = SECRET\n",
          "zovek.ini line 2: \"areafix-password\" in [network FSX] would keep a password in "
          "zovek.ini, which anyone who reads the installation reads: put it in a file of its "
@@ -379,7 +414,7 @@ TEST(SettingsTable, SectionsOfOneWordAndNamedOnes) {
     EXPECT_EQ(FindSettingWord(*extensions, "Lower"), &extensions->words[1]);
     EXPECT_EQ(FindSettingWord(*extensions, "upper"), nullptr);
     EXPECT_EQ(SettingSectionList("or"),
-              "[drives], [bases], [names], [select], [echolist] or [network NAME]");
+              "[drives], [bases], [names], [select], [echolist], [board] or [network NAME]");
 }
 
 class HostSettingsFile : public TempDirTest {

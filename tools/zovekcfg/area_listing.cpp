@@ -107,10 +107,10 @@ std::string FormatName(uint8_t baseFormat) {
     return format != nullptr ? format->title : "other (" + std::to_string(baseFormat) + ")";
 }
 
-AreaTable::Cells AreaTable::CellsOf(const AreaRow& row) {
+AreaTable::Cells AreaTable::CellsOf(const AreaRow& row) const {
     return {std::to_string(row.number), std::to_string(row.sequenceNumber),
-            Cp437ForTerminal(row.baseName), FormatName(row.baseFormat),
-            Cp437ForTerminal(row.description)};
+            BoardTextForTerminal(row.baseName, page_), FormatName(row.baseFormat),
+            BoardTextForTerminal(row.description, page_)};
 }
 
 void AreaTable::Widen(const AreaRow& row) {
@@ -144,13 +144,13 @@ std::string AreaTable::Line(const AreaRow& row) const {
     return LineOf(CellsOf(row));
 }
 
-JsonDocument AreaRowJson(const AreaRow& row) {
+JsonDocument AreaRowJson(const AreaRow& row, const CodePage& page) {
     return {
         {"number", row.number},
         {"sequenceNumber", row.sequenceNumber},
-        {"baseName", Cp437ToUtf8Text(row.baseName)},
+        {"baseName", BoardTextToUtf8(row.baseName, page)},
         {"baseFormat", row.baseFormat},
         {"format", FormatName(row.baseFormat)},
-        {"description", Cp437ToUtf8Text(row.description)},
+        {"description", BoardTextToUtf8(row.description, page)},
     };
 }

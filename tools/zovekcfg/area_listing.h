@@ -9,6 +9,7 @@
 
 #include "areas/area_records.h"
 #include "areas/path_chain.h"
+#include "host/code_page.h"
 #include "tools/zovekcfg/json_output.h"
 
 struct AreaRow {
@@ -54,9 +55,11 @@ bool ForEachAreaRow(const std::string& path, size_t limit,
                     std::string* error);
 
 // The table of the areas, a row at a time: its columns as wide as the widest
-// cell of the rows it was widened for.
+// cell of the rows it was widened for; the records' texts in the board's code
+// page.
 class AreaTable {
   public:
+    explicit AreaTable(const CodePage& page = {}) : page_(page) {}
     void Widen(const AreaRow& row);
     std::string Header() const;
     std::string Line(const AreaRow& row) const;
@@ -65,12 +68,13 @@ class AreaTable {
     struct Cells {
         std::string number, sequence, baseName, format, description;
     };
-    static Cells CellsOf(const AreaRow& row);
+    Cells CellsOf(const AreaRow& row) const;
     std::string LineOf(const Cells& cells) const;
     size_t numberWidth_ = 0;
     size_t sequenceWidth_ = 0;
     size_t baseNameWidth_ = 0;
     size_t formatWidth_ = 0;
+    CodePage page_;
 };
 // One area of the JSON object of zovekcfg areas.
-JsonDocument AreaRowJson(const AreaRow& row);
+JsonDocument AreaRowJson(const AreaRow& row, const CodePage& page);

@@ -7,6 +7,7 @@
 
 #include "areas/area_records.h"
 #include "platform/dos.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
@@ -53,15 +54,15 @@ bool PrintTable(const std::string& path, const AreaTable& table, const AreaFileS
 }
 
 // The areas as one JSON object, written as they are read.
-bool PrintJson(const std::string& path, const AreaFileScan& scan, bool runAdding,
-               std::string* error) {
+bool PrintJson(const std::string& path, const CodePage& page, const AreaFileScan& scan,
+               bool runAdding, std::string* error) {
     JsonObjectStream json(stdout);
     json.Member("file", HostTextToUtf8(path));
     json.BeginArray("areas");
     AreaFileScan again;
     const bool read = ForEachAreaRow(
-        path, scan.records, [&json](const AreaRow& row) { json.Element(AreaRowJson(row)); }, &again,
-        error);
+        path, scan.records, [&](const AreaRow& row) { json.Element(AreaRowJson(row, page)); },
+        &again, error);
     json.EndArray();
     json.Member("fragmentBytes", scan.bytes % MessageAreaRecordSize);
     if (runAdding) {
@@ -85,7 +86,12 @@ int RunAreas(const AreasOptions& options) {
     // The file is read a few records at a time, never held: first to its
     // end (the table's widths, the bytes after the last whole record), then
     // again for the output.
-    AreaTable table;
+    // MAREAS.DAT's texts are in the board's code page.
+    HostSettings settings{};
+    if (!LoadHostSettings(&settings, &error)) {
+        return Failure("areas", error);
+    }
+    AreaTable table(settings.codePage);
     AreaFileScan scan;
     if (!ForEachAreaRow(
             hostPath, std::numeric_limits<size_t>::max(),
@@ -103,8 +109,9 @@ int RunAreas(const AreasOptions& options) {
         std::fprintf(stderr, "zovekcfg: areas: note: %s\n",
                      Utf8ForTerminal(RunAddingNote(hostPath)).c_str());
     }
-    const bool printed = options.json ? PrintJson(hostPath, scan, runAdding, &error)
-                                      : PrintTable(hostPath, table, scan, &error);
+    const bool printed = options.json
+                             ? PrintJson(hostPath, settings.codePage, scan, runAdding, &error)
+                             : PrintTable(hostPath, table, scan, &error);
     if (!printed) {
         std::fflush(stdout);
         return Failure("areas", error);

@@ -134,6 +134,7 @@ struct InstallationNow {
     std::string baseDirectory;  // DOS, as default.dat names it ("": the current directory)
     std::string areasHost;      // "" when it cannot be found
     std::string areasWhy;       // ... and why
+    HostSettings settings{};    // zovek.ini's (the board's code page, per network)
 };
 
 // Tags are told apart as DOS tells names apart, without regard to case.
@@ -396,18 +397,19 @@ void Note(const std::string& text) {
 }
 
 // A description of the journal as the tosser's file takes it: a tosser on the
-// host reads UTF-8, one under the emulator the code page 437 bytes DOS keeps.
-// (A tag goes as the echolist gave it, the bytes the uplink's list has.)
-std::string DescriptionFor(const std::string& text, bool utf8, bool dos) {
+// host reads UTF-8, one under the emulator the bytes DOS keeps, in the
+// board's code page. (A tag goes as the echolist gave it, the bytes the
+// uplink's list has.)
+std::string DescriptionFor(const std::string& text, bool utf8, bool dos, const CodePage& page) {
     if (dos) {
-        return utf8 ? Cp437OfUtf8Text(text) : text;
+        return utf8 ? BoardBytesOfUtf8(text, page) : text;
     }
-    return utf8 ? text : Cp437ToUtf8Text(text);
+    return utf8 ? text : BoardTextToUtf8(text, page);
 }
 
 // A tag of the journal in a note.
-std::string TagInNote(const JournalArea& area) {
-    return Quoted(area.utf8 ? area.tag : Cp437ToUtf8Text(area.tag));
+std::string TagInNote(const JournalArea& area, const CodePage& page) {
+    return Quoted(area.utf8 ? area.tag : BoardTextToUtf8(area.tag, page));
 }
 
 // The journal's path and the one the installation gives now (host paths, or
@@ -473,8 +475,8 @@ bool BasePathOf(const ExportOptions& options, const InstallationNow& now, const 
 
 void ExportArea(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
                 const InstallationNow& now, const JournalArea& area, const RecordFacts* facts,
-                ExportResult* result) {
-    const std::string tag = TagInNote(area);
+                const CodePage& page, ExportResult* result) {
+    const std::string tag = TagInNote(area, page);
     const BaseFormatInfo* format = FindBaseFormat(area.format);
     if (format == nullptr) {
         Note(tag + " left out: the run made no message base for it");
@@ -502,9 +504,9 @@ void ExportArea(const Tosser& tosser, const ExportOptions& options, const Tosser
     // The journal's whole description; the record's, cut to its field, for
     // an area journalled before the journal kept descriptions.
     if (area.described) {
-        declared.description = DescriptionFor(area.description, area.utf8, dos);
+        declared.description = DescriptionFor(area.description, area.utf8, dos, page);
     } else if (facts != nullptr) {
-        declared.description = DescriptionFor(facts->description, false, dos);
+        declared.description = DescriptionFor(facts->description, false, dos, page);
     }
     if (facts != nullptr) {
         declared.maxMessages = facts->maxMessages;
@@ -537,6 +539,7 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserS
                const InstallationNow& now, const std::vector<JournalRun>& runs, size_t index,
                ExportResult* result, std::string* error) {
     const JournalRun& run = runs[index];
+    const CodePage& page = CodePageOfNetwork(now.settings, run.network);
     const std::string areasFile = now.known ? now.areasHost : run.areasHost;
     AreaRecords records;
     bool read = false;
@@ -560,12 +563,12 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserS
             RecordFacts facts;
             const bool found = read && records.Find(area, &facts);
             if (read && !found && FindBaseFormat(area.format) != nullptr) {
-                Note(TagInNote(area) + " is exported without " +
+                Note(TagInNote(area, page) + " is exported without " +
                      (area.described ? "limits" : "description and limits") + ": " + areasFile +
                      " has no record with its sequence number " + std::to_string(area.sequence) +
                      " and base name " + area.baseName);
             }
-            ExportArea(tosser, options, setting, now, area, found ? &facts : nullptr, result);
+            ExportArea(tosser, options, setting, now, area, found ? &facts : nullptr, page, result);
             return true;
         },
         error);
@@ -783,7 +786,7 @@ int RunExport(const ExportOptions& given) {
         return status;
     }
     InstallationNow now;
-    if (!FindInstallationNow(&now, &error)) {
+    if (!FindInstallationNow(&now, &error) || !LoadHostSettings(&now.settings, &error)) {
         return Failure(CommandName, error);
     }
     ExportResult result;

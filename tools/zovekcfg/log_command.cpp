@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/termination.h"
+#include "settings/settings.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/network_choice.h"
@@ -125,14 +126,15 @@ void PrintRun(const std::vector<JournalRun>& runs, size_t index) {
     line("Taken back:", TakenBackText(run));
 }
 
-void PrintSkip(const JournalSkipped& skip) {
-    std::printf("    %s: %s\n", TextForTerminal(skip.tag, skip.utf8).c_str(),
-                Cp437ForTerminal(skip.reason).c_str());
+// A skip of a run, its texts in the run's code page (page).
+void PrintSkip(const JournalSkipped& skip, const CodePage& page) {
+    std::printf("    %s: %s\n", TextForTerminal(skip.tag, skip.utf8, page).c_str(),
+                BoardTextForTerminal(skip.reason, page).c_str());
 }
 
 // A tag or description of the journal for JSON, valid UTF-8 either way.
-std::string JournalTextJson(const std::string& text, bool utf8) {
-    return utf8 ? HostTextToUtf8(text) : Cp437ToUtf8Text(text);
+std::string JournalTextJson(const std::string& text, bool utf8, const CodePage& page) {
+    return utf8 ? HostTextToUtf8(text) : BoardTextToUtf8(text, page);
 }
 
 JsonDocument RunJson(const std::vector<JournalRun>& runs, size_t index) {
@@ -160,13 +162,13 @@ JsonDocument RunJson(const std::vector<JournalRun>& runs, size_t index) {
     };
 }
 
-JsonDocument SkipJson(size_t runNumber, const JournalSkipped& skip) {
+JsonDocument SkipJson(size_t runNumber, const JournalSkipped& skip, const CodePage& page) {
     return {
         {"run", runNumber},
-        {"tag", JournalTextJson(skip.tag, skip.utf8)},
-        {"baseName", Cp437ToUtf8Text(skip.baseName)},
+        {"tag", JournalTextJson(skip.tag, skip.utf8, page)},
+        {"baseName", BoardTextToUtf8(skip.baseName, page)},
         {"skip", HostTextToUtf8(skip.code)},
-        {"reason", Cp437ToUtf8Text(skip.reason)},
+        {"reason", BoardTextToUtf8(skip.reason, page)},
     };
 }
 
@@ -190,8 +192,8 @@ bool ForEachSkip(const std::vector<bool>& chosen,
     return ReadJournalHere(&reading, error);
 }
 
-int ShowText(const LogOptions& options, const std::vector<JournalRun>& runs,
-             const std::vector<size_t>& chosen) {
+int ShowText(const LogOptions& options, const HostSettings& settings,
+             const std::vector<JournalRun>& runs, const std::vector<size_t>& chosen) {
     std::vector<bool> wanted(runs.size(), false);
     for (const size_t i : chosen) {
         wanted[i] = true;
@@ -222,7 +224,8 @@ int ShowText(const LogOptions& options, const std::vector<JournalRun>& runs,
                                wanted,
                                [&](size_t index, const JournalSkipped& skip) {
                                    showUpTo(index);
-                                   PrintSkip(skip);
+                                   PrintSkip(skip,
+                                             CodePageOfNetwork(settings, runs[index].network));
                                },
                                &error)) {
         return Failure(CommandName, error);
@@ -231,7 +234,7 @@ int ShowText(const LogOptions& options, const std::vector<JournalRun>& runs,
     return CfgExitSuccess;
 }
 
-int ShowJson(const LogOptions& options, const std::string& journal,
+int ShowJson(const LogOptions& options, const HostSettings& settings, const std::string& journal,
              const std::vector<JournalRun>& runs, const std::vector<size_t>& chosen) {
     JsonObjectStream out(stdout);
     out.Member("journal", HostTextToUtf8(journal));
@@ -250,7 +253,8 @@ int ShowJson(const LogOptions& options, const std::string& journal,
         if (!ForEachSkip(
                 wanted,
                 [&](size_t index, const JournalSkipped& skip) {
-                    out.Element(SkipJson(index + 1, skip));
+                    out.Element(SkipJson(index + 1, skip,
+                                         CodePageOfNetwork(settings, runs[index].network)));
                 },
                 &error)) {
             return Failure(CommandName, error);
@@ -290,8 +294,13 @@ int RunLog(const LogOptions& given) {
     if (!ec) {
         journal = absolute.lexically_normal().string();
     }
-    const int status =
-        options.json ? ShowJson(options, journal, runs, chosen) : ShowText(options, runs, chosen);
+    // The skips' texts are in the code page of their run's board: a zovek.ini
+    // that cannot be used cannot say which.
+    if (!LoadHostSettings(&settings, &error)) {
+        return Failure(CommandName, error);
+    }
+    const int status = options.json ? ShowJson(options, settings, journal, runs, chosen)
+                                    : ShowText(options, settings, runs, chosen);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         return Failure(CommandName,
                        std::string("cannot write to standard output: ") + std::strerror(errno));

@@ -383,10 +383,12 @@ EchoEntry EntryOf(const NeedingEchoes& needing, const NeedingEchoes::Echo& echo)
     return entry;
 }
 
-// The tag for a person: code page 437 bytes as their glyphs, a tag in the
-// echolist's own UTF-8 as it is.
-std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& echo) {
-    return echo.outside ? Utf8ForTerminal(needing.Key(echo)) : Cp437ForTerminal(needing.Key(echo));
+// The tag for a person: the board's bytes as their characters in its code
+// page, a tag in the echolist's own UTF-8 as it is.
+std::string ShownTag(const NeedingEchoes& needing, const NeedingEchoes::Echo& echo,
+                     const CodePage& page) {
+    return echo.outside ? Utf8ForTerminal(needing.Key(echo))
+                        : BoardTextForTerminal(needing.Key(echo), page);
 }
 
 // The proposals, proposed once the whole list is judged (the names it would
@@ -406,15 +408,17 @@ void ProposeAndPrint(const LoadedInstallation& installation, const EarlierTagLoo
                 echo.proposed = true;
             }
         }
-        const std::string tag = ShownTag(*needing, echo);
+        const CodePage& page = installation.settings.codePage;
+        const std::string tag = ShownTag(*needing, echo, page);
         if (echo.proposed) {
-            const SettingLine line = place.Line(tag, Cp437ForTerminal(echo.name));
+            const SettingLine line = place.Line(tag, BoardTextForTerminal(echo.name, page));
             std::printf("%s = %s\n", line.first.c_str(), line.second.c_str());
             continue;
         }
-        const std::string reason = Cp437ForTerminal(SkipReasonText(
-            echo.verdict,
-            HolderOfName(installation, EntryOf(*needing, echo), echo.verdict, earlierTags)));
+        const std::string reason = BoardTextForTerminal(
+            SkipReasonText(echo.verdict, HolderOfName(installation, EntryOf(*needing, echo),
+                                                      echo.verdict, earlierTags)),
+            page);
         if (echo.unknown) {
             std::printf(
                 "; %s: %s; an area whose tag nobody knows, maybe the same echo "

@@ -121,16 +121,18 @@ Cells TableHeader() {
     return {"#", "Action", "Tag", "Base", "Seq", "Base path", "Host path", "Note"};
 }
 
-Cells EntryCells(const RunPreview& preview, size_t number, const PreviewEntry& entry) {
+// The entry's texts, the board's, in its code page.
+Cells EntryCells(const RunPreview& preview, const CodePage& page, size_t number,
+                 const PreviewEntry& entry) {
     const bool add = entry.verdict == EntryVerdict::Add;
     return {std::to_string(number),
             add ? ActionAdd : ActionSkip,
-            Cp437ForTerminal(entry.tag),
-            Cp437ForTerminal(entry.baseName),
+            BoardTextForTerminal(entry.tag, page),
+            BoardTextForTerminal(entry.baseName, page),
             add ? std::to_string(entry.sequenceNumber) : "",
-            Cp437ForTerminal(entry.basePath),
+            BoardTextForTerminal(entry.basePath, page),
             entry.baseHost.empty() ? "(drive not mapped)" : Utf8ForTerminal(entry.baseHost),
-            Cp437ForTerminal(Note(preview, entry))};
+            BoardTextForTerminal(Note(preview, entry), page)};
 }
 
 void Widen(const Cells& cells, std::vector<size_t>* widths) {
@@ -201,7 +203,9 @@ bool PrintText(LoadedInstallation& installation, const EarlierTagLookup& earlier
     // The last column, the note, is not padded: its width is not needed.
     const bool through = PreviewEach(
         installation, echolist, preview,
-        [&](const PreviewEntry& entry) { Widen(EntryCells(*preview, ++count, entry), &widths); },
+        [&](const PreviewEntry& entry) {
+            Widen(EntryCells(*preview, installation.settings.codePage, ++count, entry), &widths);
+        },
         {}, PreviewNotes::Without);
     NoteRunAdding(*preview);
     std::printf("Echolist       %s\n", BothPaths(preview->echolist, preview->echolistHost).c_str());
@@ -231,7 +235,10 @@ bool PrintText(LoadedInstallation& installation, const EarlierTagLookup& earlier
             installation, echolist, &again,
             [&](const PreviewEntry& entry) {
                 if (number < count) {
-                    std::fputs(TableLine(EntryCells(again, ++number, entry), widths).c_str(),
+                    std::fputs(TableLine(EntryCells(again, installation.settings.codePage, ++number,
+                                                    entry),
+                                         widths)
+                                   .c_str(),
                                stdout);
                 }
             },
@@ -253,7 +260,7 @@ JsonDocument PathJson(const std::string& dosPath, const std::string& hostPath) {
 // What holds the name of a skipped entry: the index, an area of MAREAS.DAT or
 // an echo earlier in the list, and the tag the journal knows for it; null for
 // the skips no name holder causes.
-JsonDocument HolderJson(const PreviewEntry& entry) {
+JsonDocument HolderJson(const PreviewEntry& entry, const CodePage& page) {
     if (entry.holder == nullptr) {
         return JsonDocument();
     }
@@ -266,46 +273,47 @@ JsonDocument HolderJson(const PreviewEntry& entry) {
         case EntryVerdict::SkipInAreasFile:
             held = {{"file", "MAREAS.DAT"},
                     {"area", holder.areaNumber},
-                    {"description", Cp437ToUtf8Text(holder.description)}};
+                    {"description", BoardTextToUtf8(holder.description, page)}};
             break;
         case EntryVerdict::SkipAddedEarlier:
-            held = {{"tag", Cp437ToUtf8Text(holder.earlierTag)}};
+            held = {{"tag", BoardTextToUtf8(holder.earlierTag, page)}};
             break;
         case EntryVerdict::SkipOtherNetwork:
-            return {{"network", holder.network}, {"baseName", Cp437ToUtf8Text(holder.networkBase)}};
+            return {{"network", holder.network},
+                    {"baseName", BoardTextToUtf8(holder.networkBase, page)}};
         default:
             return JsonDocument();
     }
     if (holder.journalKnows) {
-        held["journalTag"] = Cp437ToUtf8Text(holder.journalTag);
+        held["journalTag"] = BoardTextToUtf8(holder.journalTag, page);
         held["sameEcho"] = holder.sameEcho;
     }
     return held;
 }
 
-JsonDocument EntryJson(size_t number, const PreviewEntry& entry) {
+JsonDocument EntryJson(size_t number, const PreviewEntry& entry, const CodePage& page) {
     const bool add = entry.verdict == EntryVerdict::Add;
     JsonDocument shown = {
         {"number", number},
         {"action", add ? ActionAdd : ActionSkip},
-        {"tag", Cp437ToUtf8Text(entry.tag)},
-        {"baseName", Cp437ToUtf8Text(entry.baseName)},
-        {"basePath", Cp437ToUtf8Text(entry.basePath)},
+        {"tag", BoardTextToUtf8(entry.tag, page)},
+        {"baseName", BoardTextToUtf8(entry.baseName, page)},
+        {"basePath", BoardTextToUtf8(entry.basePath, page)},
         {"baseHost",
          entry.baseHost.empty() ? JsonDocument() : JsonDocument(HostTextToUtf8(entry.baseHost))},
     };
     if (add) {
         JsonDocument existing = JsonDocument::array();
         for (const std::string& file : entry.existingFiles) {
-            existing.push_back(Cp437ToUtf8Text(file));
+            existing.push_back(BoardTextToUtf8(file, page));
         }
-        shown["description"] = Cp437ToUtf8Text(entry.description);
+        shown["description"] = BoardTextToUtf8(entry.description, page);
         shown["sequenceNumber"] = entry.sequenceNumber;
         shown["existingFiles"] = existing;
     } else {
         shown["skip"] = SkipCode(entry.verdict);
-        shown["reason"] = Cp437ToUtf8Text(entry.reason);
-        const JsonDocument heldBy = HolderJson(entry);
+        shown["reason"] = BoardTextToUtf8(entry.reason, page);
+        const JsonDocument heldBy = HolderJson(entry, page);
         if (!heldBy.is_null()) {
             shown["heldBy"] = heldBy;
         }
@@ -384,7 +392,7 @@ bool PrintJson(LoadedInstallation& installation, const EarlierTagLookup& earlier
         installation, echolist, preview,
         [&](const PreviewEntry& entry) {
             begin();
-            json.Element(EntryJson(++number, entry));
+            json.Element(EntryJson(++number, entry, installation.settings.codePage));
         },
         {}, PreviewNotes::With, earlierTags);
     begin();

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "host/ascii.h"
-#include "host/cp437.h"
+#include "host/code_page.h"
 #include "host/utf8.h"
 
 namespace {
@@ -15,9 +15,9 @@ constexpr unsigned ContinuationMark = 0x80;  // 10xxxxxx
 constexpr unsigned ContinuationBits = 0x3F;
 constexpr unsigned ContinuationShift = 6;
 
-void AppendGlyph(std::string* out, unsigned char byte) {
+void AppendGlyph(std::string* out, unsigned char byte, const CodePage& page) {
     char glyph[4];
-    size_t length = Cp437ToUtf8(byte, glyph);
+    size_t length = CodePageToUtf8(page, byte, glyph);
     out->append(glyph, length);
 }
 
@@ -61,6 +61,10 @@ bool PrintableAscii(const std::string& text) {
 }  // namespace
 
 std::string Cp437ForTerminal(const std::string& bytes) {
+    return BoardTextForTerminal(bytes, CodePage{});
+}
+
+std::string BoardTextForTerminal(const std::string& bytes, const CodePage& page) {
     if (PrintableAscii(bytes)) {
         return bytes;
     }
@@ -70,7 +74,7 @@ std::string Cp437ForTerminal(const std::string& bytes) {
         if (IsControlByte(byte)) {
             out += Hex(HexEscape, byte);
         } else {
-            AppendGlyph(&out, byte);
+            AppendGlyph(&out, byte, page);
         }
     }
     return out;
@@ -114,24 +118,33 @@ std::string HostTextToUtf8(const std::string& text) {
     return out;
 }
 
-std::string TextForTerminal(const std::string& text, bool utf8) {
-    return utf8 ? Utf8ForTerminal(text) : Cp437ForTerminal(text);
+std::string TextForTerminal(const std::string& text, bool utf8, const CodePage& page) {
+    return utf8 ? Utf8ForTerminal(text) : BoardTextForTerminal(text, page);
 }
 
 std::string Cp437ToUtf8Text(const std::string& bytes) {
+    return BoardTextToUtf8(bytes, CodePage{});
+}
+
+std::string BoardTextToUtf8(const std::string& bytes, const CodePage& page) {
     std::string out;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         if (IsControlByte(byte)) {
             out += c;
         } else {
-            AppendGlyph(&out, byte);
+            AppendGlyph(&out, byte, page);
         }
     }
     return out;
 }
 
 bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error) {
+    return Utf8ToBoardText(text, CodePage{}, bytes, error);
+}
+
+bool Utf8ToBoardText(const std::string& text, const CodePage& page, std::string* bytes,
+                     std::string* error) {
     bytes->clear();
     size_t at = 0;
     while (at < text.size()) {
@@ -150,13 +163,14 @@ bool Utf8ToCp437(const std::string& text, std::string* bytes, std::string* error
             continue;
         }
         // A glyph of the control bytes 01h-1Fh and 7Fh is no text of its own.
-        const int byte = UnicodeToCp437(codePoint);
+        const int byte = CodePageByte(page, codePoint);
         if (byte >= FirstHighByte) {
             *bytes += static_cast<char>(static_cast<unsigned char>(byte));
         } else {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
-            *error = std::string("holds the character ") + name + ", which code page 437 lacks";
+            *error = std::string("holds the character ") + name + ", which code page " +
+                     std::to_string(CodePageNumber(page)) + " lacks";
             return false;
         }
     }

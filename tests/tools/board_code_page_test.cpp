@@ -1,0 +1,98 @@
+// A board whose text is in code page 866, end to end: zovek stores a UTF-8
+// Russian list and a list in 866 as the 866 bytes, and every reader shows
+// the records' text in UTF-8 from that code page (export, areas, preview,
+// log); a character 866 lacks is '?', and the tag that holds one is skipped.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "areas/area_records.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr char Uplink[] = "2:5020/1";
+
+ChildResult Zovekcfg(const std::string& root, const std::vector<std::string>& args) {
+    return RunZovekBinary(ZOVEKCFG_BINARY, root, args);
+}
+
+// "Общий разговор" (a general chat) in UTF-8 and in code page 866.
+const std::string ChatUtf8 =
+    "\u041E\u0431\u0449\u0438\u0439 \u0440\u0430\u0437\u0433\u043E\u0432\u043E\u0440";
+const std::string ChatIn866 = "\x8E\xA1\xE9\xA8\xA9 \xE0\xA0\xA7\xA3\xAE\xA2\xAE\xE0";
+
+TEST(BoardCodePage, An866BoardStoresItsBytesAndTheReadersShowThemInUtf8) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::string echolist;
+        std::string cafe;  // the second description's first characters, in UTF-8
+    };
+    const Case cases[] = {
+        {"a UTF-8 list", "[board]\ncodepage = 866\n",
+         "RU.CHAT " + ChatUtf8 + "\nRU.CAFE Caf\u00E9 " + ChatUtf8 + "\nCAF\u00C9 x\n", "Caf? "},
+        {"an 866 list", "[board]\ncodepage = 866\n[echolist]\nencoding = cp866\n",
+         "RU.CHAT " + ChatIn866 + "\nRU.CAFE Caf\xF0 " + ChatIn866 + "\n", "Caf\u0401"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.echolist = c.echolist;
+        options.hostSettings = c.settings;
+        const Installation inst = MakeInstallation("cp866", options);
+
+        const ChildResult preview = Zovekcfg(inst.root, {"preview", "echoes.na", "--json"});
+        ASSERT_EQ(preview.exitCode, 0) << preview.err;
+        const Json entries = Json::parse(preview.out)["entries"];
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(entries[0]["description"], ChatUtf8);
+
+        const ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<MessageAreaRecord> records =
+            AreaRecordsFromBytes(ReadFile(inst.areasFile));
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(LengthPrefixedText(records[records.size() - 2].description), ChatIn866);
+
+        const ChildResult exported =
+            Zovekcfg(inst.root, {"export", "--tosser", "fidoconfig", "--uplink", Uplink});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_NE(exported.out.find("-d \"" + ChatUtf8 + "\""), std::string::npos) << exported.out;
+
+        const ChildResult areas = Zovekcfg(inst.root, {"areas", "--json"});
+        ASSERT_EQ(areas.exitCode, 0) << areas.err;
+        const Json shown = Json::parse(areas.out)["areas"];
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[shown.size() - 2]["description"], ChatUtf8);
+        // The 866 list's F0h is Ё; the UTF-8 list's é is no character of 866.
+        const std::string cafe = shown[shown.size() - 1]["description"];
+        EXPECT_EQ(cafe.substr(0, c.cafe.size()), c.cafe);
+        RemoveTree(inst.root);
+    }
+}
+
+// A tag with a character the board's code page lacks is skipped, as the
+// journal and zovekcfg log tell in UTF-8.
+TEST(BoardCodePage, ATagOutsideTheCodePageIsSkipped) {
+    InstallationOptions options;
+    options.echolist = "CAF\u00C9 x\nRU.\u0416 " + ChatUtf8 + "\n";
+    options.hostSettings = "[board]\ncodepage = 866\n";
+    const Installation inst = MakeInstallation("cp866skip", options);
+    const ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(" - Areas added: 1, skipped: 1\n"), std::string::npos) << run.out;
+    const ChildResult log = Zovekcfg(inst.root, {"log", "--skipped", "--json"});
+    ASSERT_EQ(log.exitCode, 0) << log.err;
+    const Json skipped = Json::parse(log.out)["skipped"];
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0]["tag"], "CAF\u00C9");
+    RemoveTree(inst.root);
+}
+
+}  // namespace
