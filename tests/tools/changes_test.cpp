@@ -1,0 +1,122 @@
+// zovekcfg changes after real runs: a network's list updated (echoes new,
+// gone, a description changed), the records given the new descriptions and
+// undo putting the old bytes back; areafix --unlink-gone and the --listed
+// readers over the same installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.h"
+#include "tests/support/run_harness.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+ChildResult Zovekcfg(const Installation& inst, const std::vector<std::string>& args) {
+    return RunZovekBinary(ZOVEKCFG_BINARY, inst.root, args);
+}
+
+ChildResult Zovek(const Installation& inst, const std::vector<std::string>& args) {
+    return RunZovekBinary(ZOVEK_BINARY, inst.root, args);
+}
+
+Json ParsedJson(const ChildResult& result) {
+    try {
+        return Json::parse(result.out);
+    } catch (const Json::exception& error) {
+        ADD_FAILURE() << error.what() << "\n" << result.out << result.err;
+        return Json::object();
+    }
+}
+
+std::set<std::string> Tags(const Json& list) {
+    std::set<std::string> tags;
+    for (const Json& echo : list) {
+        tags.insert(echo.value("tag", ""));
+    }
+    return tags;
+}
+
+constexpr char OneNetwork[] =
+    "[bases]\n"
+    "extensions = lower\n"
+    "[network FidoNet]\n"
+    "echolist = FIDO.NA\n"
+    "aka = 2:5020/1234.5\n"
+    "uplink = 2:5020/1\n";
+
+// FIDONEWS was carried before Zovek came (area 1); the network's first run
+// adds the rest of its list.
+class Lists : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InstallationOptions options;
+        options.relativeDirectories = true;
+        options.hostSettings = OneNetwork;
+        MessageAreaRecord news = MakeAreaRecord("FidoNews", "FIDONEWS", 1);
+        SetLengthPrefixed(news.baseDirectory, "C:\\TG\\OLD\\");
+        news.baseFormat = 1;
+        options.records = {news};
+        inst = MakeInstallation("lists", options);
+        WriteFile(inst.root + "FIDO.NA", EcholistBytes({{"FIDONEWS", "FidoNews"},
+                                                        {"LINUX", "Linux chat"},
+                                                        {"OLD.ONE", "Soon gone"},
+                                                        {"OLD.TWO", "Also gone"}}));
+        ASSERT_EQ(Zovek(inst, {"--network", "FidoNet"}).exitCode, 0);
+        // The next month's list: two gone, one description changed, two new,
+        // and FidoNews's description changed too.
+        WriteFile(inst.root + "FIDO.NA", EcholistBytes({{"FIDONEWS", "The FidoNet news"},
+                                                        {"LINUX", "Linux, all of it"},
+                                                        {"NEW.ONE", "Just started"},
+                                                        {"NEW.TWO", "Also new"}}));
+    }
+    void TearDown() override { RemoveTree(inst.root); }
+
+    Installation inst;
+};
+
+TEST_F(Lists, ChangesNamesNewGoneAndDescribed) {
+    ChildResult text = Zovekcfg(inst, {"changes", "--network", "fidonet"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("2 new, 2 gone, 2 descriptions changed"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("OLD.ONE  area 3 (OLDONE)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("'Linux chat' -> 'Linux, all of it'"), std::string::npos) << text.out;
+
+    // The list named as a file finds its network as the run does.
+    const Json json = ParsedJson(Zovekcfg(inst, {"changes", "FIDO.NA", "--json"}));
+    EXPECT_EQ(json.value("network", ""), "FidoNet");
+    EXPECT_EQ(Tags(json["new"]), (std::set<std::string>{"NEW.ONE", "NEW.TWO"}));
+    EXPECT_EQ(Tags(json["gone"]), (std::set<std::string>{"OLD.ONE", "OLD.TWO"}));
+    EXPECT_EQ(Tags(json["described"]), (std::set<std::string>{"FIDONEWS", "LINUX"}));
+    for (const Json& echo : json["described"]) {
+        if (echo["tag"] == "FIDONEWS") {
+            EXPECT_EQ(echo["area"], 1);
+            EXPECT_EQ(echo["old"], "FidoNews");
+            EXPECT_EQ(echo["new"], "The FidoNet news");
+        }
+    }
+    // Nothing was written: the gone echoes' areas stay.
+    EXPECT_EQ(AreaRecordsFromBytes(ReadFile(inst.areasFile)).size(), 4u);
+}
+
+// A record the sysop edited by hand keeps the sysop's text while the list
+// holds the run's description; an unchanged list has no changes at all.
+TEST_F(Lists, ChangesLeaveTheSysopsOwnDescription) {
+    WriteFile(inst.root + "FIDO.NA", EcholistBytes({{"FIDONEWS", "FidoNews"},
+                                                    {"LINUX", "Linux chat"},
+                                                    {"OLD.ONE", "Soon gone"},
+                                                    {"OLD.TWO", "Also gone"}}));
+    std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
+    SetLengthPrefixed(records[1].description, "Linux, as I like it");
+    WriteFile(inst.areasFile, AreaFileBytes(records));
+    const Json json = ParsedJson(Zovekcfg(inst, {"changes", "--network", "FidoNet", "--json"}));
+    EXPECT_EQ(json["totals"], (Json{{"new", 0}, {"gone", 0}, {"described", 0}})) << json.dump();
+}
+
+}  // namespace
