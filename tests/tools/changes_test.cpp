@@ -119,4 +119,27 @@ TEST_F(Lists, ChangesLeaveTheSysopsOwnDescription) {
     EXPECT_EQ(json["totals"], (Json{{"new", 0}, {"gone", 0}, {"described", 0}})) << json.dump();
 }
 
+// --unlink-gone drops the gone echoes alone; --listed also asks for the
+// echo the board carried before, by the network's uplink and address.
+TEST_F(Lists, AreafixUnlinksTheGoneAndAsksForTheListed) {
+    ChildResult gone = Zovekcfg(inst, {"areafix", "--unlink-gone", "--text"});
+    ASSERT_EQ(gone.exitCode, 0) << gone.err;
+    EXPECT_NE(gone.out.find("To: AreaFix, 2:5020/1"), std::string::npos) << gone.out;
+    EXPECT_NE(gone.out.find("\n-OLD.ONE\n-OLD.TWO\n"), std::string::npos) << gone.out;
+    EXPECT_EQ(gone.out.find("+"), std::string::npos) << gone.out;
+
+    ChildResult listed = Zovekcfg(inst, {"areafix", "--listed", "--text"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\n+FIDONEWS\n+LINUX\n+OLD.ONE\n+OLD.TWO\n"), std::string::npos)
+        << listed.out;
+
+    EXPECT_EQ(Zovekcfg(inst, {"areafix", "--listed", "--unlink-gone", "--text"}).exitCode, 2);
+    // A list with nothing gone has nothing to drop.
+    WriteFile(inst.root + "FIDO.NA", EcholistBytes({{"LINUX", "x"}, {"OLD.ONE", "y"},
+                                                    {"OLD.TWO", "z"}}));
+    ChildResult none = Zovekcfg(inst, {"areafix", "--unlink-gone", "--text"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("no echo is gone from the list"), std::string::npos) << none.err;
+}
+
 }  // namespace
