@@ -119,6 +119,55 @@ TEST_F(Lists, ChangesLeaveTheSysopsOwnDescription) {
     EXPECT_EQ(json["totals"], (Json{{"new", 0}, {"gone", 0}, {"described", 0}})) << json.dump();
 }
 
+// The new descriptions go into the records' description fields alone,
+// journalled; undo puts the old bytes back, and refuses while a record is
+// not as the change left it; then it takes back the run as before.
+TEST_F(Lists, UpdatedDescriptionsAreTakenBackByUndo) {
+    const std::string before = ReadFile(inst.areasFile);
+    ChildResult update =
+        Zovekcfg(inst, {"changes", "--network", "FidoNet", "--update-descriptions"});
+    ASSERT_EQ(update.exitCode, 0) << update.err;
+    const std::string after = ReadFile(inst.areasFile);
+    ASSERT_EQ(after.size(), before.size());
+    const std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(after);
+    EXPECT_EQ(LengthPrefixedText(records[0].description), "The FidoNet news");
+    EXPECT_EQ(LengthPrefixedText(records[1].description), "Linux, all of it");
+    // Nothing but the two description fields changed.
+    for (size_t i = 0; i < before.size(); ++i) {
+        const size_t inRecord = i % MessageAreaRecordSize;
+        const bool described =
+            i / MessageAreaRecordSize < 2 && inRecord < sizeof records[0].description;
+        if (!described) {
+            ASSERT_EQ(before[i], after[i]) << "byte " << i;
+        }
+    }
+    EXPECT_NE(ReadFile(inst.root + "ZOVEK.LOG").find("describe\tchange="), std::string::npos);
+    const Json json = ParsedJson(Zovekcfg(inst, {"changes", "--network", "FidoNet", "--json"}));
+    EXPECT_EQ(json["totals"]["described"], 0);
+
+    // Edited by hand since: undo changes nothing and names the record.
+    std::vector<MessageAreaRecord> edited = records;
+    SetLengthPrefixed(edited[1].description, "Mine now");
+    WriteFile(inst.areasFile, AreaFileBytes(edited));
+    ChildResult refused = Zovekcfg(inst, {"undo"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("area 2 (LINUX)"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(inst.areasFile), AreaFileBytes(edited));
+
+    WriteFile(inst.areasFile, after);
+    ChildResult dry = Zovekcfg(inst, {"undo", "--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_NE(dry.out.find("Would give 2 areas their old description back"), std::string::npos)
+        << dry.out;
+    EXPECT_EQ(ReadFile(inst.areasFile), after);
+    ChildResult undo = Zovekcfg(inst, {"undo"});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(ReadFile(inst.areasFile), before);
+    // The next undo takes back the run: FIDONEWS alone is left.
+    ASSERT_EQ(Zovekcfg(inst, {"undo"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(inst.areasFile), before.substr(0, MessageAreaRecordSize));
+}
+
 // --unlink-gone drops the gone echoes alone; --listed also asks for the
 // echo the board carried before, by the network's uplink and address.
 TEST_F(Lists, AreafixUnlinksTheGoneAndAsksForTheListed) {
@@ -135,8 +184,8 @@ TEST_F(Lists, AreafixUnlinksTheGoneAndAsksForTheListed) {
 
     EXPECT_EQ(Zovekcfg(inst, {"areafix", "--listed", "--unlink-gone", "--text"}).exitCode, 2);
     // A list with nothing gone has nothing to drop.
-    WriteFile(inst.root + "FIDO.NA", EcholistBytes({{"LINUX", "x"}, {"OLD.ONE", "y"},
-                                                    {"OLD.TWO", "z"}}));
+    WriteFile(inst.root + "FIDO.NA",
+              EcholistBytes({{"LINUX", "x"}, {"OLD.ONE", "y"}, {"OLD.TWO", "z"}}));
     ChildResult none = Zovekcfg(inst, {"areafix", "--unlink-gone", "--text"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("no echo is gone from the list"), std::string::npos) << none.err;
