@@ -59,10 +59,11 @@ class Lists : public ::testing::Test {
         options.relativeDirectories = true;
         options.hostSettings = OneNetwork;
         MessageAreaRecord news = MakeAreaRecord("FidoNews", "FIDONEWS", 1);
-        SetLengthPrefixed(news.baseDirectory, "C:\\TG\\OLD\\");
+        SetLengthPrefixed(news.baseDirectory, "msgold/");
         news.baseFormat = 1;
         options.records = {news};
         inst = MakeInstallation("lists", options);
+        std::filesystem::create_directory(inst.root + "msgold");
         WriteFile(inst.root + "FIDO.NA", EcholistBytes({{"FIDONEWS", "FidoNews"},
                                                         {"LINUX", "Linux chat"},
                                                         {"OLD.ONE", "Soon gone"},
@@ -189,6 +190,22 @@ TEST_F(Lists, AreafixUnlinksTheGoneAndAsksForTheListed) {
     ChildResult none = Zovekcfg(inst, {"areafix", "--unlink-gone", "--text"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("no echo is gone from the list"), std::string::npos) << none.err;
+}
+
+// export --listed declares the echo carried before at its record's base,
+// in its record's format, beside the run's areas, each tag once.
+TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
+    ChildResult plain = Zovekcfg(inst, {"export", "--tosser", "crashmail"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("FIDONEWS"), std::string::npos) << plain.out;
+    ChildResult listed = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(
+        listed.out.find("AREA \"FIDONEWS\" 2:5020/1234.5 JAM \"" + inst.root +
+                        "msgold/FIDONEWS\"\nEXPORT %2:5020/1\nDESCRIPTION \"The FidoNet news\""),
+        std::string::npos)
+        << listed.out;
+    EXPECT_EQ(listed.out.find("AREA \"LINUX\""), listed.out.rfind("AREA \"LINUX\"")) << listed.out;
 }
 
 }  // namespace
