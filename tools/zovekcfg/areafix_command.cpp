@@ -476,14 +476,9 @@ int TakeNetworkSettings(const HostSettings& settings, const std::vector<JournalR
 // and --unlink-gone add to the request: those MAREAS.DAT carried before,
 // and those gone from the list.
 int AddListed(const AreafixOptions& options, const JournalRun& run, Requests* requests) {
-    NetworkRequest network = options.network;
-    if (!network.given && !run.network.empty()) {
-        network = {true, run.network};
-    }
     ListChanges changes;
     int status = CfgExitSuccess;
-    if (!CompareList(CommandName, network, network.given ? std::string() : run.echolist, &changes,
-                     &status)) {
+    if (!CompareRunList(CommandName, options.network, run, &changes, &status)) {
         return status;
     }
     for (const ListEcho& echo : options.unlinkGone ? changes.gone : changes.carriedBefore) {

@@ -586,13 +586,8 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserS
 bool ExportListed(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
                   const InstallationNow& now, const JournalRun& run, ExportResult* result,
                   int* status) {
-    NetworkRequest network = options.network;
-    if (!network.given && !run.network.empty()) {
-        network = {true, run.network};
-    }
     ListChanges changes;
-    if (!CompareList(CommandName, network, network.given ? std::string() : run.echolist, &changes,
-                     status)) {
+    if (!CompareRunList(CommandName, options.network, run, &changes, status)) {
         return false;
     }
     for (const ListEcho& echo : changes.carriedBefore) {

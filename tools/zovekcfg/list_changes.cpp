@@ -254,3 +254,13 @@ bool CompareList(const char* command, const NetworkRequest& request, std::string
     }
     return true;
 }
+
+bool CompareRunList(const char* command, const NetworkRequest& request, const JournalRun& run,
+                    ListChanges* changes, int* status) {
+    NetworkRequest network = request;
+    if (!network.given && !run.network.empty()) {
+        network = {true, run.network};
+    }
+    return CompareList(command, network, network.given ? std::string() : run.echolist, changes,
+                       status);
+}

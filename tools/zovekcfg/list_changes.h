@@ -11,6 +11,7 @@
 
 #include "areas/area_records.h"
 #include "echoes/installation.h"
+#include "journal/journal.h"
 #include "tools/zovekcfg/network_choice.h"
 
 // A record of MAREAS.DAT as the comparison needs it.
@@ -56,6 +57,11 @@ struct ListChanges {
 // *status and the reason said.
 bool CompareList(const char* command, const NetworkRequest& request, std::string echolist,
                  ListChanges* changes, int* status);
+
+// CompareList for a reader of the journal: the list of the network
+// requested, else of run's network, else run's own echolist.
+bool CompareRunList(const char* command, const NetworkRequest& request, const JournalRun& run,
+                    ListChanges* changes, int* status);
 
 // The bytes of a whole description field of the record that hold text (in the
 // board's code page, cut to the field) and nothing after it.
