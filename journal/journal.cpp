@@ -39,6 +39,10 @@ constexpr char KindEnd[] = "end";
 constexpr char KindUndone[] = "undone";
 constexpr char KindUndoing[] = "undoing";
 constexpr char KindSkip[] = "skip";
+constexpr char KindDescribe[] = "describe";
+constexpr char KeyChange[] = "change";
+constexpr char KeyOld[] = "old";
+constexpr char KeyNew[] = "new";
 constexpr char KeySkip[] = "skip";
 constexpr char KeyId[] = "id";
 constexpr char KeyStarted[] = "started";
@@ -617,6 +621,23 @@ JournalLine UndoingLine(const std::string& runId, long records, const std::vecto
         {{KeyRun, runId}, {KeyRecords, std::to_string(records)}, {KeyKeep, SequenceList(kept)}}};
 }
 
+JournalLine DescribeLine(const JournalDescribe& describe) {
+    JournalLine line = {KindDescribe,
+                        {{KeyChange, describe.change},
+                         {KeySequence, std::to_string(describe.sequence)},
+                         {KeyAt, std::to_string(describe.position)},
+                         {KeyOld, describe.before},
+                         {KeyNew, describe.after}}};
+    if (!describe.network.empty()) {
+        line.fields.emplace_back(KeyNetwork, describe.network);
+    }
+    return line;
+}
+
+JournalLine DescribeUndoneLine(const std::string& change, int32_t at) {
+    return {KindUndone, {{KeyChange, change}, {KeyAt, JournalTime(at)}}};
+}
+
 JournalStart JournalWriter::Begin(const JournalLine& runLine, FileFailure* failure) {
     Close();
     runId_ = Field(runLine, KeyId);
@@ -776,6 +797,32 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         run.network = Field(line, KeyNetwork);
         reading->byId[run.id] = runs.size();
         runs.push_back(run);
+        return true;
+    }
+    if (line.kind == KindDescribe) {
+        JournalDescribe describe;
+        unsigned long long position = 0;
+        describe.change = Field(line, KeyChange);
+        const std::string* before = line.Find(KeyOld);
+        const std::string* after = line.Find(KeyNew);
+        if (describe.change.empty() ||
+            !ParseSequence(Field(line, KeySequence), &describe.sequence) ||
+            !ParseNumber(Field(line, KeyAt), 10, &position) || position == 0 || before == nullptr ||
+            after == nullptr) {
+            return leaveOut(
+                "a describe line needs a change, a sequence number, a position and "
+                "the old and new bytes");
+        }
+        describe.position = static_cast<size_t>(position);
+        describe.before = *before;
+        describe.after = *after;
+        describe.network = Field(line, KeyNetwork);
+        describe.line = number;
+        reading->describes.push_back(describe);
+        return true;
+    }
+    if (line.kind == KindUndone && line.Find(KeyChange) != nullptr) {
+        reading->describesUndone.insert(Field(line, KeyChange));
         return true;
     }
     if (line.kind != KindArea && line.kind != KindSkip && line.kind != KindEnd &&

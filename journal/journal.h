@@ -14,6 +14,9 @@
 //   end     run how added skipped [signal] [reason] [notmade]   how it ended
 //   undoing run records keep                        zovekcfg's plan to take it back
 //   undone  run at [keep]                           zovekcfg took it back
+//   describe change seq at old new [network]        zovekcfg gave a record the
+//                                                    list's new description
+//   undone  change at                                zovekcfg took that back
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
 // tag is the whole tag and desc the whole description (blanks trimmed) in the
@@ -27,6 +30,12 @@
 // (empty when none); every other file the run's area lines list goes.
 // network is the name of the zovek.ini network the run went by; a run line
 // without it belongs to no network (the settings outside the sections).
+// A describe line is written, and flushed to stable storage, before the
+// record it names is changed: change is the id of one description change
+// (all its lines share it), seq the record's sequence number, at its
+// position in MAREAS.DAT (1 is the first), old and new the whole description
+// field's bytes before and after. An undone line with change in place of
+// run says that change was taken back.
 // Readers skip kinds and keys they do not know.
 //
 // Every line ends with its check, crc=XXXXXXXX: the CRC-32 of the line's bytes
@@ -158,6 +167,23 @@ JournalLine UndoneLine(const std::string& runId, int32_t at,
                        const std::vector<uint32_t>& kept = {});
 // The undoing line zovekcfg writes before it changes anything.
 JournalLine UndoingLine(const std::string& runId, long records, const std::vector<uint32_t>& kept);
+
+// One record's description changed in place by zovekcfg: the change's id,
+// the record's sequence number and position, the description field's bytes
+// before and after it, and the network whose list it came from ("": none).
+struct JournalDescribe {
+    std::string change;
+    uint32_t sequence = 0;
+    size_t position = 0;
+    std::string before;
+    std::string after;
+    std::string network;
+    size_t line = 0;  // its line number in the journal
+};
+// The describe line of one record, written before the record is changed.
+JournalLine DescribeLine(const JournalDescribe& describe);
+// The undone line of a description change, taken back at seconds since 1970.
+JournalLine DescribeUndoneLine(const std::string& change, int32_t at);
 
 // ---- Writing, for the run -------------------------------------------------
 
@@ -295,6 +321,9 @@ struct JournalReading {
     // Set: no area line is held, each only counted in its run, and those of
     // the sink's run are given to it.
     const JournalAreaSink* sink = nullptr;
+    // The describe lines, in order, and the changes taken back.
+    std::vector<JournalDescribe> describes;
+    std::set<std::string> describesUndone;
 };
 // The next line; false only when the sink said to stop (*error says why).
 bool ReadJournalLine(JournalReading* reading, std::string line, bool ended, std::string* error);

@@ -19,6 +19,7 @@
 #include "tools/zovekcfg/bso_outbound.h"
 #include "tools/zovekcfg/ftn_packet.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/list_changes.h"
 #include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/secret_file.h"
@@ -37,6 +38,7 @@ const char* const AreafixHelp =
     "                        [--all | --run N] [--network NAME]\n"
     "                        (--outbound DIR [--flavour F] [--default-zone Z]\n"
     "                         | --packet DIR | --text)\n"
+    "                        [--listed | --unlink-gone]\n"
     "\n"
     "Write the AreaFix request that links this node to the echoes zovek added in\n"
     "its last run: a netmail to the uplink's AreaFix, its subject the AreaFix\n"
@@ -74,6 +76,12 @@ const char* const AreafixHelp =
     "                       DIR (a tosser's or a mailer's plain inbound)\n"
     "  --text               print the messages for sending by hand, the password\n"
     "                       shown as a placeholder\n"
+    "  --listed             also request the echoes of the list (the network's, or\n"
+    "                       the last run's) that MAREAS.DAT carried before, found\n"
+    "                       by their base names (FIDONEWS)\n"
+    "  --unlink-gone        request -TAG, the uplink dropping the link, for each\n"
+    "                       echo a run of the network added that its list no\n"
+    "                       longer has (see zovekcfg changes); the areas stay\n"
     "\n"
     "The passwords are written into the packet alone: not to standard output or\n"
     "standard error, not to the journal, and no file holding them is left\n"
@@ -112,6 +120,8 @@ struct AreafixOptions {
     std::string flavour;
     std::string defaultZone;
     bool text = false;
+    bool listed = false;
+    bool unlinkGone = false;
 };
 
 // One of the two passwords: where it comes from and what it may be.
@@ -197,7 +207,8 @@ class Requests {
     // A tag of the journal, in journal order, as the echolist gave it (UTF-8
     // with utf8, else code page 437): requested once, its bytes as they are,
     // and left out with a note when an AreaFix cannot read it.
-    void Add(const std::string& tag, bool utf8) {
+    // mark: '+' links the echo, '-' drops it.
+    void Add(const std::string& tag, bool utf8, char mark = '+') {
         if (!seen_.Insert(tag)) {
             return;
         }
@@ -208,7 +219,7 @@ class Requests {
                          CommandName, TextForTerminal(Quoted(tag), utf8).c_str());
             return;
         }
-        pending_.push_back("+" + tag);
+        pending_.push_back(mark + tag);
         pendingUtf8_.push_back(utf8);
         ++tags_;
         if (pending_.size() == RequestsPerMessage) {
@@ -331,6 +342,11 @@ int CheckAddresses(const AreafixOptions& options, bool addresses) {
 int CheckOptions(const AreafixOptions& options, bool addresses) {
     if (const int status = CheckAddresses(options, addresses); status != CfgExitSuccess) {
         return status;
+    }
+    if (options.listed && options.unlinkGone) {
+        return UsageError(CommandName,
+                          "--listed asks for echoes and --unlink-gone drops them: "
+                          "give one of them");
     }
     bool plainName = !options.to.empty() && options.to.size() <= MessageNameMost;
     for (const char c : options.to) {
@@ -456,6 +472,21 @@ int TakeNetworkSettings(const HostSettings& settings, const std::vector<JournalR
     return CfgExitSuccess;
 }
 
+// The echoes of the list of run's network (or of run's list) that --listed
+// and --unlink-gone add to the request: those MAREAS.DAT carried before,
+// and those gone from the list.
+int AddListed(const AreafixOptions& options, const JournalRun& run, Requests* requests) {
+    ListChanges changes;
+    int status = CfgExitSuccess;
+    if (!CompareRunList(CommandName, options.network, run, &changes, &status)) {
+        return status;
+    }
+    for (const ListEcho& echo : options.unlinkGone ? changes.gone : changes.carriedBefore) {
+        requests->Add(echo.tag, echo.utf8, options.unlinkGone ? '-' : '+');
+    }
+    return CfgExitSuccess;
+}
+
 int RunAreafix(const AreafixOptions& given) {
     AreafixOptions options = given;
     HostSettings settings{};
@@ -501,7 +532,16 @@ int RunAreafix(const AreafixOptions& given) {
     }
     std::random_device random;
     Requests requests(options, password, options.text ? 0 : static_cast<uint32_t>(random()));
+    if (options.listed || options.unlinkGone) {
+        if (const int status = AddListed(options, runs[chosen.back()], &requests);
+            status != CfgExitSuccess) {
+            return status;
+        }
+    }
     for (const size_t i : chosen) {
+        if (options.unlinkGone) {
+            break;  // the gone echoes alone
+        }
         if (!ForEachAreaLeft(
                 runs, i,
                 [&](const JournalArea& area, std::string*) {
@@ -514,7 +554,9 @@ int RunAreafix(const AreafixOptions& given) {
     }
     requests.Finish();
     if (requests.tags() == 0) {
-        return Failure(CommandName, "nothing to request: every tag was left out");
+        return Failure(CommandName, options.unlinkGone
+                                        ? "nothing to request: no echo is gone from the list"
+                                        : "nothing to request: every tag was left out");
     }
     if (options.text) {
         return CfgExitSuccess;
@@ -557,6 +599,8 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddRunOptions(parser, &options->runs);
     AddNetworkOption(parser, &options->network);
     AddFlag(parser, "--text", &options->text);
+    AddFlag(parser, "--listed", &options->listed);
+    AddFlag(parser, "--unlink-gone", &options->unlinkGone);
     return [options] { return RunAreafix(*options); };
 }
 

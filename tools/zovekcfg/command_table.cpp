@@ -2,6 +2,7 @@
 
 #include "tools/zovekcfg/areafix_command.h"
 #include "tools/zovekcfg/areas_command.h"
+#include "tools/zovekcfg/changes_command.h"
 #include "tools/zovekcfg/demo_command.h"
 #include "tools/zovekcfg/drive_command.h"
 #include "tools/zovekcfg/export_command.h"
@@ -37,6 +38,8 @@ const char* const MainHelp =
     "  areas [PATH] [--json] list the records of a MAREAS.DAT\n"
     "  preview ECHOLIST      what zovek ECHOLIST would add and skip; writes nothing\n"
     "  names ECHOLIST        free base names for echoes whose names others hold\n"
+    "  changes [ECHOLIST]    the echoes new in a list, gone from it, and the\n"
+    "                        descriptions it changed\n"
     "  demo DIR [--force]    create a self-contained demo installation in DIR\n"
     "  drive [X: DIR]        list, set or --remove DOS drives' host directories\n"
     "  select [only|except PATTERN...]\n"
@@ -62,9 +65,9 @@ const char* const MainHelp =
 namespace {
 
 const Command* const Commands[] = {
-    &InitCommand,   &ShowCommand,    &SetCommand,   &AreasCommand,  &PreviewCommand,
-    &NamesCommand,  &DemoCommand,    &DriveCommand, &SelectCommand, &NetworkCommand,
-    &ExportCommand, &AreafixCommand, &LogCommand,   &UndoCommand,   &HelpCommand,
+    &InitCommand,    &ShowCommand, &SetCommand,   &AreasCommand,  &PreviewCommand, &NamesCommand,
+    &ChangesCommand, &DemoCommand, &DriveCommand, &SelectCommand, &NetworkCommand, &ExportCommand,
+    &AreafixCommand, &LogCommand,  &UndoCommand,  &HelpCommand,
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "settings/settings.h"
 #include "tools/zovekcfg/area_listing.h"
 #include "tools/zovekcfg/host_files.h"
+#include "tools/zovekcfg/list_changes.h"
 #include "tools/zovekcfg/network_choice.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/tag_set.h"
@@ -35,7 +36,7 @@ constexpr const char* ExportHelp =
     "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
     "                       [--all | --run N] [--network NAME]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
-    "                       [--paths host|dos]\n"
+    "                       [--paths host|dos] [--listed]\n"
     "\n"
     "Print the lines that declare the areas zovek added in its last run to a\n"
     "tosser, ready to append to its configuration file. The areas come from the\n"
@@ -58,6 +59,10 @@ constexpr const char* ExportHelp =
     "  --run N         the N-th run of the journal (1 is the oldest)\n"
     "  --network NAME  the runs of zovek.ini's network NAME alone, and its aka\n"
     "                  and uplinks where --aka and --uplink are not given\n"
+    "  --listed        also the echoes of the list (the network's, or the last\n"
+    "                  run's) that MAREAS.DAT carried before, found by their\n"
+    "                  base names (FIDONEWS), with their records' base paths\n"
+    "                  and formats\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
     "                  crashmail; squish and fidoconfig lines get it as -p, -a\n"
     "  --uplink ADDRESS  link every area to this node (repeatable); without it\n"
@@ -103,6 +108,7 @@ struct ExportOptions {
     std::string paths = PathsHost;
     RunRequest runs;
     NetworkRequest network;
+    bool listed = false;
 };
 
 // What MAREAS.DAT's record of an exported area says of it.
@@ -574,6 +580,34 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserS
         error);
 }
 
+// With --listed, the echoes of the list of run's network (or of run's list)
+// that MAREAS.DAT carried before, each declared as its record has it: the
+// record's base directory and format, the list's description.
+bool ExportListed(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
+                  const InstallationNow& now, const JournalRun& run, ExportResult* result,
+                  int* status) {
+    ListChanges changes;
+    if (!CompareRunList(CommandName, options.network, run, &changes, status)) {
+        return false;
+    }
+    for (const ListEcho& echo : changes.carriedBefore) {
+        const BaseFormatInfo* format = FindBaseFormat(echo.record.baseFormat);
+        JournalArea area;
+        area.sequence = echo.record.sequence;
+        area.tag = echo.tag;
+        area.utf8 = echo.utf8;
+        area.baseName = echo.record.baseName;
+        area.basePath = echo.record.baseDirectory + echo.record.baseName;
+        area.format = format != nullptr ? format->name : "none";
+        area.description = echo.description;
+        area.described = true;
+        InstallationNow recordNow = now;
+        recordNow.baseDirectory = echo.record.baseDirectory;
+        ExportArea(tosser, options, setting, recordNow, area, nullptr, changes.page, result);
+    }
+    return true;
+}
+
 void Warning(const std::string& text) {
     std::fprintf(stderr, "zovekcfg: %s: warning: %s\n", CommandName, Utf8ForTerminal(text).c_str());
 }
@@ -806,6 +840,13 @@ int RunExport(const ExportOptions& given) {
             return Failure(CommandName, error);
         }
     }
+    if (options.listed) {
+        int status = CfgExitSuccess;
+        if (!ExportListed(*tosser, options, each.back(), now, runs[chosen.back()], &result,
+                          &status)) {
+            return status;
+        }
+    }
     if (result.lines == 0) {
         return Failure(CommandName, std::string("nothing to export for ") + tosser->name +
                                         ": every area was left out");
@@ -838,6 +879,7 @@ CommandAction DefineExport(CLI::App* parser) {
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
     AddRunOptions(parser, &options->runs);
     AddNetworkOption(parser, &options->network);
+    AddFlag(parser, "--listed", &options->listed);
     return [options] { return RunExport(*options); };
 }
 

@@ -14,7 +14,8 @@ constexpr const char* HelpHelp =
     "\n"
     "Show the usage of zovekcfg, or the help of one command (the same as\n"
     "zovekcfg COMMAND --help). The commands: init, show, set, areas, preview,\n"
-    "names, demo, drive, select, network, export, areafix, log, undo, help.\n";
+    "names, changes, demo, drive, select, network, export, areafix, log, undo,\n"
+    "help.\n";
 
 int RunHelp(const std::string& command) {
     if (command.empty()) {

@@ -252,9 +252,47 @@ bool CutRecords(const UndoPlan& plan, UndoError* error) {
     return true;
 }
 
+// The old description bytes back in each record of the description change,
+// the last changed first, each record whole and flushed; then the undone line.
+bool ApplyDescribes(UndoPlan* plan, UndoError* error) {
+    const char* host = plan->areasHost.c_str();
+    for (auto at = plan->describes.rbegin(); at != plan->describes.rend(); ++at) {
+        if (at->back) {
+            continue;
+        }
+        MessageAreaRecord record;
+        std::string why;
+        if (!UndoReadRecord(plan->areasFile, at->line.position, &record, &why)) {
+            return Stop(error, UndoStep::Cut, why);
+        }
+        std::memcpy(record.description, at->line.before.data(),
+                    std::min(at->line.before.size(), sizeof record.description));
+        const off_t offset = static_cast<off_t>(at->line.position - 1) * UndoRecordBytes;
+        if (HostSeek(plan->areasFile.fd, host, offset, SEEK_SET) != offset ||
+            !HostWriteAll(plan->areasFile.fd, host, &record, sizeof record) ||
+            HostFlushFile(plan->areasFile.fd, host) != 0) {
+            return Stop(error, UndoStep::Cut,
+                        "cannot write record " + std::to_string(at->line.position) + " of " +
+                            plan->areasHost + ": " + Reason(errno));
+        }
+        at->back = true;
+    }
+    FileFailure failure{};
+    if (!NoteInJournal(DescribeUndoneLine(plan->describeChange, DosTime()), &failure)) {
+        return Stop(error, UndoStep::NoteDone,
+                    std::string("cannot note in ") + JournalFileName +
+                        " that the descriptions are taken back: " + FileFailureReason(failure) +
+                        "; the records have their old descriptions");
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ApplyUndo(UndoPlan* plan, UndoError* error) {
+    if (!plan->describeChange.empty()) {
+        return ApplyDescribes(plan, error);
+    }
     FileFailure failure{};
     const long records = static_cast<long>(plan->areas.size()) + (plan->unjournalled ? 1 : 0);
     if (!plan->resumed &&

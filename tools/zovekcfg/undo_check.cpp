@@ -164,7 +164,26 @@ bool ChooseRun(UndoPlan* plan, JournalReading* reading, size_t* chosen, UndoErro
     const std::vector<JournalRun>& runs = reading->runs;
     plan->skipped = reading->skipped;
     std::vector<size_t> last;
-    if (ChooseRuns(runs, RunRequest{}, UndoRuns, &last, &why)) {
+    const bool anyRun = ChooseRuns(runs, RunRequest{}, UndoRuns, &last, &why);
+    // The last description change not taken back, when it came after that run.
+    for (auto at = reading->describes.rbegin(); at != reading->describes.rend(); ++at) {
+        if (reading->describesUndone.count(at->change) == 0) {
+            plan->describeChange = at->change;
+            break;
+        }
+    }
+    for (const JournalDescribe& describe : reading->describes) {
+        if (describe.change == plan->describeChange) {
+            plan->describes.push_back({describe, std::string(), false});
+        }
+    }
+    if (!plan->describes.empty() &&
+        (!anyRun || plan->describes.front().line.line > runs[last.front()].line)) {
+        return true;
+    }
+    plan->describeChange.clear();
+    plan->describes.clear();
+    if (anyRun) {
         *chosen = last.front();
         plan->run = runs[*chosen];
         const size_t earlier = LastRunConsidered(runs, *chosen, UndoRuns.considers);
@@ -458,6 +477,38 @@ bool IndexChangedSince(const UndoPlan& plan) {
     return NanosecondsOf(info.st_mtim.tv_sec, info.st_mtim.tv_nsec) >= NanosecondsOf(started);
 }
 
+// Each record of the description change must be as the change left it (or
+// given its old bytes back already, by an undo that stopped part-way).
+bool CheckDescribes(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
+    const std::string& network = plan->describes.front().line.network;
+    if (!setting.network.empty() && !SameIgnoringCase(network, setting.network)) {
+        return Refuse(error,
+                      "the last change not taken back is the descriptions given by " +
+                          (network.empty() ? std::string("a list of no network")
+                                           : "network " + network + "'s list") +
+                          ", not network " + setting.network + "'s; undo takes back the last first",
+                      UndoStep::Choose);
+    }
+    for (UndoDescribe& describe : plan->describes) {
+        MessageAreaRecord record;
+        if (!ReadRecordAt(plan->areasFile, describe.line.position, &record, error)) {
+            return false;
+        }
+        const std::string field(record.description, sizeof record.description);
+        describe.baseName = BaseNameIn(record);
+        describe.back = field == describe.line.before;
+        if (record.sequenceNumber != describe.line.sequence ||
+            (field != describe.line.after && !describe.back)) {
+            return Refuse(error, "area " + std::to_string(describe.line.position) + " (" +
+                                     describe.baseName + ") of " + plan->areasHost +
+                                     " is not as the description change left it (" +
+                                     JournalFileName + " line " +
+                                     std::to_string(describe.line.line) + ")");
+        }
+    }
+    return true;
+}
+
 // Nothing to take back: every area left of the run stays, and no record is
 // to be cut.
 bool NothingLeft(const UndoPlan& plan) {
@@ -478,6 +529,9 @@ bool CheckUndo(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
     size_t chosen = 0;
     if (!ChooseRun(plan, &reading, &chosen, error)) {
         return false;
+    }
+    if (!plan->describeChange.empty()) {
+        return CheckDescribes(setting, plan, error);
     }
     // MAREAS.DAT is cut back from its end: only the last run is taken back,
     // whichever network it went by.

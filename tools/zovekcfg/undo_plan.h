@@ -132,7 +132,20 @@ struct UndoHeld {
     std::string path;
 };
 
+// A record's description as a description change left it, to be put back.
+struct UndoDescribe {
+    JournalDescribe line;
+    std::string baseName;  // the record's
+    bool back = false;     // it has its old bytes already (an undo stopped part-way)
+};
+
 struct UndoPlan {
+    // A description change (changes --update-descriptions) noted after the
+    // last run not taken back: it is taken back first, in place of the run,
+    // each record's old description bytes put back; its id ("": none) and
+    // its records, in the order they were changed.
+    std::string describeChange;
+    std::vector<UndoDescribe> describes;
     JournalRun run;                    // its areas counted, not held
     std::vector<JournalSkip> skipped;  // the journal's lines left out, each named
     std::string areasHost;             // MAREAS.DAT as the configuration leads to it

@@ -128,6 +128,20 @@ void ReportRemoved(const UndoPlan& plan, bool dryRun,
 
 void ReportUndo(const UndoPlan& plan, bool dryRun,
                 const std::function<void(const std::string& line)>& line) {
+    if (!plan.describeChange.empty()) {
+        const size_t count = plan.describes.size();
+        line(std::string(dryRun ? "Would give " : "Gave ") + std::to_string(count) +
+             (count == 1 ? " area its" : " areas their") +
+             " old description back (the change of zovekcfg changes --update-descriptions):");
+        for (const UndoDescribe& describe : plan.describes) {
+            line("  area " + std::to_string(describe.line.position) + " (" + describe.baseName +
+                 ")");
+        }
+        if (dryRun) {
+            line("Nothing was changed (--dry-run).");
+        }
+        return;
+    }
     const JournalRun& run = plan.run;
     line("The run of " + run.started + " on " + run.echolist + " (" +
          (run.ended ? "it ended: " + run.how : std::string("stopped part-way")) + "):");
