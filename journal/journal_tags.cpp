@@ -1,27 +1,29 @@
 #include "journal/journal_tags.h"
 
+#include <utility>
+
 #include "host/ascii.h"
-#include "host/cp437.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
 
-namespace {
+void JournalTags::ReadTagsIn(NetworkCodePages codePages) {
+    codePages_ = std::move(codePages);
+}
 
-// A tag as one text whatever list gave it: UTF-8 (code page 437 bytes as
-// their glyphs), a-z folded.
-std::string NetworkTagKey(const std::string& tag, bool utf8) {
+std::string JournalTags::NetworkTagKey(const std::string& network, const std::string& tag,
+                                       bool utf8) const {
     if (utf8) {
         return AsciiUpperCopy(tag);
     }
+    const CodePage pc{};
+    const CodePage& page = codePages_ ? codePages_(network) : pc;
     std::string text;
-    char glyph[4];
+    char character[4];
     for (const char c : tag) {
-        text.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(c), glyph));
+        text.append(character, CodePageToUtf8(page, static_cast<uint8_t>(c), character));
     }
     return AsciiUpperCopy(text);
 }
-
-}  // namespace
 
 // Read line by line, twice (the runs and what undo took back of them, then
 // the areas left), so that a journal of any length is never held.
@@ -44,7 +46,7 @@ void JournalTags::Read() {
             byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
             const std::string network = index < runs.runs.size() ? runs.runs[index].network : "";
             if (!network.empty()) {
-                byNetworkTag_[NetworkTagKey(area.tag, area.utf8)].push_back(
+                byNetworkTag_[NetworkTagKey(network, area.tag, area.utf8)].push_back(
                     {network, area.baseName});
             }
         }
@@ -84,7 +86,7 @@ bool JournalTags::OtherNetworkArea(const std::string& network, const std::string
     if (byNetworkTag_.empty()) {
         return false;
     }
-    const auto found = byNetworkTag_.find(NetworkTagKey(tag, utf8));
+    const auto found = byNetworkTag_.find(NetworkTagKey(network, tag, utf8));
     if (found == byNetworkTag_.end()) {
         return false;
     }
