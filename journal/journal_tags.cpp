@@ -27,33 +27,41 @@ std::string JournalTags::NetworkTagKey(const std::string& network, const std::st
 
 // Read line by line, twice (the runs and what undo took back of them, then
 // the areas left), so that a journal of any length is never held.
-void JournalTags::Read() {
-    read_ = true;
+bool ReadAreasLeft(
+    const std::function<void(const std::string& network, const JournalArea& area)>& visit) {
     const JournalAreaSink countOnly;
     JournalReading runs;
     runs.sink = &countOnly;
     std::string error;
     if (!ReadJournal(&runs, &error)) {
-        return;  // a journal that cannot be read or understood tells nothing
+        return false;
     }
     JournalReading areas;
     JournalAreaSink sink;
     // The run of an area line is the one its id names at that line, as in
-    // the first reading.
+    // the first reading; a run the first reading did not reach is left whole.
     sink.visitAny = [&](const std::string& runId, const JournalArea& area, std::string*) {
         const size_t index = areas.byId.at(runId);
         if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
-            byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
-            const std::string network = index < runs.runs.size() ? runs.runs[index].network : "";
-            if (!network.empty()) {
-                byNetworkTag_[NetworkTagKey(network, area.tag, area.utf8)].push_back(
-                    {network, area.baseName});
-            }
+            visit(index < runs.runs.size() ? runs.runs[index].network : "", area);
         }
         return true;
     };
     areas.sink = &sink;
-    if (!ReadJournal(&areas, &error)) {
+    return ReadJournal(&areas, &error);
+}
+
+void JournalTags::Read() {
+    read_ = true;
+    const bool read = ReadAreasLeft([this](const std::string& network, const JournalArea& area) {
+        byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
+        if (!network.empty()) {
+            byNetworkTag_[NetworkTagKey(network, area.tag, area.utf8)].push_back(
+                {network, area.baseName});
+        }
+    });
+    if (!read) {
+        // A journal that cannot be read or understood tells nothing.
         byBase_.clear();
         byNetworkTag_.clear();
     }

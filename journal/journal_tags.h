@@ -11,6 +11,15 @@
 
 #include "host/code_page.h"
 
+struct JournalArea;
+
+// Each area line of ZOVEK.LOG in the current directory whose area is left
+// (its run not taken back), with the network of its run ("": none), in the
+// journal's order; false when the journal cannot be read or understood (the
+// areas visited by then are no whole answer).
+bool ReadAreasLeft(
+    const std::function<void(const std::string& network, const JournalArea& area)>& visit);
+
 // The tags of the journal, read once, at the first question, by the program
 // that owns this value.
 class JournalTags {

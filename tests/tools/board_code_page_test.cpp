@@ -144,4 +144,29 @@ TEST(BoardCodePage, OneTagInTwoNetworksWhateverTheListsText) {
     RemoveTree(inst.root);
 }
 
+// areas shows the records a network's run added in that network's code page,
+// the others in [board]'s.
+TEST(BoardCodePage, AreasShowsEachNetworksRecordsInItsCodePage) {
+    InstallationOptions options;
+    options.echolist = "RU.CHAT " + ChatUtf8 + "\n";
+    options.hostSettings =
+        "[board]\ncodepage = 850\n[network RU]\necholist = echoes.na\ncodepage = 866\n";
+    const Installation inst = MakeInstallation("cp866areas", options);
+    WriteFile(inst.root + "plain.na", "CAFE.X Caf\u00E9\n");
+    for (const char* list : {"plain.na", "echoes.na"}) {
+        const ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {list});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const ChildResult areas = Zovekcfg(inst.root, {"areas", "--json"});
+    ASSERT_EQ(areas.exitCode, 0) << areas.err;
+    const Json shown = Json::parse(areas.out)["areas"];
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2]["description"], "Caf\u00E9");
+    EXPECT_EQ(shown[shown.size() - 1]["description"], ChatUtf8);
+    const ChildResult table = Zovekcfg(inst.root, {"areas"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("  " + ChatUtf8 + "\n"), std::string::npos) << table.out;
+    RemoveTree(inst.root);
+}
+
 }  // namespace
