@@ -10,6 +10,7 @@
 
 #include "host/ascii.h"
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ constexpr int ByteValues = 256;
 constexpr char UnknownStandIn = '?';
 constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
+constexpr uint8_t FirstUpperByte = 0x80;
 
 }  // namespace
 
@@ -94,7 +96,9 @@ struct ShownByte {
 struct HostLocale {
     bool read;
     bool utf8;
-    ShownByte bytes[ByteValues];
+    ShownByte bytes[ByteValues];         // code page 437: screen rows and the lower half
+    CodePage boardPage;                  // the board's text in line-mode output
+    ShownByte board[CodePageUpperHalf];  // its upper half as the locale shows it
 };
 
 HostLocale hostLocale;
@@ -103,16 +107,16 @@ bool NoControlByte(const char* text, size_t length) {
     return std::none_of(text, text + length, [](char c) { return IsControlByte(c); });
 }
 
-// The glyph's text in the locale, when the locale has it as one printable
-// cell; in a UTF-8 locale the glyph's UTF-8 form.
-bool EncodeGlyph(uint8_t byte, ShownByte& out) {
-    const auto glyph = static_cast<wchar_t>(Cp437ToUnicode[byte]);
-    if (wcwidth(glyph) != 1) {
+// A character's text in the locale, when the locale has it as one printable
+// cell: in a UTF-8 locale its UTF-8 form.
+bool EncodeCharacter(char32_t character, ShownByte& out) {
+    const auto glyph = static_cast<wchar_t>(character);
+    if (character == 0 || wcwidth(glyph) != 1) {
         return false;
     }
     size_t length = 0;
     if (hostLocale.utf8) {
-        length = Cp437ToUtf8(byte, out.text);
+        length = Utf8Encode(character, out.text);
     } else {
         std::mbstate_t state{};
         length = std::wcrtomb(out.text, glyph, &state);
@@ -126,6 +130,31 @@ bool EncodeGlyph(uint8_t byte, ShownByte& out) {
     out.shown = glyph;
     out.glyph = true;
     return true;
+}
+
+void ShowAsStandIn(char standIn, ShownByte& out) {
+    out.text[0] = standIn;
+    out.length = 1;
+    out.shown = static_cast<wchar_t>(standIn);
+    out.glyph = false;
+}
+
+// How the board's code page shows the upper half, 80h-FFh, in line-mode
+// text: each byte's character; a glyph code page 437 also has as its byte
+// shows (its stand-in too: 866's box glyphs are the PC's); '?' for another
+// that the locale cannot show or the code page leaves unassigned.
+void ChooseBoardCharacters() {
+    for (size_t i = 0; i < CodePageUpperHalf; ++i) {
+        const auto byte = static_cast<uint8_t>(FirstUpperByte + i);
+        const char32_t character = CodePageCharacter(hostLocale.boardPage, byte);
+        const int pcByte = character != 0 ? UnicodeToCp437(character) : -1;
+        ShownByte& entry = hostLocale.board[i];
+        if (pcByte >= 0) {
+            entry = hostLocale.bytes[pcByte];
+        } else if (!EncodeCharacter(character, entry)) {
+            ShowAsStandIn(UnknownStandIn, entry);
+        }
+    }
 }
 
 const HostLocale& Locale() {
@@ -151,14 +180,18 @@ void ReadHostLocale() {
             entry.length = 1;
             entry.shown = static_cast<wchar_t>(byte);
             entry.glyph = true;
-        } else if (!EncodeGlyph(byte, entry)) {
-            entry.text[0] = Cp437AsciiStandIn(byte);
-            entry.length = 1;
-            entry.shown = static_cast<wchar_t>(entry.text[0]);
-            entry.glyph = false;
+        } else if (!EncodeCharacter(Cp437ToUnicode[byte], entry)) {
+            ShowAsStandIn(Cp437AsciiStandIn(byte), entry);
         }
     }
+    ChooseBoardCharacters();
     hostLocale.read = true;
+}
+
+void SetHostBoardCodePage(const CodePage& page) {
+    Locale();
+    hostLocale.boardPage = page;
+    ChooseBoardCharacters();
 }
 
 bool HostLocaleIsUtf8() {
@@ -173,7 +206,12 @@ bool HostShowsGlyph(uint8_t byte) {
     return Locale().bytes[byte].glyph;
 }
 
-void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout) {
+namespace {
+
+// bytes as shown: the lower half always by code page 437, the upper half by
+// the board's code page in board text, else by 437.
+void AppendShown(std::string& out, const char* bytes, size_t length, TextLayout layout,
+                 bool boardText) {
     const HostLocale& locale = Locale();
     for (size_t i = 0; i < length; ++i) {
         const char c = bytes[i];
@@ -186,9 +224,18 @@ void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayo
                 continue;
             }
         }
-        const ShownByte& shown = locale.bytes[static_cast<uint8_t>(c)];
+        const auto byte = static_cast<uint8_t>(c);
+        const ShownByte& shown = boardText && byte >= FirstUpperByte
+                                     ? locale.board[byte - FirstUpperByte]
+                                     : locale.bytes[byte];
         out.append(shown.text, shown.length);
     }
+}
+
+}  // namespace
+
+void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout) {
+    AppendShown(out, bytes, length, layout, layout == TextLayout::Lines);
 }
 
 void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn) {
@@ -232,9 +279,9 @@ void AppendHostOwnText(std::string& out, const char* bytes, size_t length) {
     }
 }
 
-std::string HostTextOfCp437(const std::string& bytes) {
+std::string HostTextOfBoard(const std::string& bytes) {
     std::string out;
-    AppendHostText(out, bytes.data(), bytes.size(), TextLayout::Cells);
+    AppendShown(out, bytes.data(), bytes.size(), TextLayout::Cells, true);
     return out;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/code_page.h"
+
 // The line-drawing (alternate character set) key of a box or block glyph, as
 // terminfo's acsc names them ('l' upper left corner, 'q' horizontal line ...),
 // or 0 when the byte has none. Double lines become single ones.
@@ -31,11 +33,19 @@ bool HostLocaleIsUtf8();
 wchar_t HostShownGlyph(uint8_t byte);
 bool HostShowsGlyph(uint8_t byte);
 
+// The board's code page (code page 437 until this is called): line-mode text
+// holds the board's text (descriptions, tags, the paths made of them), so its
+// bytes 80h-FFh are shown as that code page's characters ('?' for one it
+// leaves unassigned or the locale cannot show). A screen row is the PC's
+// font and keeps code page 437; so does every byte below 80h.
+void SetHostBoardCodePage(const CodePage& page);
+
 enum class TextLayout {
-    Lines,  // LF ends a line and a CR right before it is dropped; any other byte is shown
-    Cells,  // every byte is shown, CR and LF included (a screen row)
+    Lines,  // line-mode text: LF ends a line and a CR right before it is
+            // dropped; any other byte is shown, 80h-FFh in the board's code page
+    Cells,  // a screen row: every byte is shown, CR and LF included, in code page 437
 };
-// bytes (code page 437) as text in the locale's encoding, appended to out.
+// bytes as text in the locale's encoding, appended to out.
 void AppendHostText(std::string& out, const char* bytes, size_t length, TextLayout layout);
 // A character of the host's own text that is no code page 437 glyph ("×"):
 // as the locale writes it where it shows it as one cell, else standIn.
@@ -46,7 +56,8 @@ void AppendHostCharacter(std::string& out, char32_t codePoint, char standIn);
 // AppendHostText shows it, so a line stays one line; any other byte or
 // character that the locale cannot show as "?".
 void AppendHostOwnText(std::string& out, const char* bytes, size_t length);
-// The two as strings: code page 437 bytes with every byte shown (a DOS path;
-// TextLayout::Cells), and text of the host's own.
-std::string HostTextOfCp437(const std::string& bytes);
+// The two as strings: the board's text with every byte shown, CR and LF
+// included, so it stays on one line (a DOS path; the board's code page as in
+// line-mode text), and text of the host's own.
+std::string HostTextOfBoard(const std::string& bytes);
 std::string HostTextOfHost(const std::string& bytes);

@@ -20,8 +20,9 @@
 // files is a comma-separated list of extension:size:hash (FNV-1a, 16 hex
 // digits) of the base files the area's creation made; empty when none.
 // tag is the whole tag and desc the whole description (blanks trimmed) in the
-// echolist's own bytes: UTF-8 with text=utf-8, code page 437 without it; an
-// area line written before there was a desc has none.
+// echolist's own bytes: UTF-8 with text=utf-8, without it bytes of the
+// board's code page (the run's network's); an area line written before there
+// was a desc has none.
 // made=no marks an area whose message base could not be made; notmade counts
 // those areas of the run (both only when there are any).
 // The plan of an undo: records is how many records at the end of MAREAS.DAT
@@ -140,7 +141,7 @@ void BuildAreaLine(JournalText* text, std::string_view runId, const JournalAreaF
 // The area line of one appended area of the run runId.
 JournalLine AreaAddedLine(const std::string& runId, const JournalArea& area);
 // The skip line of one entry the run runId skipped: its whole tag (UTF-8 with
-// utf8, else code page 437), its base name, the skip's word (SkipCode) and
+// utf8, else the board's code page), its base name, the skip's word (SkipCode) and
 // its reason as a person reads it; built into *text, or as a line.
 struct JournalSkipFields {
     std::string_view tag;
@@ -241,11 +242,11 @@ struct JournalArea {
     // line written before the journal kept it.
     std::string description{};
     bool described = false;
-    bool utf8 = false;  // tag and description are UTF-8, else code page 437
+    bool utf8 = false;  // tag and description are UTF-8, else the board's code page
 };
 
-// A skip line: the entry's whole tag (UTF-8 with utf8, else code page 437),
-// its base name, the skip's word and its reason (code page 437).
+// A skip line: the entry's whole tag (UTF-8 with utf8, else the board's code
+// page), its base name, the skip's word and its reason (the board's code page).
 struct JournalSkipped {
     std::string tag;
     std::string baseName;

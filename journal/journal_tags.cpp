@@ -1,57 +1,67 @@
 #include "journal/journal_tags.h"
 
+#include <utility>
+
 #include "host/ascii.h"
-#include "host/cp437.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
 
-namespace {
+void JournalTags::ReadTagsIn(NetworkCodePages codePages) {
+    codePages_ = std::move(codePages);
+}
 
-// A tag as one text whatever list gave it: UTF-8 (code page 437 bytes as
-// their glyphs), a-z folded.
-std::string NetworkTagKey(const std::string& tag, bool utf8) {
+std::string JournalTags::NetworkTagKey(const std::string& network, const std::string& tag,
+                                       bool utf8) const {
     if (utf8) {
         return AsciiUpperCopy(tag);
     }
+    const CodePage pc{};
+    const CodePage& page = codePages_ ? codePages_(network) : pc;
     std::string text;
-    char glyph[4];
+    char character[4];
     for (const char c : tag) {
-        text.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(c), glyph));
+        text.append(character, CodePageToUtf8(page, static_cast<uint8_t>(c), character));
     }
     return AsciiUpperCopy(text);
 }
 
-}  // namespace
-
 // Read line by line, twice (the runs and what undo took back of them, then
 // the areas left), so that a journal of any length is never held.
-void JournalTags::Read() {
-    read_ = true;
+bool ReadAreasLeft(
+    const std::function<void(const std::string& network, const JournalArea& area)>& visit) {
     const JournalAreaSink countOnly;
     JournalReading runs;
     runs.sink = &countOnly;
     std::string error;
     if (!ReadJournal(&runs, &error)) {
-        return;  // a journal that cannot be read or understood tells nothing
+        return false;
     }
     JournalReading areas;
     JournalAreaSink sink;
     // The run of an area line is the one its id names at that line, as in
-    // the first reading.
+    // the first reading; a run the first reading did not reach is left whole.
     sink.visitAny = [&](const std::string& runId, const JournalArea& area, std::string*) {
         const size_t index = areas.byId.at(runId);
         if (index >= runs.runs.size() || runs.runs[index].AreaLeft(area.sequence)) {
-            byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
-            const std::string network = index < runs.runs.size() ? runs.runs[index].network : "";
-            if (!network.empty()) {
-                byNetworkTag_[NetworkTagKey(area.tag, area.utf8)].push_back(
-                    {network, area.baseName});
-            }
+            visit(index < runs.runs.size() ? runs.runs[index].network : "", area);
         }
         return true;
     };
     areas.sink = &sink;
-    if (!ReadJournal(&areas, &error)) {
+    return ReadJournal(&areas, &error);
+}
+
+void JournalTags::Read() {
+    read_ = true;
+    const bool read = ReadAreasLeft([this](const std::string& network, const JournalArea& area) {
+        byBase_[AsciiUpperCopy(area.baseName)] = {area.tag, area.utf8};
+        if (!network.empty()) {
+            byNetworkTag_[NetworkTagKey(network, area.tag, area.utf8)].push_back(
+                {network, area.baseName});
+        }
+    });
+    if (!read) {
+        // A journal that cannot be read or understood tells nothing.
         byBase_.clear();
         byNetworkTag_.clear();
     }
@@ -84,7 +94,7 @@ bool JournalTags::OtherNetworkArea(const std::string& network, const std::string
     if (byNetworkTag_.empty()) {
         return false;
     }
-    const auto found = byNetworkTag_.find(NetworkTagKey(tag, utf8));
+    const auto found = byNetworkTag_.find(NetworkTagKey(network, tag, utf8));
     if (found == byNetworkTag_.end()) {
         return false;
     }

@@ -482,7 +482,7 @@ int EndWithSummary(const RunState& run, const RunCounts& counts, LoopEnd end, in
 std::string FailureLine(const RunFailure& failure) {
     // One line, whatever bytes the paths hold; the host path as the host
     // names it, the DOS path as DOS shows it.
-    constexpr FailureTextForm ShownOnHost = {HostTextOfCp437, HostTextOfHost};
+    constexpr FailureTextForm ShownOnHost = {HostTextOfBoard, HostTextOfHost};
     return std::string(FailurePrefix) + FailureText(failure, ShownOnHost) + "\n";
 }
 
@@ -649,8 +649,15 @@ int ZovekMain(int argumentCount, char** arguments) {
         HostErrorLine(FailurePrefix + problem + "\n");
         return ExitUsage;
     }
+    // The lines on the host show the board's text in its code page from here
+    // on; the display keeps the PC's.
+    SetHostBoardCodePage(installation.settings.codePage);
     if (!installation.network.empty()) {
         // The journal tells what the other networks' areas carry.
+        run.earlierRuns.ReadTagsIn(
+            [&settings = installation.settings](const std::string& network) -> const CodePage& {
+                return CodePageOfNetwork(settings, network);
+            });
         installation.otherNetworks = run.earlierRuns.OtherNetworkLookup(installation.network);
     }
     const std::string echolist = EcholistName(echolistArgument.c_str());

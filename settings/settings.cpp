@@ -614,6 +614,7 @@ bool ParseHostSettings(const std::string& text, HostSettings* settings, std::str
     } else if (result != 0) {
         *problem = ProblemText(result, "is not a [section], a NAME = VALUE line or a comment");
     } else {
+        settings->boardCodePage = settings->codePage;
         return true;
     }
     *settings = HostSettings{};
@@ -685,7 +686,7 @@ const NetworkSettings* FindNetwork(const HostSettings& settings, const std::stri
 
 const CodePage& CodePageOfNetwork(const HostSettings& settings, const std::string& network) {
     const NetworkSettings* own = network.empty() ? nullptr : FindNetwork(settings, network);
-    return own != nullptr && own->codePageLine != 0 ? own->codePage : settings.codePage;
+    return own != nullptr && own->codePageLine != 0 ? own->codePage : settings.boardCodePage;
 }
 
 std::string NetworkNames(const HostSettings& settings) {

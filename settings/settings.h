@@ -118,6 +118,7 @@ struct HostSettings {
     int encodingLine;                   // the line of encoding, 0 when none
     CodePage codePage;                  // [board] codepage (in force: the network's), 437 when none
     int codePageLine;                   // the line of codepage, 0 when none
+    CodePage boardCodePage;             // [board] codepage whatever network is in force
     ChosenNames names;
     SelectPatterns selection;               // [select]
     std::vector<NetworkSettings> networks;  // in file order

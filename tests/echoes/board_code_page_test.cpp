@@ -119,6 +119,9 @@ TEST(BoardCodePage, ANetworksCodePageOverTheBoards) {
             &installation.settings, &problem));
         ASSERT_TRUE(PutNetworkInForce(installation, network, &problem)) << problem;
         EXPECT_EQ(CodePageNumber(installation.settings.codePage), number) << network;
+        // Each network's runs keep their own whatever network is in force.
+        EXPECT_EQ(CodePageNumber(CodePageOfNetwork(installation.settings, "FIDO")), 850);
+        EXPECT_EQ(CodePageNumber(CodePageOfNetwork(installation.settings, "RU")), 866);
     }
 }
 

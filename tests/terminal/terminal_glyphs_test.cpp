@@ -69,6 +69,39 @@ TEST(TerminalGlyphs, LinesEndInLfAndCellsShowEveryByte) {
     }
 }
 
+// Line-mode text and a failure's DOS path show the upper half in the board's
+// code page, a box glyph the two share with the PC's stand-in; a screen row
+// keeps the PC's font.
+TEST(TerminalGlyphs, LinesShowTheBoardsCodePageCellsThePcs) {
+    CodePage page{};
+    std::string problem;
+    ASSERT_TRUE(OpenCodePage(866, &page, &problem)) << problem;
+    const std::string text = "\x8E\xF0\xC4\x01";
+    struct Case {
+        const char* locale;
+        const char* lines;
+        const char* board;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "\u041E\u0401\u2500\u263A", "\u041E\u0401\u2500\u263A"},
+        {"C", "?\?-?", "?\?-?"},
+    };
+    for (const Case& c : cases) {
+        const ScopedHostLocale locale(c.locale);
+        SetHostBoardCodePage(page);
+        std::string lines;
+        AppendHostText(lines, text.data(), text.size(), TextLayout::Lines);
+        EXPECT_EQ(lines, c.lines) << c.locale;
+        EXPECT_EQ(HostTextOfBoard(text), c.board) << c.locale;
+        std::string cells;
+        AppendHostText(cells, text.data(), text.size(), TextLayout::Cells);
+        std::string pc;
+        SetHostBoardCodePage(CodePage{});
+        AppendHostText(pc, text.data(), text.size(), TextLayout::Lines);
+        EXPECT_EQ(cells, pc) << c.locale;
+    }
+}
+
 // The display draws what the text encoder writes: the glyph, or the stand-in
 // (the display puts line drawing in place of a box glyph's stand-in).
 TEST(TerminalGlyphs, TheDisplayAndTheTextShowTheSameCharacter) {

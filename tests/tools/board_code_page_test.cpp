@@ -26,6 +26,10 @@ ChildResult Zovekcfg(const std::string& root, const std::vector<std::string>& ar
 const std::string ChatUtf8 =
     "\u041E\u0431\u0449\u0438\u0439 \u0440\u0430\u0437\u0433\u043E\u0432\u043E\u0440";
 const std::string ChatIn866 = "\x8E\xA1\xE9\xA8\xA9 \xE0\xA0\xA7\xA3\xAE\xA2\xAE\xE0";
+// "ОБЩИЙ.RU" in UTF-8 and in code page 866, and its base name, "ОБЩИЙRU".
+const std::string TagUtf8 = "\u041E\u0411\u0429\u0418\u0419.RU";
+const std::string TagIn866 = "\x8E\x81\x99\x88\x89.RU";
+const std::string BaseUtf8 = "\u041E\u0411\u0429\u0418\u0419RU";
 
 TEST(BoardCodePage, An866BoardStoresItsBytesAndTheReadersShowThemInUtf8) {
     struct Case {
@@ -92,6 +96,76 @@ TEST(BoardCodePage, ATagOutsideTheCodePageIsSkipped) {
     const Json skipped = Json::parse(log.out)["skipped"];
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0]["tag"], "CAF\u00C9");
+    RemoveTree(inst.root);
+}
+
+// zovek's lines on the host (the verbose activity lines) show the records'
+// text from the board's code page: the UTF-8 text added, and on a second run
+// over the same list the skip that knows the echo from the journal.
+TEST(BoardCodePage, TheRunsLinesShowTheBoardsText) {
+    InstallationOptions options;
+    options.echolist = TagUtf8 + " " + ChatUtf8 + "\n";
+    options.hostSettings = "[board]\ncodepage = 866\n";
+    const Installation inst = MakeInstallation("cp866lines", options);
+    const ChildResult first = RunZovekBinary(ZOVEK_BINARY, inst.root, {"--verbose", "echoes.na"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("Added " + TagUtf8 + ": " + ChatUtf8 + "\n"), std::string::npos)
+        << first.out;
+    const ChildResult again = RunZovekBinary(ZOVEK_BINARY, inst.root, {"--verbose", "echoes.na"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("Skipped " + TagUtf8 + ": " + ChatUtf8 + ": already in MAREAS.DAT"),
+              std::string::npos)
+        << again.out;
+    EXPECT_NE(again.out.find("added by an earlier run for " + TagUtf8 + ", the same echo\n"),
+              std::string::npos)
+        << again.out;
+    RemoveTree(inst.root);
+}
+
+// One tag in two networks of an 866 board, one list in 866 and the other in
+// UTF-8: the journal knows the tag is the first network's whatever text its
+// list gave it in.
+TEST(BoardCodePage, OneTagInTwoNetworksWhateverTheListsText) {
+    InstallationOptions options;
+    options.echolist = TagIn866 + " " + ChatIn866 + "\n";
+    options.hostSettings =
+        "[board]\ncodepage = 866\n[network RU]\necholist = echoes.na\n"
+        "[network OTHER]\necholist = other.na\n";
+    const Installation inst = MakeInstallation("cp866nets", options);
+    WriteFile(inst.root + "other.na", TagUtf8 + " " + ChatUtf8 + "\n");
+    const ChildResult first = RunZovekBinary(ZOVEK_BINARY, inst.root, {"echoes.na"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const ChildResult other = RunZovekBinary(ZOVEK_BINARY, inst.root, {"--verbose", "other.na"});
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(other.out.find("Skipped " + TagUtf8 + ": " + ChatUtf8 +
+                             ": an area of network RU carries its tag (base " + BaseUtf8 + ")\n"),
+              std::string::npos)
+        << other.out;
+    RemoveTree(inst.root);
+}
+
+// areas shows the records a network's run added in that network's code page,
+// the others in [board]'s.
+TEST(BoardCodePage, AreasShowsEachNetworksRecordsInItsCodePage) {
+    InstallationOptions options;
+    options.echolist = "RU.CHAT " + ChatUtf8 + "\n";
+    options.hostSettings =
+        "[board]\ncodepage = 850\n[network RU]\necholist = echoes.na\ncodepage = 866\n";
+    const Installation inst = MakeInstallation("cp866areas", options);
+    WriteFile(inst.root + "plain.na", "CAFE.X Caf\u00E9\n");
+    for (const char* list : {"plain.na", "echoes.na"}) {
+        const ChildResult run = RunZovekBinary(ZOVEK_BINARY, inst.root, {list});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const ChildResult areas = Zovekcfg(inst.root, {"areas", "--json"});
+    ASSERT_EQ(areas.exitCode, 0) << areas.err;
+    const Json shown = Json::parse(areas.out)["areas"];
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2]["description"], "Caf\u00E9");
+    EXPECT_EQ(shown[shown.size() - 1]["description"], ChatUtf8);
+    const ChildResult table = Zovekcfg(inst.root, {"areas"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("  " + ChatUtf8 + "\n"), std::string::npos) << table.out;
     RemoveTree(inst.root);
 }
 

@@ -108,9 +108,10 @@ std::string FormatName(uint8_t baseFormat) {
 }
 
 AreaTable::Cells AreaTable::CellsOf(const AreaRow& row) const {
+    const CodePage& page = pageOf_(row);
     return {std::to_string(row.number), std::to_string(row.sequenceNumber),
-            BoardTextForTerminal(row.baseName, page_), FormatName(row.baseFormat),
-            BoardTextForTerminal(row.description, page_)};
+            BoardTextForTerminal(row.baseName, page), FormatName(row.baseFormat),
+            BoardTextForTerminal(row.description, page)};
 }
 
 void AreaTable::Widen(const AreaRow& row) {

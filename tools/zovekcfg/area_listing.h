@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas/area_records.h"
@@ -16,9 +17,12 @@ struct AreaRow {
     size_t number;  // 1-based place in the file
     uint32_t sequenceNumber;
     uint8_t baseFormat;
-    std::string baseName;     // code page 437 bytes
-    std::string description;  // code page 437 bytes
+    std::string baseName;     // bytes of the board's code page
+    std::string description;  // bytes of the board's code page
 };
+
+// The code page of a row's texts (its network's, or the board's).
+using RowCodePage = std::function<const CodePage&(const AreaRow& row)>;
 
 // The MAREAS.DAT that zovek.dat in the current directory leads to:
 // systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT. False with the reason.
@@ -55,11 +59,10 @@ bool ForEachAreaRow(const std::string& path, size_t limit,
                     std::string* error);
 
 // The table of the areas, a row at a time: its columns as wide as the widest
-// cell of the rows it was widened for; the records' texts in the board's code
-// page.
+// cell of the rows it was widened for; each record's texts in its code page.
 class AreaTable {
   public:
-    explicit AreaTable(const CodePage& page = {}) : page_(page) {}
+    explicit AreaTable(RowCodePage pageOf) : pageOf_(std::move(pageOf)) {}
     void Widen(const AreaRow& row);
     std::string Header() const;
     std::string Line(const AreaRow& row) const;
@@ -74,7 +77,7 @@ class AreaTable {
     size_t sequenceWidth_ = 0;
     size_t baseNameWidth_ = 0;
     size_t formatWidth_ = 0;
-    CodePage page_;
+    RowCodePage pageOf_;
 };
 // One area of the JSON object of zovekcfg areas.
 JsonDocument AreaRowJson(const AreaRow& row, const CodePage& page);

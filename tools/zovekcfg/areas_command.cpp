@@ -1,11 +1,15 @@
 #include "tools/zovekcfg/areas_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "areas/area_records.h"
+#include "journal/journal.h"
+#include "journal/journal_tags.h"
 #include "platform/dos.h"
 #include "settings/settings.h"
 #include "tools/zovekcfg/area_listing.h"
@@ -54,15 +58,15 @@ bool PrintTable(const std::string& path, const AreaTable& table, const AreaFileS
 }
 
 // The areas as one JSON object, written as they are read.
-bool PrintJson(const std::string& path, const CodePage& page, const AreaFileScan& scan,
+bool PrintJson(const std::string& path, const RowCodePage& pageOf, const AreaFileScan& scan,
                bool runAdding, std::string* error) {
     JsonObjectStream json(stdout);
     json.Member("file", HostTextToUtf8(path));
     json.BeginArray("areas");
     AreaFileScan again;
     const bool read = ForEachAreaRow(
-        path, scan.records, [&](const AreaRow& row) { json.Element(AreaRowJson(row, page)); },
-        &again, error);
+        path, scan.records,
+        [&](const AreaRow& row) { json.Element(AreaRowJson(row, pageOf(row))); }, &again, error);
     json.EndArray();
     json.Member("fragmentBytes", scan.bytes % MessageAreaRecordSize);
     if (runAdding) {
@@ -70,6 +74,25 @@ bool PrintJson(const std::string& path, const CodePage& page, const AreaFileScan
     }
     json.End();
     return read;
+}
+
+// The network whose run added each area, by its sequence number.
+using NetworkOfArea = std::unordered_map<uint32_t, std::string>;
+
+// What the journal tells of the areas left of the networks' runs (a later
+// run's area over an earlier's of the same number); nothing when no network
+// sets a code page of its own, or the journal tells nothing.
+NetworkOfArea NetworksOfAreas(const HostSettings& settings) {
+    NetworkOfArea networks;
+    if (std::none_of(settings.networks.begin(), settings.networks.end(),
+                     [](const NetworkSettings& network) { return network.codePageLine != 0; })) {
+        return networks;
+    }
+    const bool read =
+        ReadAreasLeft([&networks](const std::string& network, const JournalArea& area) {
+            networks[area.sequence] = network;
+        });
+    return read ? networks : NetworkOfArea();
 }
 
 int RunAreas(const AreasOptions& options) {
@@ -86,12 +109,19 @@ int RunAreas(const AreasOptions& options) {
     // The file is read a few records at a time, never held: first to its
     // end (the table's widths, the bytes after the last whole record), then
     // again for the output.
-    // MAREAS.DAT's texts are in the board's code page.
+    // MAREAS.DAT's texts are in the board's code page; those of an area a
+    // network's run added, in that network's.
     HostSettings settings{};
     if (!LoadHostSettings(&settings, &error)) {
         return Failure("areas", error);
     }
-    AreaTable table(settings.codePage);
+    const NetworkOfArea networks = options.named ? NetworkOfArea() : NetworksOfAreas(settings);
+    const RowCodePage pageOf = [&settings, &networks](const AreaRow& row) -> const CodePage& {
+        const auto added = networks.find(row.sequenceNumber);
+        return added != networks.end() ? CodePageOfNetwork(settings, added->second)
+                                       : settings.boardCodePage;
+    };
+    AreaTable table(pageOf);
     AreaFileScan scan;
     if (!ForEachAreaRow(
             hostPath, std::numeric_limits<size_t>::max(),
@@ -109,9 +139,8 @@ int RunAreas(const AreasOptions& options) {
         std::fprintf(stderr, "zovekcfg: areas: note: %s\n",
                      Utf8ForTerminal(RunAddingNote(hostPath)).c_str());
     }
-    const bool printed = options.json
-                             ? PrintJson(hostPath, settings.codePage, scan, runAdding, &error)
-                             : PrintTable(hostPath, table, scan, &error);
+    const bool printed = options.json ? PrintJson(hostPath, pageOf, scan, runAdding, &error)
+                                      : PrintTable(hostPath, table, scan, &error);
     if (!printed) {
         std::fflush(stdout);
         return Failure("areas", error);

@@ -57,13 +57,14 @@ constexpr char NamesHelp[] =
     "skip only for its base name: a different echo holds it (an echo earlier in\n"
     "the list, or an area an earlier run added for another tag: ZOVEK.LOG tells\n"
     "which), it holds a byte DOS refuses in a file name (WHAT?), or the tag holds\n"
-    "a character code page 437 lacks (such a tag is the key as the echolist gives\n"
-    "it). Each name is free in MAREAS.IDX, MAREAS.DAT, this list, the DOS device\n"
-    "names and the base files already on disk; it is the base name's first\n"
-    "characters DOS allows and two digits, and the same on every call for the\n"
-    "same installation and list. The proposals are printed as zovek.ini [names]\n"
-    "lines. An area whose tag nobody knows (made by hand, or before zovek) may be\n"
-    "the same echo: it is listed with its description as a comment line.\n"
+    "a character the board's code page lacks (such a tag is the key as the\n"
+    "echolist gives it). Each name is free in MAREAS.IDX, MAREAS.DAT, this list,\n"
+    "the DOS device names and the base files already on disk; it is the base\n"
+    "name's first characters DOS allows and two digits, and the same on every\n"
+    "call for the same installation and list. The proposals are printed as\n"
+    "zovek.ini [names] lines. An area whose tag nobody knows (made by hand, or\n"
+    "before zovek) may be the same echo: it is listed with its description as a\n"
+    "comment line.\n"
     "\n"
     "  --network NAME  as 'zovek --network NAME' would run (its echolist when\n"
     "            none is given); its proposals are name = TAG NAME lines of its\n"
@@ -86,7 +87,7 @@ struct NamesOptions {
 
 // Why an entry needs a name of its own: a different echo holds its name, or
 // its own name is none DOS can use (a byte DOS refuses, a tag with a
-// character code page 437 lacks); unknown for an area nobody knows the tag
+// character the board's code page lacks); unknown for an area nobody knows the tag
 // of; false for any other verdict.
 bool NeedsName(const LoadedInstallation& installation, const EarlierTagLookup& earlierTags,
                const EchoEntry& entry, EntryVerdict verdict, bool* unknown) {
@@ -286,8 +287,8 @@ struct NamesPlace {
 class NeedingEchoes {
   public:
     struct Echo {
-        uint32_t keyAt;  // in the buffer; a tag with '?' for what code page 437
-                         // lacks (outside) follows it, with its length first
+        uint32_t keyAt;  // in the buffer; a tag with '?' for what the board's code
+                         // page lacks (outside) follows it, with its length first
         uint32_t keyLength;
         EntryVerdict verdict;
         bool unknown;

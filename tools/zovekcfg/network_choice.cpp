@@ -32,6 +32,10 @@ bool PutListNetworkInForce(const char* command, const NetworkRequest& request,
         return false;
     }
     if (!installation.network.empty()) {
+        earlierRuns.ReadTagsIn(
+            [&settings = installation.settings](const std::string& network) -> const CodePage& {
+                return CodePageOfNetwork(settings, network);
+            });
         installation.otherNetworks = earlierRuns.OtherNetworkLookup(installation.network);
     }
     return true;
