@@ -208,4 +208,49 @@ TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
     EXPECT_EQ(listed.out.find("AREA \"LINUX\""), listed.out.rfind("AREA \"LINUX\"")) << listed.out;
 }
 
+// The list given to --listed is read with the network whose echolist it is,
+// that network's runs, aka and uplink, though the last run went by another;
+// without --listed or --unlink-gone an ECHOLIST is bad use, and areafix
+// never shows the argument, which may be a password typed in the wrong place.
+TEST_F(Lists, ListedReadsTheEcholistGivenWithItsNetwork) {
+    WriteFile(inst.root + "zovek.ini", std::string(OneNetwork) +
+                                           "[network fsxNet]\n"
+                                           "echolist = FSX.NA\n"
+                                           "aka = 21:4/158\n"
+                                           "uplink = 21:4/100\n");
+    WriteFile(inst.root + "FSX.NA", EcholistBytes({{"FSX_GEN", "fsxNet general"}}));
+    ASSERT_EQ(Zovek(inst, {"--network", "fsxNet"}).exitCode, 0);
+
+    ChildResult last = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed"});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_NE(last.out.find("AREA \"FSX_GEN\" 21:4/158"), std::string::npos) << last.out;
+    EXPECT_EQ(last.out.find("FIDONEWS"), std::string::npos) << last.out;
+
+    ChildResult fido = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed", "FIDO.NA"});
+    ASSERT_EQ(fido.exitCode, 0) << fido.err;
+    EXPECT_NE(fido.out.find("AREA \"FIDONEWS\" 2:5020/1234.5"), std::string::npos) << fido.out;
+    EXPECT_NE(fido.out.find("AREA \"LINUX\" 2:5020/1234.5"), std::string::npos) << fido.out;
+    EXPECT_EQ(fido.out.find("FSX_GEN"), std::string::npos) << fido.out;
+    ChildResult request = Zovekcfg(inst, {"areafix", "--listed", "--text", "FIDO.NA"});
+    ASSERT_EQ(request.exitCode, 0) << request.err;
+    EXPECT_NE(request.out.find("To: AreaFix, 2:5020/1"), std::string::npos) << request.out;
+    EXPECT_NE(request.out.find("\n+FIDONEWS\n+LINUX\n"), std::string::npos) << request.out;
+    ChildResult gone = Zovekcfg(inst, {"areafix", "--unlink-gone", "--text", "FIDO.NA"});
+    ASSERT_EQ(gone.exitCode, 0) << gone.err;
+    EXPECT_NE(gone.out.find("\n-OLD.ONE\n-OLD.TWO\n"), std::string::npos) << gone.out;
+
+    ChildResult bare = Zovekcfg(inst, {"export", "--tosser", "crashmail", "FIDO.NA"});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_NE(bare.err.find("give --listed with it"), std::string::npos) << bare.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"areafix", "--text", "Pa55word"},
+          std::vector<std::string>{"areafix", "--text", "--listed", "Pa55word"},
+          std::vector<std::string>{"areafix", "--text", "--listed", "FIDO.NA", "Pa55word"}}) {
+        ChildResult refused = Zovekcfg(inst, args);
+        EXPECT_NE(refused.exitCode, 0) << args.back();
+        EXPECT_EQ(refused.err.find("Pa55word"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("Pa55word"), std::string::npos) << refused.out;
+    }
+}
+
 }  // namespace

@@ -282,9 +282,6 @@ CommandAction DefineChanges(CLI::App* parser) {
 const Command ChangesCommand = {
     .name = CommandName,
     .help = ChangesHelp,
-    .surplus =
-        [](const std::string& argument) {
-            return "takes one ECHOLIST (" + Quoted(argument) + " is a second)";
-        },
+    .surplus = OneEcholistSurplus,
     .define = DefineChanges,
 };

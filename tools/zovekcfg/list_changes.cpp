@@ -256,7 +256,10 @@ bool CompareList(const char* command, const NetworkRequest& request, std::string
 }
 
 bool CompareRunList(const char* command, const NetworkRequest& request, const JournalRun& run,
-                    ListChanges* changes, int* status) {
+                    const std::string& echolist, ListChanges* changes, int* status) {
+    if (!echolist.empty()) {
+        return CompareList(command, request, echolist, changes, status);
+    }
     NetworkRequest network = request;
     if (!network.given && !run.network.empty()) {
         network = {true, run.network};

@@ -58,10 +58,11 @@ struct ListChanges {
 bool CompareList(const char* command, const NetworkRequest& request, std::string echolist,
                  ListChanges* changes, int* status);
 
-// CompareList for a reader of the journal: the list of the network
-// requested, else of run's network, else run's own echolist.
+// CompareList for a reader of the journal: the echolist given (with the
+// network requested, else the one whose list it is), else the list of the
+// network requested, else of run's network, else run's own echolist.
 bool CompareRunList(const char* command, const NetworkRequest& request, const JournalRun& run,
-                    ListChanges* changes, int* status);
+                    const std::string& echolist, ListChanges* changes, int* status);
 
 // The bytes of a whole description field of the record that hold text (in the
 // board's code page, cut to the field) and nothing after it.
