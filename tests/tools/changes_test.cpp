@@ -61,6 +61,8 @@ class Lists : public ::testing::Test {
         MessageAreaRecord news = MakeAreaRecord("FidoNews", "FIDONEWS", 1);
         SetLengthPrefixed(news.baseDirectory, "msgold/");
         news.baseFormat = 1;
+        news.maxMessages = 500;
+        news.maxDays = 30;
         options.records = {news};
         inst = MakeInstallation("lists", options);
         std::filesystem::create_directory(inst.root + "msgold");
@@ -193,7 +195,8 @@ TEST_F(Lists, AreafixUnlinksTheGoneAndAsksForTheListed) {
 }
 
 // export --listed declares the echo carried before at its record's base,
-// in its record's format, beside the run's areas, each tag once.
+// in its record's format and with its record's limits, beside the run's
+// areas, each tag once.
 TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
     ChildResult plain = Zovekcfg(inst, {"export", "--tosser", "crashmail"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -202,7 +205,8 @@ TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(
         listed.out.find("AREA \"FIDONEWS\" 2:5020/1234.5 JAM \"" + inst.root +
-                        "msgold/FIDONEWS\"\nEXPORT %2:5020/1\nDESCRIPTION \"The FidoNet news\""),
+                        "msgold/FIDONEWS\"\nEXPORT %2:5020/1\nDESCRIPTION \"The FidoNet news\"\n"
+                        "KEEPNUM 500\nKEEPDAYS 30\n"),
         std::string::npos)
         << listed.out;
     EXPECT_EQ(listed.out.find("AREA \"LINUX\""), listed.out.rfind("AREA \"LINUX\"")) << listed.out;

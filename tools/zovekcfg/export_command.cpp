@@ -61,7 +61,7 @@ constexpr const char* ExportHelp =
     "                  and uplinks where --aka and --uplink are not given\n"
     "  --listed        also the echoes of the list that MAREAS.DAT carried\n"
     "                  before, found by their base names (FIDONEWS), with their\n"
-    "                  records' base paths and formats; the list is\n"
+    "                  records' base paths, formats and limits; the list is\n"
     "                  ECHOLIST (and the network whose echolist it is, as for\n"
     "                  'zovek ECHOLIST'), else the network's, else the last run's\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
@@ -584,7 +584,7 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserS
 
 // With --listed, the echoes of the list of run's network (or of run's list)
 // that MAREAS.DAT carried before, each declared as its record has it: the
-// record's base directory and format, the list's description.
+// record's base directory, format and limits, the list's description.
 bool ExportListed(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
                   const InstallationNow& now, const JournalRun& run, ExportResult* result,
                   int* status) {
@@ -605,7 +605,9 @@ bool ExportListed(const Tosser& tosser, const ExportOptions& options, const Toss
         area.described = true;
         InstallationNow recordNow = now;
         recordNow.baseDirectory = echo.record.baseDirectory;
-        ExportArea(tosser, options, setting, recordNow, area, nullptr, changes.page, result);
+        const RecordFacts facts = {echo.record.Description(), echo.record.maxMessages,
+                                   echo.record.maxDays};
+        ExportArea(tosser, options, setting, recordNow, area, &facts, changes.page, result);
     }
     return true;
 }

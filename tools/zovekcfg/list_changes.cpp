@@ -48,6 +48,8 @@ struct Records {
             row.position = reader.Number();
             row.sequence = record.sequenceNumber;
             row.baseFormat = record.baseFormat;
+            row.maxMessages = record.maxMessages;
+            row.maxDays = record.maxDays;
             row.baseName = LengthPrefixedText(record.baseName);
             row.baseDirectory = LengthPrefixedText(record.baseDirectory);
             row.field.assign(record.description, sizeof record.description);

@@ -19,6 +19,8 @@ struct ListRecord {
     size_t position = 0;  // 1 is the first; 0: no record
     uint32_t sequence = 0;
     uint8_t baseFormat = 0;
+    uint16_t maxMessages = 0;  // the record's limits, 0 for none
+    uint16_t maxDays = 0;
     std::string baseName;             // as the record has it
     std::string baseDirectory;        // DOS, as the record has it
     std::string field;                // the whole description field, its bytes
