@@ -19,6 +19,7 @@
 #include "host/host_io.h"
 #include "platform/dos.h"
 #include "platform/file_failure.h"
+#include "tools/zovekcfg/held_areas.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/undo_base.h"
@@ -74,17 +75,10 @@ bool IsBaseName(const std::string& name) {
 // and write of undo goes through: a MAREAS.DAT renamed or replaced by a link
 // meanwhile is not the one undo cuts.
 bool HoldAreas(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
-    const char* host = setting.areasHost.c_str();
-    const int fd = HostOpen(host, (setting.dryRun ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0);
-    if (fd < 0 || DosLockAsHold(fd, host) != 0) {
-        const FileFailure failure{
-            .dosPath = setting.areasHost, .hostPath = setting.areasHost, .error = errno};
-        if (fd >= 0) {
-            HostClose(fd, host);
-        }
-        return Refuse(error, "cannot hold Telegard areas file " + setting.areasHost + ": " +
-                                 FileFailureReason(failure) +
-                                 (failure.error == EWOULDBLOCK ? " (is zovek running?)" : ""));
+    int fd = -1;
+    std::string why;
+    if (!HoldAreasFile(setting.areasHost, setting.dryRun, &fd, &why)) {
+        return Refuse(error, why);
     }
     plan->areasFile = UndoHeld{fd, setting.areasHost};
     return true;
