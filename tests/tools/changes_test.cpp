@@ -123,8 +123,9 @@ TEST_F(Lists, ChangesLeaveTheSysopsOwnDescription) {
 }
 
 // The new descriptions go into the records' description fields alone,
-// journalled; undo puts the old bytes back, and refuses while a record is
-// not as the change left it; then it takes back the run as before.
+// journalled with their MAREAS.DAT; undo puts the old bytes back, and
+// refuses while a record is not as the change left it or the configuration
+// leads to another MAREAS.DAT; then it takes back the run as before.
 TEST_F(Lists, UpdatedDescriptionsAreTakenBackByUndo) {
     const std::string before = ReadFile(inst.areasFile);
     ChildResult update =
@@ -147,6 +148,19 @@ TEST_F(Lists, UpdatedDescriptionsAreTakenBackByUndo) {
     EXPECT_NE(ReadFile(inst.root + "ZOVEK.LOG").find("describe\tchange="), std::string::npos);
     const Json json = ParsedJson(Zovekcfg(inst, {"changes", "--network", "FidoNet", "--json"}));
     EXPECT_EQ(json["totals"]["described"], 0);
+
+    // The configuration leads to a copy, its records as the change left them.
+    const std::string config = ReadFile(inst.systemDirectory + "CONFIG.TG");
+    std::filesystem::copy(inst.dataDirectory, inst.root + "tg/other");
+    WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes("tg/other/"));
+    ChildResult elsewhere = Zovekcfg(inst, {"undo"});
+    EXPECT_EQ(elsewhere.exitCode, 1);
+    EXPECT_NE(elsewhere.err.find("the description change was written to tg/data/MAREAS.DAT, "
+                                 "but the configuration leads to "),
+              std::string::npos)
+        << elsewhere.err;
+    EXPECT_EQ(ReadFile(inst.root + "tg/other/MAREAS.DAT"), after);
+    WriteFile(inst.systemDirectory + "CONFIG.TG", config);
 
     // Edited by hand since: undo changes nothing and names the record.
     std::vector<MessageAreaRecord> edited = records;

@@ -220,7 +220,9 @@ int UpdateDescriptions(const ListChanges& changes) {
                              echo.record.position,
                              field,
                              DescriptionField(echo.recordDescription),
-                             changes.network};
+                             changes.network,
+                             changes.areasPath,
+                             changes.areasHost};
         FileFailure failure{};
         if (!JournalAppend(DescribeLine(line), &failure) || DosCommitWrites() != 0) {
             return Failure(CommandName, std::string("cannot note the change in ") +

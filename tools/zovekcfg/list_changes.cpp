@@ -160,7 +160,8 @@ bool CompareList(const char* command, const NetworkRequest& request, std::string
         return false;
     }
     Records records;
-    if (!FindAreasFile(&changes->areasHost, &error) || !records.Read(changes->areasHost, &error)) {
+    if (!FindAreasFile(&changes->areasHost, &error, &changes->areasPath) ||
+        !records.Read(changes->areasHost, &error)) {
         *status = Failure(command, error);
         return false;
     }

@@ -41,10 +41,11 @@ struct ListEcho {
 };
 
 struct ListChanges {
-    std::string echolist;  // as the run would name it
-    std::string network;   // "": none
-    CodePage page{};       // the board's code page in force
-    std::string areasHost;
+    std::string echolist;             // as the run would name it
+    std::string network;              // "": none
+    CodePage page{};                  // the board's code page in force
+    std::string areasPath;            // MAREAS.DAT: DOS, as the configuration gives it
+    std::string areasHost;            // ... and on the host
     std::vector<ListEcho> added;      // the next run adds them
     std::vector<ListEcho> gone;       // areas carried whose tag the list lacks
     std::vector<ListEcho> described;  // areas whose description the list changed

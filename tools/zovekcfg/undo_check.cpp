@@ -118,23 +118,23 @@ std::string BaseNameIn(const MessageAreaRecord& record) {
     return LengthPrefixedText(record.baseName);
 }
 
-// The run's MAREAS.DAT must be the one the configuration leads to, and the
-// one held.
-bool SameAreasFile(const UndoPlan& plan, UndoError* error) {
+// The MAREAS.DAT the journal names (at host, what wrote what into it) must
+// be the one the configuration leads to, and the one held.
+bool SameAreasFile(const UndoPlan& plan, const std::string& host, const std::string& what,
+                   UndoError* error) {
     struct stat journalled;
     struct stat held;
-    if (HostPathStatus(plan.run.areasHost.c_str(), &journalled, true) != 0) {
+    if (HostPathStatus(host.c_str(), &journalled, true) != 0) {
         const int reason = errno;
-        return Refuse(error, "the run added its areas to " + plan.run.areasHost +
-                                 ", which is not there now (" + Reason(reason) +
+        return Refuse(error, what + " " + host + ", which is not there now (" + Reason(reason) +
                                  "); the configuration leads to " + plan.areasHost);
     }
     if (HostFileStatus(plan.areasFile.fd, plan.areasHost.c_str(), &held) != 0) {
         return Refuse(error, plan.areasHost + ": " + Reason(errno));
     }
     if (journalled.st_dev != held.st_dev || journalled.st_ino != held.st_ino) {
-        return Refuse(error, "the run added its areas to " + plan.run.areasHost +
-                                 ", but the configuration leads to " + plan.areasHost);
+        return Refuse(error,
+                      what + " " + host + ", but the configuration leads to " + plan.areasHost);
     }
     return true;
 }
@@ -484,6 +484,13 @@ bool CheckDescribes(const UndoSetting& setting, UndoPlan* plan, UndoError* error
                       UndoStep::Choose);
     }
     for (UndoDescribe& describe : plan->describes) {
+        // A line written before describe lines named their MAREAS.DAT has
+        // nothing to check.
+        if (!describe.line.areasHost.empty() &&
+            !SameAreasFile(*plan, describe.line.areasHost, "the description change was written to",
+                           error)) {
+            return false;
+        }
         MessageAreaRecord record;
         if (!ReadRecordAt(plan->areasFile, describe.line.position, &record, error)) {
             return false;
@@ -553,7 +560,7 @@ bool CheckUndo(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
             &why)) {
         return refused ? (*error = refusal, false) : Refuse(error, why);
     }
-    if (!SameAreasFile(*plan, error)) {
+    if (!SameAreasFile(*plan, plan->run.areasHost, "the run added its areas to", error)) {
         return false;
     }
     struct stat info;
