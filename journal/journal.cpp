@@ -631,6 +631,10 @@ JournalLine DescribeLine(const JournalDescribe& describe) {
     if (!describe.network.empty()) {
         line.fields.emplace_back(KeyNetwork, describe.network);
     }
+    if (!describe.areasHost.empty()) {
+        line.fields.emplace_back(KeyAreas, describe.areasPath);
+        line.fields.emplace_back(KeyHost, describe.areasHost);
+    }
     return line;
 }
 
@@ -817,6 +821,8 @@ bool ReadJournalLine(JournalReading* reading, std::string raw, bool ended, std::
         describe.before = *before;
         describe.after = *after;
         describe.network = Field(line, KeyNetwork);
+        describe.areasPath = Field(line, KeyAreas);
+        describe.areasHost = Field(line, KeyHost);
         describe.line = number;
         reading->describes.push_back(describe);
         return true;

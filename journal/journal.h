@@ -171,7 +171,9 @@ JournalLine UndoingLine(const std::string& runId, long records, const std::vecto
 
 // One record's description changed in place by zovekcfg: the change's id,
 // the record's sequence number and position, the description field's bytes
-// before and after it, and the network whose list it came from ("": none).
+// before and after it, the network whose list it came from ("": none), and
+// MAREAS.DAT (DOS path and host path, as a run line has them; "": a line
+// written before describe lines had them).
 struct JournalDescribe {
     std::string change;
     uint32_t sequence = 0;
@@ -179,6 +181,8 @@ struct JournalDescribe {
     std::string before;
     std::string after;
     std::string network;
+    std::string areasPath;
+    std::string areasHost;
     size_t line = 0;  // its line number in the journal
 };
 // The describe line of one record, written before the record is changed.

@@ -536,7 +536,7 @@ TEST_F(AreafixTest, RefusesWithoutShowingThePassword) {
          {"--text", "Open Sesame"},
          "",
          2,
-         "takes no arguments (the passwords are read"},
+         "takes an ECHOLIST only for --listed or --unlink-gone (the passwords are read"},
         {"missing directory",
          {"--packet", "nowhere", pw, "pw.txt"},
          "",

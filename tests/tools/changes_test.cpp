@@ -61,6 +61,8 @@ class Lists : public ::testing::Test {
         MessageAreaRecord news = MakeAreaRecord("FidoNews", "FIDONEWS", 1);
         SetLengthPrefixed(news.baseDirectory, "msgold/");
         news.baseFormat = 1;
+        news.maxMessages = 500;
+        news.maxDays = 30;
         options.records = {news};
         inst = MakeInstallation("lists", options);
         std::filesystem::create_directory(inst.root + "msgold");
@@ -121,8 +123,9 @@ TEST_F(Lists, ChangesLeaveTheSysopsOwnDescription) {
 }
 
 // The new descriptions go into the records' description fields alone,
-// journalled; undo puts the old bytes back, and refuses while a record is
-// not as the change left it; then it takes back the run as before.
+// journalled with their MAREAS.DAT; undo puts the old bytes back, and
+// refuses while a record is not as the change left it or the configuration
+// leads to another MAREAS.DAT; then it takes back the run as before.
 TEST_F(Lists, UpdatedDescriptionsAreTakenBackByUndo) {
     const std::string before = ReadFile(inst.areasFile);
     ChildResult update =
@@ -145,6 +148,19 @@ TEST_F(Lists, UpdatedDescriptionsAreTakenBackByUndo) {
     EXPECT_NE(ReadFile(inst.root + "ZOVEK.LOG").find("describe\tchange="), std::string::npos);
     const Json json = ParsedJson(Zovekcfg(inst, {"changes", "--network", "FidoNet", "--json"}));
     EXPECT_EQ(json["totals"]["described"], 0);
+
+    // The configuration leads to a copy, its records as the change left them.
+    const std::string config = ReadFile(inst.systemDirectory + "CONFIG.TG");
+    std::filesystem::copy(inst.dataDirectory, inst.root + "tg/other");
+    WriteFile(inst.systemDirectory + "CONFIG.TG", ConfigTgBytes("tg/other/"));
+    ChildResult elsewhere = Zovekcfg(inst, {"undo"});
+    EXPECT_EQ(elsewhere.exitCode, 1);
+    EXPECT_NE(elsewhere.err.find("the description change was written to tg/data/MAREAS.DAT, "
+                                 "but the configuration leads to "),
+              std::string::npos)
+        << elsewhere.err;
+    EXPECT_EQ(ReadFile(inst.root + "tg/other/MAREAS.DAT"), after);
+    WriteFile(inst.systemDirectory + "CONFIG.TG", config);
 
     // Edited by hand since: undo changes nothing and names the record.
     std::vector<MessageAreaRecord> edited = records;
@@ -193,7 +209,8 @@ TEST_F(Lists, AreafixUnlinksTheGoneAndAsksForTheListed) {
 }
 
 // export --listed declares the echo carried before at its record's base,
-// in its record's format, beside the run's areas, each tag once.
+// in its record's format and with its record's limits, beside the run's
+// areas, each tag once.
 TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
     ChildResult plain = Zovekcfg(inst, {"export", "--tosser", "crashmail"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
@@ -202,10 +219,56 @@ TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_NE(
         listed.out.find("AREA \"FIDONEWS\" 2:5020/1234.5 JAM \"" + inst.root +
-                        "msgold/FIDONEWS\"\nEXPORT %2:5020/1\nDESCRIPTION \"The FidoNet news\""),
+                        "msgold/FIDONEWS\"\nEXPORT %2:5020/1\nDESCRIPTION \"The FidoNet news\"\n"
+                        "KEEPNUM 500\nKEEPDAYS 30\n"),
         std::string::npos)
         << listed.out;
     EXPECT_EQ(listed.out.find("AREA \"LINUX\""), listed.out.rfind("AREA \"LINUX\"")) << listed.out;
+}
+
+// The list given to --listed is read with the network whose echolist it is,
+// that network's runs, aka and uplink, though the last run went by another;
+// without --listed or --unlink-gone an ECHOLIST is bad use, and areafix
+// never shows the argument, which may be a password typed in the wrong place.
+TEST_F(Lists, ListedReadsTheEcholistGivenWithItsNetwork) {
+    WriteFile(inst.root + "zovek.ini", std::string(OneNetwork) +
+                                           "[network fsxNet]\n"
+                                           "echolist = FSX.NA\n"
+                                           "aka = 21:4/158\n"
+                                           "uplink = 21:4/100\n");
+    WriteFile(inst.root + "FSX.NA", EcholistBytes({{"FSX_GEN", "fsxNet general"}}));
+    ASSERT_EQ(Zovek(inst, {"--network", "fsxNet"}).exitCode, 0);
+
+    ChildResult last = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed"});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_NE(last.out.find("AREA \"FSX_GEN\" 21:4/158"), std::string::npos) << last.out;
+    EXPECT_EQ(last.out.find("FIDONEWS"), std::string::npos) << last.out;
+
+    ChildResult fido = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed", "FIDO.NA"});
+    ASSERT_EQ(fido.exitCode, 0) << fido.err;
+    EXPECT_NE(fido.out.find("AREA \"FIDONEWS\" 2:5020/1234.5"), std::string::npos) << fido.out;
+    EXPECT_NE(fido.out.find("AREA \"LINUX\" 2:5020/1234.5"), std::string::npos) << fido.out;
+    EXPECT_EQ(fido.out.find("FSX_GEN"), std::string::npos) << fido.out;
+    ChildResult request = Zovekcfg(inst, {"areafix", "--listed", "--text", "FIDO.NA"});
+    ASSERT_EQ(request.exitCode, 0) << request.err;
+    EXPECT_NE(request.out.find("To: AreaFix, 2:5020/1"), std::string::npos) << request.out;
+    EXPECT_NE(request.out.find("\n+FIDONEWS\n+LINUX\n"), std::string::npos) << request.out;
+    ChildResult gone = Zovekcfg(inst, {"areafix", "--unlink-gone", "--text", "FIDO.NA"});
+    ASSERT_EQ(gone.exitCode, 0) << gone.err;
+    EXPECT_NE(gone.out.find("\n-OLD.ONE\n-OLD.TWO\n"), std::string::npos) << gone.out;
+
+    ChildResult bare = Zovekcfg(inst, {"export", "--tosser", "crashmail", "FIDO.NA"});
+    EXPECT_EQ(bare.exitCode, 2);
+    EXPECT_NE(bare.err.find("give --listed with it"), std::string::npos) << bare.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"areafix", "--text", "Pa55word"},
+          std::vector<std::string>{"areafix", "--text", "--listed", "Pa55word"},
+          std::vector<std::string>{"areafix", "--text", "--listed", "FIDO.NA", "Pa55word"}}) {
+        ChildResult refused = Zovekcfg(inst, args);
+        EXPECT_NE(refused.exitCode, 0) << args.back();
+        EXPECT_EQ(refused.err.find("Pa55word"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("Pa55word"), std::string::npos) << refused.out;
+    }
 }
 
 }  // namespace

@@ -403,11 +403,16 @@ TEST_F(ExportTest, RefusesBadUseAndSaysWhenThereIsNothingToExport) {
          {"--tosser", "areasbbs", "--aka", "2:200/1"},
          2,
          "AREAS.BBS lines have no address"},
-        {"stray argument",
+        {"list without --listed",
          good.c_str(),
          {"--tosser", "areasbbs", "more"},
          2,
-         "takes no arguments ('more')"},
+         "ECHOLIST is the list --listed reads; give --listed with it"},
+        {"second list",
+         good.c_str(),
+         {"--tosser", "areasbbs", "--listed", "A.NA", "more"},
+         2,
+         "takes one ECHOLIST ('more' is a second)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ std::string PadLeft(const std::string& text, size_t width) {
 
 }  // namespace
 
-bool FindAreasFile(std::string* hostPath, std::string* error) {
+bool FindAreasFile(std::string* hostPath, std::string* error, std::string* dosPath) {
     if (!LoadDriveMappings(error)) {
         return false;
     }
@@ -48,6 +48,9 @@ bool FindAreasFile(std::string* hostPath, std::string* error) {
             *error += " (run zovekcfg areas in the directory of zovek.dat, or name the file)";
         }
         return false;
+    }
+    if (dosPath != nullptr) {
+        *dosPath = paths.areasFile;
     }
     return ResolveHostPath(paths.areasFile, hostPath, error);
 }

@@ -25,8 +25,9 @@ struct AreaRow {
 using RowCodePage = std::function<const CodePage&(const AreaRow& row)>;
 
 // The MAREAS.DAT that zovek.dat in the current directory leads to:
-// systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT. False with the reason.
-bool FindAreasFile(std::string* hostPath, std::string* error);
+// systemDirectory, CONFIG.TG's dataPath, MAREAS.DAT, on the host (and its
+// DOS path in *dosPath, when given). False with the reason.
+bool FindAreasFile(std::string* hostPath, std::string* error, std::string* dosPath = nullptr);
 
 // The message base directory default.dat in the current directory (or
 // another defaults file: a network's) names, as DOS names it ("" is the

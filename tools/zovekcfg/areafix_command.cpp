@@ -38,7 +38,7 @@ const char* const AreafixHelp =
     "                        [--all | --run N] [--network NAME]\n"
     "                        (--outbound DIR [--flavour F] [--default-zone Z]\n"
     "                         | --packet DIR | --text)\n"
-    "                        [--listed | --unlink-gone]\n"
+    "                        [--listed | --unlink-gone] [ECHOLIST]\n"
     "\n"
     "Write the AreaFix request that links this node to the echoes zovek added in\n"
     "its last run: a netmail to the uplink's AreaFix, its subject the AreaFix\n"
@@ -76,12 +76,15 @@ const char* const AreafixHelp =
     "                       DIR (a tosser's or a mailer's plain inbound)\n"
     "  --text               print the messages for sending by hand, the password\n"
     "                       shown as a placeholder\n"
-    "  --listed             also request the echoes of the list (the network's, or\n"
-    "                       the last run's) that MAREAS.DAT carried before, found\n"
-    "                       by their base names (FIDONEWS)\n"
+    "  --listed             also request the echoes of the list that MAREAS.DAT\n"
+    "                       carried before, found by their base names (FIDONEWS)\n"
     "  --unlink-gone        request -TAG, the uplink dropping the link, for each\n"
     "                       echo a run of the network added that its list no\n"
     "                       longer has (see zovekcfg changes); the areas stay\n"
+    "  ECHOLIST             the list --listed and --unlink-gone read (and the\n"
+    "                       network whose echolist it is, as for 'zovek\n"
+    "                       ECHOLIST'); without it, the network's list, else the\n"
+    "                       last run's\n"
     "\n"
     "The passwords are written into the packet alone: not to standard output or\n"
     "standard error, not to the journal, and no file holding them is left\n"
@@ -122,6 +125,7 @@ struct AreafixOptions {
     bool text = false;
     bool listed = false;
     bool unlinkGone = false;
+    std::string echolist;  // the list of --listed or --unlink-gone; "": the network's or the run's
 };
 
 // One of the two passwords: where it comes from and what it may be.
@@ -478,7 +482,7 @@ int TakeNetworkSettings(const HostSettings& settings, const std::vector<JournalR
 int AddListed(const AreafixOptions& options, const JournalRun& run, Requests* requests) {
     ListChanges changes;
     int status = CfgExitSuccess;
-    if (!CompareRunList(CommandName, options.network, run, &changes, &status)) {
+    if (!CompareRunList(CommandName, options.network, run, options.echolist, &changes, &status)) {
         return status;
     }
     for (const ListEcho& echo : options.unlinkGone ? changes.gone : changes.carriedBefore) {
@@ -489,6 +493,14 @@ int AddListed(const AreafixOptions& options, const JournalRun& run, Requests* re
 
 int RunAreafix(const AreafixOptions& given) {
     AreafixOptions options = given;
+    // The argument is not shown: it may be the password, typed where it
+    // must not go.
+    if (!options.echolist.empty() && !options.listed && !options.unlinkGone) {
+        return UsageError(CommandName,
+                          "takes an ECHOLIST only for --listed or --unlink-gone (the passwords "
+                          "are read from files or the environment, never from the command line)");
+    }
+    TakeEcholistNetwork(options.echolist, &options.network);
     HostSettings settings{};
     if (int status = CfgExitSuccess;
         !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
@@ -601,6 +613,7 @@ CommandAction DefineAreafix(CLI::App* parser) {
     AddFlag(parser, "--text", &options->text);
     AddFlag(parser, "--listed", &options->listed);
     AddFlag(parser, "--unlink-gone", &options->unlinkGone);
+    parser->add_option("ECHOLIST", options->echolist);
     return [options] { return RunAreafix(*options); };
 }
 
@@ -611,7 +624,7 @@ CommandAction DefineAreafix(CLI::App* parser) {
 const Command AreafixCommand = {CommandName, AreafixHelp,
                                 [](const std::string& /*argument*/) {
                                     return std::string(
-                                        "takes no arguments (the passwords are read "
+                                        "takes one ECHOLIST (the passwords are read "
                                         "from files or the environment, never from the "
                                         "command line)");
                                 },

@@ -1,7 +1,5 @@
 #include "tools/zovekcfg/changes_command.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "host/host_io.h"
 #include "journal/journal.h"
 #include "platform/dos.h"
+#include "tools/zovekcfg/held_areas.h"
 #include "tools/zovekcfg/json_output.h"
 #include "tools/zovekcfg/list_changes.h"
 #include "tools/zovekcfg/text_codec.h"
@@ -151,14 +150,7 @@ class HeldAreas {
     }
     bool Hold(const std::string& host, std::string* why) {
         host_ = host;
-        fd_ = HostOpen(host.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd_ < 0 || DosLockAsHold(fd_, host.c_str()) != 0) {
-            const int error = errno;
-            *why = "cannot hold Telegard areas file " + host + ": " + std::strerror(error) +
-                   (error == EWOULDBLOCK ? " (is zovek running?)" : "");
-            return false;
-        }
-        return true;
+        return HoldAreasFile(host, false, &fd_, why);
     }
     bool Read(size_t position, MessageAreaRecord* record, std::string* why) const {
         AreaRecordReader reader = AreaRecordReader::OnDescriptor(fd_, host_, 1);
@@ -228,7 +220,9 @@ int UpdateDescriptions(const ListChanges& changes) {
                              echo.record.position,
                              field,
                              DescriptionField(echo.recordDescription),
-                             changes.network};
+                             changes.network,
+                             changes.areasPath,
+                             changes.areasHost};
         FileFailure failure{};
         if (!JournalAppend(DescribeLine(line), &failure) || DosCommitWrites() != 0) {
             return Failure(CommandName, std::string("cannot note the change in ") +
@@ -282,9 +276,6 @@ CommandAction DefineChanges(CLI::App* parser) {
 const Command ChangesCommand = {
     .name = CommandName,
     .help = ChangesHelp,
-    .surplus =
-        [](const std::string& argument) {
-            return "takes one ECHOLIST (" + Quoted(argument) + " is a second)";
-        },
+    .surplus = OneEcholistSurplus,
     .define = DefineChanges,
 };

@@ -8,6 +8,10 @@ std::string NoArgumentsSurplus(const std::string& argument) {
     return "takes no arguments (" + Quoted(argument) + ")";
 }
 
+std::string OneEcholistSurplus(const std::string& argument) {
+    return "takes one ECHOLIST (" + Quoted(argument) + " is a second)";
+}
+
 void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs) {
     parser->add_option(name, *value, needs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }

@@ -31,6 +31,9 @@ struct Command {
 // The surplus message of a command that takes no arguments.
 std::string NoArgumentsSurplus(const std::string& argument);
 
+// The surplus message of a command that takes one ECHOLIST.
+std::string OneEcholistSurplus(const std::string& argument);
+
 // An option that takes a value. needs is what a command line ending right
 // after the option is told ("--system needs a directory"); the parser keeps
 // it as the option's description, which no help text of ours shows.

@@ -36,7 +36,7 @@ constexpr const char* ExportHelp =
     "Usage: zovekcfg export --tosser crashmail|areasbbs|squish|fidoconfig\n"
     "                       [--all | --run N] [--network NAME]\n"
     "                       [--aka ZONE:NET/NODE[.POINT]] [--uplink ADDRESS]...\n"
-    "                       [--paths host|dos] [--listed]\n"
+    "                       [--paths host|dos] [--listed [ECHOLIST]]\n"
     "\n"
     "Print the lines that declare the areas zovek added in its last run to a\n"
     "tosser, ready to append to its configuration file. The areas come from the\n"
@@ -59,10 +59,11 @@ constexpr const char* ExportHelp =
     "  --run N         the N-th run of the journal (1 is the oldest)\n"
     "  --network NAME  the runs of zovek.ini's network NAME alone, and its aka\n"
     "                  and uplinks where --aka and --uplink are not given\n"
-    "  --listed        also the echoes of the list (the network's, or the last\n"
-    "                  run's) that MAREAS.DAT carried before, found by their\n"
-    "                  base names (FIDONEWS), with their records' base paths\n"
-    "                  and formats\n"
+    "  --listed        also the echoes of the list that MAREAS.DAT carried\n"
+    "                  before, found by their base names (FIDONEWS), with their\n"
+    "                  records' base paths, formats and limits; the list is\n"
+    "                  ECHOLIST (and the network whose echolist it is, as for\n"
+    "                  'zovek ECHOLIST'), else the network's, else the last run's\n"
     "  --aka ADDRESS   the address the areas are tossed under: needed for\n"
     "                  crashmail; squish and fidoconfig lines get it as -p, -a\n"
     "  --uplink ADDRESS  link every area to this node (repeatable); without it\n"
@@ -109,6 +110,7 @@ struct ExportOptions {
     RunRequest runs;
     NetworkRequest network;
     bool listed = false;
+    std::string echolist;  // --listed's list; "": the network's or the run's
 };
 
 // What MAREAS.DAT's record of an exported area says of it.
@@ -582,12 +584,12 @@ bool ExportRun(const Tosser& tosser, const ExportOptions& options, const TosserS
 
 // With --listed, the echoes of the list of run's network (or of run's list)
 // that MAREAS.DAT carried before, each declared as its record has it: the
-// record's base directory and format, the list's description.
+// record's base directory, format and limits, the list's description.
 bool ExportListed(const Tosser& tosser, const ExportOptions& options, const TosserSetting& setting,
                   const InstallationNow& now, const JournalRun& run, ExportResult* result,
                   int* status) {
     ListChanges changes;
-    if (!CompareRunList(CommandName, options.network, run, &changes, status)) {
+    if (!CompareRunList(CommandName, options.network, run, options.echolist, &changes, status)) {
         return false;
     }
     for (const ListEcho& echo : changes.carriedBefore) {
@@ -603,7 +605,9 @@ bool ExportListed(const Tosser& tosser, const ExportOptions& options, const Toss
         area.described = true;
         InstallationNow recordNow = now;
         recordNow.baseDirectory = echo.record.baseDirectory;
-        ExportArea(tosser, options, setting, recordNow, area, nullptr, changes.page, result);
+        const RecordFacts facts = {echo.record.Description(), echo.record.maxMessages,
+                                   echo.record.maxDays};
+        ExportArea(tosser, options, setting, recordNow, area, &facts, changes.page, result);
     }
     return true;
 }
@@ -792,6 +796,11 @@ bool FindInstallationNow(InstallationNow* now, std::string* error) {
 
 int RunExport(const ExportOptions& given) {
     ExportOptions options = given;
+    if (!options.echolist.empty() && !options.listed) {
+        return UsageError(CommandName,
+                          "ECHOLIST is the list --listed reads; give --listed with it");
+    }
+    TakeEcholistNetwork(options.echolist, &options.network);
     const Tosser* tosser = FindTosser(options.tosser);
     HostSettings settings{};
     if (int status = CfgExitSuccess;
@@ -880,6 +889,7 @@ CommandAction DefineExport(CLI::App* parser) {
     AddRunOptions(parser, &options->runs);
     AddNetworkOption(parser, &options->network);
     AddFlag(parser, "--listed", &options->listed);
+    parser->add_option("ECHOLIST", options->echolist);
     return [options] { return RunExport(*options); };
 }
 
@@ -888,6 +898,6 @@ CommandAction DefineExport(CLI::App* parser) {
 const Command ExportCommand = {
     .name = CommandName,
     .help = ExportHelp,
-    .surplus = NoArgumentsSurplus,
+    .surplus = OneEcholistSurplus,
     .define = DefineExport,
 };

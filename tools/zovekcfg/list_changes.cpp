@@ -48,6 +48,8 @@ struct Records {
             row.position = reader.Number();
             row.sequence = record.sequenceNumber;
             row.baseFormat = record.baseFormat;
+            row.maxMessages = record.maxMessages;
+            row.maxDays = record.maxDays;
             row.baseName = LengthPrefixedText(record.baseName);
             row.baseDirectory = LengthPrefixedText(record.baseDirectory);
             row.field.assign(record.description, sizeof record.description);
@@ -158,7 +160,8 @@ bool CompareList(const char* command, const NetworkRequest& request, std::string
         return false;
     }
     Records records;
-    if (!FindAreasFile(&changes->areasHost, &error) || !records.Read(changes->areasHost, &error)) {
+    if (!FindAreasFile(&changes->areasHost, &error, &changes->areasPath) ||
+        !records.Read(changes->areasHost, &error)) {
         *status = Failure(command, error);
         return false;
     }
@@ -256,7 +259,10 @@ bool CompareList(const char* command, const NetworkRequest& request, std::string
 }
 
 bool CompareRunList(const char* command, const NetworkRequest& request, const JournalRun& run,
-                    ListChanges* changes, int* status) {
+                    const std::string& echolist, ListChanges* changes, int* status) {
+    if (!echolist.empty()) {
+        return CompareList(command, request, echolist, changes, status);
+    }
     NetworkRequest network = request;
     if (!network.given && !run.network.empty()) {
         network = {true, run.network};

@@ -19,6 +19,8 @@ struct ListRecord {
     size_t position = 0;  // 1 is the first; 0: no record
     uint32_t sequence = 0;
     uint8_t baseFormat = 0;
+    uint16_t maxMessages = 0;  // the record's limits, 0 for none
+    uint16_t maxDays = 0;
     std::string baseName;             // as the record has it
     std::string baseDirectory;        // DOS, as the record has it
     std::string field;                // the whole description field, its bytes
@@ -39,10 +41,11 @@ struct ListEcho {
 };
 
 struct ListChanges {
-    std::string echolist;  // as the run would name it
-    std::string network;   // "": none
-    CodePage page{};       // the board's code page in force
-    std::string areasHost;
+    std::string echolist;             // as the run would name it
+    std::string network;              // "": none
+    CodePage page{};                  // the board's code page in force
+    std::string areasPath;            // MAREAS.DAT: DOS, as the configuration gives it
+    std::string areasHost;            // ... and on the host
     std::vector<ListEcho> added;      // the next run adds them
     std::vector<ListEcho> gone;       // areas carried whose tag the list lacks
     std::vector<ListEcho> described;  // areas whose description the list changed
@@ -58,10 +61,11 @@ struct ListChanges {
 bool CompareList(const char* command, const NetworkRequest& request, std::string echolist,
                  ListChanges* changes, int* status);
 
-// CompareList for a reader of the journal: the list of the network
-// requested, else of run's network, else run's own echolist.
+// CompareList for a reader of the journal: the echolist given (with the
+// network requested, else the one whose list it is), else the list of the
+// network requested, else of run's network, else run's own echolist.
 bool CompareRunList(const char* command, const NetworkRequest& request, const JournalRun& run,
-                    ListChanges* changes, int* status);
+                    const std::string& echolist, ListChanges* changes, int* status);
 
 // The bytes of a whole description field of the record that hold text (in the
 // board's code page, cut to the field) and nothing after it.

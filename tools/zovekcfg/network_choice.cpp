@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_path.h"
+
 void AddNetworkOption(CLI::App* parser, NetworkRequest* request) {
     parser
         ->add_option_function<std::string>(
@@ -67,6 +69,22 @@ bool TakeJournalNetwork(const char* command, const NetworkRequest& request, Host
     }
     runs->network = network->name;
     return true;
+}
+
+void TakeEcholistNetwork(const std::string& echolist, NetworkRequest* request) {
+    if (request->given || echolist.empty()) {
+        return;
+    }
+    HostSettings settings{};
+    std::string problem;
+    if (!LoadHostSettings(&settings, &problem)) {
+        return;
+    }
+    // The list's name is a DOS path, as the run takes its argument.
+    SetDriveMap(settings.drives);
+    if (const NetworkSettings* network = NetworkOfEcholist(settings, echolist.c_str())) {
+        *request = {true, network->name};
+    }
 }
 
 const NetworkSettings* NetworkOfRun(const HostSettings& settings, const JournalRun& run) {

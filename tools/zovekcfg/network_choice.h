@@ -37,6 +37,14 @@ bool PutListNetworkInForce(const char* command, const NetworkRequest& request,
 bool TakeJournalNetwork(const char* command, const NetworkRequest& request, HostSettings* settings,
                         RunRequest* runs, int* status);
 
+// For a reader of the journal given an echolist (export and areafix with
+// --listed): without --network, the network whose echolist that file is, as
+// zovek ECHOLIST finds it, as if it were requested, so that its runs, aka
+// and uplinks go with its list. The request is left as it is when no
+// network's list is that file, or zovek.ini cannot be read (the reading of
+// the list says why).
+void TakeEcholistNetwork(const std::string& echolist, NetworkRequest* request);
+
 // The section of the network a run went by; null for a run of no network, or
 // of a network zovek.ini no longer has.
 const NetworkSettings* NetworkOfRun(const HostSettings& settings, const JournalRun& run);

@@ -19,6 +19,7 @@
 #include "host/host_io.h"
 #include "platform/dos.h"
 #include "platform/file_failure.h"
+#include "tools/zovekcfg/held_areas.h"
 #include "tools/zovekcfg/host_files.h"
 #include "tools/zovekcfg/run_choice.h"
 #include "tools/zovekcfg/undo_base.h"
@@ -74,17 +75,10 @@ bool IsBaseName(const std::string& name) {
 // and write of undo goes through: a MAREAS.DAT renamed or replaced by a link
 // meanwhile is not the one undo cuts.
 bool HoldAreas(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
-    const char* host = setting.areasHost.c_str();
-    const int fd = HostOpen(host, (setting.dryRun ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0);
-    if (fd < 0 || DosLockAsHold(fd, host) != 0) {
-        const FileFailure failure{
-            .dosPath = setting.areasHost, .hostPath = setting.areasHost, .error = errno};
-        if (fd >= 0) {
-            HostClose(fd, host);
-        }
-        return Refuse(error, "cannot hold Telegard areas file " + setting.areasHost + ": " +
-                                 FileFailureReason(failure) +
-                                 (failure.error == EWOULDBLOCK ? " (is zovek running?)" : ""));
+    int fd = -1;
+    std::string why;
+    if (!HoldAreasFile(setting.areasHost, setting.dryRun, &fd, &why)) {
+        return Refuse(error, why);
     }
     plan->areasFile = UndoHeld{fd, setting.areasHost};
     return true;
@@ -124,23 +118,23 @@ std::string BaseNameIn(const MessageAreaRecord& record) {
     return LengthPrefixedText(record.baseName);
 }
 
-// The run's MAREAS.DAT must be the one the configuration leads to, and the
-// one held.
-bool SameAreasFile(const UndoPlan& plan, UndoError* error) {
+// The MAREAS.DAT the journal names (at host, what wrote what into it) must
+// be the one the configuration leads to, and the one held.
+bool SameAreasFile(const UndoPlan& plan, const std::string& host, const std::string& what,
+                   UndoError* error) {
     struct stat journalled;
     struct stat held;
-    if (HostPathStatus(plan.run.areasHost.c_str(), &journalled, true) != 0) {
+    if (HostPathStatus(host.c_str(), &journalled, true) != 0) {
         const int reason = errno;
-        return Refuse(error, "the run added its areas to " + plan.run.areasHost +
-                                 ", which is not there now (" + Reason(reason) +
+        return Refuse(error, what + " " + host + ", which is not there now (" + Reason(reason) +
                                  "); the configuration leads to " + plan.areasHost);
     }
     if (HostFileStatus(plan.areasFile.fd, plan.areasHost.c_str(), &held) != 0) {
         return Refuse(error, plan.areasHost + ": " + Reason(errno));
     }
     if (journalled.st_dev != held.st_dev || journalled.st_ino != held.st_ino) {
-        return Refuse(error, "the run added its areas to " + plan.run.areasHost +
-                                 ", but the configuration leads to " + plan.areasHost);
+        return Refuse(error,
+                      what + " " + host + ", but the configuration leads to " + plan.areasHost);
     }
     return true;
 }
@@ -490,6 +484,13 @@ bool CheckDescribes(const UndoSetting& setting, UndoPlan* plan, UndoError* error
                       UndoStep::Choose);
     }
     for (UndoDescribe& describe : plan->describes) {
+        // A line written before describe lines named their MAREAS.DAT has
+        // nothing to check.
+        if (!describe.line.areasHost.empty() &&
+            !SameAreasFile(*plan, describe.line.areasHost, "the description change was written to",
+                           error)) {
+            return false;
+        }
         MessageAreaRecord record;
         if (!ReadRecordAt(plan->areasFile, describe.line.position, &record, error)) {
             return false;
@@ -559,7 +560,7 @@ bool CheckUndo(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
             &why)) {
         return refused ? (*error = refusal, false) : Refuse(error, why);
     }
-    if (!SameAreasFile(*plan, error)) {
+    if (!SameAreasFile(*plan, plan->run.areasHost, "the run added its areas to", error)) {
         return false;
     }
     struct stat info;
