@@ -224,6 +224,19 @@ TEST_F(Lists, ExportListedDeclaresTheAreasCarriedBefore) {
         std::string::npos)
         << listed.out;
     EXPECT_EQ(listed.out.find("AREA \"LINUX\""), listed.out.rfind("AREA \"LINUX\"")) << listed.out;
+
+    // A later record of the same base name: the first holds the name, as the
+    // run's check finds it, and is the one declared.
+    std::vector<MessageAreaRecord> records = AreaRecordsFromBytes(ReadFile(inst.areasFile));
+    MessageAreaRecord copy = MakeAreaRecord("A copy", "FIDONEWS", 99);
+    SetLengthPrefixed(copy.baseDirectory, "msgcopy/");
+    copy.baseFormat = 1;
+    records.push_back(copy);
+    WriteFile(inst.areasFile, AreaFileBytes(records));
+    ChildResult twice = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed"});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_NE(twice.out.find("msgold/FIDONEWS\""), std::string::npos) << twice.out;
+    EXPECT_EQ(twice.out.find("msgcopy/"), std::string::npos) << twice.out;
 }
 
 // The list given to --listed is read with the network whose echolist it is,
@@ -243,6 +256,13 @@ TEST_F(Lists, ListedReadsTheEcholistGivenWithItsNetwork) {
     ASSERT_EQ(last.exitCode, 0) << last.err;
     EXPECT_NE(last.out.find("AREA \"FSX_GEN\" 21:4/158"), std::string::npos) << last.out;
     EXPECT_EQ(last.out.find("FIDONEWS"), std::string::npos) << last.out;
+
+    // Runs of both networks: each network's list, its areas carried before
+    // under its own address.
+    ChildResult all = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--all", "--listed"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(all.out.find("AREA \"FIDONEWS\" 2:5020/1234.5"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("AREA \"FSX_GEN\" 21:4/158"), std::string::npos) << all.out;
 
     ChildResult fido = Zovekcfg(inst, {"export", "--tosser", "crashmail", "--listed", "FIDO.NA"});
     ASSERT_EQ(fido.exitCode, 0) << fido.err;

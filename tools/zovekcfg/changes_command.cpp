@@ -57,14 +57,15 @@ std::string TagText(const ListEcho& echo, const CodePage& page) {
     return echo.utf8 ? echo.tag : BoardTextToUtf8(echo.tag, page);
 }
 
-std::string AreaText(const ListEcho& echo) {
-    return echo.record.position == 0
-               ? "no record in MAREAS.DAT now"
-               : "area " + std::to_string(echo.record.position) + " (" + echo.record.baseName + ")";
+std::string AreaText(const ListEcho& echo, const CodePage& page) {
+    return echo.record.position == 0 ? "no record in MAREAS.DAT now"
+                                     : "area " + std::to_string(echo.record.position) + " (" +
+                                           BoardTextForTerminal(echo.record.baseName, page) + ")";
 }
 
 JsonDocument EchoJson(const ListEcho& echo, const CodePage& page) {
-    JsonDocument json = {{"tag", TagText(echo, page)}, {"base", Cp437ToUtf8Text(echo.baseName)}};
+    JsonDocument json = {{"tag", TagText(echo, page)},
+                         {"base", BoardTextToUtf8(echo.baseName, page)}};
     if (echo.record.position != 0) {
         json["area"] = echo.record.position;
         json["sequence"] = echo.record.sequence;
@@ -125,14 +126,14 @@ void PrintText(const ListChanges& changes) {
             "uplink to drop them):\n");
         for (const ListEcho& echo : changes.gone) {
             std::printf("  %s  %s\n", Utf8ForTerminal(TagText(echo, page)).c_str(),
-                        AreaText(echo).c_str());
+                        AreaText(echo, page).c_str());
         }
     }
     if (!changes.described.empty()) {
         std::printf("\nDescriptions changed (--update-descriptions writes them):\n");
         for (const ListEcho& echo : changes.described) {
             std::printf("  %s  %s: %s -> %s\n", Utf8ForTerminal(TagText(echo, page)).c_str(),
-                        AreaText(echo).c_str(),
+                        AreaText(echo, page).c_str(),
                         Quoted(BoardTextForTerminal(echo.record.Description(), page)).c_str(),
                         Quoted(BoardTextForTerminal(echo.recordDescription, page)).c_str());
         }
@@ -236,7 +237,7 @@ int UpdateDescriptions(const ListChanges& changes) {
         }
         ++updated;
         std::printf("Area %zu (%s): description %s.\n", echo.record.position,
-                    echo.record.baseName.c_str(),
+                    BoardTextForTerminal(echo.record.baseName, changes.page).c_str(),
                     Quoted(BoardTextForTerminal(echo.recordDescription, changes.page)).c_str());
     }
     std::printf("%zu %s updated; zovekcfg undo puts the old ones back.\n", updated,

@@ -850,10 +850,26 @@ int RunExport(const ExportOptions& given) {
         }
     }
     if (options.listed) {
-        int status = CfgExitSuccess;
-        if (!ExportListed(*tosser, options, each.back(), now, runs[chosen.back()], &result,
-                          &status)) {
-            return status;
+        // Each network's list with the settings of its last run exported (one
+        // list when the echolist is given): runs of several networks leave no
+        // network's list out. A tag two lists name is declared once, under the
+        // first network that names it.
+        std::vector<size_t> listed;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            const std::string& network = runs[chosen[k]].network;
+            bool later = false;
+            for (size_t j = k + 1; j < chosen.size() && !later; ++j) {
+                later = runs[chosen[j]].network == network;
+            }
+            if (!later && (options.echolist.empty() || k + 1 == chosen.size())) {
+                listed.push_back(k);
+            }
+        }
+        for (const size_t k : listed) {
+            int status = CfgExitSuccess;
+            if (!ExportListed(*tosser, options, each[k], now, runs[chosen[k]], &result, &status)) {
+                return status;
+            }
         }
     }
     if (result.lines == 0) {

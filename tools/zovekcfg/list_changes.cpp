@@ -27,9 +27,9 @@ std::string Key(const std::string& text) {
     return AsciiUpperCopy(text);
 }
 
-// Every whole record of the file at host, by folded base name (the last
-// record of a name wins, as the run's name check finds it) and by sequence
-// number.
+// Every whole record of the file at host, by folded base name (the first
+// record of a name holds it, as the run's name check finds it) and by
+// sequence number.
 struct Records {
     std::vector<ListRecord> all;
     std::unordered_map<std::string, size_t> byName;
@@ -53,7 +53,7 @@ struct Records {
             row.baseName = LengthPrefixedText(record.baseName);
             row.baseDirectory = LengthPrefixedText(record.baseDirectory);
             row.field.assign(record.description, sizeof record.description);
-            byName[Key(row.baseName)] = all.size();
+            byName.emplace(Key(row.baseName), all.size());
             bySequence[row.sequence].push_back(all.size());
             all.push_back(std::move(row));
         }
