@@ -2,13 +2,17 @@
 // Russian list and a list in 866 as the 866 bytes, and every reader shows
 // the records' text in UTF-8 from that code page (export, areas, preview,
 // log); a character 866 lacks is '?', and the tag that holds one is skipped.
+// zovekcfg's configuration commands take and show default.dat's texts and
+// show a record's in the board's code page too.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "areas/area_records.h"
+#include "areas/path_chain.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/run_harness.h"
 
@@ -167,6 +171,143 @@ TEST(BoardCodePage, AreasShowsEachNetworksRecordsInItsCodePage) {
     ASSERT_EQ(table.exitCode, 0) << table.err;
     EXPECT_NE(table.out.find("  " + ChatUtf8 + "\n"), std::string::npos) << table.out;
     RemoveTree(inst.root);
+}
+
+// The text a field of default.dat (or a network's defaults file) holds.
+std::string Text100Of(const std::string& file) {
+    return RecordFromBytes<DefaultsConfig>(ReadFile(file)).text100;
+}
+
+// set takes a text of default.dat in the board's code page (a network's
+// defaults file in the network's) and show gives it back; a directory, a DOS
+// path, stays in code page 437 whatever the board's code page; without one
+// the texts are code page 437, which has no Cyrillic.
+TEST(BoardCodePage, SetAndShowTakeTheDefaultsTextsInTheBoardsCodePage) {
+    const std::string CafeDirectory = "C:\\CAF\u00C9\\";
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> set;
+        const char* file;   // the defaults file set writes
+        std::string bytes;  // its text100
+        std::string shown;  // show's text100 line ("": show does not show that file)
+    };
+    const Case cases[] = {
+        {"an 866 board",
+         "[board]\ncodepage = 866\n",
+         {"set", "text100=" + ChatUtf8},
+         "default.dat",
+         ChatIn866,
+         "text100 = " + ChatUtf8},
+        {"a network's own code page",
+         "[board]\ncodepage = 850\n[network RU]\necholist = echoes.na\ncodepage = 866\n",
+         {"set", "--network", "RU", "text100=" + ChatUtf8},
+         "ru.dat",
+         ChatIn866,
+         ""},
+        {"no code page",
+         "",
+         {"set", "text100=Caf\u00E9 \u2591"},
+         "default.dat",
+         "Caf\x82 \xB0",
+         "text100 = Caf\u00E9 \u2591"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.hostSettings = c.settings;
+        options.relativeDirectories = true;
+        const Installation inst = MakeInstallation("cp866set", options);
+        const ChildResult set = Zovekcfg(inst.root, c.set);
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_EQ(Text100Of(inst.root + c.file), c.bytes);
+        if (!c.shown.empty()) {
+            const ChildResult show = Zovekcfg(inst.root, {"show"});
+            ASSERT_EQ(show.exitCode, 0) << show.err;
+            EXPECT_NE(show.out.find("\n" + c.shown + "\n"), std::string::npos) << show.out;
+        }
+        RemoveTree(inst.root);
+    }
+    // The directory went in as code page 437's bytes, and show gives it back.
+    InstallationOptions options;
+    options.hostSettings = "[board]\ncodepage = 866\n";
+    const Installation board = MakeInstallation("cp866dir", options);
+    ASSERT_EQ(Zovekcfg(board.root, {"set", "baseDirectory=" + CafeDirectory}).exitCode, 0);
+    EXPECT_STREQ(
+        RecordFromBytes<DefaultsConfig>(ReadFile(board.root + "default.dat")).baseDirectory,
+        "C:\\CAF\x90\\");
+    const ChildResult show = Zovekcfg(board.root, {"show"});
+    EXPECT_NE(show.out.find("\nbaseDirectory = " + CafeDirectory + "\n"), std::string::npos)
+        << show.out;
+    RemoveTree(board.root);
+
+    const Installation plain = MakeInstallation("cp437set", {});
+    const std::string before = ReadFile(plain.root + "default.dat");
+    const ChildResult refused = Zovekcfg(plain.root, {"set", "text100=" + ChatUtf8});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("code page 437 lacks"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(plain.root + "default.dat"), before);
+    RemoveTree(plain.root);
+}
+
+// show --area, set --like and init --like show a record's texts (its
+// description, base name and the fields default.dat takes) in the board's
+// code page; set --network NAME --like in the network's; 437 without one.
+TEST(BoardCodePage, ShowAreaAndSetLikeShowARecordsTextsInTheBoardsCodePage) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::vector<std::vector<std::string>> likes;  // set --like, init --like the area
+        std::string bytes;  // the record's description, base name and text100
+        std::string text;   // ... as shown
+        bool show;          // show --area shows them as text too
+    };
+    const std::string Network =
+        "[board]\ncodepage = 850\n[network RU]\necholist = echoes.na\ncodepage = 866\n";
+    const Case cases[] = {
+        {"an 866 board",
+         "[board]\ncodepage = 866\n",
+         {{"set", "--like", "1"}, {"init", "--force", "--system", "tg/", "--like", "1"}},
+         TagIn866,
+         TagUtf8,
+         true},
+        {"a network's own code page",
+         Network,
+         {{"set", "--network", "RU", "--like", "1"}},
+         TagIn866,
+         TagUtf8,
+         false},
+        {"no code page", "", {{"set", "--like", "1"}}, "CAF\x90", "CAF\u00C9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationOptions options;
+        options.hostSettings = c.settings;
+        options.relativeDirectories = true;
+        MessageAreaRecord area = MakeAreaRecord(c.bytes, c.bytes, 1);
+        SetLengthPrefixed(area.text100, c.bytes);
+        options.records = {area};
+        const Installation inst = MakeInstallation("cp866area", options);
+        const std::string named = "record 1 (" + c.text + ") of ";
+        if (c.show) {
+            const ChildResult show = Zovekcfg(inst.root, {"show", "--area", "1"});
+            ASSERT_EQ(show.exitCode, 0) << show.err;
+            for (const std::string& line :
+                 {named, "  text100 = " + c.text + "\n", "  description = " + c.text + "\n",
+                  "  baseName = " + c.text + "\n"}) {
+                EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+            }
+        }
+        for (const std::vector<std::string>& args : c.likes) {
+            SCOPED_TRACE(args[0]);
+            const ChildResult like = Zovekcfg(inst.root, args);
+            ASSERT_EQ(like.exitCode, 0) << like.err;
+            EXPECT_NE(like.out.find("default.dat took from " + named), std::string::npos)
+                << like.out;
+            EXPECT_NE(like.out.find("  text100 = " + c.text + "\n"), std::string::npos) << like.out;
+        }
+        RemoveTree(inst.root);
+    }
 }
 
 }  // namespace

@@ -147,14 +147,14 @@ std::vector<const ConfigField*> AreaCarriedFields() {
     return fields;
 }
 
-std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record) {
+std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record, const CodePage& page) {
     std::vector<UncarriedField> fields;
     for (const RecordField& field : RecordFields()) {
         if (field.source == RecordFieldSource::Defaults) {
             continue;
         }
         const bool text = field.kind == RecordFieldKind::Text;
-        std::string value = text ? Cp437ForTerminal(RecordFieldText(record, field))
+        std::string value = text ? BoardTextForTerminal(RecordFieldText(record, field), page)
                                  : std::to_string(RecordFieldNumber(record, field));
         const char* newAreas = nullptr;
         if (field.source == RecordFieldSource::Template) {
@@ -167,9 +167,9 @@ std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record) {
 
 namespace {
 
-std::string AreaName(const NamedArea& area) {
+std::string AreaName(const NamedArea& area, const CodePage& page) {
     return "record " + std::to_string(area.number) + " (" +
-           Cp437ForTerminal(LengthPrefixedText(area.record.baseName)) + ") of " +
+           BoardTextForTerminal(LengthPrefixedText(area.record.baseName), page) + ") of " +
            Utf8ForTerminal(area.areasFile);
 }
 
@@ -207,14 +207,14 @@ std::string TakeAreaIntoDefaults(const NamedArea& area, const std::vector<std::s
                      command, Utf8ForTerminal(reason).c_str(),
                      Quoted(FieldValueText(*image, directoryField)).c_str());
     }
-    std::string report = "default.dat took from " + AreaName(area) + ":\n";
+    std::string report = "default.dat took from " + AreaName(area, image->codePage) + ":\n";
     for (const ConfigField* field : AreaCarriedFields()) {
         if (std::find(restored.begin(), restored.end(), field) == restored.end()) {
             report += FieldLine(field->name, FieldValueText(*image, *field), nullptr);
         }
     }
     report += "default.dat cannot carry:\n";
-    for (const UncarriedField& field : UncarriedFields(area.record)) {
+    for (const UncarriedField& field : UncarriedFields(area.record, image->codePage)) {
         if (field.newAreas != nullptr) {
             report += FieldLine(field.name, field.value, field.newAreas);
         }
@@ -222,15 +222,16 @@ std::string TakeAreaIntoDefaults(const NamedArea& area, const std::vector<std::s
     return report;
 }
 
-void PrintArea(const NamedArea& area) {
+void PrintArea(const NamedArea& area, const CodePage& page) {
     ConfigImage image = NewConfigImage("", "", BaseFormatNone);
+    image.codePage = page;
     TakeAreaFields(area.record, &image);
-    std::printf("The fields of %s, under default.dat's names:\n", AreaName(area).c_str());
+    std::printf("The fields of %s, under default.dat's names:\n", AreaName(area, page).c_str());
     for (const ConfigField* field : AreaCarriedFields()) {
         std::fputs(FieldLine(field->name, FieldValueText(image, *field), nullptr).c_str(), stdout);
     }
     std::printf("Not in default.dat:\n");
-    for (const UncarriedField& field : UncarriedFields(area.record)) {
+    for (const UncarriedField& field : UncarriedFields(area.record, page)) {
         std::fputs(FieldLine(field.name, field.value, field.newAreas).c_str(), stdout);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "areas/area_records.h"
+#include "host/code_page.h"
 #include "tools/zovekcfg/config_fields.h"
 
 struct NamedArea {
@@ -39,17 +40,19 @@ struct UncarriedField {
     std::string value;     // as the record holds it
     const char* newAreas;  // what every new area gets instead; null: the area's own
 };
-std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record);
+// The texts are shown from page, the code page of the record's texts.
+std::vector<UncarriedField> UncarriedFields(const MessageAreaRecord& record, const CodePage& page);
 
 // Sets default.dat's fields in image from the area as TakeAreaFields does,
 // but the fields named in kept and a base directory that default.dat cannot
 // use (one without its separator at the end), which stay as image has them.
 // Gives the report of
-// what was taken and what default.dat cannot carry, for standard output once
-// the file is written; command names the notes on standard error.
+// what was taken and what default.dat cannot carry, its texts in image's code
+// page, for standard output once the file is written; command names the notes
+// on standard error.
 std::string TakeAreaIntoDefaults(const NamedArea& area, const std::vector<std::string>& kept,
                                  ConfigImage* image, const char* command);
 
 // The area under default.dat's names, then the fields default.dat has no
-// place for; for show --area.
-void PrintArea(const NamedArea& area);
+// place for, the texts shown from page; for show --area.
+void PrintArea(const NamedArea& area, const CodePage& page);

@@ -210,7 +210,11 @@ std::string ZeroTerminatedText(const std::string& bytes, size_t offset, size_t s
 
 std::string FieldValueText(const ConfigImage& image, const ConfigField& field) {
     const std::string& bytes = field.file == ConfigMain ? image.main : image.defaults;
-    if (field.kind == FieldDirectory || field.kind == FieldText) {
+    if (field.kind == FieldText) {
+        return BoardTextForTerminal(ZeroTerminatedText(bytes, field.offset, field.size),
+                                    image.codePage);
+    }
+    if (field.kind == FieldDirectory) {  // a DOS path, in code page 437: see SetFieldValue
         return Cp437ForTerminal(ZeroTerminatedText(bytes, field.offset, field.size));
     }
     return std::to_string(ReadInteger(bytes, field));
@@ -245,7 +249,13 @@ bool SetFieldValue(ConfigImage* image, const ConfigField& field, const std::stri
     if (field.kind == FieldDirectory || field.kind == FieldText) {
         std::string text;
         std::string reason;
-        if (!Utf8ToCp437(value, &text, &reason)) {
+        // A directory is a DOS path, which the drive map turns into a host
+        // path by code page 437 whatever the board's text is in; the other
+        // texts become the texts of new records, in the board's code page.
+        const bool converted = field.kind == FieldDirectory
+                                   ? Utf8ToCp437(value, &text, &reason)
+                                   : Utf8ToBoardText(value, image->codePage, &text, &reason);
+        if (!converted) {
             *error = Quoted(Utf8ForTerminal(value)) + " " + reason;
             return false;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "areas/path_chain.h"
+#include "host/code_page.h"
 #include "msgbase/base_formats.h"
 
 enum ConfigFileId { ConfigMain, ConfigDefaults };
@@ -44,6 +45,10 @@ struct ConfigImage {
     // The file the defaults record is read from and written to: default.dat,
     // or a network's own defaults file.
     std::string defaultsFile = DefaultsConfigFileName;
+    // The code page of the defaults' texts (text100 ... text274), which
+    // become the texts of new records: the board's, or the network's whose
+    // defaults file this is. Zero-initialised: code page 437.
+    CodePage codePage{};
 };
 
 // A format as the sysop types it, letters in either case: a name of the
@@ -60,19 +65,21 @@ std::string& ConfigBytes(ConfigImage* image, ConfigFileId file);
 const char* ConfigFileName(ConfigFileId file);
 size_t ConfigRecordSize(ConfigFileId file);
 
-// The value for show: a number, or the text with control bytes escaped.
+// The value for show: a number, or the text with control bytes escaped (a
+// text field in the image's code page, a directory in code page 437).
 std::string FieldValueText(const ConfigImage& image, const ConfigField& field);
 
 // The zero-terminated text of a field, bounded by the field.
 std::string ZeroTerminatedText(const std::string& bytes, size_t offset, size_t size);
 
-// Checks value (UTF-8, as typed) against the field and stores it. Gives false,
+// Checks value (UTF-8, as typed) against the field and stores it: a text in
+// the image's code page, a directory in code page 437. Gives false,
 // with what is wrong in error, and leaves the image as it was.
 bool SetFieldValue(ConfigImage* image, const ConfigField& field, const std::string& value,
                    std::string* error);
 
 // Stores a value as it is, with no check: a number in the field's 16 bits,
-// a text of code page 437 bytes cut to the field's characters. For values
+// a text of the board's bytes cut to the field's characters. For values
 // that come from a file of the installation, not from the sysop's typing.
 void StoreFieldNumber(ConfigImage* image, const ConfigField& field, long value);
 void StoreFieldText(ConfigImage* image, const ConfigField& field, const std::string& text);

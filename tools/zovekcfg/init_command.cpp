@@ -105,16 +105,19 @@ std::string WithCommentAbove(const std::string& text, ExtensionsComment comment)
     return JoinLines(lines);
 }
 
-// zovek.ini with [bases] extensions set as init was told; false with the
-// problem (and *status) when the file cannot be read, cannot be understood,
-// or says otherwise and --force was not given.
-bool SettingsWithExtensions(bool lower, bool force, std::string* text, int* status) {
+// zovek.ini with [bases] extensions set as init was told, and the board's
+// code page it gives into *boardPage; false with the problem (and *status)
+// when the file cannot be read, cannot be understood, or says otherwise and
+// --force was not given.
+bool SettingsWithExtensions(bool lower, bool force, std::string* text, CodePage* boardPage,
+                            int* status) {
     HostSettings settings{};
     std::string error;
     if (!ReadSettings(text, &settings, &error)) {
         *status = Failure("init", error);
         return false;
     }
+    *boardPage = settings.boardCodePage;
     const int line = settings.extensionsLine;
     if (line != 0 && settings.lowerCaseExtensions == lower) {
         return true;
@@ -202,6 +205,11 @@ int RunInit(const InitOptions& options) {
         }
     }
     ConfigImage image = NewConfigImage(systemDirectory, baseDirectory, format);
+    std::string settingsText;
+    int status = CfgExitSuccess;
+    if (!SettingsWithExtensions(lower, options.force, &settingsText, &image.codePage, &status)) {
+        return status;
+    }
     std::string taken;
     if (options.liking) {
         NamedArea area{};
@@ -219,11 +227,6 @@ int RunInit(const InitOptions& options) {
             typed.emplace_back("baseFormat");
         }
         taken = TakeAreaIntoDefaults(area, typed, &image, "init");
-    }
-    std::string settingsText;
-    int status = CfgExitSuccess;
-    if (!SettingsWithExtensions(lower, options.force, &settingsText, &status)) {
-        return status;
     }
     StagedFile settings;
     if (!StageFile(HostSettingsFileName, settingsText, &settings, &error)) {

@@ -47,8 +47,10 @@ constexpr const char* SetHelp =
     "  text223\n"
     "  text274                          at most 50 characters\n"
     "\n"
-    "Texts are typed in UTF-8 and stored in code page 437; a character the code\n"
-    "page lacks, or a control character, is refused.\n";
+    "Texts are typed in UTF-8 and stored in the board's code page (zovek.ini's\n"
+    "[board] codepage, or the network's for --network; 437 when none), the\n"
+    "directories in code page 437; a character the code page lacks, or a\n"
+    "control character, is refused.\n";
 
 struct SetOptions {
     std::vector<std::string> assignments;
@@ -57,23 +59,21 @@ struct SetOptions {
     NetworkRequest network;
 };
 
-// The defaults file of the network requested into *file, and (when the
-// section names none yet) the zovek.ini text with its defaults line into
-// *withLine. Exit status.
-int NetworkDefaults(const NetworkRequest& request, std::string* file, std::string* withLine) {
+// The defaults file of the network requested, in zovek.ini's text and
+// settings, into image with the network's code page, and (when the section
+// names none yet) the zovek.ini text with its defaults line into *withLine.
+// Exit status.
+int NetworkDefaults(const NetworkRequest& request, const std::string& text,
+                    const HostSettings& settings, ConfigImage* image, std::string* withLine) {
     if (request.name.empty()) {
         return UsageError("set", "--network needs a network's name");
-    }
-    std::string text;
-    HostSettings settings{};
-    std::string error;
-    if (!ReadSettings(&text, &settings, &error)) {
-        return Failure("set", error);
     }
     const NetworkSettings* network = FindNetwork(settings, request.name);
     if (network == nullptr) {
         return UsageError("set", NoSuchNetwork(settings, request.name));
     }
+    image->codePage = CodePageOfNetwork(settings, network->name);
+    std::string* file = &image->defaultsFile;
     if (!network->defaults.value.empty()) {
         *file = network->defaults.value;
         return CfgExitSuccess;
@@ -132,9 +132,28 @@ int RunSet(const SetOptions& options) {
         }
         return UsageError("set", "needs at least one NAME=VALUE");
     }
+    // default.dat's texts are in the board's code page; a network's
+    // defaults file's, in the network's.
+    std::string settingsText;
+    HostSettings settings{};
+    std::string error;
+    if (!ReadSettings(&settingsText, &settings, &error)) {
+        return Failure("set", error);
+    }
+    ConfigImage image;
+    image.codePage = settings.boardCodePage;
+    std::string withDefaultsLine;  // zovek.ini, when the network's defaults line is new
+    if (options.network.given) {
+        if (const int status =
+                NetworkDefaults(options.network, settingsText, settings, &image, &withDefaultsLine);
+            status != CfgExitSuccess) {
+            return status;
+        }
+    }
     std::vector<Assignment> assignments;
     std::vector<std::string> problems;
     ConfigImage scratch = NewConfigImage("", "", BaseFormatNone);
+    scratch.codePage = image.codePage;
     for (const std::string& arg : args) {
         size_t equals = arg.find('=');
         if (equals == std::string::npos) {
@@ -148,7 +167,6 @@ int RunSet(const SetOptions& options) {
                                " (zovekcfg show lists the names)");
             continue;
         }
-        std::string error;
         if (!SetFieldValue(&scratch, *field, arg.substr(equals + 1), &error)) {
             problems.push_back(name + ": " + error);
             continue;
@@ -163,7 +181,6 @@ int RunSet(const SetOptions& options) {
         return CfgExitUsage;
     }
     NamedArea area{};
-    std::string error;
     if (options.liking && !FindNamedArea(options.like, nullptr, &area, &error)) {
         return Failure("set", error);
     }
@@ -178,15 +195,6 @@ int RunSet(const SetOptions& options) {
                 files.push_back(file);
                 break;
             }
-        }
-    }
-    ConfigImage image;
-    std::string withDefaultsLine;  // zovek.ini, when the network's defaults line is new
-    if (options.network.given) {
-        if (const int status =
-                NetworkDefaults(options.network, &image.defaultsFile, &withDefaultsLine);
-            status != CfgExitSuccess) {
-            return status;
         }
     }
     for (ConfigFileId file : files) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "settings/settings.h"
 #include "tools/zovekcfg/area_like.h"
 #include "tools/zovekcfg/config_fields.h"
 #include "tools/zovekcfg/config_files.h"
@@ -16,8 +17,9 @@ constexpr const char* ShowHelp =
     "Usage: zovekcfg show [--area AREA]\n"
     "\n"
     "Print every field of zovek.dat and default.dat, one per line, as\n"
-    "'name = value', in the order of the files. Texts are shown in code page 437;\n"
-    "a control byte is shown as \\xNN.\n"
+    "'name = value', in the order of the files. Texts are shown in the board's\n"
+    "code page (zovek.ini's [board] codepage, 437 when none), directories in\n"
+    "code page 437; a control byte is shown as \\xNN.\n"
     "\n"
     "  --area AREA   the fields of a record of MAREAS.DAT instead, under\n"
     "                default.dat's names, and then those default.dat has no place\n"
@@ -30,6 +32,12 @@ struct ShowOptions {
 };
 
 int RunShow(const ShowOptions& options) {
+    // The records' and default.dat's texts are in the board's code page.
+    HostSettings settings{};
+    std::string problem;
+    if (!LoadHostSettings(&settings, &problem)) {
+        return Failure("show", problem);
+    }
     if (options.named) {
         if (options.area.empty()) {
             return UsageError("show", "--area needs an area: a record number or a base name");
@@ -39,10 +47,11 @@ int RunShow(const ShowOptions& options) {
         if (!FindNamedArea(options.area, nullptr, &area, &error)) {
             return Failure("show", error);
         }
-        PrintArea(area);
+        PrintArea(area, settings.boardCodePage);
         return CfgExitSuccess;
     }
     ConfigImage image;
+    image.codePage = settings.boardCodePage;
     std::string error;
     if (!LoadConfigFile(ConfigMain, &image, &error) ||
         !LoadConfigFile(ConfigDefaults, &image, &error)) {
