@@ -131,7 +131,8 @@ bool RemoveAside(UndoPlan* plan, const UndoArea& area, const std::vector<struct 
 
 // Removes the base of an area that goes, under its tossers' lock from before
 // the files are looked at again to their removal: every file moved aside,
-// checked there, and only then removed with its other names. A base that
+// checked there (its bytes read again unless its status shows it as the
+// check saw it), and only then removed with its other names. A base that
 // turns out to hold mail (a file changed, the lock held, the lock file
 // opened by another program) goes back under its names, and the area is
 // kept.
@@ -164,8 +165,13 @@ bool RemoveBase(UndoPlan* plan, UndoArea* area, UndoError* error) {
         const bool isLock = i == lockFile && lock.fd >= 0;
         std::string difference = "it is not a regular file now";
         std::string why;
-        if ((isLock ? HostFileStatus(lock.fd, UndoPath(*plan, aside).c_str(), &asides[i])
-                    : UndoStatus(*plan, aside, &asides[i])) == 0 &&
+        const bool looked =
+            (isLock ? HostFileStatus(lock.fd, UndoPath(*plan, aside).c_str(), &asides[i])
+                    : UndoStatus(*plan, aside, &asides[i])) == 0;
+        if (looked && UndoUnchangedSince(file, asides[i])) {
+            continue;  // its bytes are those the check read
+        }
+        if (looked &&
             !UndoCompare(*plan, aside, isLock ? lock.fd : -1, asides[i], file, &difference, &why)) {
             // Put back, so that the base stays whole until the next undo.
             done = PutBack(plan, *area, error) && Stop(error, UndoStep::Remove, why);

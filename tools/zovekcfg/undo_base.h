@@ -78,3 +78,11 @@ int UndoStatus(const UndoPlan& plan, const std::string& name, struct stat* info)
 // are read only when its size is the run's. False with *error when it cannot be read.
 bool UndoCompare(const UndoPlan& plan, const std::string& name, int fd, const struct stat& info,
                  const UndoFile& made, std::string* difference, std::string* error);
+// What the check saw of a file it found as the run made it (info its status
+// then, checkStart the time the check began): none when a write after the
+// check could leave the same time of last write on it, the time being too
+// close to the check's or kept in coarse steps by the file system.
+UndoSeen UndoSeenAs(const struct stat& info, const struct timespec& checkStart);
+// Whether a file's status now (info) shows it as the check saw it: the same
+// file, with the run's size and the same time of its last write.
+bool UndoUnchangedSince(const UndoFile& file, const struct stat& info);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <unordered_map>
 
@@ -65,6 +66,7 @@ struct FileIdentity {
 
 // What the checks of the bases found, for the look at the directory.
 struct BaseCheck {
+    struct timespec start;  // when the check of the bases began
     // The files with other names: where each lies in plan.files.
     std::unordered_map<ino_t, std::vector<size_t>> byInode;
     std::vector<FileIdentity> identities;  // by place in plan.files; device 0 with one name
@@ -131,6 +133,8 @@ bool CheckBase(UndoPlan* plan, UndoArea* area, BaseCheck* check, UndoError* erro
         } else if (!difference.empty()) {
             Keep(plan, area, UndoKeep::Changed,
                  UndoChangedText(UndoPath(*plan, name), difference, area->baseName));
+        } else {
+            plan->files[area->firstFile + i].seen = UndoSeenAs(infos[i], check->start);
         }
     }
     UnlockBase(*plan, lockAt, &lock);
@@ -297,6 +301,7 @@ bool LookAround(UndoPlan* plan, const BaseCheck& check, UndoError* error) {
 
 bool CheckBases(UndoPlan* plan, UndoError* error) {
     BaseCheck check;
+    timespec_get(&check.start, TIME_UTC);
     check.identities.resize(plan->files.size(), FileIdentity{0, 0});
     check.names.resize(plan->files.size(), 1);
     for (UndoArea& area : plan->areas) {

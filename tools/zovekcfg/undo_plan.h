@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -84,6 +85,17 @@ enum class UndoFileState : uint8_t {
     Gone,     // removed by an undo that stopped part-way
 };
 
+// A file as the check found it under its base's lock, its bytes the run's:
+// the apply finds the same file with the same size and time of its last
+// write unchanged since, and reads it no more. Device and inode 0: the check
+// did not see it so, or its time was too close to the check's own to tell a
+// later write by.
+struct UndoSeen {
+    dev_t device;
+    ino_t inode;
+    struct timespec modified;
+};
+
 // A file of an area's base, as the run made it and as undo finds it.
 struct UndoFile {
     uint64_t hash;
@@ -91,6 +103,7 @@ struct UndoFile {
     char extension[6];  // as the journal gives it: ".JDT", ".jdt"
     UndoFileState state;
     bool goneBefore;  // gone already when the check looked
+    UndoSeen seen;
 };
 
 // Why an area stays, with its record and its whole base.
