@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1232,6 +1233,59 @@ TEST(Undo, KeepsABaseWhoseLockCannotBeTaken) {
     EXPECT_EQ(ReadFile(inst.areasFile), original + alphaRecord);
     EXPECT_TRUE(FileExists(inst.baseDirectory + "ALPHA.JHR"));
     RemoveTree(inst.root);
+}
+
+// The check holds on to the lock it took of each base whose area goes, as
+// far as the process may have descriptors open (all but 128 of them), and
+// the removal goes on under it; past that, the removal locks the base again.
+// In a child, its limit of descriptors lowered: how often each base of the
+// two was locked, ALPHA's count in the tens.
+int LocksTakenWithin(const Installation& inst, rlim_t descriptors) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const struct rlimit limit = {descriptors, descriptors};
+        if (chdir(inst.root.c_str()) != 0 ||
+            (descriptors != RLIM_INFINITY && setrlimit(RLIMIT_NOFILE, &limit) != 0)) {
+            _exit(1);
+        }
+        ResetPlatform();
+        ClearIoFaults();
+        UndoPlan plan;
+        UndoError error;
+        const bool applied = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error) &&
+                             ApplyUndo(&plan, &error);
+        ReleaseUndo(&plan);
+        constexpr int Tens = 10;
+        _exit(applied ? Tens * IoOperationCount(IoOperation::LockRecord, "ALPHA.JHR") +
+                            IoOperationCount(IoOperation::LockRecord, "BETA.JHR")
+                      : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Undo, TheRemovalGoesOnUnderTheCheckLockAsFarAsDescriptorsAllow) {
+    struct Case {
+        rlim_t descriptors;
+        int locks;
+    };
+    const Case cases[] = {
+        {RLIM_INFINITY, 11},  // as the process was started: each lock held on
+        {129, 12},            // room for one
+        {128, 22},            // none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptors);
+        const Installation inst = UndoInstallation("undohl", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = FilesOf(inst);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        EXPECT_EQ(LocksTakenWithin(inst, c.descriptors), c.locks);
+        EXPECT_EQ(ReadFile(inst.areasFile), original);
+        EXPECT_TRUE(TreeDifferences(beforeRun, FilesOf(inst)).empty());
+        RemoveTree(inst.root);
+    }
 }
 
 // The lease of the base's lock file, as undo took it last.

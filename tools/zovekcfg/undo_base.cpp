@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "host/ascii.h"
 #include "host/host_io.h"
@@ -141,6 +142,25 @@ void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* hel
     if (held->fd >= 0) {
         HostClose(held->fd, UndoPath(plan, name).c_str());  // the lock and lease go with it
         held->fd = -1;
+    }
+}
+
+UndoBaseLock TakeHeldLock(UndoPlan* plan, size_t index) {
+    UndoBaseLock held;
+    if (index < plan->locks.size()) {
+        std::swap(held, plan->locks[index]);
+    }
+    return held;
+}
+
+void LetGoOfHeldLock(UndoPlan* plan, size_t index) {
+    UndoBaseLock held = TakeHeldLock(plan, index);
+    if (held.fd >= 0) {
+        const UndoArea& area = plan->areas[index];
+        const UndoFile& file = plan->files[area.firstFile + UndoLockFile(*plan, area)];
+        const std::string name = UndoFileName(area, file);
+        UnlockBase(*plan, file.state == UndoFileState::Aside ? UndoAsideName(*plan, name) : name,
+                   &held);
     }
 }
 

@@ -39,12 +39,6 @@ enum class UndoLock {
     Open,    // another program has the lock file open, and may write into it
     Failed,  // it cannot be taken
 };
-// The lock undo holds on a base, and whether it also holds the lease that
-// shows another program's open of the lock file.
-struct UndoBaseLock {
-    int fd = -1;
-    bool leased = false;
-};
 // The lock of the base whose lock file is name in the base directory; the
 // error's reason in *why when it is Held or Failed.
 UndoLock LockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held,
@@ -53,6 +47,11 @@ UndoLock LockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* h
 // waits for the lease, and would write into the file once undo lets go.
 bool LeaseBroken(const UndoPlan& plan, const std::string& name, const UndoBaseLock& held);
 void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held);
+// The lock the check took of the base of plan.areas[index] and held on,
+// handed over (fd -1: none); let go of, the lock file named as the run named
+// it.
+UndoBaseLock TakeHeldLock(UndoPlan* plan, size_t index);
+void LetGoOfHeldLock(UndoPlan* plan, size_t index);
 // Why an area whose lock could not be taken stays.
 std::string UndoLockedText(const UndoPlan& plan, const std::string& name, UndoLock lock,
                            const std::string& why, const std::string& baseName);
