@@ -171,7 +171,7 @@ bool RemoveBase(UndoPlan* plan, size_t index, UndoError* error) {
         const bool looked =
             (isLock ? HostFileStatus(lock.fd, UndoPath(*plan, aside).c_str(), &asides[i])
                     : UndoStatus(*plan, aside, &asides[i])) == 0;
-        if (looked && UndoUnchangedSince(file, asides[i])) {
+        if (looked && UndoUnchangedSince(*plan, area->firstFile + i, asides[i])) {
             continue;  // its bytes are those the check read
         }
         // The lock's descriptor may be the check's, which read it to its end.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -27,12 +28,16 @@ constexpr off_t LockLength = 1;
 // A write sets a file's time from a clock that runs up to a tick of the
 // kernel behind the time the check takes: a file last written longer ago
 // than this before the check began shows any later write by its time.
-constexpr long SettledNanoseconds = 20'000'000;
-constexpr long NanosecondsPerSecond = 1'000'000'000;
+constexpr int64_t SettledNanoseconds = 20'000'000;
+constexpr int64_t NanosecondsPerSecond = 1'000'000'000;
 // A file system that keeps times in steps of a millisecond or more (in whole
 // seconds, in the two seconds of FAT) leaves a later write the same time:
 // a time that is not a whole millisecond shows finer steps.
 constexpr long CoarseStepNanoseconds = 1'000'000;
+
+int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * NanosecondsPerSecond + time.tv_nsec;
+}
 
 std::string Reason(int error) {
     return std::strerror(error);
@@ -240,20 +245,23 @@ bool UndoCompare(const UndoPlan& plan, const std::string& name, int fd, const st
 }
 
 UndoSeen UndoSeenAs(const struct stat& info, const struct timespec& checkStart) {
-    const struct timespec& written = info.st_mtim;
-    const long long writtenAt =
-        static_cast<long long>(written.tv_sec) * NanosecondsPerSecond + written.tv_nsec;
-    const long long checkAt =
-        static_cast<long long>(checkStart.tv_sec) * NanosecondsPerSecond + checkStart.tv_nsec;
-    if (written.tv_nsec % CoarseStepNanoseconds == 0 || writtenAt + SettledNanoseconds >= checkAt) {
+    const int64_t written = Nanoseconds(info.st_mtim);
+    if (info.st_mtim.tv_nsec % CoarseStepNanoseconds == 0 ||
+        written + SettledNanoseconds >= Nanoseconds(checkStart)) {
         return UndoSeen{};
     }
-    return UndoSeen{info.st_dev, info.st_ino, written};
+    return UndoSeen{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                    written};
 }
 
-bool UndoUnchangedSince(const UndoFile& file, const struct stat& info) {
-    return file.seen.inode != 0 && S_ISREG(info.st_mode) && info.st_dev == file.seen.device &&
-           info.st_ino == file.seen.inode && info.st_size == static_cast<off_t>(file.size) &&
-           info.st_mtim.tv_sec == file.seen.modified.tv_sec &&
-           info.st_mtim.tv_nsec == file.seen.modified.tv_nsec;
+bool UndoUnchangedSince(const UndoPlan& plan, size_t at, const struct stat& info) {
+    if (at >= plan.seen.size()) {
+        return false;
+    }
+    const UndoSeen& seen = plan.seen[at];
+    return seen.inode != 0 && S_ISREG(info.st_mode) &&
+           static_cast<uint64_t>(info.st_dev) == seen.device &&
+           static_cast<uint64_t>(info.st_ino) == seen.inode &&
+           info.st_size == static_cast<off_t>(plan.files[at].size) &&
+           Nanoseconds(info.st_mtim) == seen.modified;
 }

@@ -47,9 +47,8 @@ UndoLock LockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* h
 // waits for the lease, and would write into the file once undo lets go.
 bool LeaseBroken(const UndoPlan& plan, const std::string& name, const UndoBaseLock& held);
 void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held);
-// The lock the check took of the base of plan.areas[index] and held on,
-// handed over (fd -1: none); let go of, the lock file named as the run named
-// it.
+// The lock the check took of the base of plan.areas[index] and held on to:
+// handed over to the removal (fd -1: none held), or let go of.
 UndoBaseLock TakeHeldLock(UndoPlan* plan, size_t index);
 void LetGoOfHeldLock(UndoPlan* plan, size_t index);
 // Why an area whose lock could not be taken stays.
@@ -82,6 +81,6 @@ bool UndoCompare(const UndoPlan& plan, const std::string& name, int fd, const st
 // check could leave the same time of last write on it, the time being too
 // close to the check's or kept in coarse steps by the file system.
 UndoSeen UndoSeenAs(const struct stat& info, const struct timespec& checkStart);
-// Whether a file's status now (info) shows it as the check saw it: the same
-// file, with the run's size and the same time of its last write.
-bool UndoUnchangedSince(const UndoFile& file, const struct stat& info);
+// Whether the status now (info) of plan.files[at] shows it as the check saw
+// it: the same file, with the run's size and the same time of its last write.
+bool UndoUnchangedSince(const UndoPlan& plan, size_t at, const struct stat& info);

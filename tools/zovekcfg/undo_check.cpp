@@ -283,7 +283,7 @@ bool AddArea(AreaReading* reading, const JournalArea& area, UndoError* error) {
                           LineRefusal(area, "'" + made.extension + "' is no file of a " +
                                                 format->title + " base, or one it lists twice"));
         }
-        UndoFile file{made.hash, made.size, {}, UndoFileState::Present, false, {}};
+        UndoFile file{made.hash, made.size, {}, UndoFileState::Present, false};
         std::memcpy(file.extension, made.extension.c_str(), made.extension.size() + 1);
         plan->files.push_back(file);
     }

@@ -138,7 +138,7 @@ bool CheckBase(UndoPlan* plan, size_t index, BaseCheck* check, UndoError* error)
             Keep(plan, area, UndoKeep::Changed,
                  UndoChangedText(UndoPath(*plan, name), difference, area->baseName));
         } else {
-            plan->files[area->firstFile + i].seen = UndoSeenAs(infos[i], check->start);
+            plan->seen[area->firstFile + i] = UndoSeenAs(infos[i], check->start);
         }
     }
     if (read && area->keep == UndoKeep::No && lock.fd >= 0 && check->room > 0) {
@@ -339,6 +339,7 @@ bool CheckBases(UndoPlan* plan, UndoError* error) {
     timespec_get(&check.start, TIME_UTC);
     check.identities.resize(plan->files.size(), FileIdentity{0, 0});
     check.names.resize(plan->files.size(), 1);
+    plan->seen.assign(plan->files.size(), UndoSeen{});
     if (plan->holdLocks) {
         plan->locks.assign(plan->areas.size(), UndoBaseLock{});
         check.room = LockRoom(plan->areas.size());

@@ -32,7 +32,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -87,17 +86,6 @@ enum class UndoFileState : uint8_t {
     Gone,     // removed by an undo that stopped part-way
 };
 
-// A file as the check found it under its base's lock, its bytes the run's:
-// the apply finds the same file with the same size and time of its last
-// write unchanged since, and reads it no more. Device and inode 0: the check
-// did not see it so, or its time was too close to the check's own to tell a
-// later write by.
-struct UndoSeen {
-    dev_t device;
-    ino_t inode;
-    struct timespec modified;
-};
-
 // A file of an area's base, as the run made it and as undo finds it.
 struct UndoFile {
     uint64_t hash;
@@ -105,7 +93,17 @@ struct UndoFile {
     char extension[6];  // as the journal gives it: ".JDT", ".jdt"
     UndoFileState state;
     bool goneBefore;  // gone already when the check looked
-    UndoSeen seen;
+};
+
+// A file as the check found it under its base's lock, its bytes the run's:
+// the apply finds the same file with the same size and time of its last
+// write unchanged since, and reads it no more. Inode 0: the check did not
+// see it so, or its time was too close to the check's own to tell a later
+// write by.
+struct UndoSeen {
+    uint64_t device;
+    uint64_t inode;
+    int64_t modified;  // nanoseconds since the epoch
 };
 
 // Why an area stays, with its record and its whole base.
@@ -183,6 +181,7 @@ struct UndoPlan {
     std::optional<UndoRecord> unjournalled;
     std::vector<UndoArea> areas;
     std::vector<UndoFile> files;
+    std::vector<UndoSeen> seen;  // by place in files, once checked
     // Not on a dry run: the check holds on to the lock (and lease) it took of
     // each base whose area goes, as many as the process may have descriptors
     // open, and the removal goes on under it, so that nothing comes between
