@@ -38,6 +38,20 @@ enum class EntryVerdict {
 // base path is made in, its settings the [names] and [select] that apply.
 EntryVerdict JudgeEntry(LoadedInstallation& installation, DosFile* indexStream, EchoEntry& entry);
 
+// The loop over an echolist, one for the run and its preview: each entry
+// read into entry and judged as above (comment lines too), and its verdict
+// handed to take, which does what the run (appending) or the preview
+// (reporting) does with it, and returns false to stop the loop there.
+template <typename Take>
+void JudgeEachEntry(LoadedInstallation& installation, Echolist& echolist, DosFile* indexStream,
+                    EchoEntry& entry, Take&& take) {
+    while (ReadEchoEntry(echolist, entry)) {
+        if (!take(JudgeEntry(installation, indexStream, entry))) {
+            return;
+        }
+    }
+}
+
 // True for the skips of a base name that something holds: SkipIndexed,
 // SkipInAreasFile, SkipAddedEarlier.
 bool IsNameTaken(EntryVerdict verdict);

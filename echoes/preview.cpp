@@ -78,11 +78,10 @@ void JudgeEntries(LoadedInstallation& installation, Echolist& echolist, DosFile*
     EchoEntry entry{};
     AreaFile& file = installation.config.areaFile;
     uint32_t sequence = installation.config.areaTemplate.sequenceNumber;
-    while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(installation, index, entry);
+    JudgeEachEntry(installation, echolist, index, entry, [&](EntryVerdict verdict) {
         if (verdict == EntryVerdict::Comment) {
             ++preview->comments;
-            continue;
+            return true;
         }
         uint32_t sequenceNumber = 0;
         if (verdict == EntryVerdict::Add) {
@@ -95,7 +94,8 @@ void JudgeEntries(LoadedInstallation& installation, Echolist& echolist, DosFile*
             preview->notSelected += verdict == EntryVerdict::SkipNotSelected ? 1 : 0;
         }
         visit({entry, verdict, sequenceNumber});
-    }
+        return true;
+    });
 }
 
 }  // namespace

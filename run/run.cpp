@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "areas/area_file.h"
@@ -520,15 +521,20 @@ LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* 
     const BaseLimits baseLimits = ConfiguredBaseLimits(config);
     const ExtensionCase extensions = BaseExtensions(installation.settings);
     Echolist echolist(streams.echolist, streams.echolistText, installation.settings);
-    while (ReadEchoEntry(echolist, entry)) {
-        const EntryVerdict verdict = JudgeEntry(installation, streams.areaIndex, entry);
+    LoopOutcome outcome{LoopEnd::EndOfList, 0, {}};
+    // Stops the loop with the outcome given.
+    auto stop = [&outcome](LoopOutcome stopped) {
+        outcome = std::move(stopped);
+        return false;
+    };
+    JudgeEachEntry(installation, echolist, streams.areaIndex, entry, [&](EntryVerdict verdict) {
         if (verdict == EntryVerdict::Comment) {
-            continue;
+            return true;
         }
         if (verdict != EntryVerdict::Add) {
             ++counts.skipped;
             if (const auto unjournalled = ReportSkip(run, entry, verdict)) {
-                return {LoopEnd::Failure, 0, *unjournalled};
+                return stop({LoopEnd::Failure, 0, *unjournalled});
             }
         } else {
             const AppendOutcome appended =
@@ -536,13 +542,14 @@ LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* 
                            entry.recordDescription, entry.baseName);
             if (appended == AppendOutcome::PartialLeft) {
                 WriteActivityLine(AttrActivityError, "%s", WriteErrorMessage);
-                return {
-                    LoopEnd::Failure, 0,
-                    StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile, streams.areaFile)};
+                return stop(
+                    {LoopEnd::Failure, 0,
+                     StreamFailure(CutBackErrorMessage, ActionCutBackAreasFile, streams.areaFile)});
             }
             if (appended != AppendOutcome::Written) {
-                return {LoopEnd::Failure, 0,
-                        StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)};
+                return stop(
+                    {LoopEnd::Failure, 0,
+                     StreamFailure(WriteErrorMessage, ActionWriteAreasFile, streams.areaFile)});
             }
             ++counts.added;
             NoteAddedTag(config.areaFile, entry.baseName, entry.wholeTag);
@@ -562,24 +569,25 @@ LoopOutcome ProcessEchoes(RunState& run, const RunStreams& streams, const char* 
                 ReportFailure(RunFailure{.file = Doing(ActionCreateBase, base.failure)});
             }
             if (unjournalled) {
-                return {LoopEnd::Failure, 0, *unjournalled};
+                return stop({LoopEnd::Failure, 0, *unjournalled});
             }
         }
         int signal = PendingTermination();
         if (signal != 0) {
-            return {LoopEnd::Signal, signal, {}};
+            return stop({LoopEnd::Signal, signal, {}});
         }
         if (PollEscape() == KeyEscape) {
             WriteActivityLine(AttrActivity, "Closing echolist (%s)", echolistPath);
             WriteActivityLine(AttrActivity, "Escape pressed -- aborting");
             DosPause(PauseShort);
-            return {LoopEnd::Escape, 0, {}};
+            return stop({LoopEnd::Escape, 0, {}});
         }
-    }
-    if (echolist.lineTooLong) {
+        return true;
+    });
+    if (outcome.end == LoopEnd::EndOfList && echolist.lineTooLong) {
         return {LoopEnd::Failure, 0, EcholistNotTextFailure(echolistPath)};
     }
-    return {LoopEnd::EndOfList, 0, {}};
+    return outcome;
 }
 
 int EndRun(RunState& run, const RunStreams& streams, const LoopOutcome& loop,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,15 +86,17 @@ void ExpectNothingLeftToUndo(const Installation& inst) {
 }
 
 // Undo in this process, in the installation's root, with setup (faults, a
-// table of host calls) done first: whether its check and its apply went
-// through, its error, and its report once applied.
+// table of host calls) done first and done (reading the counts of the fault
+// table) once it ends: whether its check and its apply went through, its
+// error, and its report once applied.
 struct UndoneHere {
     bool checked = false;
     bool applied = false;
     UndoError error;
     std::string said;
 };
-UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup) {
+UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup,
+                    const std::function<void()>& done = {}) {
     const std::string previous = ChangeDirectory(inst.root);
     ResetPlatform();
     ClearIoFaults();
@@ -102,6 +105,9 @@ UndoneHere UndoHere(const Installation& inst, const std::function<void()>& setup
     UndoPlan plan;
     result.checked = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &result.error);
     result.applied = result.checked && ApplyUndo(&plan, &result.error);
+    if (done) {
+        done();
+    }
     SetHostIo(nullptr);
     ReleaseUndo(&plan);
     if (result.applied) {
@@ -1229,6 +1235,59 @@ TEST(Undo, KeepsABaseWhoseLockCannotBeTaken) {
     RemoveTree(inst.root);
 }
 
+// The check holds on to the lock it took of each base whose area goes, as
+// far as the process may have descriptors open (all but 128 of them), and
+// the removal goes on under it; past that, the removal locks the base again.
+// In a child, its limit of descriptors lowered: how often each base of the
+// two was locked, ALPHA's count in the tens.
+int LocksTakenWithin(const Installation& inst, rlim_t descriptors) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const struct rlimit limit = {descriptors, descriptors};
+        if (chdir(inst.root.c_str()) != 0 ||
+            (descriptors != RLIM_INFINITY && setrlimit(RLIMIT_NOFILE, &limit) != 0)) {
+            _exit(1);
+        }
+        ResetPlatform();
+        ClearIoFaults();
+        UndoPlan plan;
+        UndoError error;
+        const bool applied = CheckUndo({inst.areasFile, inst.baseDirectory}, &plan, &error) &&
+                             ApplyUndo(&plan, &error);
+        ReleaseUndo(&plan);
+        constexpr int Tens = 10;
+        _exit(applied ? Tens * IoOperationCount(IoOperation::LockRecord, "ALPHA.JHR") +
+                            IoOperationCount(IoOperation::LockRecord, "BETA.JHR")
+                      : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Undo, TheRemovalGoesOnUnderTheCheckLockAsFarAsDescriptorsAllow) {
+    struct Case {
+        rlim_t descriptors;
+        int locks;
+    };
+    const Case cases[] = {
+        {RLIM_INFINITY, 11},  // as the process was started: each lock held on
+        {129, 12},            // room for one
+        {128, 22},            // none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptors);
+        const Installation inst = UndoInstallation("undohl", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = FilesOf(inst);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        EXPECT_EQ(LocksTakenWithin(inst, c.descriptors), c.locks);
+        EXPECT_EQ(ReadFile(inst.areasFile), original);
+        EXPECT_TRUE(TreeDifferences(beforeRun, FilesOf(inst)).empty());
+        RemoveTree(inst.root);
+    }
+}
+
 // The lease of the base's lock file, as undo took it last.
 std::string leasedName;
 int leasedFd = -1;
@@ -1459,6 +1518,60 @@ TEST(Undo, KeepsABaseWithFilesOfItsNameThatTheRunDidNotMake) {
 // A base file that cannot be read (EIO, ENOSPC) is no mail: undo stops,
 // before anything is changed when the check read it, with the base put back
 // whole when the removal read it again; the next undo goes through.
+// The times of last write of the files of a base set seconds from now, at
+// nanoseconds into the second: 0 as a file system that keeps whole seconds
+// leaves them.
+void SetBaseWritten(const Installation& inst, const std::string& base, time_t seconds,
+                    long nanoseconds) {
+    const struct timespec when = {std::time(nullptr) + seconds, nanoseconds};
+    const struct timespec times[2] = {when, when};
+    for (const char* extension : JamExtensions) {
+        const std::string path = inst.baseDirectory + base + extension;
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+}
+
+// The removal reads a file again only where its status does not show it as
+// the check read it (the same file, size and time of last write): a time
+// kept in whole seconds, or one too close to the check's own, cannot show a
+// later write of the same size (a time later than the check's, from a
+// server's clock, is as close).
+TEST(Undo, TheRemovalReadsAgainOnlyWhatTheStatusCannotShowUnchanged) {
+    constexpr time_t Hour = 3600;
+    struct Case {
+        const char* what;
+        time_t seconds;
+        long nanoseconds;
+        int reads;  // of the two bases' header and MSI files
+    };
+    const Case cases[] = {
+        {"written an hour ago, to the nanosecond", -Hour, 123456789, 4},
+        {"written an hour ago, in whole seconds", -Hour, 0, 8},
+        {"written an hour from now", Hour, 123456789, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Installation inst = UndoInstallation("undort", "ALPHA first\nBETA second\n");
+        const std::string original = ReadFile(inst.areasFile);
+        const TreeSnapshot beforeRun = FilesOf(inst);
+        ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        SetBaseWritten(inst, "ALPHA", c.seconds, c.nanoseconds);
+        SetBaseWritten(inst, "BETA", c.seconds, c.nanoseconds);
+        int reads = 0;
+        const UndoneHere undo = UndoHere(
+            inst, [] {},
+            [&reads] {
+                reads = IoOperationCount(IoOperation::Read, ".JHR") +
+                        IoOperationCount(IoOperation::Read, ".MSI");
+            });
+        ASSERT_TRUE(undo.applied) << UndoErrorText(undo.error);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(ReadFile(inst.areasFile), original);
+        EXPECT_TRUE(TreeDifferences(beforeRun, FilesOf(inst)).empty());
+        RemoveTree(inst.root);
+    }
+}
+
 TEST(Undo, AFileThatCannotBeReadStopsTheUndoAndKeepsNoArea) {
     struct Case {
         int nth;  // the check reads ALPHA.JHR first, the removal second
@@ -1476,6 +1589,7 @@ TEST(Undo, AFileThatCannotBeReadStopsTheUndoAndKeepsNoArea) {
         const std::string original = ReadFile(inst.areasFile);
         const TreeSnapshot beforeRun = FilesOf(inst);
         ASSERT_EQ(RunZovekInProcess(inst.root, {"echoes.na"}).exitCode, 0);
+        SetBaseWritten(inst, "ALPHA", -3600, 0);  // so that the removal reads the header again
         const TreeSnapshot afterRun = SnapshotTree(inst.root);
 
         const UndoneHere undo =

@@ -129,14 +129,17 @@ bool RemoveAside(UndoPlan* plan, const UndoArea& area, const std::vector<struct 
     return true;
 }
 
-// Removes the base of an area that goes, under its tossers' lock from before
-// the files are looked at again to their removal: every file moved aside,
-// checked there, and only then removed with its other names. A base that
+// Removes the base of an area that goes, under its tossers' lock (the one
+// the check took and held on to, else taken again before the files are
+// looked at again) to their removal: every file moved aside,
+// checked there (its bytes read again unless its status shows it as the
+// check saw it), and only then removed with its other names. A base that
 // turns out to hold mail (a file changed, the lock held, the lock file
 // opened by another program) goes back under its names, and the area is
 // kept.
-bool RemoveBase(UndoPlan* plan, UndoArea* area, UndoError* error) {
-    UndoBaseLock lock;
+bool RemoveBase(UndoPlan* plan, size_t index, UndoError* error) {
+    UndoArea* area = &plan->areas[index];
+    UndoBaseLock lock = TakeHeldLock(plan, index);
     const size_t lockFile = UndoLockFile(*plan, *area);
     std::string lockName;
     if (lockFile < area->fileCount && FileOf(plan, *area, lockFile).state != UndoFileState::Gone) {
@@ -144,7 +147,8 @@ bool RemoveBase(UndoPlan* plan, UndoArea* area, UndoError* error) {
         const std::string name = UndoFileName(*area, file);
         lockName = file.state == UndoFileState::Aside ? UndoAsideName(*plan, name) : name;
         std::string why;
-        const UndoLock taken = LockBase(*plan, lockName, &lock, &why);
+        const UndoLock taken =
+            lock.fd >= 0 ? UndoLock::Taken : LockBase(*plan, lockName, &lock, &why);
         if (taken != UndoLock::Taken) {
             return KeepFound(plan, area, UndoKeep::Locked,
                              UndoLockedText(*plan, name, taken, why, area->baseName), error);
@@ -164,9 +168,19 @@ bool RemoveBase(UndoPlan* plan, UndoArea* area, UndoError* error) {
         const bool isLock = i == lockFile && lock.fd >= 0;
         std::string difference = "it is not a regular file now";
         std::string why;
-        if ((isLock ? HostFileStatus(lock.fd, UndoPath(*plan, aside).c_str(), &asides[i])
-                    : UndoStatus(*plan, aside, &asides[i])) == 0 &&
-            !UndoCompare(*plan, aside, isLock ? lock.fd : -1, asides[i], file, &difference, &why)) {
+        const bool looked =
+            (isLock ? HostFileStatus(lock.fd, UndoPath(*plan, aside).c_str(), &asides[i])
+                    : UndoStatus(*plan, aside, &asides[i])) == 0;
+        if (looked && UndoUnchangedSince(*plan, area->firstFile + i, asides[i])) {
+            continue;  // its bytes are those the check read
+        }
+        // The lock's descriptor may be the check's, which read it to its end.
+        if (looked && isLock &&
+            HostSeek(lock.fd, UndoPath(*plan, aside).c_str(), 0, SEEK_SET) != 0) {
+            why = "cannot read " + UndoPath(*plan, aside) + ": " + Reason(errno);
+            done = PutBack(plan, *area, error) && Stop(error, UndoStep::Remove, why);
+        } else if (looked && !UndoCompare(*plan, aside, isLock ? lock.fd : -1, asides[i], file,
+                                          &difference, &why)) {
             // Put back, so that the base stays whole until the next undo.
             done = PutBack(plan, *area, error) && Stop(error, UndoStep::Remove, why);
         } else if (!difference.empty()) {
@@ -302,7 +316,8 @@ bool ApplyUndo(UndoPlan* plan, UndoError* error) {
                         " what undo is about to do: " + FileFailureReason(failure));
     }
     bool touched = false;
-    for (UndoArea& area : plan->areas) {
+    for (size_t i = 0; i < plan->areas.size(); ++i) {
+        UndoArea& area = plan->areas[i];
         if (area.format == nullptr) {
             continue;
         }
@@ -313,7 +328,7 @@ bool ApplyUndo(UndoPlan* plan, UndoError* error) {
             continue;
         }
         touched = true;
-        if (!RemoveBase(plan, &area, error)) {
+        if (!RemoveBase(plan, i, error)) {
             return false;
         }
     }

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "host/ascii.h"
 #include "host/host_io.h"
@@ -23,6 +25,19 @@ constexpr char RunAgain[] = "; run zovekcfg undo again to finish";
 // The tossers' lock covers the first byte of the lock file.
 constexpr off_t LockStart = 0;
 constexpr off_t LockLength = 1;
+// A write sets a file's time from a clock that runs up to a tick of the
+// kernel behind the time the check takes: a file last written longer ago
+// than this before the check began shows any later write by its time.
+constexpr int64_t SettledNanoseconds = 20'000'000;
+constexpr int64_t NanosecondsPerSecond = 1'000'000'000;
+// A file system that keeps times in steps of a millisecond or more (in whole
+// seconds, in the two seconds of FAT) leaves a later write the same time:
+// a time that is not a whole millisecond shows finer steps.
+constexpr long CoarseStepNanoseconds = 1'000'000;
+
+int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * NanosecondsPerSecond + time.tv_nsec;
+}
 
 std::string Reason(int error) {
     return std::strerror(error);
@@ -135,6 +150,25 @@ void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* hel
     }
 }
 
+UndoBaseLock TakeHeldLock(UndoPlan* plan, size_t index) {
+    UndoBaseLock held;
+    if (index < plan->locks.size()) {
+        std::swap(held, plan->locks[index]);
+    }
+    return held;
+}
+
+void LetGoOfHeldLock(UndoPlan* plan, size_t index) {
+    UndoBaseLock held = TakeHeldLock(plan, index);
+    if (held.fd >= 0) {
+        const UndoArea& area = plan->areas[index];
+        const UndoFile& file = plan->files[area.firstFile + UndoLockFile(*plan, area)];
+        const std::string name = UndoFileName(area, file);
+        UnlockBase(*plan, file.state == UndoFileState::Aside ? UndoAsideName(*plan, name) : name,
+                   &held);
+    }
+}
+
 std::string UndoLockedText(const UndoPlan& plan, const std::string& name, UndoLock lock,
                            const std::string& why, const std::string& baseName) {
     const std::string path = UndoPath(plan, name);
@@ -208,4 +242,26 @@ bool UndoCompare(const UndoPlan& plan, const std::string& name, int fd, const st
         *difference = "its bytes differ from those the run wrote";
     }
     return true;
+}
+
+UndoSeen UndoSeenAs(const struct stat& info, const struct timespec& checkStart) {
+    const int64_t written = Nanoseconds(info.st_mtim);
+    if (info.st_mtim.tv_nsec % CoarseStepNanoseconds == 0 ||
+        written + SettledNanoseconds >= Nanoseconds(checkStart)) {
+        return UndoSeen{};
+    }
+    return UndoSeen{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                    written};
+}
+
+bool UndoUnchangedSince(const UndoPlan& plan, size_t at, const struct stat& info) {
+    if (at >= plan.seen.size()) {
+        return false;
+    }
+    const UndoSeen& seen = plan.seen[at];
+    return seen.inode != 0 && S_ISREG(info.st_mode) &&
+           static_cast<uint64_t>(info.st_dev) == seen.device &&
+           static_cast<uint64_t>(info.st_ino) == seen.inode &&
+           info.st_size == static_cast<off_t>(plan.files[at].size) &&
+           Nanoseconds(info.st_mtim) == seen.modified;
 }

@@ -39,12 +39,6 @@ enum class UndoLock {
     Open,    // another program has the lock file open, and may write into it
     Failed,  // it cannot be taken
 };
-// The lock undo holds on a base, and whether it also holds the lease that
-// shows another program's open of the lock file.
-struct UndoBaseLock {
-    int fd = -1;
-    bool leased = false;
-};
 // The lock of the base whose lock file is name in the base directory; the
 // error's reason in *why when it is Held or Failed.
 UndoLock LockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held,
@@ -53,6 +47,10 @@ UndoLock LockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* h
 // waits for the lease, and would write into the file once undo lets go.
 bool LeaseBroken(const UndoPlan& plan, const std::string& name, const UndoBaseLock& held);
 void UnlockBase(const UndoPlan& plan, const std::string& name, UndoBaseLock* held);
+// The lock the check took of the base of plan.areas[index] and held on to:
+// handed over to the removal (fd -1: none held), or let go of.
+UndoBaseLock TakeHeldLock(UndoPlan* plan, size_t index);
+void LetGoOfHeldLock(UndoPlan* plan, size_t index);
 // Why an area whose lock could not be taken stays.
 std::string UndoLockedText(const UndoPlan& plan, const std::string& name, UndoLock lock,
                            const std::string& why, const std::string& baseName);
@@ -78,3 +76,11 @@ int UndoStatus(const UndoPlan& plan, const std::string& name, struct stat* info)
 // are read only when its size is the run's. False with *error when it cannot be read.
 bool UndoCompare(const UndoPlan& plan, const std::string& name, int fd, const struct stat& info,
                  const UndoFile& made, std::string* difference, std::string* error);
+// What the check saw of a file it found as the run made it (info its status
+// then, checkStart the time the check began): none when a write after the
+// check could leave the same time of last write on it, the time being too
+// close to the check's or kept in coarse steps by the file system.
+UndoSeen UndoSeenAs(const struct stat& info, const struct timespec& checkStart);
+// Whether the status now (info) of plan.files[at] shows it as the check saw
+// it: the same file, with the run's size and the same time of its last write.
+bool UndoUnchangedSince(const UndoPlan& plan, size_t at, const struct stat& info);

@@ -546,6 +546,7 @@ bool CheckUndo(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
                       UndoStep::Choose);
     }
     plan->resumed = plan->run.undoing;
+    plan->holdLocks = !setting.dryRun;
     AreaReading areas{plan, 0, {}};
     OpenBaseDirectory(setting, plan, &areas.directoryError);
     std::string why;
@@ -579,6 +580,9 @@ bool CheckUndo(const UndoSetting& setting, UndoPlan* plan, UndoError* error) {
 }
 
 void ReleaseUndo(UndoPlan* plan) {
+    for (size_t i = 0; i < plan->locks.size(); ++i) {
+        LetGoOfHeldLock(plan, i);
+    }
     for (UndoHeld* held : {&plan->directory, &plan->areasFile}) {
         if (held->fd >= 0) {
             HostClose(held->fd, held->path.c_str());  // a lock goes with its descriptor

@@ -1,13 +1,16 @@
 // The check of the run's bases: each under its tossers' lock, its files
 // compared with what the run made, and one listing of the base directory for
 // the other files of each base's name and the other names of its files.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "host/ascii.h"
 #include "host/host_io.h"
@@ -65,6 +68,8 @@ struct FileIdentity {
 
 // What the checks of the bases found, for the look at the directory.
 struct BaseCheck {
+    struct timespec start;  // when the check of the bases began
+    size_t room = 0;        // for locks held on to the removal
     // The files with other names: where each lies in plan.files.
     std::unordered_map<ino_t, std::vector<size_t>> byInode;
     std::vector<FileIdentity> identities;  // by place in plan.files; device 0 with one name
@@ -80,7 +85,8 @@ void Keep(UndoPlan* plan, UndoArea* area, UndoKeep keep, const std::string& why)
 
 // Each base under its tossers' lock: where its files are, and whether each
 // is as the run made it.
-bool CheckBase(UndoPlan* plan, UndoArea* area, BaseCheck* check, UndoError* error) {
+bool CheckBase(UndoPlan* plan, size_t index, BaseCheck* check, UndoError* error) {
+    UndoArea* area = &plan->areas[index];
     std::vector<struct stat> infos(area->fileCount);
     for (size_t i = 0; i < area->fileCount; ++i) {
         UndoFile& file = plan->files[area->firstFile + i];
@@ -131,7 +137,13 @@ bool CheckBase(UndoPlan* plan, UndoArea* area, BaseCheck* check, UndoError* erro
         } else if (!difference.empty()) {
             Keep(plan, area, UndoKeep::Changed,
                  UndoChangedText(UndoPath(*plan, name), difference, area->baseName));
+        } else {
+            plan->seen[area->firstFile + i] = UndoSeenAs(infos[i], check->start);
         }
+    }
+    if (read && area->keep == UndoKeep::No && lock.fd >= 0 && check->room > 0) {
+        --check->room;
+        std::swap(plan->locks[index], lock);
     }
     UnlockBase(*plan, lockAt, &lock);
     return read;
@@ -293,13 +305,47 @@ bool LookAround(UndoPlan* plan, const BaseCheck& check, UndoError* error) {
     return true;
 }
 
+// How many locks of bases the check may hold on to: the descriptors this
+// process may have open (its limit raised as far as it may be, to one for
+// each base and those it needs besides) but those.
+constexpr rlim_t DescriptorsBesides = 128;
+size_t LockRoom(size_t bases) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
+    }
+    const rlim_t wanted = static_cast<rlim_t>(bases) + DescriptorsBesides;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted &&
+        limit.rlim_cur != limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+            limit = raised;
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        return bases;
+    }
+    return limit.rlim_cur > DescriptorsBesides
+               ? std::min(bases, static_cast<size_t>(limit.rlim_cur - DescriptorsBesides))
+               : 0;
+}
+
 }  // namespace
 
 bool CheckBases(UndoPlan* plan, UndoError* error) {
     BaseCheck check;
+    timespec_get(&check.start, TIME_UTC);
     check.identities.resize(plan->files.size(), FileIdentity{0, 0});
     check.names.resize(plan->files.size(), 1);
-    for (UndoArea& area : plan->areas) {
+    plan->seen.assign(plan->files.size(), UndoSeen{});
+    if (plan->holdLocks) {
+        plan->locks.assign(plan->areas.size(), UndoBaseLock{});
+        check.room = LockRoom(plan->areas.size());
+    }
+    for (size_t i = 0; i < plan->areas.size(); ++i) {
+        UndoArea& area = plan->areas[i];
         if (area.format == nullptr) {
             continue;
         }
@@ -308,9 +354,15 @@ bool CheckBases(UndoPlan* plan, UndoError* error) {
             Keep(plan, &area, UndoKeep::Planned,
                  "the undo that stopped part-way kept it, as its base may hold mail");
         }
-        if (!CheckBase(plan, &area, &check, error)) {
+        if (!CheckBase(plan, i, &check, error)) {
             return false;
         }
     }
-    return LookAround(plan, check, error);
+    const bool looked = LookAround(plan, check, error);
+    for (size_t i = 0; i < plan->areas.size(); ++i) {
+        if (plan->areas[i].keep != UndoKeep::No) {
+            LetGoOfHeldLock(plan, i);  // kept for a file beside it
+        }
+    }
+    return looked;
 }

@@ -9,8 +9,10 @@
 // refuses the whole undo, and so does a record or file that is not as the
 // run left it, or a file that cannot be read. Each base is checked under the
 // lock its tossers take (undo_base.h). The apply writes the plan to the
-// journal (an undoing line), removes the base files (each base locked again,
-// its files moved aside, checked once more there and only then removed),
+// journal (an undoing line), removes the base files (each base under the
+// lock the check took, held on to as far as the process may have
+// descriptors open, else locked again; its files moved aside, checked once
+// more there and only then removed),
 // cuts MAREAS.DAT back through the descriptor that holds it, the records of
 // the areas kept moved down over the run's others, and writes the undone
 // line. An area stays, its record and its whole base, when its base may hold
@@ -93,6 +95,17 @@ struct UndoFile {
     bool goneBefore;  // gone already when the check looked
 };
 
+// A file as the check found it under its base's lock, its bytes the run's:
+// the apply finds the same file with the same size and time of its last
+// write unchanged since, and reads it no more. Inode 0: the check did not
+// see it so, or its time was too close to the check's own to tell a later
+// write by.
+struct UndoSeen {
+    uint64_t device;
+    uint64_t inode;
+    int64_t modified;  // nanoseconds since the epoch
+};
+
 // Why an area stays, with its record and its whole base.
 enum class UndoKeep : uint8_t {
     No,
@@ -132,6 +145,13 @@ struct UndoHeld {
     std::string path;
 };
 
+// The lock undo holds on a base (undo_base.h), and whether it also holds the
+// lease that shows another program's open of the lock file.
+struct UndoBaseLock {
+    int fd = -1;
+    bool leased = false;
+};
+
 // A record's description as a description change left it, to be put back.
 struct UndoDescribe {
     JournalDescribe line;
@@ -161,6 +181,13 @@ struct UndoPlan {
     std::optional<UndoRecord> unjournalled;
     std::vector<UndoArea> areas;
     std::vector<UndoFile> files;
+    std::vector<UndoSeen> seen;  // by place in files, once checked
+    // Not on a dry run: the check holds on to the lock (and lease) it took of
+    // each base whose area goes, as many as the process may have descriptors
+    // open, and the removal goes on under it, so that nothing comes between
+    // them; by place in areas, fd -1 where it was let go.
+    bool holdLocks = false;
+    std::vector<UndoBaseLock> locks;
     // Why each kept area stays, by sequence number.
     std::map<uint32_t, std::string> keptWhy;
     // The files with other names, by sequence number and place among the
