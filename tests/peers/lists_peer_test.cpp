@@ -102,7 +102,7 @@ TEST(ListsPeer, TheUplinkDropsTheEchoesGoneAndLinksTheListed) {
     const std::string changes =
         RunCapturing(in + ZOVEKCFG_BINARY " changes --network FidoNet", inst.root + "c");
     EXPECT_EQ(changes,
-              "Echolist FIDO.NA (network FidoNet): 3 new, 5 gone, 1 descriptions changed.\n"
+              "Echolist FIDO.NA (network FidoNet): 3 new, 5 gone, 1 description changed.\n"
               "\nNew in the list (the next run adds them):\n"
               "  NEW.ONE  Just started\n"
               "  NEW.TWO  Started too\n"

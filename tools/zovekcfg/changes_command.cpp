@@ -107,12 +107,13 @@ void PrintJson(const ListChanges& changes) {
 
 void PrintText(const ListChanges& changes) {
     const CodePage& page = changes.page;
-    std::printf("Echolist %s%s: %zu new, %zu gone, %zu descriptions changed.\n",
+    std::printf("Echolist %s%s: %zu new, %zu gone, %zu %s changed.\n",
                 Utf8ForTerminal(HostTextToUtf8(changes.echolist)).c_str(),
                 changes.network.empty()
                     ? ""
                     : (" (network " + Utf8ForTerminal(changes.network) + ")").c_str(),
-                changes.added.size(), changes.gone.size(), changes.described.size());
+                changes.added.size(), changes.gone.size(), changes.described.size(),
+                changes.described.size() == 1 ? "description" : "descriptions");
     if (!changes.added.empty()) {
         std::printf("\nNew in the list (the next run adds them):\n");
         for (const ListEcho& echo : changes.added) {
