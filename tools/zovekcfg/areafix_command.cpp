@@ -500,10 +500,10 @@ int RunAreafix(const AreafixOptions& given) {
                           "takes an ECHOLIST only for --listed or --unlink-gone (the passwords "
                           "are read from files or the environment, never from the command line)");
     }
-    TakeEcholistNetwork(options.echolist, &options.network);
     HostSettings settings{};
     if (int status = CfgExitSuccess;
-        !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
+        !TakeJournalNetwork(CommandName, &options.network, options.echolist, SettingsNeed::Sections,
+                            &settings, &options.runs, &status)) {
         return status;
     }
     const bool networks = !settings.networks.empty();
@@ -513,15 +513,12 @@ int RunAreafix(const AreafixOptions& given) {
     // First the runs, their areas only counted; then the tags of the runs
     // chosen, read from the journal one by one.
     JournalReading reading;
+    std::vector<size_t> chosen;
     std::string error;
-    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
+    if (!ReadChosenRuns(CommandName, options.runs, AreafixRuns, &reading, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, AreafixRuns, &chosen, &error)) {
-        return Failure(CommandName, error);
-    }
     if (networks) {
         if (const int status = TakeNetworkSettings(settings, runs, chosen, &options);
             status != CfgExitSuccess) {

@@ -800,11 +800,12 @@ int RunExport(const ExportOptions& given) {
         return UsageError(CommandName,
                           "ECHOLIST is the list --listed reads; give --listed with it");
     }
-    TakeEcholistNetwork(options.echolist, &options.network);
     const Tosser* tosser = FindTosser(options.tosser);
+    // zovek.ini whole: the descriptions are shown in its code page.
     HostSettings settings{};
     if (int status = CfgExitSuccess;
-        !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
+        !TakeJournalNetwork(CommandName, &options.network, options.echolist, SettingsNeed::Whole,
+                            &settings, &options.runs, &status)) {
         return status;
     }
     if (const int status = CheckOptions(options, tosser, !settings.networks.empty());
@@ -814,24 +815,22 @@ int RunExport(const ExportOptions& given) {
     // First the runs, their areas only counted; then the areas of the runs
     // exported, each printed as its line is read.
     JournalReading reading;
+    std::vector<size_t> chosen;
     std::string error;
-    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
+    if (!ReadChosenRuns(CommandName, options.runs, ExportRuns, &reading, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, ExportRuns, &chosen, &error)) {
-        return Failure(CommandName, error);
-    }
     std::vector<TosserSetting> each;
     if (const int status = TosserSettings(*tosser, options, settings, runs, chosen, &each);
         status != CfgExitSuccess) {
         return status;
     }
     InstallationNow now;
-    if (!FindInstallationNow(&now, &error) || !LoadHostSettings(&now.settings, &error)) {
+    if (!FindInstallationNow(&now, &error)) {
         return Failure(CommandName, error);
     }
+    now.settings = settings;
     ExportResult result;
     bool unlinked = false;
     for (size_t k = 0; k < chosen.size(); ++k) {

@@ -270,21 +270,21 @@ int RunLog(const LogOptions& given) {
     if (const std::string problem = RunRequestProblem(options.runs); !problem.empty()) {
         return UsageError(CommandName, problem);
     }
+    // zovek.ini whole: the skips' texts are in the code page of their run's
+    // board.
     HostSettings settings{};
     if (int status = CfgExitSuccess;
-        !TakeJournalNetwork(CommandName, options.network, &settings, &options.runs, &status)) {
+        !TakeJournalNetwork(CommandName, &options.network, std::string(), SettingsNeed::Whole,
+                            &settings, &options.runs, &status)) {
         return status;
     }
     JournalReading reading;
+    std::vector<size_t> chosen;
     std::string error;
-    if (!ReadJournalRunsNoted(CommandName, &reading, &error)) {
+    if (!ReadChosenRuns(CommandName, options.runs, LogRuns, &reading, &chosen, &error)) {
         return Failure(CommandName, error);
     }
     const std::vector<JournalRun>& runs = reading.runs;
-    std::vector<size_t> chosen;
-    if (!ChooseRuns(runs, options.runs, LogRuns, &chosen, &error)) {
-        return Failure(CommandName, error);
-    }
     std::string journal;
     if (!ResolveHostPath(JournalFileName, &journal, &error)) {
         return Failure(CommandName, error);
@@ -293,11 +293,6 @@ int RunLog(const LogOptions& given) {
     const std::filesystem::path absolute = std::filesystem::absolute(journal, ec);
     if (!ec) {
         journal = absolute.lexically_normal().string();
-    }
-    // The skips' texts are in the code page of their run's board: a zovek.ini
-    // that cannot be used cannot say which.
-    if (!LoadHostSettings(&settings, &error)) {
-        return Failure(CommandName, error);
     }
     const int status = options.json ? ShowJson(options, settings, journal, runs, chosen)
                                     : ShowText(options, settings, runs, chosen);

@@ -43,48 +43,37 @@ bool PutListNetworkInForce(const char* command, const NetworkRequest& request,
     return true;
 }
 
-bool TakeJournalNetwork(const char* command, const NetworkRequest& request, HostSettings* settings,
-                        RunRequest* runs, int* status) {
-    if (request.given && request.name.empty()) {
+bool TakeJournalNetwork(const char* command, NetworkRequest* request, const std::string& echolist,
+                        SettingsNeed need, HostSettings* settings, RunRequest* runs, int* status) {
+    if (request->given && request->name.empty()) {
         *status = UsageError(command, "--network needs a network's name");
         return false;
     }
-    // Without --network a zovek.ini that cannot be used leaves the runs
-    // without their sections, as a journal read elsewhere is read.
     std::string problem;
     if (!LoadHostSettings(settings, &problem)) {
-        if (!request.given) {
-            return true;
+        if (!request->given && need == SettingsNeed::Sections) {
+            return true;  // the reading of the list, if any, says why
         }
         *status = Failure(command, problem);
         return false;
     }
-    if (!request.given) {
+    if (!request->given && !echolist.empty()) {
+        // The list's name is a DOS path, as the run takes its argument.
+        SetDriveMap(settings->drives);
+        if (const NetworkSettings* network = NetworkOfEcholist(*settings, echolist.c_str())) {
+            *request = {true, network->name};
+        }
+    }
+    if (!request->given) {
         return true;
     }
-    const NetworkSettings* network = FindNetwork(*settings, request.name);
+    const NetworkSettings* network = FindNetwork(*settings, request->name);
     if (network == nullptr) {
-        *status = UsageError(command, NoSuchNetwork(*settings, request.name));
+        *status = UsageError(command, NoSuchNetwork(*settings, request->name));
         return false;
     }
     runs->network = network->name;
     return true;
-}
-
-void TakeEcholistNetwork(const std::string& echolist, NetworkRequest* request) {
-    if (request->given || echolist.empty()) {
-        return;
-    }
-    HostSettings settings{};
-    std::string problem;
-    if (!LoadHostSettings(&settings, &problem)) {
-        return;
-    }
-    // The list's name is a DOS path, as the run takes its argument.
-    SetDriveMap(settings.drives);
-    if (const NetworkSettings* network = NetworkOfEcholist(settings, echolist.c_str())) {
-        *request = {true, network->name};
-    }
 }
 
 const NetworkSettings* NetworkOfRun(const HostSettings& settings, const JournalRun& run) {

@@ -29,21 +29,21 @@ bool PutListNetworkInForce(const char* command, const NetworkRequest& request,
                            LoadedInstallation& installation, JournalTags& earlierRuns,
                            std::string* echolist, int* status);
 
-// For a reader of the journal (export, areafix, undo, log): zovek.ini read
-// into *settings (none, or one that cannot be used without --network: no
-// networks), and the network requested found in
-// it, its name as zovek.ini gives it put into *runs, so that only its runs
-// are chosen. False with the exit status in *status.
-bool TakeJournalNetwork(const char* command, const NetworkRequest& request, HostSettings* settings,
-                        RunRequest* runs, int* status);
+// What a reader of the journal needs of zovek.ini: the runs' sections alone
+// (a zovek.ini that cannot be used leaves them out without --network, as a
+// journal read elsewhere is read), or all of it (the code page its texts are
+// shown in): then one that cannot be used is a failure.
+enum class SettingsNeed { Sections, Whole };
 
-// For a reader of the journal given an echolist (export and areafix with
-// --listed): without --network, the network whose echolist that file is, as
-// zovek ECHOLIST finds it, as if it were requested, so that its runs, aka
-// and uplinks go with its list. The request is left as it is when no
-// network's list is that file, or zovek.ini cannot be read (the reading of
-// the list says why).
-void TakeEcholistNetwork(const std::string& echolist, NetworkRequest* request);
+// For a reader of the journal (export, areafix, undo, log): zovek.ini read
+// once into *settings, and the network requested found in it, its name as
+// zovek.ini gives it put into *runs, so that only its runs are chosen. Given
+// an echolist (export and areafix with --listed) and no --network, the
+// network whose echolist that file is, as zovek ECHOLIST finds it, is taken
+// as if it were requested (*request), so that its runs, aka and uplinks go
+// with its list. False with the exit status in *status.
+bool TakeJournalNetwork(const char* command, NetworkRequest* request, const std::string& echolist,
+                        SettingsNeed need, HostSettings* settings, RunRequest* runs, int* status);
 
 // The section of the network a run went by; null for a run of no network, or
 // of a network zovek.ini no longer has.

@@ -138,6 +138,12 @@ bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
     return true;
 }
 
+bool ReadChosenRuns(const char* command, const RunRequest& request, const RunSelection& selection,
+                    JournalReading* reading, std::vector<size_t>* chosen, std::string* why) {
+    return ReadJournalRunsNoted(command, reading, why) &&
+           ChooseRuns(reading->runs, request, selection, chosen, why);
+}
+
 size_t LastRunConsidered(const std::vector<JournalRun>& runs, size_t before,
                          RunsConsidered considers) {
     for (size_t i = before; i > 0; --i) {

@@ -85,6 +85,12 @@ std::string RunRequestProblem(const RunRequest& request);
 bool ChooseRuns(const std::vector<JournalRun>& runs, const RunRequest& request,
                 const RunSelection& selection, std::vector<size_t>* chosen, std::string* why);
 
+// The journal's runs read into *reading, the notes on its damaged lines on
+// standard error in the words of command, and the runs chosen among them
+// (ChooseRuns) into *chosen; false with why.
+bool ReadChosenRuns(const char* command, const RunRequest& request, const RunSelection& selection,
+                    JournalReading* reading, std::vector<size_t>* chosen, std::string* why);
+
 // The place of the last of runs[0, before) that considers takes in; the
 // size of runs for none.
 size_t LastRunConsidered(const std::vector<JournalRun>& runs, size_t before,

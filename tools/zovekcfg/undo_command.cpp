@@ -82,8 +82,9 @@ int RunUndo(const UndoOptions& options) {
     }
     HostSettings settings{};
     RunRequest runs;
-    if (int status = CfgExitSuccess;
-        !TakeJournalNetwork("undo", options.network, &settings, &runs, &status)) {
+    NetworkRequest requested = options.network;
+    if (int status = CfgExitSuccess; !TakeJournalNetwork(
+            "undo", &requested, std::string(), SettingsNeed::Sections, &settings, &runs, &status)) {
         return status;
     }
     UndoSetting setting;
