@@ -1,6 +1,5 @@
 #include "tools/zovekcfg/changes_command.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -164,15 +163,7 @@ class HeldAreas {
     }
     // The whole record at position, flushed to the disk.
     bool Write(size_t position, const MessageAreaRecord& record, std::string* why) const {
-        const off_t offset = static_cast<off_t>((position - 1) * sizeof record);
-        if (HostSeek(fd_, host_.c_str(), offset, SEEK_SET) != offset ||
-            !HostWriteAll(fd_, host_.c_str(), &record, sizeof record) ||
-            HostFlushFile(fd_, host_.c_str()) != 0) {
-            *why = "cannot write record " + std::to_string(position) + " of " + host_ + ": " +
-                   std::strerror(errno);
-            return false;
-        }
-        return true;
+        return WriteHeldRecord(fd_, host_, position, record, why);
     }
 
   private:

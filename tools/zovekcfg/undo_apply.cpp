@@ -11,6 +11,7 @@
 #include "host/host_io.h"
 #include "platform/dos.h"
 #include "platform/file_failure.h"
+#include "tools/zovekcfg/held_areas.h"
 #include "tools/zovekcfg/undo_base.h"
 #include "tools/zovekcfg/undo_plan.h"
 
@@ -269,7 +270,6 @@ bool CutRecords(const UndoPlan& plan, UndoError* error) {
 // The old description bytes back in each record of the description change,
 // the last changed first, each record whole and flushed; then the undone line.
 bool ApplyDescribes(UndoPlan* plan, UndoError* error) {
-    const char* host = plan->areasHost.c_str();
     for (auto at = plan->describes.rbegin(); at != plan->describes.rend(); ++at) {
         if (at->back) {
             continue;
@@ -281,13 +281,9 @@ bool ApplyDescribes(UndoPlan* plan, UndoError* error) {
         }
         std::memcpy(record.description, at->line.before.data(),
                     std::min(at->line.before.size(), sizeof record.description));
-        const off_t offset = static_cast<off_t>(at->line.position - 1) * UndoRecordBytes;
-        if (HostSeek(plan->areasFile.fd, host, offset, SEEK_SET) != offset ||
-            !HostWriteAll(plan->areasFile.fd, host, &record, sizeof record) ||
-            HostFlushFile(plan->areasFile.fd, host) != 0) {
-            return Stop(error, UndoStep::Cut,
-                        "cannot write record " + std::to_string(at->line.position) + " of " +
-                            plan->areasHost + ": " + Reason(errno));
+        if (!WriteHeldRecord(plan->areasFile.fd, plan->areasHost, at->line.position, record,
+                             &why)) {
+            return Stop(error, UndoStep::Cut, why);
         }
         at->back = true;
     }
