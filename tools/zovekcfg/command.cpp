@@ -16,6 +16,13 @@ void AddValueOption(CLI::App* parser, const char* name, std::string* value, cons
     parser->add_option(name, *value, needs)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+void AddRepeatedOption(CLI::App* parser, const char* name, std::vector<std::string>* values,
+                       const char* needs) {
+    parser->add_option(name, *values, needs)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->expected(1);
+}
+
 void AddFlag(CLI::App* parser, const char* name, bool* value) {
     parser->add_flag(name, *value)->disable_flag_override();
 }

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <string>
+#include <vector>
 
 // zovekcfg's exit codes; zovek's own (run/run.h) differ, hence the prefix.
 inline constexpr int CfgExitSuccess = 0;
@@ -38,6 +39,11 @@ std::string OneEcholistSurplus(const std::string& argument);
 // after the option is told ("--system needs a directory"); the parser keeps
 // it as the option's description, which no help text of ours shows.
 void AddValueOption(CLI::App* parser, const char* name, std::string* value, const char* needs);
+
+// An option given once for each value it takes (--uplink A --uplink B),
+// every value kept in order.
+void AddRepeatedOption(CLI::App* parser, const char* name, std::vector<std::string>* values,
+                       const char* needs);
 
 // A flag: --name alone (--name=VALUE is refused).
 void AddFlag(CLI::App* parser, const char* name, bool* value);

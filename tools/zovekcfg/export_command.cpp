@@ -897,9 +897,7 @@ CommandAction DefineExport(CLI::App* parser) {
     auto options = std::make_shared<ExportOptions>();
     AddValueOption(parser, "--tosser", &options->tosser, "a tosser's name");
     AddValueOption(parser, "--aka", &options->aka, "an address ZONE:NET/NODE[.POINT]");
-    parser->add_option("--uplink", options->uplinks, "an address ZONE:NET/NODE[.POINT]")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->expected(1);
+    AddRepeatedOption(parser, "--uplink", &options->uplinks, "an address ZONE:NET/NODE[.POINT]");
     AddValueOption(parser, "--paths", &options->paths, "host or dos");
     AddRunOptions(parser, &options->runs);
     AddNetworkOption(parser, &options->network);

@@ -222,9 +222,7 @@ CommandAction DefineNetwork(CLI::App* parser) {
     parser->add_option("NAME", options->name);
     AddValueOption(parser, "--echolist", &options->echolist, "a file");
     AddValueOption(parser, "--aka", &options->aka, "an address ZONE:NET/NODE[.POINT]");
-    parser->add_option("--uplink", options->uplinks, "an address ZONE:NET/NODE[.POINT]")
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->expected(1);
+    AddRepeatedOption(parser, "--uplink", &options->uplinks, "an address ZONE:NET/NODE[.POINT]");
     AddValueOption(parser, "--areafix-password-file", &options->areafixPasswordFile, "a file");
     AddValueOption(parser, "--packet-password-file", &options->packetPasswordFile, "a file");
     AddValueOption(parser, "--defaults", &options->defaults, "a file");
